@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.h"
+#include "store/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace veltrano::store {
+
+// One SQLite connection with its own cache of prepared statements. Not thread-safe: a
+// connection is only ever used by the thread that borrowed it from the database.
+class connection {
+ public:
+  // Takes ownership of an open handle and closes it on destruction.
+  explicit connection(sqlite3* db);
+  ~connection();
+  connection(const connection&) = delete;
+  connection& operator=(const connection&) = delete;
+
+  // Runs one statement with bound parameters (?1, ?2, ... or ?) and answers every row it
+  // produced, RETURNING rows included. The statement is prepared once per connection.
+  core::result<rows> query(std::string_view sql, const std::vector<value>& params = {});
+  // Runs one statement to completion and answers the number of rows it changed.
+  core::result<std::int64_t> execute(std::string_view sql, const std::vector<value>& params = {});
+  // Runs several statements without parameters (migrations, set-up); nothing is cached.
+  core::status exec_script(std::string_view sql);
+
+  // Inside database::write: fn runs after the transaction commits, and never if it rolls back.
+  void on_commit(std::function<void()> fn);
+  // Hands over the callbacks registered so far (after a commit) and forgets them.
+  std::vector<std::function<void()>> take_commit_callbacks();
+  // Forgets the callbacks registered so far (after a rollback).
+  void drop_commit_callbacks();
+
+  sqlite3* raw();
+
+ private:
+  struct sql_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+
+  // The cached statement for sql, prepared on first use; reset and unbound.
+  core::result<sqlite3_stmt*> prepare(std::string_view sql);
+  core::status bind(sqlite3_stmt* stmt, const std::vector<value>& params);
+  void clear_cache();
+
+  sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*, sql_hash, std::equal_to<>> cache_;
+  std::vector<std::function<void()>> commit_callbacks_;
+};
+
+}  // namespace veltrano::store

@@ -1,0 +1,129 @@
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <string>
+
+#include "core/log.h"
+#include "store/sqlite_error.h"
+
+namespace veltrano::store {
+
+namespace {
+
+// uuid_v4(): a random version-4 UUID in lower case, for SQL that needs a fresh id.
+void uuid_v4_function(sqlite3_context* ctx, int, sqlite3_value**) {
+  std::array<unsigned char, 16> b{};
+  sqlite3_randomness(static_cast<int>(b.size()), b.data());
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  static constexpr char hex[] = "0123456789abcdef";
+  char out[36];
+  int o = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out[o++] = '-';
+    out[o++] = hex[b[static_cast<std::size_t>(i)] >> 4];
+    out[o++] = hex[b[static_cast<std::size_t>(i)] & 0x0f];
+  }
+  sqlite3_result_text(ctx, out, 36, SQLITE_TRANSIENT);
+}
+
+core::result<std::unique_ptr<connection>> open_connection(const std::filesystem::path& file,
+                                                          bool writer) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    core::error e = sqlite_error(db, rc, "open " + file.string());
+    sqlite3_close_v2(db);
+    return e;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  auto conn = std::make_unique<connection>(db);
+  // WAL is a property of the file: the writer sets it before any reader opens.
+  const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
+                               "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"
+                             : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+                               "PRAGMA busy_timeout=5000; PRAGMA query_only=ON; "
+                               "PRAGMA mmap_size=268435456;";
+  if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
+  rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
+                                  nullptr, nullptr);
+  if (rc != SQLITE_OK) return sqlite_error(db, rc, "register uuid_v4");
+  return conn;
+}
+
+}  // namespace
+
+core::result<std::unique_ptr<database>> database::open(const std::filesystem::path& file,
+                                                       int readers) {
+  std::unique_ptr<database> db(new database());
+  auto writer = open_connection(file, true);
+  if (!writer.ok()) return std::move(writer).err();
+  db->writer_ = std::move(writer).value();
+  const int count = readers < 1 ? 1 : readers;
+  for (int i = 0; i < count; ++i) {
+    auto reader = open_connection(file, false);
+    if (!reader.ok()) return std::move(reader).err();
+    db->idle_readers_.push_back(reader.value().get());
+    db->readers_.push_back(std::move(reader).value());
+  }
+  return db;
+}
+
+database::~database() = default;
+
+connection* database::acquire_reader() {
+  std::unique_lock lock(readers_mutex_);
+  reader_free_.wait(lock, [this] { return !idle_readers_.empty(); });
+  connection* c = idle_readers_.back();
+  idle_readers_.pop_back();
+  return c;
+}
+
+void database::release_reader(connection* c) {
+  {
+    std::lock_guard lock(readers_mutex_);
+    idle_readers_.push_back(c);
+  }
+  reader_free_.notify_one();
+}
+
+core::error database::nested_write_error() {
+  return core::internal("database::write called inside a write transaction");
+}
+
+database::transaction::transaction(database& db) : db_(db) {
+  db_.writer_thread_.store(std::this_thread::get_id());
+}
+
+core::status database::transaction::begin() {
+  auto r = db_.writer_->execute("BEGIN IMMEDIATE");
+  if (!r.ok()) {
+    done_ = true;
+    return std::move(r).err();
+  }
+  return core::ok_v;
+}
+
+core::status database::transaction::commit() {
+  auto r = db_.writer_->execute("COMMIT");
+  if (!r.ok()) return std::move(r).err();
+  done_ = true;
+  return core::ok_v;
+}
+
+database::transaction::~transaction() {
+  if (!done_) {
+    // A failed COMMIT may already have ended the transaction; only roll back an open one.
+    if (!sqlite3_get_autocommit(db_.writer_->raw())) {
+      auto r = db_.writer_->execute("ROLLBACK");
+      if (!r.ok()) core::log_error("rollback failed: " + r.err().message);
+    }
+    db_.writer_->drop_commit_callbacks();
+  }
+  db_.writer_thread_.store(std::thread::id());
+}
+
+}  // namespace veltrano::store

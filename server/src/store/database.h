@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "store/connection.h"
+#include "store/value.h"
+
+namespace veltrano::store {
+
+// A SQLite database in WAL mode: a pool of read-only connections and exactly one writer.
+// Every connection has foreign keys on, a 5 s busy timeout and synchronous=NORMAL.
+class database {
+ public:
+  // Opens (creating when absent) the database file with `readers` reader connections.
+  // The file must be a real path: each connection opens it separately.
+  static core::result<std::unique_ptr<database>> open(const std::filesystem::path& file,
+                                                      int readers = 4);
+  ~database();
+  database(const database&) = delete;
+  database& operator=(const database&) = delete;
+
+  // fn(connection&) -> core::result<T>; runs on a pooled reader connection (read-only, each
+  // statement sees the latest committed state). Waits while every reader is busy.
+  template <class F>
+  auto read(F&& fn) {
+    reader_lease lease(*this);
+    return std::forward<F>(fn)(lease.get());
+  }
+
+  // fn(connection&) -> core::result<T>; runs on the single writer connection inside
+  // BEGIN IMMEDIATE; commits when fn returns ok, rolls back when it returns an error or throws.
+  // After the commit, with the writer released, calls the callbacks fn registered through
+  // connection::on_commit. fn must not call write itself (that answers an internal error).
+  template <class F>
+  auto write(F&& fn) {
+    using R = std::invoke_result_t<F&, connection&>;
+    if (writer_thread_.load() == std::this_thread::get_id()) return R(nested_write_error());
+    std::optional<R> r;
+    std::vector<std::function<void()>> callbacks;
+    {
+      std::lock_guard lock(write_mutex_);
+      transaction tx(*this);
+      if (auto s = tx.begin(); !s.ok()) return R(s.err());
+      r.emplace(fn(*writer_));
+      if (!r->ok()) return std::move(*r);
+      if (auto s = tx.commit(); !s.ok()) return R(s.err());
+      callbacks = writer_->take_commit_callbacks();
+    }
+    for (auto& cb : callbacks) cb();
+    return std::move(*r);
+  }
+
+ private:
+  database() = default;
+
+  // Borrows a reader for one call and gives it back.
+  class reader_lease {
+   public:
+    explicit reader_lease(database& db) : db_(db), conn_(db.acquire_reader()) {}
+    ~reader_lease() { db_.release_reader(conn_); }
+    reader_lease(const reader_lease&) = delete;
+    reader_lease& operator=(const reader_lease&) = delete;
+    connection& get() { return *conn_; }
+
+   private:
+    database& db_;
+    connection* conn_;
+  };
+
+  // One write transaction on the writer, held under write_mutex_: marks the writer as taken
+  // by this thread, and rolls back (dropping on_commit callbacks) unless commit() succeeded.
+  class transaction {
+   public:
+    explicit transaction(database& db);
+    ~transaction();
+    transaction(const transaction&) = delete;
+    transaction& operator=(const transaction&) = delete;
+    core::status begin();
+    core::status commit();
+
+   private:
+    database& db_;
+    bool done_ = false;
+  };
+
+  connection* acquire_reader();
+  void release_reader(connection* c);
+  static core::error nested_write_error();
+
+  std::unique_ptr<connection> writer_;
+  std::mutex write_mutex_;
+  std::atomic<std::thread::id> writer_thread_{};
+
+  std::vector<std::unique_ptr<connection>> readers_;
+  std::vector<connection*> idle_readers_;
+  std::mutex readers_mutex_;
+  std::condition_variable reader_free_;
+};
+
+// Applies server/migrations-style files (NNN_name.sql) from migrations_dir in order of their
+// number, each once and each in its own transaction, recording (version, name, applied_at) in
+// schema_migrations. A failure stops at that file and answers an error naming it with
+// SQLite's message; that file's changes are rolled back.
+core::status run_migrations(database& db, const std::filesystem::path& migrations_dir);
+
+}  // namespace veltrano::store

@@ -1,0 +1,89 @@
+#include "store/sqlite_error.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace veltrano::store {
+
+namespace {
+
+// "UNIQUE constraint failed: t.a, t.b" → table "t", columns {"a", "b"}.
+void split_columns(std::string_view list, std::string& table, std::vector<std::string>& cols) {
+  while (!list.empty()) {
+    auto comma = list.find(", ");
+    std::string_view item = list.substr(0, comma);
+    auto dot = item.find('.');
+    if (dot != std::string_view::npos) {
+      table = std::string(item.substr(0, dot));
+      cols.emplace_back(item.substr(dot + 1));
+    } else {
+      cols.emplace_back(item);
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 2);
+  }
+}
+
+std::string_view after_colon(std::string_view msg) {
+  auto p = msg.find(": ");
+  return p == std::string_view::npos ? std::string_view{} : msg.substr(p + 2);
+}
+
+core::error unique_error(std::string_view msg, bool primary) {
+  std::string table;
+  std::vector<std::string> cols;
+  split_columns(after_colon(msg), table, cols);
+  std::string name = table;
+  std::string key;
+  for (const auto& c : cols) {
+    if (!primary) name += "_" + c;
+    key += (key.empty() ? "" : ", ") + c;
+  }
+  name += primary ? "_pkey" : "_key";
+  core::error e{409, "23505", "duplicate key value violates unique constraint \"" + name + "\""};
+  e.details = "Key (" + key + ") already exists.";
+  return e;
+}
+
+core::error not_null_error(std::string_view msg) {
+  std::string table;
+  std::vector<std::string> cols;
+  split_columns(after_colon(msg), table, cols);
+  std::string col = cols.empty() ? std::string() : cols.front();
+  return {400, "23502",
+          "null value in column \"" + col + "\" of relation \"" + table +
+              "\" violates not-null constraint"};
+}
+
+}  // namespace
+
+core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
+  const int ext = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+  const std::string_view msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (ext) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+      return unique_error(msg, false);
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return unique_error(msg, true);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return {409, "23503",
+              "foreign key violation: the referenced row does not exist, or the row is still "
+              "referenced"};
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return not_null_error(msg);
+    case SQLITE_CONSTRAINT_CHECK:
+      return {400, "23514",
+              "new row violates check constraint \"" + std::string(after_colon(msg)) + "\""};
+    default:
+      break;
+  }
+  const int primary = ext & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return {503, "503", "The database is busy. Try again."};
+  return core::internal(std::string(context) + ": " + std::string(msg) + " (" +
+                        std::to_string(ext) + ")");
+}
+
+}  // namespace veltrano::store

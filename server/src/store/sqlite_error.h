@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.h"
+
+struct sqlite3;
+
+namespace veltrano::store {
+
+// The protocol's error for a failed SQLite call: constraint failures become 23505 (unique),
+// 23503 (foreign key), 23502 (not null) and 23514 (check); busy or locked becomes 503;
+// anything else an internal error whose detail (with `context`) goes to the log only.
+core::error sqlite_error(sqlite3* db, int rc, std::string_view context);
+
+}  // namespace veltrano::store
