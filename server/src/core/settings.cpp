@@ -1,0 +1,140 @@
+#include "core/settings.h"
+
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace veltrano::core {
+namespace {
+
+struct option {
+  std::string help;
+  std::function<status(settings&, const std::string&)> apply;
+};
+
+status parse_int(const std::string& text, int lo, int hi, int& out, const std::string& name) {
+  int v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || v < lo || v > hi) {
+    return bad_request("--" + name + " takes a whole number from " + std::to_string(lo) + " to " +
+                       std::to_string(hi));
+  }
+  out = v;
+  return ok_v;
+}
+
+auto text_option(std::string settings::*member) {
+  return [member](settings& s, const std::string& v) -> status {
+    s.*member = v;
+    return ok_v;
+  };
+}
+
+const std::map<std::string, option>& options() {
+  static const std::map<std::string, option> table = {
+      {"host", {"address to listen on (127.0.0.1)", text_option(&settings::host)}},
+      {"port",
+       {"port to listen on (8080)",
+        [](settings& s, const std::string& v) { return parse_int(v, 0, 65535, s.port, "port"); }}},
+      {"data",
+       {"data folder (./data)",
+        [](settings& s, const std::string& v) -> status {
+          s.data_dir = v;
+          return ok_v;
+        }}},
+      {"web",
+       {"built web client folder (web/dist)",
+        [](settings& s, const std::string& v) -> status {
+          s.web_dir = v;
+          return ok_v;
+        }}},
+      {"threads",
+       {"worker threads (the machine's hardware threads)",
+        [](settings& s, const std::string& v) -> status {
+          int n = 0;
+          auto st = parse_int(v, 0, 1024, n, "threads");
+          s.threads = static_cast<unsigned>(n);
+          return st;
+        }}},
+      {"anon-key", {"public key clients send as apikey", text_option(&settings::anon_key)}},
+      {"site-url",
+       {"the web client's address (the server's own)", text_option(&settings::site_url)}},
+      {"jwt-secret",
+       {"access-token signing secret (generated into the data folder)",
+        text_option(&settings::jwt_secret)}},
+      {"smtp-url",
+       {"SMTP server, e.g. smtps://host:465 (local mail drop)", text_option(&settings::smtp_url)}},
+      {"smtp-user", {"SMTP user name", text_option(&settings::smtp_user)}},
+      {"smtp-password", {"SMTP password", text_option(&settings::smtp_password)}},
+      {"mail-from", {"sender address of outgoing mail", text_option(&settings::mail_from)}},
+      {"whatsapp-url",
+       {"WhatsApp sending service address (local log)", text_option(&settings::whatsapp_url)}},
+      {"whatsapp-token",
+       {"WhatsApp sending service bearer token", text_option(&settings::whatsapp_token)}},
+  };
+  return table;
+}
+
+std::string env_name(const std::string& flag) {
+  std::string out = "VELTRANO_";
+  for (char c : flag) out.push_back(c == '-' ? '_' : static_cast<char>(std::toupper(c)));
+  return out;
+}
+
+std::string usage() {
+  std::string out = "usage: veltrano-server [--flag value]...\n";
+  for (const auto& [name, opt] : options()) {
+    out += "  --" + name + " (" + env_name(name) + "): " + opt.help + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string settings::own_url() const {
+  const std::string shown = host == "0.0.0.0" ? "127.0.0.1" : host;
+  return "http://" + shown + ":" + std::to_string(port);
+}
+
+std::string settings::effective_site_url() const {
+  return site_url.empty() ? own_url() : site_url;
+}
+
+result<settings> parse_settings(const std::vector<std::string>& args,
+                                const char* const* environment) {
+  settings s;
+  std::map<std::string, std::string> env;
+  for (auto e = environment; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq) env.emplace(std::string(*e, eq), std::string(eq + 1));
+  }
+  for (const auto& [name, opt] : options()) {
+    auto it = env.find(env_name(name));
+    if (it == env.end()) continue;
+    auto st = opt.apply(s, it->second);
+    if (!st) return error{2, "usage", env_name(name) + ": " + st.err().message};
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return error{0, "usage", usage()};
+    if (a.rfind("--", 0) != 0)
+      return error{2, "usage", "unexpected argument " + a + "\n" + usage()};
+    std::string name = a.substr(2), value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return error{2, "usage", "--" + name + " needs a value"};
+    }
+    auto it = options().find(name);
+    if (it == options().end()) return error{2, "usage", "unknown flag --" + name + "\n" + usage()};
+    auto st = it->second.apply(s, value);
+    if (!st) return error{2, "usage", st.err().message};
+  }
+  return s;
+}
+
+}  // namespace veltrano::core

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace veltrano::core {
+
+// The server's settings. Every one is a flag (`--name value`) and a `VELTRANO_NAME`
+// environment variable; a flag wins over the environment, the environment over the default.
+struct settings {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::filesystem::path data_dir = "data";
+  std::filesystem::path web_dir = "web/dist";
+  unsigned threads = 0;  // 0: the machine's hardware threads
+
+  // Public identifier every client request carries in `apikey`; public by design, so a
+  // development default is acceptable.
+  std::string anon_key = "veltrano-local-anon-key";
+  // The web client's address: allowed redirect origin and base of mailed links.
+  // Empty: the server's own address.
+  std::string site_url;
+  // Signing secret for access tokens; empty: generated once into the data folder.
+  std::string jwt_secret;
+
+  // Outbound mail: empty smtp_url means the local mail drop under <data>/mail/.
+  std::string smtp_url;
+  std::string smtp_user;
+  std::string smtp_password;
+  std::string mail_from = "Veltrano <no-reply@veltrano.local>";
+  // Outbound WhatsApp: empty url means the local log provider.
+  std::string whatsapp_url;
+  std::string whatsapp_token;
+
+  // The server's own address as clients reach it, e.g. "http://127.0.0.1:8080".
+  std::string own_url() const;
+  // site_url when set, else own_url().
+  std::string effective_site_url() const;
+};
+
+// Parses flags over environment variables over defaults. `--help` and unknown flags are
+// errors whose message is the text to print.
+result<settings> parse_settings(const std::vector<std::string>& args,
+                                const char* const* environment);
+
+}  // namespace veltrano::core

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+
+namespace veltrano::http {
+
+// Header names compare case-insensitively; values are kept as received.
+class header_list {
+ public:
+  void set(std::string name, std::string value);
+  void add(std::string name, std::string value);
+  std::optional<std::string_view> get(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& all() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// A request as the handlers see it, independent of the HTTP library.
+struct request {
+  std::string method;    // "GET", "POST", ...
+  std::string path;      // percent-decoded path, no query
+  std::string raw_path;  // the path as received, without the query
+  std::string query;     // raw query string after '?', not decoded
+  header_list headers;
+  std::string body;
+  std::string client_address;  // the peer's IP address
+
+  // The value of a query parameter, percent-decoded ('+' stays '+'); the first when repeated.
+  std::optional<std::string> query_param(std::string_view name) const;
+  // The bearer token of the Authorization header, if any.
+  std::optional<std::string> bearer_token() const;
+};
+
+struct response {
+  int status = 200;
+  header_list headers;
+  std::string body;
+  // Static files are sent from disk without copying them into `body`.
+  std::optional<std::string> file_path;
+  // HEAD requests keep the headers of the GET answer and drop the body.
+
+  static response json(int status, const nlohmann::json& body);
+  static response text(int status, std::string body,
+                       std::string content_type = "text/plain; charset=utf-8");
+  static response no_content(int status = 204);
+  // The protocol's error object with the error's status.
+  static response from_error(const core::error& e);
+};
+
+// Decodes %XX escapes. Fails (nullopt) on a malformed escape or a decoded NUL.
+std::optional<std::string> percent_decode(std::string_view in);
+
+// Splits a raw query string into decoded (name, value) pairs in order. Fails on a
+// malformed escape.
+std::optional<std::vector<std::pair<std::string, std::string>>> parse_query(std::string_view q);
+
+}  // namespace veltrano::http

@@ -1,0 +1,39 @@
+#include "http/router.h"
+
+#include <algorithm>
+
+namespace veltrano::http {
+
+void router::add(std::string prefix, handler h, std::size_t body_limit) {
+  routes_.push_back({std::move(prefix), std::move(h), body_limit});
+  std::stable_sort(routes_.begin(), routes_.end(), [](const route& a, const route& b) {
+    return a.prefix.size() > b.prefix.size();
+  });
+}
+
+void router::set_fallback(handler h) {
+  fallback_ = std::move(h);
+}
+
+const router::route* router::find(const std::string& path) const {
+  for (const auto& r : routes_) {
+    if (path.compare(0, r.prefix.size(), r.prefix) == 0 &&
+        (path.size() == r.prefix.size() || path[r.prefix.size()] == '/')) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+std::size_t router::body_limit_for(const std::string& path) const {
+  const route* r = find(path);
+  return r ? r->body_limit : 0;
+}
+
+response router::dispatch(const request& req) const {
+  if (const route* r = find(req.path)) return r->h(req);
+  if (fallback_) return fallback_(req);
+  return response::from_error(core::not_found());
+}
+
+}  // namespace veltrano::http

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "http/message.h"
+
+namespace veltrano::http {
+
+using handler = std::function<response(const request&)>;
+
+// Maps requests to handlers by path prefix, longest prefix first. A route also states the
+// largest body it accepts; the listener answers 413 before reading more than that.
+class router {
+ public:
+  static constexpr std::size_t default_body_limit = 1 << 20;
+
+  // `prefix` matches the decoded path exactly or followed by '/'. Every method reaches the
+  // handler; it answers 405 itself where a method has no meaning.
+  void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit);
+  // Answers every request no route claims (the web client's files).
+  void set_fallback(handler h);
+
+  // The body limit for a path, known from the headers alone.
+  std::size_t body_limit_for(const std::string& path) const;
+  response dispatch(const request& req) const;
+
+ private:
+  struct route {
+    std::string prefix;
+    handler h;
+    std::size_t body_limit;
+  };
+  const route* find(const std::string& path) const;
+
+  std::vector<route> routes_;
+  handler fallback_;
+};
+
+}  // namespace veltrano::http

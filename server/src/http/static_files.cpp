@@ -1,0 +1,112 @@
+#include "http/static_files.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "http/message.h"
+
+namespace veltrano::http {
+namespace {
+
+constexpr std::string_view kNoCache = "no-cache";
+constexpr std::string_view kImmutable = "public, max-age=31536000, immutable";
+
+bool file_exists(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+std::string cache_for(std::string_view rel) {
+  if (rel.rfind("assets/", 0) == 0) return std::string(kImmutable);
+  return std::string(kNoCache);
+}
+
+}  // namespace
+
+std::string content_type_for(const std::filesystem::path& file) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types = {{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json; charset=utf-8"},
+      {".webmanifest", "application/manifest+json; charset=utf-8"},
+      {".map", "application/json; charset=utf-8"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".xml", "application/xml"},
+      {".pdf", "application/pdf"},
+      {".wasm", "application/wasm"},
+      {".mp3", "audio/mpeg"},
+  }};
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  for (const auto& [e, t] : types) {
+    if (e == ext) return std::string(t);
+  }
+  return "application/octet-stream";
+}
+
+static_target resolve_static(const std::filesystem::path& web_root, std::string_view raw_path) {
+  static_target bad{400, {}, "", ""};
+  auto decoded = percent_decode(raw_path);
+  if (!decoded || decoded->empty() || decoded->front() != '/') return bad;
+  if (decoded->find('\\') != std::string::npos) return bad;
+
+  // Walk the segments ourselves: nothing that names a parent or hidden path is joined.
+  std::string rel;
+  size_t pos = 1;
+  while (pos <= decoded->size()) {
+    size_t next = decoded->find('/', pos);
+    if (next == std::string::npos) next = decoded->size();
+    std::string_view seg(decoded->data() + pos, next - pos);
+    if (seg == "..") return bad;
+    if (!seg.empty() && seg != ".") {
+      if (!rel.empty()) rel.push_back('/');
+      rel.append(seg);
+    }
+    pos = next + 1;
+  }
+
+  const bool is_asset = rel.rfind("assets/", 0) == 0 || rel == "assets";
+  if (!rel.empty()) {
+    std::filesystem::path file = web_root / rel;
+    if (file_exists(file)) return {200, file, content_type_for(file), cache_for(rel)};
+  }
+  if (is_asset) return {404, {}, "", ""};
+  std::filesystem::path index = web_root / "index.html";
+  if (!file_exists(index)) return {404, {}, "", ""};
+  return {200, index, content_type_for(index), std::string(kNoCache)};
+}
+
+response serve_static(const std::filesystem::path& web_root, const request& req) {
+  if (req.method != "GET" && req.method != "HEAD") {
+    auto res = response::from_error(core::error{405, "405", "Method not allowed."});
+    res.headers.set("Allow", "GET, HEAD");
+    return res;
+  }
+  static_target t = resolve_static(web_root, req.raw_path);
+  if (t.status != 200) {
+    return response::from_error(t.status == 400 ? core::bad_request("Invalid path.")
+                                                : core::not_found());
+  }
+  response res;
+  res.headers.set("Content-Type", t.content_type);
+  res.headers.set("Cache-Control", t.cache_control);
+  res.headers.set("X-Content-Type-Options", "nosniff");
+  res.file_path = t.file.string();
+  return res;
+}
+
+}  // namespace veltrano::http
