@@ -1,0 +1,76 @@
+import { AuthClient, type PageAddress, type SessionStore } from './authClient';
+import { invokeFunction, type InvokeOptions } from './functions';
+import type { FetchLike } from './http';
+import { RealtimeClient, type RealtimeChannel, type WebSocketFactory } from './realtimeClient';
+import type { RequestContext } from './requestContext';
+import { callProcedure } from './rpc';
+import type { BackendSettings } from './settings';
+import { BucketClient } from './storage';
+import { TableQuery } from './tableQuery';
+import type { BackendResult, Row } from './types';
+
+export interface BackendClientOptions {
+  settings: BackendSettings;
+  sessionStore: SessionStore;
+  fetch?: FetchLike;
+  connectSocket?: WebSocketFactory;
+  page?: PageAddress | null;
+}
+
+export interface BackendClient {
+  from<R = Row>(table: string): TableQuery<R>;
+  rpc<T = unknown>(name: string, args?: Record<string, unknown>): Promise<BackendResult<T>>;
+  functions: {
+    invoke<T = unknown>(name: string, options?: InvokeOptions): Promise<BackendResult<T>>;
+  };
+  storage: { from(bucket: string): BucketClient };
+  channel(topic: string): RealtimeChannel;
+  removeChannel(channel: RealtimeChannel): void;
+  auth: AuthClient;
+  /** The backend address the client was made with. */
+  url: string;
+}
+
+export function createBackendClient(options: BackendClientOptions): BackendClient {
+  const { settings } = options;
+  const fetchImpl: FetchLike = options.fetch ?? ((input, init) => fetch(input, init));
+  const auth = new AuthClient({
+    baseUrl: settings.url,
+    anonKey: settings.anonKey,
+    fetch: fetchImpl,
+    store: options.sessionStore,
+    page: options.page ?? null,
+  });
+  const context: RequestContext = {
+    baseUrl: settings.url,
+    anonKey: settings.anonKey,
+    fetch: fetchImpl,
+    accessToken: () => auth.accessToken(),
+  };
+  const socketUrl = `${settings.url.replace(/^http/, 'ws')}/realtime/v1/websocket?apikey=${encodeURIComponent(settings.anonKey)}`;
+  const realtime = new RealtimeClient({
+    url: socketUrl,
+    connect: options.connectSocket ?? ((url) => new WebSocket(url)),
+    accessToken: () => auth.accessToken(),
+  });
+  auth.onAuthStateChange((event, session) => {
+    if (event === 'TOKEN_REFRESHED' || event === 'SIGNED_IN') {
+      realtime.updateAccessToken(session?.access_token ?? null);
+    }
+  });
+
+  return {
+    from: <R = Row>(table: string) => new TableQuery<R>(context, table),
+    rpc: <T = unknown>(name: string, args?: Record<string, unknown>) =>
+      callProcedure<T>(context, name, args),
+    functions: {
+      invoke: <T = unknown>(name: string, invokeOptions?: InvokeOptions) =>
+        invokeFunction<T>(context, name, invokeOptions),
+    },
+    storage: { from: (bucket: string) => new BucketClient(context, bucket) },
+    channel: (topic: string) => realtime.channel(topic),
+    removeChannel: (channel: RealtimeChannel) => realtime.removeChannel(channel),
+    auth,
+    url: settings.url,
+  };
+}

@@ -1,0 +1,233 @@
+export type ChangeEvent = 'INSERT' | 'UPDATE' | 'DELETE' | '*';
+
+export interface ChangeSpec {
+  event: ChangeEvent;
+  schema?: string;
+  table: string;
+  /** One `column=eq.value` condition. */
+  filter?: string;
+}
+
+export interface ChangePayload {
+  event: Exclude<ChangeEvent, '*'>;
+  schema: string;
+  table: string;
+  record: Record<string, unknown> | null;
+  old_record: Record<string, unknown> | null;
+  commit_timestamp: string;
+}
+
+export type ChannelStatus = 'SUBSCRIBED' | 'CHANNEL_ERROR' | 'CLOSED';
+
+export interface WebSocketLike {
+  readonly readyState: number;
+  onopen: ((event: Event) => void) | null;
+  onclose: ((event: CloseEvent) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  onmessage: ((event: MessageEvent) => void) | null;
+  send(data: string): void;
+  close(): void;
+}
+
+export type WebSocketFactory = (url: string) => WebSocketLike;
+
+export interface RealtimeOptions {
+  /** The WebSocket address, with the anonymous key in its query. */
+  url: string;
+  connect: WebSocketFactory;
+  accessToken(): Promise<string | null>;
+}
+
+const OPEN = 1;
+const HEARTBEAT_MS = 25_000;
+/** Waits between reconnection attempts, the last one repeating. */
+const BACKOFF_MS = [1_000, 2_000, 5_000, 10_000, 30_000];
+
+/** One topic on the change-notification socket. */
+export class RealtimeChannel {
+  readonly changes: { spec: ChangeSpec; callback: (payload: ChangePayload) => void }[] = [];
+  statusListener: ((status: ChannelStatus, message?: string) => void) | null = null;
+  joined = false;
+
+  constructor(
+    readonly topic: string,
+    private readonly client: RealtimeClient,
+  ) {}
+
+  on(spec: ChangeSpec, callback: (payload: ChangePayload) => void): this {
+    this.changes.push({ spec, callback });
+    return this;
+  }
+
+  subscribe(onStatus?: (status: ChannelStatus, message?: string) => void): this {
+    this.statusListener = onStatus ?? null;
+    this.client.join(this);
+    return this;
+  }
+
+  unsubscribe(): void {
+    this.client.leave(this);
+  }
+}
+
+/**
+ * The page's one change-notification socket: opened with the first channel, subscribes
+ * every channel again after a reconnect, sends heartbeats and the refreshed access token.
+ */
+export class RealtimeClient {
+  private socket: WebSocketLike | null = null;
+  private readonly channels = new Map<string, RealtimeChannel>();
+  private heartbeat: ReturnType<typeof setInterval> | null = null;
+  private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+  private failures = 0;
+  private awaitingPong = false;
+
+  constructor(private readonly options: RealtimeOptions) {}
+
+  channel(topic: string): RealtimeChannel {
+    return new RealtimeChannel(topic, this);
+  }
+
+  removeChannel(channel: RealtimeChannel): void {
+    this.leave(channel);
+  }
+
+  join(channel: RealtimeChannel): void {
+    const previous = this.channels.get(channel.topic);
+    if (previous && previous !== channel) this.leave(previous);
+    this.channels.set(channel.topic, channel);
+    if (this.socket?.readyState === OPEN) void this.sendSubscribe(channel);
+    else this.connect();
+  }
+
+  leave(channel: RealtimeChannel): void {
+    if (this.channels.get(channel.topic) !== channel) return;
+    this.channels.delete(channel.topic);
+    this.transmit({ type: 'unsubscribe', topic: channel.topic });
+    channel.joined = false;
+    channel.statusListener?.('CLOSED');
+    if (this.channels.size === 0) this.disconnect();
+  }
+
+  /** Passes a refreshed access token to the server. */
+  updateAccessToken(token: string | null): void {
+    if (token) this.transmit({ type: 'access_token', access_token: token });
+  }
+
+  private connect(): void {
+    if (this.socket || this.reconnectTimer) return;
+    let socket: WebSocketLike;
+    try {
+      socket = this.options.connect(this.options.url);
+    } catch (cause) {
+      console.error('Live updates could not connect:', cause);
+      this.scheduleReconnect();
+      return;
+    }
+    this.socket = socket;
+    socket.onopen = () => {
+      this.failures = 0;
+      this.startHeartbeat();
+      for (const channel of this.channels.values()) void this.sendSubscribe(channel);
+    };
+    socket.onmessage = (event) => this.receive(event.data);
+    socket.onerror = () => {
+      // The close event that follows does the clean-up and the reconnect.
+    };
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      this.stopHeartbeat();
+      for (const channel of this.channels.values()) channel.joined = false;
+      if (this.channels.size > 0) this.scheduleReconnect();
+    };
+  }
+
+  private disconnect(): void {
+    if (this.reconnectTimer) clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = null;
+    this.stopHeartbeat();
+    const socket = this.socket;
+    this.socket = null;
+    socket?.close();
+  }
+
+  private scheduleReconnect(): void {
+    const wait = BACKOFF_MS[Math.min(this.failures, BACKOFF_MS.length - 1)];
+    this.failures += 1;
+    this.reconnectTimer = setTimeout(() => {
+      this.reconnectTimer = null;
+      if (this.channels.size > 0) this.connect();
+    }, wait);
+  }
+
+  private startHeartbeat(): void {
+    this.stopHeartbeat();
+    this.awaitingPong = false;
+    this.heartbeat = setInterval(() => {
+      if (this.awaitingPong) {
+        // No answer to the last ping: the connection is dead even if not yet closed.
+        this.socket?.close();
+        return;
+      }
+      this.awaitingPong = true;
+      this.transmit({ type: 'ping' });
+    }, HEARTBEAT_MS);
+  }
+
+  private stopHeartbeat(): void {
+    if (this.heartbeat) clearInterval(this.heartbeat);
+    this.heartbeat = null;
+  }
+
+  private async sendSubscribe(channel: RealtimeChannel): Promise<void> {
+    const token = await this.options.accessToken();
+    if (this.channels.get(channel.topic) !== channel) return;
+    this.transmit({
+      type: 'subscribe',
+      topic: channel.topic,
+      access_token: token,
+      changes: channel.changes.map(({ spec }) => ({
+        event: spec.event,
+        schema: spec.schema ?? 'public',
+        table: spec.table,
+        ...(spec.filter ? { filter: spec.filter } : {}),
+      })),
+    });
+  }
+
+  private transmit(message: Record<string, unknown>): void {
+    if (this.socket?.readyState === OPEN) this.socket.send(JSON.stringify(message));
+  }
+
+  private receive(data: unknown): void {
+    let message: Record<string, unknown>;
+    try {
+      message = JSON.parse(String(data)) as Record<string, unknown>;
+    } catch {
+      console.error('Live updates: the server sent a frame that is not JSON.');
+      return;
+    }
+    if (message.type === 'pong') {
+      this.awaitingPong = false;
+      return;
+    }
+    const channel = typeof message.topic === 'string' ? this.channels.get(message.topic) : null;
+    if (!channel) return;
+    if (message.type === 'subscribed') {
+      channel.joined = true;
+      channel.statusListener?.('SUBSCRIBED');
+    } else if (message.type === 'error') {
+      const text = typeof message.message === 'string' ? message.message : 'subscription refused';
+      console.error(`Live updates for "${channel.topic}" failed: ${text}`);
+      channel.statusListener?.('CHANNEL_ERROR', text);
+    } else if (message.type === 'change') {
+      const payload = message as unknown as ChangePayload;
+      for (const { spec, callback } of channel.changes) {
+        if (spec.table === payload.table && (spec.event === '*' || spec.event === payload.event)) {
+          callback(payload);
+        }
+      }
+    }
+  }
+}
