@@ -1,0 +1,76 @@
+// Starts a real veltrano-server on a free port with a fresh data folder and the built client.
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const ANON_KEY = 'veltrano-local-anon-key';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitUntilAnswering(url, child, log) {
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) {
+      throw new Error(`veltrano-server exited with ${child.exitCode}:\n${log()}`);
+    }
+    try {
+      const res = await fetch(url);
+      if (res.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`veltrano-server did not answer within 15 s:\n${log()}`);
+}
+
+/**
+ * @returns {Promise<{url: string, dataDir: string, stop: () => Promise<void>}>}
+ */
+export async function startServer({ env = {} } = {}) {
+  const bin = process.env.VELTRANO_BIN ?? path.join(repo, 'build/bin/veltrano-server');
+  const web = process.env.VELTRANO_E2E_WEB ?? path.join(repo, 'web/dist');
+  const dataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-e2e-'));
+  const port = await freePort();
+  const url = `http://127.0.0.1:${port}`;
+  let output = '';
+  const child = spawn(bin, ['--port', String(port), '--data', dataDir, '--web', web], {
+    env: { ...process.env, VELTRANO_SITE_URL: url, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const keep = (chunk) => {
+    output = (output + chunk).slice(-20000);
+  };
+  child.stdout.on('data', keep);
+  child.stderr.on('data', keep);
+  const stop = async () => {
+    if (child.exitCode === null) {
+      const exited = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+    }
+    await rm(dataDir, { recursive: true, force: true });
+  };
+  try {
+    await waitUntilAnswering(url, child, () => output);
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return { url, dataDir, stop, log: () => output };
+}
