@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "auth/account_store.h"
+#include "auth/sign_in_limiter.h"
+#include "auth/token_signer.h"
+#include "auth/token_verifier.h"
+#include "core/result.h"
+#include "core/settings.h"
+#include "outbound/mailer.h"
+#include "store/database.h"
+
+namespace veltrano::auth {
+
+// Password sign-in: accounts, sessions (access token + rotating refresh token), sign-out and
+// reset links. Answers are the protocol's JSON shapes; failures are protocol errors.
+class service {
+ public:
+  struct options {
+    std::chrono::seconds access_lifetime{3600};
+    std::chrono::seconds refresh_lifetime{30 * 24 * 3600};
+    std::chrono::seconds recovery_lifetime{3600};
+    sign_in_limiter::policy per_address = sign_in_limiter::address_default();
+    sign_in_limiter::policy per_client = sign_in_limiter::client_default();
+  };
+
+  // `jwt_secret` comes from load_or_create_secret(). `db` and `mail` must outlive the service.
+  service(store::database& db, core::settings settings, outbound::mailer& mail,
+          std::string jwt_secret);
+  service(store::database& db, core::settings settings, outbound::mailer& mail,
+          std::string jwt_secret, options opts);
+
+  // The access-token check every other module uses.
+  const token_verifier& verifier() const { return verifier_; }
+
+  // {user, session}; "User already registered" (422) for a taken address.
+  core::result<nlohmann::json> sign_up(std::string_view email, std::string_view password,
+                                       const nlohmann::json& metadata);
+  // A session; "Invalid login credentials" (400) for a wrong password or unknown address
+  // alike; 429 while the address or client is refused.
+  core::result<nlohmann::json> sign_in(std::string_view email, std::string_view password,
+                                       std::string_view client_address);
+  // A new session for a live refresh token, which stops working. A token presented again
+  // after use revokes every refresh token of its user (it has leaked, or been replayed).
+  core::result<nlohmann::json> refresh(std::string_view refresh_token);
+  core::result<nlohmann::json> user(const claims& who);
+  core::result<nlohmann::json> change_password(const claims& who, std::string_view password);
+  // Ends every refresh token of the user.
+  core::status sign_out(const claims& who);
+  // Mails a reset link when the address has an account; the same answer either way.
+  core::status recover(std::string_view email, std::string_view redirect_to);
+  // Uses a mailed reset token: the Location to answer with, the session in its fragment.
+  core::result<std::string> verify_link(std::string_view token, std::string_view type,
+                                        std::string_view redirect_to);
+
+ private:
+  struct issued {
+    nlohmann::json session;
+    std::string access_token;
+    std::string refresh_token;
+    std::int64_t expires_at;
+  };
+  core::result<issued> issue_session(store::connection& c, const user_record& u, std::int64_t now);
+
+  store::database& db_;
+  core::settings settings_;
+  outbound::mailer& mail_;
+  options options_;
+  token_signer signer_;
+  token_verifier verifier_;
+  sign_in_limiter limiter_;
+  std::string dummy_hash_;
+};
+
+}  // namespace veltrano::auth

@@ -1,0 +1,74 @@
+#include "auth/token_verifier.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "auth/base64url.h"
+#include "auth/crypto.h"
+
+namespace veltrano::auth {
+namespace {
+
+// Our tokens are a few hundred bytes; anything far larger is not one of them.
+constexpr size_t max_token_size = 8192;
+
+core::error invalid() {
+  return {401, "PGRST301", "Invalid token"};
+}
+
+std::optional<nlohmann::json> decode_object(std::string_view part) {
+  auto bytes = base64url_decode(part);
+  if (!bytes) return std::nullopt;
+  auto j = nlohmann::json::parse(*bytes, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+}  // namespace
+
+token_verifier::token_verifier(std::string secret) : secret_(std::move(secret)) {}
+
+core::result<claims> token_verifier::verify(std::string_view jwt) const {
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+  return verify_at(jwt, now);
+}
+
+core::result<claims> token_verifier::verify_at(std::string_view jwt, std::int64_t now) const {
+  if (jwt.size() > max_token_size) return invalid();
+  auto dot1 = jwt.find('.');
+  if (dot1 == std::string_view::npos) return invalid();
+  auto dot2 = jwt.find('.', dot1 + 1);
+  if (dot2 == std::string_view::npos || jwt.find('.', dot2 + 1) != std::string_view::npos) {
+    return invalid();
+  }
+  auto header = decode_object(jwt.substr(0, dot1));
+  if (!header) return invalid();
+  // The algorithm is fixed here, never taken from the token beyond checking it.
+  auto alg = header->find("alg");
+  if (alg == header->end() || !alg->is_string() || *alg != "HS256") return invalid();
+
+  auto signature = base64url_decode(jwt.substr(dot2 + 1));
+  if (!signature) return invalid();
+  std::string expected = hmac_sha256(secret_, jwt.substr(0, dot2));
+  if (!constant_time_equal(*signature, expected)) return invalid();
+
+  auto payload = decode_object(jwt.substr(dot1 + 1, dot2 - dot1 - 1));
+  if (!payload) return invalid();
+  auto sub = payload->find("sub");
+  auto email = payload->find("email");
+  auto exp = payload->find("exp");
+  auto role = payload->find("role");
+  if (sub == payload->end() || !sub->is_string() || sub->get<std::string>().empty()) {
+    return invalid();
+  }
+  if (email == payload->end() || !email->is_string()) return invalid();
+  if (exp == payload->end() || !exp->is_number_integer()) return invalid();
+  if (role == payload->end() || *role != "authenticated") return invalid();
+  claims c{sub->get<std::string>(), email->get<std::string>(), exp->get<std::int64_t>()};
+  if (c.exp <= now) return core::error{401, "PGRST301", "JWT expired"};
+  return c;
+}
+
+}  // namespace veltrano::auth
