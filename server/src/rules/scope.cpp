@@ -1,0 +1,84 @@
+#include "rules/scope.h"
+
+#include <algorithm>
+
+#include "rules/stored_value.h"
+
+namespace veltrano::rules {
+
+const membership* scope::find(std::string_view clinic_id) const {
+  for (const auto& m : memberships)
+    if (m.clinic_id == clinic_id) return &m;
+  return nullptr;
+}
+
+bool scope::is_admin(std::string_view clinic_id) const {
+  const membership* m = find(clinic_id);
+  return m != nullptr && m->role == "admin";
+}
+
+bool scope::is_admin_anywhere() const {
+  return std::any_of(memberships.begin(), memberships.end(),
+                     [](const membership& m) { return m.role == "admin"; });
+}
+
+namespace {
+
+// Memberships with an inactive staff row are left out here, so nothing downstream can
+// mistake them for access.
+constexpr std::string_view memberships_sql =
+    "SELECT m.\"clinic_id\", m.\"role\", m.\"is_current\", "
+    "COALESCE(c.\"parent_clinic_id\", c.\"id\"), s.\"id\", p.\"can_read\", p.\"can_edit\" "
+    "FROM \"clinic_members\" AS m "
+    "JOIN \"clinics\" AS c ON c.\"id\" = m.\"clinic_id\" "
+    "LEFT JOIN \"staff\" AS s ON s.\"user_id\" = m.\"user_id\" AND s.\"clinic_id\" = "
+    "m.\"clinic_id\" "
+    "LEFT JOIN \"staff_permissions\" AS p ON p.\"staff_id\" = s.\"id\" AND p.\"module\" = 'staff' "
+    "WHERE m.\"user_id\" = ? AND (s.\"id\" IS NULL OR s.\"is_active\" = 1) "
+    "ORDER BY m.\"created_at\", m.rowid";
+
+void add_unique(std::vector<std::string>& list, const std::string& v) {
+  if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
+}
+
+}  // namespace
+
+core::result<scope> resolve_scope(store::connection& conn, const catalog::catalog& schema,
+                                  const std::optional<auth::claims>& claims) {
+  scope s;
+  s.schema = &schema;
+  if (!claims) return s;
+  s.user_id = lower_ascii(claims->user_id);
+  s.email = claims->email;
+
+  auto r = conn.query(memberships_sql, {*s.user_id});
+  if (!r.ok()) return r.err();
+
+  std::optional<std::size_t> current;
+  for (const auto& row : r->data) {
+    membership m;
+    m.clinic_id = text_or_empty(row[0]);
+    m.role = text_or_empty(row[1]);
+    m.root_clinic = text_or_empty(row[3]);
+    if (auto staff = text_of(row[4])) m.staff_id = *staff;
+    m.staff_read = truthy(row[5]);
+    m.staff_edit = truthy(row[6]);
+    if (!current && truthy(row[2])) current = s.memberships.size();
+    s.memberships.push_back(std::move(m));
+  }
+  if (s.memberships.empty()) return s;
+
+  for (const auto& m : s.memberships) {
+    s.member_clinics.push_back(m.clinic_id);
+    add_unique(s.root_visible_clinics, m.clinic_id);
+  }
+  for (const auto& m : s.memberships) add_unique(s.root_visible_clinics, m.root_clinic);
+
+  const membership& cur = s.memberships[current.value_or(0)];
+  s.current_clinic = cur.clinic_id;
+  s.root_clinic = cur.root_clinic;
+  s.role = cur.role;
+  return s;
+}
+
+}  // namespace veltrano::rules

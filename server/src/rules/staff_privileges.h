@@ -1,0 +1,41 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "core/result.h"
+#include "rules/scope.h"
+#include "store/connection.h"
+
+namespace veltrano::rules {
+
+// The privilege rules of staff, staff_permissions and attendance.
+
+// Only the caller's own admin row, in a clinic where the caller is an admin and has no staff
+// row yet.
+core::status check_staff_insert(store::connection& conn, const catalog::table& t, const scope& s,
+                                const nlohmann::json& row);
+// Own row: name, phone, photo_url, signature_url. Admins of the row's clinic: anything but
+// id, user_id and clinic_id; never a role of admin, never an admin row's role or is_active.
+core::status check_staff_update(const catalog::table& t, const scope& s,
+                                const nlohmann::json& new_row, const nlohmann::json& old_row);
+// Admins of the row's clinic, never an admin row.
+core::status check_staff_remove(const catalog::table& t, const scope& s,
+                                const nlohmann::json& old_row);
+
+// A permissions row of staff row `staff_id`, filed under `clinic_id` (filled with the staff
+// row's clinic when absent): admins of that clinic, and holders of the staff module's edit
+// right for any staff row but their own.
+core::status check_permission_write(store::connection& conn, const catalog::table& t,
+                                    const scope& s, nlohmann::json& row);
+
+// Who the caller is to an attendance row's staff row.
+enum class attendance_access { none, own, manager };
+core::result<attendance_access> attendance_access_for(store::connection& conn, const scope& s,
+                                                      const std::string& staff_id);
+// Whether the caller manages attendance anywhere (admin, or the staff module's edit right).
+bool manages_attendance_anywhere(const scope& s);
+
+}  // namespace veltrano::rules

@@ -1,0 +1,47 @@
+#include "rules/write_policy.h"
+
+#include <array>
+#include <string_view>
+
+namespace veltrano::rules {
+
+namespace {
+
+struct allowed_writes {
+  std::string_view table;
+  bool insert;
+  bool update;
+  bool remove;
+};
+
+// Tables whose writes are narrower than insert, update and delete; every other table
+// reachable through the table API takes all three.
+constexpr std::array<allowed_writes, 11> narrowed_tables{{
+    {"clinics", true, true, false},
+    {"clinic_members", true, true, false},
+    {"clinic_settings", true, true, false},
+    {"vendor_transactions", true, false, false},
+    {"inventory_movements", true, false, false},
+    {"consent_links", true, false, true},
+    {"support_tickets", true, false, false},
+    {"feature_requests", true, false, false},
+    {"clinic_feedback", true, false, false},
+    // Written by "generate-report"; clients only count downloads.
+    {"generated_reports", false, true, false},
+    {"verification_codes", false, false, false},
+}};
+
+}  // namespace
+
+bool client_may(const catalog::table& t, operation op) {
+  if (op == operation::read) return t.rule.kind != catalog::rule_kind::internal;
+  if (t.rule.kind == catalog::rule_kind::internal) return false;
+  for (const auto& a : narrowed_tables) {
+    if (a.table != t.name) continue;
+    return op == operation::insert ? a.insert : op == operation::update ? a.update : a.remove;
+  }
+  // Service tables are written by the server alone unless listed above.
+  return t.rule.kind != catalog::rule_kind::service;
+}
+
+}  // namespace veltrano::rules
