@@ -57,6 +57,12 @@ core::error not_null_error(std::string_view msg) {
               "\" violates not-null constraint"};
 }
 
+core::error foreign_key_error() {
+  return {409, "23503",
+          "foreign key violation: the referenced row does not exist, or the row is still "
+          "referenced"};
+}
+
 }  // namespace
 
 core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
@@ -68,14 +74,17 @@ core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
       return unique_error(msg, true);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return {409, "23503",
-              "foreign key violation: the referenced row does not exist, or the row is still "
-              "referenced"};
+      return foreign_key_error();
     case SQLITE_CONSTRAINT_NOTNULL:
       return not_null_error(msg);
     case SQLITE_CONSTRAINT_CHECK:
       return {400, "23514",
               "new row violates check constraint \"" + std::string(after_colon(msg)) + "\""};
+    case SQLITE_CONSTRAINT_TRIGGER:
+      // ON DELETE RESTRICT reports itself through this code too; the schema's own triggers
+      // raise only cross-table checks, worded as check violations.
+      if (msg == "FOREIGN KEY constraint failed") return foreign_key_error();
+      return {400, "23514", std::string(msg)};
     default:
       break;
   }

@@ -1,0 +1,255 @@
+#include "store/database.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "store/sqlite_error.h"
+#include "temp_dir.h"
+
+namespace veltrano::store {
+namespace {
+
+class database_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = database::open(dir_.path() / "test.db", 4);
+    ASSERT_TRUE(opened.ok()) << opened.err().message;
+    db_ = std::move(opened).value();
+    auto made = db_->write([](connection& c) -> core::status {
+      auto s = c.exec_script(
+          "CREATE TABLE \"parents\" (\"id\" integer PRIMARY KEY, \"name\" text NOT NULL UNIQUE);"
+          "CREATE TABLE \"children\" (\"id\" integer PRIMARY KEY, \"parent_id\" integer NOT NULL "
+          "REFERENCES \"parents\" (\"id\") ON DELETE RESTRICT, \"qty\" integer, "
+          "CONSTRAINT \"children_qty_check\" CHECK (\"qty\" >= 0));"
+          "CREATE TRIGGER \"children_guard\" BEFORE INSERT ON \"children\" WHEN NEW.\"qty\" = 99 "
+          "BEGIN SELECT RAISE(ABORT, 'new row violates check constraint \"children_guard\"'); "
+          "END;");
+      if (!s.ok()) return s;
+      auto n = c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (1, 'one')");
+      if (!n.ok()) return std::move(n).err();
+      return core::ok_v;
+    });
+    ASSERT_TRUE(made.ok()) << made.err().message;
+  }
+
+  std::int64_t count(std::string_view table) {
+    auto r = db_->read([&](connection& c) {
+      return c.query("SELECT count(*) FROM \"" + std::string(table) + "\"");
+    });
+    EXPECT_TRUE(r.ok());
+    return std::get<std::int64_t>(r->data.at(0).at(0));
+  }
+
+  testkit::temp_dir dir_;
+  std::unique_ptr<database> db_;
+};
+
+TEST_F(database_test, query_answers_columns_and_typed_cells) {
+  auto r = db_->read([](connection& c) {
+    return c.query("SELECT ?1 AS \"i\", ?2 AS \"d\", ?3 AS \"t\", ?4 AS \"n\"",
+                   {std::int64_t{7}, 2.5, std::string("x"), std::monostate{}});
+  });
+  ASSERT_TRUE(r.ok()) << r.err().message;
+  EXPECT_EQ(r->columns, (std::vector<std::string>{"i", "d", "t", "n"}));
+  ASSERT_EQ(r->data.size(), 1u);
+  EXPECT_EQ(r->data[0][0], value(std::int64_t{7}));
+  EXPECT_EQ(r->data[0][1], value(2.5));
+  EXPECT_EQ(r->data[0][2], value(std::string("x")));
+  EXPECT_EQ(r->data[0][3], value(std::monostate{}));
+}
+
+TEST_F(database_test, write_commits_and_answers_changes_and_returning_rows) {
+  auto r = db_->write([](connection& c) -> core::result<rows> {
+    auto n = c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (?, ?)",
+                       {std::int64_t{2}, std::string("two")});
+    if (!n.ok()) return std::move(n).err();
+    EXPECT_EQ(n.value(), 1);
+    return c.query("UPDATE \"parents\" SET \"name\" = upper(\"name\") RETURNING \"name\"");
+  });
+  ASSERT_TRUE(r.ok()) << r.err().message;
+  EXPECT_EQ(r->data.size(), 2u);
+  EXPECT_EQ(count("parents"), 2);
+}
+
+TEST_F(database_test, write_rolls_back_when_fn_fails_or_throws) {
+  auto failed = db_->write([](connection& c) -> core::status {
+    auto n = c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (2, 'two')");
+    EXPECT_TRUE(n.ok());
+    return core::bad_request("refused");
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.err().message, "refused");
+  EXPECT_EQ(count("parents"), 1);
+
+  EXPECT_THROW(db_->write([](connection& c) -> core::status {
+    auto n = c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (3, 'three')");
+    EXPECT_TRUE(n.ok());
+    throw std::runtime_error("boom");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(count("parents"), 1);
+
+  // The writer is usable again after both.
+  auto ok = db_->write([](connection& c) {
+    return c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (4, 'four')");
+  });
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(count("parents"), 2);
+}
+
+TEST_F(database_test, on_commit_runs_after_commit_and_never_after_rollback) {
+  std::atomic<int> fired{0};
+  std::int64_t seen_by_reader = -1;
+  auto r = db_->write([&](connection& c) -> core::status {
+    c.on_commit([&] {
+      ++fired;
+      seen_by_reader = count("parents");  // a reader sees the committed row
+    });
+    auto n = c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (2, 'two')");
+    if (!n.ok()) return std::move(n).err();
+    EXPECT_EQ(fired.load(), 0);
+    return core::ok_v;
+  });
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(fired.load(), 1);
+  EXPECT_EQ(seen_by_reader, 2);
+
+  auto rolled = db_->write([&](connection& c) -> core::status {
+    c.on_commit([&] { ++fired; });
+    return core::bad_request("no");
+  });
+  EXPECT_FALSE(rolled.ok());
+  // A callback dropped by the rollback does not leak into the next transaction.
+  auto next = db_->write([](connection&) -> core::status { return core::ok_v; });
+  EXPECT_TRUE(next.ok());
+  EXPECT_EQ(fired.load(), 1);
+}
+
+TEST_F(database_test, nested_write_is_refused_instead_of_deadlocking) {
+  auto r = db_->write([&](connection&) -> core::status {
+    auto inner = db_->write([](connection&) -> core::status { return core::ok_v; });
+    EXPECT_FALSE(inner.ok());
+    EXPECT_EQ(inner.err().http_status, 500);
+    return core::ok_v;
+  });
+  EXPECT_TRUE(r.ok());
+}
+
+TEST_F(database_test, readers_run_while_a_write_transaction_is_open) {
+  std::promise<void> written;
+  std::promise<void> release;
+  auto release_future = release.get_future().share();
+  std::thread writer([&] {
+    auto r = db_->write([&](connection& c) -> core::status {
+      auto n = c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (2, 'two')");
+      if (!n.ok()) return std::move(n).err();
+      written.set_value();
+      release_future.wait();
+      return core::ok_v;
+    });
+    EXPECT_TRUE(r.ok());
+  });
+  written.get_future().wait();
+  // Eight readers over a pool of four, all while the writer holds its transaction: each sees
+  // the last committed state.
+  std::vector<std::future<std::int64_t>> reads;
+  for (int i = 0; i < 8; ++i)
+    reads.push_back(std::async(std::launch::async, [&] { return count("parents"); }));
+  for (auto& f : reads) EXPECT_EQ(f.get(), 1);
+  release.set_value();
+  writer.join();
+  EXPECT_EQ(count("parents"), 2);
+}
+
+TEST_F(database_test, readers_are_read_only) {
+  auto r = db_->read([](connection& c) {
+    return c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (9, 'nine')");
+  });
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(count("parents"), 1);
+}
+
+TEST_F(database_test, foreign_keys_are_enforced_on_every_connection) {
+  auto r = db_->read([](connection& c) { return c.query("PRAGMA foreign_keys"); });
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->data[0][0], value(std::int64_t{1}));
+  auto mode = db_->read([](connection& c) { return c.query("PRAGMA journal_mode"); });
+  ASSERT_TRUE(mode.ok());
+  EXPECT_EQ(mode->data[0][0], value(std::string("wal")));
+}
+
+TEST_F(database_test, constraint_failures_map_to_protocol_codes) {
+  struct error_case {
+    const char* what;
+    const char* sql;
+    int status;
+    const char* code;
+    const char* message_part;
+  };
+  const error_case cases[] = {
+      {"unique", "INSERT INTO \"parents\" (\"id\", \"name\") VALUES (5, 'one')", 409, "23505",
+       "parents_name_key"},
+      {"primary key", "INSERT INTO \"parents\" (\"id\", \"name\") VALUES (1, 'uno')", 409, "23505",
+       "parents_pkey"},
+      {"foreign key", "INSERT INTO \"children\" (\"parent_id\") VALUES (42)", 409, "23503",
+       "foreign key"},
+      {"restrict", "DELETE FROM \"parents\" WHERE \"id\" = 1", 409, "23503", "foreign key"},
+      {"not null", "INSERT INTO \"parents\" (\"id\") VALUES (6)", 400, "23502",
+       "null value in column \"name\" of relation \"parents\""},
+      {"check", "INSERT INTO \"children\" (\"parent_id\", \"qty\") VALUES (1, -1)", 400, "23514",
+       "children_qty_check"},
+      {"trigger check", "INSERT INTO \"children\" (\"parent_id\", \"qty\") VALUES (1, 99)", 400,
+       "23514", "children_guard"},
+      {"syntax", "INSERT INTO nowhere VALUES (1)", 500, "500", "Internal server error."},
+  };
+  auto child = db_->write([](connection& c) {
+    return c.execute("INSERT INTO \"children\" (\"parent_id\", \"qty\") VALUES (1, 1)");
+  });
+  ASSERT_TRUE(child.ok());
+  for (const auto& tc : cases) {
+    auto r = db_->write([&](connection& c) { return c.execute(tc.sql); });
+    ASSERT_FALSE(r.ok()) << tc.what;
+    EXPECT_EQ(r.err().http_status, tc.status) << tc.what;
+    EXPECT_EQ(r.err().code, tc.code) << tc.what;
+    EXPECT_NE(r.err().message.find(tc.message_part), std::string::npos)
+        << tc.what << ": " << r.err().message;
+  }
+  EXPECT_EQ(count("parents"), 1);
+  EXPECT_EQ(count("children"), 1);
+}
+
+TEST(sqlite_error_test, busy_and_locked_answer_503) {
+  for (int rc : {SQLITE_BUSY, SQLITE_LOCKED, SQLITE_BUSY_SNAPSHOT}) {
+    auto e = sqlite_error(nullptr, rc, "test");
+    EXPECT_EQ(e.http_status, 503) << rc;
+  }
+}
+
+TEST_F(database_test, cached_statements_rebind_and_survive_cache_turnover) {
+  auto r = db_->write([](connection& c) -> core::status {
+    // More distinct statements than the cache holds, each run twice with new values.
+    for (std::int64_t i = 0; i < 600; ++i) {
+      std::string sql =
+          "INSERT INTO \"parents\" (\"id\", \"name\") VALUES (?, ?) -- " + std::to_string(i % 300);
+      for (std::int64_t k = 0; k < 2; ++k) {
+        auto n = c.execute(sql, {100 + i * 2 + k, "p" + std::to_string(i * 2 + k)});
+        if (!n.ok()) return std::move(n).err();
+      }
+    }
+    return core::ok_v;
+  });
+  ASSERT_TRUE(r.ok()) << r.err().message;
+  EXPECT_EQ(count("parents"), 1201);
+  auto wrong = db_->read([](connection& c) { return c.query("SELECT ? + ?", {std::int64_t{1}}); });
+  EXPECT_FALSE(wrong.ok());
+  auto two = db_->read([](connection& c) { return c.query("SELECT 1; SELECT 2"); });
+  EXPECT_FALSE(two.ok());
+}
+
+}  // namespace
+}  // namespace veltrano::store
