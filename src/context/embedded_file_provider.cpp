@@ -1,0 +1,69 @@
+#include "src/context/embedded_file_provider.h"
+
+#include <brotli/decode.h>
+
+#include <memory>
+
+#include "framework/path_hash.h"
+
+namespace veltrano::context {
+
+namespace {
+
+// The whole stream decompressed, or nothing when it is truncated, malformed or followed by
+// extra bytes.
+std::optional<std::vector<std::uint8_t>> decompress(std::span<const unsigned char> stored) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  if (!decoder) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  const std::uint8_t* next_in = stored.data();
+  std::size_t available_in = stored.size();
+  std::uint8_t buffer[65536];
+  for (;;) {
+    std::uint8_t* next_out = buffer;
+    std::size_t available_out = sizeof buffer;
+    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    out.insert(out.end(), buffer, next_out);
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+      if (available_in != 0) return std::nullopt;
+      return out;
+    }
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> EmbeddedFileProvider::find_file(
+    std::string_view key) const {
+  const auto row =
+      framework::candidate_row(table_.displacements, table_.rows.size(), table_.hash_key, key);
+  if (!row || *row >= table_.rows.size()) return std::nullopt;
+  const framework::EmbeddedFileRow& file = table_.rows[*row];
+  if (file.path_text() != key) return std::nullopt;
+  return decompress(file.stored_body());
+}
+
+std::vector<std::pair<std::string_view, std::span<const unsigned char>>>
+EmbeddedFileProvider::list_files() const {
+  std::vector<std::pair<std::string_view, std::span<const unsigned char>>> files;
+  for (const auto& row : table_.rows) files.emplace_back(row.path_text(), row.stored_body());
+  return files;
+}
+
+std::vector<framework::ContentSecurityHash> EmbeddedFileProvider::hashes_for_page(
+    std::string_view key) const {
+  std::vector<framework::ContentSecurityHash> hashes;
+  const auto& pages = table_.page_hashes;
+  if (const auto row =
+          framework::candidate_row(pages.displacements, pages.rows.size(), pages.hash_key, key);
+      row && *row < pages.rows.size() && pages.rows[*row].path_text() == key) {
+    hashes.assign(pages.rows[*row].hashes.begin(), pages.rows[*row].hashes.end());
+  }
+  hashes.insert(hashes.end(), table_.all_page_hashes.begin(), table_.all_page_hashes.end());
+  return hashes;
+}
+
+}  // namespace veltrano::context
