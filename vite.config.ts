@@ -8,5 +8,7 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+    // One script bundle: the start-up check's dynamic import stays in the same file.
+    rolldownOptions: { output: { inlineDynamicImports: true } },
   },
 });

@@ -1,0 +1,68 @@
+import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
+import { backendClient } from '../backend/backendClient';
+import type { Session, User } from '../backend/authClient';
+import { resetBranding } from '../branding/brandTheme';
+
+export interface AuthContextValue {
+  session: Session | null;
+  user: User | null;
+  /** The user's role in the current clinic (`clinic_role`), or null. */
+  role: string | null;
+  /** True until the first session read and its role read have finished. */
+  loading: boolean;
+}
+
+const INITIAL: AuthContextValue = { session: null, user: null, role: null, loading: true };
+
+const AuthContext = createContext<AuthContextValue>(INITIAL);
+
+export function useAuth(): AuthContextValue {
+  return useContext(AuthContext);
+}
+
+async function loadRole(): Promise<string | null> {
+  const { data, error } = await backendClient.rpc<unknown>('clinic_role');
+  if (error) return null;
+  return typeof data === 'string' && data ? data : null;
+}
+
+export function AuthProvider({ children }: { children: ReactNode }) {
+  const [state, setState] = useState<AuthContextValue>(INITIAL);
+
+  useEffect(() => {
+    let active = true;
+    // Each session change starts a new role read; only the newest may land.
+    let roleRequest = 0;
+
+    const refreshRole = (session: Session | null) => {
+      roleRequest += 1;
+      const request = roleRequest;
+      if (!session) return Promise.resolve();
+      return loadRole().then((role) => {
+        if (active && request === roleRequest) setState((current) => ({ ...current, role }));
+      });
+    };
+
+    void backendClient.auth.getSession().then(async ({ data }) => {
+      const session = data?.session ?? null;
+      if (!active) return;
+      setState((current) => ({ ...current, session, user: session?.user ?? null }));
+      await refreshRole(session);
+      if (active) setState((current) => ({ ...current, loading: false }));
+    });
+
+    const { data } = backendClient.auth.onAuthStateChange((event, session) => {
+      if (!active) return;
+      setState((current) => ({ ...current, session, user: session?.user ?? null, role: null }));
+      if (event === 'SIGNED_OUT') resetBranding();
+      void refreshRole(session);
+    });
+
+    return () => {
+      active = false;
+      data.subscription.unsubscribe();
+    };
+  }, []);
+
+  return <AuthContext.Provider value={state}>{children}</AuthContext.Provider>;
+}

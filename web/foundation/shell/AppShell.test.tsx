@@ -1,0 +1,187 @@
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { AuthContextValue } from '../auth/AuthProvider';
+import { ToastProvider } from '../ui/ToastProvider';
+import { AppShell } from './AppShell';
+import type { AppPages } from './pageProps';
+import { PagesProvider } from './PagesContext';
+
+const auth = vi.hoisted(() => ({
+  value: { session: null, user: null, role: null, loading: false } as AuthContextValue,
+}));
+const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false }));
+
+vi.mock('../auth/AuthProvider', () => ({ useAuth: () => auth.value }));
+vi.mock('../auth/LoginPage', () => ({ LoginPage: () => <h1>Login page</h1> }));
+vi.mock('../permissions/usePermissions', () => ({
+  usePermissions: () => ({
+    permissions: {},
+    loading: rights.loading,
+    can: (module: string) => auth.value.role === 'admin' || rights.readable.has(module),
+  }),
+}));
+
+function titled(title: string) {
+  return function Page() {
+    return <h1>{title}</h1>;
+  };
+}
+
+const pages: AppPages = {
+  DashboardPage: ({ onViewProfile, onQuickCreate }) => (
+    <>
+      <h1>Dashboard page</h1>
+      <button onClick={() => onViewProfile('p9')}>view p9</button>
+      <button onClick={() => onQuickCreate('patients')}>new patient</button>
+    </>
+  ),
+  AppointmentsPage: titled('Appointments page'),
+  PatientsPage: ({ urlPatientId, openNewOnMount }) => (
+    <h1>
+      Patients page {urlPatientId ?? 'list'} {openNewOnMount ? 'new' : ''}
+    </h1>
+  ),
+  MyPatientsPage: titled('My patients page'),
+  DoctorsPage: titled('Doctors page'),
+  FinancePage: titled('Finance page'),
+  InventoryPage: titled('Inventory page'),
+  LabPage: titled('Lab page'),
+  ReportsPage: titled('Reports page'),
+  PaperworkPage: titled('Paperwork page'),
+  GoogleReviewsPage: titled('Reviews page'),
+  ControlCenter: ({ initialSection, onSectionChange }) => (
+    <>
+      <h1>Control Center {initialSection ?? 'default'}</h1>
+      <button onClick={() => onSectionChange('staff')}>staff section</button>
+    </>
+  ),
+  ProfilePage: titled('Profile page'),
+  SupportCenterPage: titled('Support page'),
+  PublicBookingPage: titled('Booking'),
+  ConsentSigningPage: titled('Consent'),
+  SignupPage: titled('Sign-up'),
+};
+
+function mountAt(path: string) {
+  window.history.replaceState(null, '', path);
+  return render(
+    <ToastProvider>
+      <PagesProvider pages={pages}>
+        <AppShell />
+      </PagesProvider>
+    </ToastProvider>,
+  );
+}
+
+function signedIn(role: string | null = 'admin') {
+  auth.value = {
+    session: null,
+    user: { id: 'u1', email: 'a@b.c', user_metadata: {} },
+    role,
+    loading: false,
+  };
+}
+
+const heading = () => screen.getByRole('heading', { level: 1 }).textContent;
+
+beforeEach(() => {
+  signedIn();
+  rights.readable = new Set();
+  rights.loading = false;
+});
+
+describe('AppShell addresses', () => {
+  it.each([
+    ['/', '/home', 'Dashboard page'],
+    ['/expenses', '/finance', 'Finance page'],
+    ['/marketing', '/marketing/reviews', 'Reviews page'],
+    ['/doctors', '/home', 'Dashboard page'],
+    ['/patients/', '/patients', 'Patients page list '],
+    ['/patients/p1/extra', '/patients/p1', 'Patients page p1 '],
+    ['/admin/STAFF', '/admin/staff', 'Control Center staff'],
+    ['/admin/staff/', '/admin', 'Control Center default'],
+    ['/signup/', '/home', 'Dashboard page'],
+  ])('opens %s at %s', (path, address, shown) => {
+    mountAt(path);
+    expect(window.location.pathname).toBe(address);
+    expect(heading()).toBe(shown);
+  });
+
+  it('pushes an entry per navigation and follows back and forward', async () => {
+    const user = userEvent.setup();
+    mountAt('/home');
+    const start = window.history.length;
+    await user.click(screen.getByRole('button', { name: 'Lab' }));
+    expect(window.location.pathname).toBe('/lab');
+    await user.click(screen.getByRole('button', { name: 'Lab' }));
+    expect(window.history.length).toBe(start + 2);
+
+    await user.click(screen.getByRole('button', { name: 'Doctors' }));
+    expect(window.location.pathname).toBe('/lab');
+    expect(heading()).toBe('Doctors page');
+
+    await act(async () => {
+      window.history.back();
+      await new Promise((resolve) => window.addEventListener('popstate', resolve, { once: true }));
+    });
+    expect(heading()).toBe('Lab page');
+  });
+
+  it('pushes the section address when the Control Center reports a section', async () => {
+    const user = userEvent.setup();
+    mountAt('/admin');
+    await user.click(screen.getByText('staff section'));
+    expect(window.location.pathname).toBe('/admin/staff');
+    expect(heading()).toBe('Control Center staff');
+  });
+
+  it('opens a patient profile from the dashboard for a non-clinical role', async () => {
+    const user = userEvent.setup();
+    mountAt('/home');
+    await user.click(screen.getByText('view p9'));
+    expect(window.location.pathname).toBe('/patients/p9');
+    expect(heading()).toBe('Patients page p9 ');
+  });
+
+  it('hands a quick-create request to the patients page', async () => {
+    const user = userEvent.setup();
+    mountAt('/home');
+    await user.click(screen.getByText('new patient'));
+    expect(heading()).toBe('Patients page list new');
+  });
+});
+
+describe('AppShell access', () => {
+  it('gives clinical roles My Patients and keeps the id in the address', () => {
+    signedIn('doctor');
+    rights.readable = new Set(['patients']);
+    mountAt('/patients/p1');
+    expect(heading()).toBe('My patients page');
+    expect(window.location.pathname).toBe('/patients/p1');
+  });
+
+  it('shows a notice instead of a page the user may not read', () => {
+    signedIn('receptionist');
+    mountAt('/finance');
+    expect(heading()).toBe('This page is not open to you');
+    expect(window.location.pathname).toBe('/finance');
+  });
+
+  it('opens profile and support without any right', () => {
+    signedIn('receptionist');
+    mountAt('/support');
+    expect(heading()).toBe('Support page');
+  });
+
+  it('draws the login page in place while nobody is signed in, in the default brand', () => {
+    auth.value = { session: null, user: null, role: null, loading: false };
+    document.documentElement.classList.add('dark');
+    document.documentElement.style.setProperty('--color-primary-900', '#ff0000');
+    mountAt('/patients/p1');
+    expect(heading()).toBe('Login page');
+    expect(window.location.pathname).toBe('/patients/p1');
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+    expect(document.documentElement.style.getPropertyValue('--color-primary-900')).toBe('#1c284a');
+  });
+});

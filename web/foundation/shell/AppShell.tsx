@@ -1,0 +1,255 @@
+import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useAuth } from '../auth/AuthProvider';
+import { LoginPage } from '../auth/LoginPage';
+import { resetBranding, setProductTitle } from '../branding/brandTheme';
+import { AppLayout } from '../layout/AppLayout';
+import { usePermissions } from '../permissions/usePermissions';
+import { FullPageLoader, Spinner } from '../ui/Spinner';
+import {
+  isPageKey,
+  parseAppPath,
+  pathForPage,
+  pathForState,
+  type PageKey,
+  type SettingsSection,
+} from './appPaths';
+import type { AppointmentsNavigateOptions, Navigate } from './pageProps';
+import { isClinicalRole, PAGE_MODULES } from './pageModules';
+import { usePages } from './PagesContext';
+
+interface NavState {
+  page: PageKey;
+  section: SettingsSection | null;
+  urlPatientId: string | null;
+}
+
+function stateFromAddress(): NavState {
+  const parsed = parseAppPath(window.location.pathname);
+  return {
+    page: parsed.page,
+    section: parsed.page === 'settings' ? parsed.section : null,
+    urlPatientId: parsed.page === 'patients' ? parsed.patientId : null,
+  };
+}
+
+function currentAddress(): string {
+  return `${window.location.pathname}${window.location.search}`;
+}
+
+/** The signed-in application: one current page kept in step with the address bar. */
+export function AppShell() {
+  const { user, role, loading } = useAuth();
+  const { can, loading: permissionsLoading } = usePermissions();
+  const pages = usePages();
+  const [nav, setNav] = useState<NavState>(stateFromAddress);
+  const [quickCreatePage, setQuickCreatePage] = useState<PageKey | null>(null);
+  const [startVisitPatientId, setStartVisitPatientId] = useState<string | null>(null);
+  const [viewProfilePatientId, setViewProfilePatientId] = useState<string | null>(null);
+  const [prefillPatientId, setPrefillPatientId] = useState<string | null>(null);
+  const clinical = isClinicalRole(role);
+
+  useEffect(() => {
+    setProductTitle();
+  }, []);
+
+  useEffect(() => {
+    if (loading || user) return;
+    resetBranding();
+    document.documentElement.classList.remove('dark');
+  }, [loading, user]);
+
+  // Rewrite aliases, trailing slashes and unknown paths to the page's own address.
+  useEffect(() => {
+    const path = pathForState(nav.page, nav.section, nav.urlPatientId);
+    if (path !== null && path !== window.location.pathname) {
+      window.history.replaceState(window.history.state, '', path);
+    }
+  }, [nav.page, nav.section, nav.urlPatientId]);
+
+  useEffect(() => {
+    const onHistoryStep = () => setNav(stateFromAddress());
+    window.addEventListener('popstate', onHistoryStep);
+    return () => window.removeEventListener('popstate', onHistoryStep);
+  }, []);
+
+  const navigate = useCallback<Navigate>((page, section) => {
+    setNav((current) => ({
+      page,
+      section: page === 'settings' ? (section ?? current.section) : null,
+      urlPatientId: page === 'patients' ? null : current.urlPatientId,
+    }));
+    window.history.pushState(null, '', pathForPage(page, section) ?? currentAddress());
+  }, []);
+
+  const viewProfile = useCallback(
+    (patientId: string) => {
+      if (clinical) {
+        setViewProfilePatientId(patientId);
+        navigate('patients');
+        return;
+      }
+      setNav((current) => ({
+        ...current,
+        page: 'patients',
+        section: null,
+        urlPatientId: patientId,
+      }));
+      window.history.pushState(null, '', `/patients/${patientId}`);
+    },
+    [clinical, navigate],
+  );
+
+  const startVisit = useCallback(
+    (patientId: string) => {
+      setStartVisitPatientId(patientId);
+      navigate('patients');
+    },
+    [navigate],
+  );
+
+  const quickCreate = useCallback(
+    (page: PageKey) => {
+      setQuickCreatePage(page);
+      navigate(page);
+    },
+    [navigate],
+  );
+
+  const bookAppointment = useCallback(
+    (patientId: string) => {
+      setPrefillPatientId(patientId);
+      navigate('appointments');
+    },
+    [navigate],
+  );
+
+  const changeProfile = useCallback((patientId: string | null) => {
+    setNav((current) => ({ ...current, urlPatientId: patientId }));
+    const path = patientId ? `/patients/${patientId}` : '/patients';
+    if (window.location.pathname !== path) window.history.pushState(null, '', path);
+  }, []);
+
+  const navigateFromAppointments = useCallback(
+    (page: PageKey, options?: AppointmentsNavigateOptions) => {
+      if (page === 'patients' && options?.patientId) {
+        if (options.action === 'startVisit') startVisit(options.patientId);
+        else viewProfile(options.patientId);
+        return;
+      }
+      navigate(page);
+    },
+    [navigate, startVisit, viewProfile],
+  );
+
+  const changeSection = useCallback(
+    (section: SettingsSection) => navigate('settings', section),
+    [navigate],
+  );
+
+  if (loading) return <FullPageLoader />;
+  if (!user) return <LoginPage />;
+
+  const page: PageKey = isPageKey(nav.page) ? nav.page : 'dashboard';
+  const clearQuickCreate = () => setQuickCreatePage(null);
+
+  const renderPage = (): ReactNode => {
+    switch (page) {
+      case 'dashboard':
+        return (
+          <pages.DashboardPage
+            onNavigate={navigate}
+            onQuickCreate={quickCreate}
+            onStartVisit={startVisit}
+            onViewProfile={viewProfile}
+          />
+        );
+      case 'appointments':
+        return (
+          <pages.AppointmentsPage
+            openNewOnMount={quickCreatePage === 'appointments'}
+            onOpenedNew={clearQuickCreate}
+            prefillPatientId={prefillPatientId}
+            onPrefilledPatient={() => setPrefillPatientId(null)}
+            onNavigate={navigateFromAppointments}
+          />
+        );
+      case 'patients':
+        return clinical ? (
+          <pages.MyPatientsPage
+            startVisitPatientId={startVisitPatientId}
+            onStartedVisit={() => setStartVisitPatientId(null)}
+            viewProfilePatientId={viewProfilePatientId}
+            onViewedProfile={() => setViewProfilePatientId(null)}
+          />
+        ) : (
+          <pages.PatientsPage
+            openNewOnMount={quickCreatePage === 'patients'}
+            onOpenedNew={clearQuickCreate}
+            startVisitPatientId={startVisitPatientId}
+            onStartedVisit={() => setStartVisitPatientId(null)}
+            urlPatientId={nav.urlPatientId}
+            onProfileChange={changeProfile}
+            onNavigate={navigate}
+            onBookAppointment={bookAppointment}
+          />
+        );
+      case 'doctors':
+        return <pages.DoctorsPage />;
+      case 'finance':
+        return (
+          <pages.FinancePage
+            openNewInvoiceOnMount={quickCreatePage === 'finance'}
+            onOpenedNewInvoice={clearQuickCreate}
+          />
+        );
+      case 'inventory':
+        return <pages.InventoryPage />;
+      case 'lab':
+        return <pages.LabPage />;
+      case 'reports':
+        return <pages.ReportsPage />;
+      case 'paperwork':
+        return <pages.PaperworkPage />;
+      case 'marketing':
+        return <pages.GoogleReviewsPage />;
+      case 'settings':
+        return <pages.ControlCenter initialSection={nav.section} onSectionChange={changeSection} />;
+      case 'profile':
+        return <pages.ProfilePage onNavigate={navigate} />;
+      case 'support':
+        return <pages.SupportCenterPage />;
+    }
+  };
+
+  const module = PAGE_MODULES[page];
+  let content: ReactNode;
+  if (module !== null && permissionsLoading) {
+    content = (
+      <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
+        <Spinner className="h-8 w-8" />
+      </div>
+    );
+  } else if (module !== null && !can(module, 'read')) {
+    content = <AccessNotice />;
+  } else {
+    content = renderPage();
+  }
+
+  return (
+    <AppLayout current={page} onNavigate={(target) => navigate(target)}>
+      {content}
+    </AppLayout>
+  );
+}
+
+function AccessNotice() {
+  return (
+    <div className="mx-auto mt-16 max-w-md rounded-2xl border border-gray-200 bg-white p-8 text-center">
+      <h1 className="text-lg font-semibold text-ink">This page is not open to you</h1>
+      <p className="mt-2 text-sm text-ink-muted">
+        Your account has no access to this page. Ask the clinic owner to grant it in the Control
+        Center.
+      </p>
+    </div>
+  );
+}

@@ -1,0 +1,18 @@
+import { describe, expect, it } from 'vitest';
+import { chooseRoute } from './RootRouter';
+
+describe('chooseRoute', () => {
+  it.each([
+    ['/book/smile-dental', { kind: 'booking', slug: 'smile-dental' }],
+    ['/book/', { kind: 'booking', slug: '' }],
+    ['/book/a/b', { kind: 'booking', slug: 'a' }],
+    ['/consent/abc123', { kind: 'consent', token: 'abc123' }],
+    ['/signup', { kind: 'signup' }],
+    ['/signup/', { kind: 'app' }],
+    ['/login', { kind: 'login' }],
+    ['/home', { kind: 'app' }],
+    ['/book', { kind: 'app' }],
+  ])('%s', (path, route) => {
+    expect(chooseRoute(path)).toEqual(route);
+  });
+});

@@ -1,0 +1,73 @@
+import { useState } from 'react';
+import { AuthProvider } from '../auth/AuthProvider';
+import { LoginPage } from '../auth/LoginPage';
+import { ConfirmProvider } from '../ui/ConfirmProvider';
+import { ToastProvider } from '../ui/ToastProvider';
+import { AppShell } from './AppShell';
+import { usePages } from './PagesContext';
+
+export type TopRoute =
+  | { kind: 'booking'; slug: string }
+  | { kind: 'consent'; token: string }
+  | { kind: 'signup' }
+  | { kind: 'login' }
+  | { kind: 'app' };
+
+function segmentAfter(path: string, prefix: string): string {
+  return path.slice(prefix.length).split('/')[0];
+}
+
+/** Chooses the top-level route of an address path. */
+export function chooseRoute(path: string): TopRoute {
+  if (path.startsWith('/book/')) return { kind: 'booking', slug: segmentAfter(path, '/book/') };
+  if (path.startsWith('/consent/')) {
+    return { kind: 'consent', token: segmentAfter(path, '/consent/') };
+  }
+  if (path === '/signup') return { kind: 'signup' };
+  if (path === '/login') return { kind: 'login' };
+  return { kind: 'app' };
+}
+
+/** Decides once per page load; moving between these routes takes a full page load. */
+export function RootRouter() {
+  const [route] = useState(() => chooseRoute(window.location.pathname));
+  const pages = usePages();
+  switch (route.kind) {
+    case 'booking':
+      return (
+        <ToastProvider>
+          <pages.PublicBookingPage slug={route.slug} />
+        </ToastProvider>
+      );
+    case 'consent':
+      return (
+        <ToastProvider>
+          <pages.ConsentSigningPage token={route.token} />
+        </ToastProvider>
+      );
+    case 'signup':
+      return (
+        <ToastProvider>
+          <pages.SignupPage />
+        </ToastProvider>
+      );
+    case 'login':
+      return (
+        <ToastProvider>
+          <AuthProvider>
+            <LoginPage />
+          </AuthProvider>
+        </ToastProvider>
+      );
+    case 'app':
+      return (
+        <ToastProvider>
+          <AuthProvider>
+            <ConfirmProvider>
+              <AppShell />
+            </ConfirmProvider>
+          </AuthProvider>
+        </ToastProvider>
+      );
+  }
+}

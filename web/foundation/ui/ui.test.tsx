@@ -1,0 +1,171 @@
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ConfirmProvider, useConfirm, type ConfirmOptions } from './ConfirmProvider';
+import { FormField } from './FormField';
+import { avatarLook } from './PatientAvatar';
+import { ToastProvider, useToast } from './ToastProvider';
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe('toasts', () => {
+  function Trigger() {
+    const { showToast } = useToast();
+    return (
+      <>
+        <button onClick={() => showToast('Saved')}>first</button>
+        <button onClick={() => showToast('Failed', 'error')}>second</button>
+      </>
+    );
+  }
+
+  it('lets each toast go 3.5 s after it was shown, and closing one leaves the other', async () => {
+    vi.useFakeTimers();
+    render(
+      <ToastProvider>
+        <Trigger />
+      </ToastProvider>,
+    );
+    act(() => screen.getByText('first').click());
+    act(() => vi.advanceTimersByTime(1000));
+    act(() => screen.getByText('second').click());
+    expect(screen.getByRole('status')).toHaveTextContent('Saved');
+    expect(screen.getByRole('alert')).toHaveTextContent('Failed');
+
+    act(() => vi.advanceTimersByTime(2500));
+    expect(screen.queryByText('Saved')).toBeNull();
+    expect(screen.getByText('Failed')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.queryByText('Failed')).toBeNull();
+  });
+
+  it('closes a toast at once on its close button', async () => {
+    render(
+      <ToastProvider>
+        <Trigger />
+      </ToastProvider>,
+    );
+    await userEvent.click(screen.getByText('first'));
+    await userEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(screen.queryByText('Saved')).toBeNull();
+  });
+
+  it('refuses to work outside its provider', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(() => render(<Trigger />)).toThrow('useToast must be used within a ToastProvider');
+  });
+});
+
+describe('confirmation dialog', () => {
+  function Asker({ options, onAnswer }: { options?: ConfirmOptions; onAnswer(v: boolean): void }) {
+    const confirm = useConfirm();
+    return (
+      <button onClick={async () => onAnswer(await confirm('Delete this?', options))}>ask</button>
+    );
+  }
+
+  async function ask(
+    options: ConfirmOptions | undefined,
+    choose: (user: ReturnType<typeof userEvent.setup>) => Promise<void>,
+  ) {
+    const onAnswer = vi.fn();
+    const user = userEvent.setup();
+    render(
+      <ConfirmProvider>
+        <Asker options={options} onAnswer={onAnswer} />
+      </ConfirmProvider>,
+    );
+    await user.click(screen.getByText('ask'));
+    await choose(user);
+    return onAnswer;
+  }
+
+  it.each([
+    ['no options', undefined, 'Delete', 'Cancel'],
+    ['danger off', { danger: false }, 'Confirm', 'Cancel'],
+    ['named buttons', { confirmLabel: 'Archive', cancelLabel: 'Keep' }, 'Archive', 'Keep'],
+  ])('with %s the buttons read %s and %s', async (_name, options, confirmLabel, cancelLabel) => {
+    const onAnswer = await ask(options, async (user) => {
+      expect(screen.getByRole('button', { name: cancelLabel })).toBeInTheDocument();
+      await user.click(screen.getByRole('button', { name: confirmLabel }));
+    });
+    expect(onAnswer).toHaveBeenCalledWith(true);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it.each([
+    ['the cancel button', () => screen.getByRole('button', { name: 'Cancel' })],
+    ['the backdrop', () => screen.getByTestId('confirm-backdrop')],
+  ])('answers no on %s', async (_name, target) => {
+    const onAnswer = await ask({ title: 'Sure?' }, async (user) => {
+      expect(screen.getByText('Sure?')).toBeInTheDocument();
+      await user.click(target());
+    });
+    expect(onAnswer).toHaveBeenCalledWith(false);
+  });
+});
+
+describe('voice field', () => {
+  class FakeRecognition {
+    static last: FakeRecognition | null = null;
+    continuous = true;
+    interimResults = true;
+    lang = '';
+    onresult: ((event: { results: { transcript: string }[][] }) => void) | null = null;
+    onend: (() => void) | null = null;
+    onerror: (() => void) | null = null;
+    constructor() {
+      FakeRecognition.last = this;
+    }
+    start() {}
+    stop() {}
+    say(text: string) {
+      this.onresult?.({ results: [[{ transcript: text }]] });
+      this.onend?.();
+    }
+  }
+
+  function VoiceField({ initial }: { initial: string }) {
+    const [value, setValue] = useState(initial);
+    return <FormField field={{ label: 'Notes', value, onChange: setValue, voice: true }} />;
+  }
+
+  it.each([
+    ['after one blank', 'Pain in', 'Pain in lower molar'],
+    ['as the whole value when empty', '', 'lower molar'],
+  ])('puts a dictated phrase %s', async (_name, initial, expected) => {
+    vi.stubGlobal('webkitSpeechRecognition', FakeRecognition);
+    const user = userEvent.setup();
+    render(<VoiceField initial={initial} />);
+    await user.click(screen.getByRole('button', { name: 'Dictate' }));
+    expect(FakeRecognition.last).toMatchObject({
+      lang: 'en-IN',
+      continuous: false,
+      interimResults: false,
+    });
+    expect(screen.getByRole('button', { name: 'Listening… tap to stop' })).toBeInTheDocument();
+    act(() => FakeRecognition.last!.say(' lower molar '));
+    expect(screen.getByLabelText('Notes')).toHaveValue(expected);
+    expect(screen.getByRole('button', { name: 'Dictate' })).toBeInTheDocument();
+  });
+
+  it('shows no dictation button where the browser has no recognition', () => {
+    render(<VoiceField initial="" />);
+    expect(screen.queryByRole('button', { name: 'Dictate' })).toBeNull();
+  });
+});
+
+describe('patient avatar', () => {
+  it.each([
+    ['Asha', '  FEMALE ', { kind: 'picture', src: '/assets/images/woman.png' }],
+    ['Ravi', 'm', { kind: 'picture', src: '/assets/images/man.png' }],
+    ['meera', 'other', { kind: 'initial', letter: 'M' }],
+    ['', null, { kind: 'initial', letter: '?' }],
+  ])('%j with gender %j', (name, gender, expected) => {
+    expect(avatarLook(name, gender)).toEqual(expected);
+  });
+});

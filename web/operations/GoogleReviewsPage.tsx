@@ -1,0 +1,5 @@
+import { PageHeader } from '../foundation/ui/PageHeader';
+
+export function GoogleReviewsPage() {
+  return <PageHeader title="Google Reviews" />;
+}

@@ -1,0 +1,5 @@
+import { PageHeader } from '../foundation/ui/PageHeader';
+
+export function InventoryPage() {
+  return <PageHeader title="Inventory" />;
+}

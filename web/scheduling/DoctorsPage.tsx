@@ -1,0 +1,5 @@
+import { PageHeader } from '../foundation/ui/PageHeader';
+
+export function DoctorsPage() {
+  return <PageHeader title="Doctors" />;
+}
