@@ -1,0 +1,248 @@
+#include "storage/service.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/log.h"
+#include "rules/scope.h"
+#include "storage/buckets.h"
+#include "storage/object_path.h"
+
+namespace veltrano::storage {
+
+namespace {
+
+constexpr std::string_view now_sql = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+constexpr std::size_t max_cache_control = 200;
+constexpr std::int64_t max_list_limit = 1000;
+
+core::result<const bucket*> known_bucket(std::string_view name) {
+  const bucket* b = find_bucket(name);
+  if (!b) return core::not_found("Bucket not found.");
+  return b;
+}
+
+// Writes need a signed-in member of some clinic and a bucket that takes client writes.
+core::status check_writer(const bucket& b, const std::optional<auth::claims>& who) {
+  if (!who) return core::unauthorized("Sign in to change stored files.");
+  if (!b.client_writes) return core::forbidden("Files in this bucket are written by the server.");
+  return core::ok_v;
+}
+
+// A bare number of seconds (what upload forms send) becomes max-age; other values are kept
+// when they are plain header text.
+core::result<std::string> cache_control_value(std::string_view raw) {
+  if (raw.empty()) return std::string("max-age=3600");
+  if (raw.size() > max_cache_control ||
+      std::any_of(raw.begin(), raw.end(), [](char c) { return c < 0x20 || c > 0x7e; })) {
+    return core::bad_request("Invalid cache-control value.");
+  }
+  if (std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return "max-age=" + std::string(raw);
+  }
+  return std::string(raw);
+}
+
+std::string text_of(const store::value& v) {
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  return {};
+}
+
+core::result<rules::scope> member_scope(store::connection& c, const catalog::catalog& schema,
+                                        const std::optional<auth::claims>& who) {
+  auto s = rules::resolve_scope(c, schema, who);
+  if (!s) return std::move(s).err();
+  if (!s->current_clinic) return core::forbidden("Only clinic members can change stored files.");
+  return s;
+}
+
+}  // namespace
+
+service::service(store::database& db, const catalog::catalog& schema,
+                 const auth::token_verifier& tokens, const std::filesystem::path& data_dir)
+    : db_(db), schema_(schema), tokens_(tokens), files_(data_dir / "storage") {}
+
+core::result<std::optional<auth::claims>> service::caller(
+    const std::optional<std::string>& bearer) const {
+  if (!bearer) return std::optional<auth::claims>();
+  auto c = tokens_.verify(*bearer);
+  if (!c) return std::move(c).err();
+  return std::optional<auth::claims>(std::move(c).value());
+}
+
+core::status service::upload(const std::optional<auth::claims>& who, const upload_request& req) {
+  auto b = known_bucket(req.bucket);
+  if (!b) return std::move(b).err();
+  if (auto st = check_writer(**b, who); !st) return st;
+  if (auto st = check_object_path(req.path); !st) return st;
+  if (auto st = check_upload(**b, req.content_type, req.body); !st) return st;
+  auto cache = cache_control_value(req.cache_control);
+  if (!cache) return std::move(cache).err();
+
+  auto staged = files_.stage(req.body);
+  if (!staged) return std::move(staged).err();
+  const std::string type = media_type(req.content_type);
+  auto written = db_.write([&](store::connection& c) -> core::status {
+    auto s = member_scope(c, schema_, who);
+    if (!s) return std::move(s).err();
+    auto existing = c.query(
+        R"(SELECT "owner_clinic_id" FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?)",
+        {req.bucket, req.path});
+    if (!existing) return std::move(existing).err();
+    if (!existing->data.empty()) {
+      if (!req.upsert) return core::conflict("A file already exists at this path.", "409");
+      if (!s->is_member(text_of(existing->data[0][0]))) {
+        return core::forbidden("This file belongs to another clinic.");
+      }
+      auto updated = c.execute(
+          std::string(R"(UPDATE "storage_objects" SET "content_type" = ?, "size_bytes" = ?,
+             "cache_control" = ?, "uploaded_by" = ?, "updated_at" = )") +
+              std::string(now_sql) + R"( WHERE "bucket" = ? AND "path" = ?)",
+          {type, static_cast<std::int64_t>(req.body.size()), *cache, s->user_id.value_or(""),
+           req.bucket, req.path});
+      if (!updated) return std::move(updated).err();
+    } else {
+      auto inserted =
+          c.execute(std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
+             "size_bytes", "owner_clinic_id", "uploaded_by", "cache_control", "updated_at")
+             VALUES (?, ?, ?, ?, ?, ?, ?, )") +
+                        std::string(now_sql) + ")",
+                    {req.bucket, req.path, type, static_cast<std::int64_t>(req.body.size()),
+                     *s->current_clinic, s->user_id.value_or(""), *cache});
+      if (!inserted) return std::move(inserted).err();
+    }
+    // Last, so that a refused write leaves the stored file as it was.
+    return files_.place(*staged, req.bucket, req.path);
+  });
+  if (!written) files_.discard(*staged);
+  return written;
+}
+
+core::result<public_file> service::open_public(std::string_view bucket_name,
+                                               std::string_view path) const {
+  auto b = known_bucket(bucket_name);
+  if (!b) return std::move(b).err();
+  if (auto st = check_object_path(path); !st) return std::move(st).err();
+  auto found = db_.read([&](store::connection& c) {
+    return c.query(
+        R"(SELECT "content_type", "cache_control" FROM "storage_objects"
+           WHERE "bucket" = ? AND "path" = ?)",
+        {std::string(bucket_name), std::string(path)});
+  });
+  if (!found) return std::move(found).err();
+  if (found->data.empty()) return core::not_found("Object not found.");
+  public_file out;
+  out.file = files_.file_of(bucket_name, path);
+  out.content_type = text_of(found->data[0][0]);
+  out.cache_control = text_of(found->data[0][1]);
+  if (out.cache_control.empty()) out.cache_control = "max-age=3600";
+  out.attachment = !(*b)->inline_type(out.content_type);
+  return out;
+}
+
+core::result<nlohmann::json> service::remove(const std::optional<auth::claims>& who,
+                                             std::string_view bucket_name,
+                                             const std::vector<std::string>& paths) {
+  auto b = known_bucket(bucket_name);
+  if (!b) return std::move(b).err();
+  if (auto st = check_writer(**b, who); !st) return std::move(st).err();
+  for (const auto& p : paths) {
+    if (auto st = check_object_path(p); !st) return std::move(st).err();
+  }
+  const std::string bucket(bucket_name);
+  return db_.write([&](store::connection& c) -> core::result<nlohmann::json> {
+    auto s = member_scope(c, schema_, who);
+    if (!s) return std::move(s).err();
+    auto removed = nlohmann::json::array();
+    std::vector<std::string> gone;
+    for (const auto& p : paths) {
+      auto row = c.query(
+          R"(DELETE FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?
+             RETURNING "owner_clinic_id")",
+          {bucket, p});
+      if (!row) return std::move(row).err();
+      if (row->data.empty()) continue;
+      if (!s->is_member(text_of(row->data[0][0]))) {
+        return core::forbidden("A file to remove belongs to another clinic.");
+      }
+      removed.push_back({{"bucket_id", bucket}, {"name", p}});
+      gone.push_back(p);
+    }
+    // The files go once their rows are gone for good.
+    c.on_commit([this, bucket, gone = std::move(gone)] {
+      for (const auto& p : gone) {
+        if (auto st = files_.remove(bucket, p); !st) {
+          core::log_error("storage: a removed object's file stays on disk");
+        }
+      }
+    });
+    return removed;
+  });
+}
+
+core::result<nlohmann::json> service::list(const std::optional<auth::claims>& who,
+                                           const list_request& req) const {
+  auto b = known_bucket(req.bucket);
+  if (!b) return std::move(b).err();
+  if (!who) return core::unauthorized("Sign in to list files.");
+  if (auto st = check_list_prefix(req.prefix); !st) return std::move(st).err();
+  if (req.limit < 0 || req.offset < 0) {
+    return core::bad_request("limit and offset must not be negative.");
+  }
+  std::string folder = req.prefix;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+
+  return db_.read([&](store::connection& c) -> core::result<nlohmann::json> {
+    auto s = rules::resolve_scope(c, schema_, who);
+    if (!s) return std::move(s).err();
+    auto out = nlohmann::json::array();
+    if (s->member_clinics.empty()) return out;
+    std::string sql =
+        R"(SELECT "path", "content_type", "size_bytes", "cache_control", "created_at",
+           "updated_at" FROM "storage_objects" WHERE "bucket" = ?
+           AND substr("path", 1, length(?)) = ? AND "owner_clinic_id" IN ()";
+    std::vector<store::value> params{req.bucket, folder, folder};
+    for (std::size_t i = 0; i < s->member_clinics.size(); ++i) {
+      sql += i == 0 ? "?" : ", ?";
+      params.emplace_back(s->member_clinics[i]);
+    }
+    sql += R"() ORDER BY "path")";
+    auto found = c.query(sql, params);
+    if (!found) return std::move(found).err();
+
+    // Files directly in the folder, and each sub-folder once (with no metadata).
+    std::map<std::string, nlohmann::json> entries;
+    for (const auto& row : found->data) {
+      const std::string rest = text_of(row[0]).substr(folder.size());
+      const auto slash = rest.find('/');
+      if (slash != std::string::npos) {
+        const std::string name = rest.substr(0, slash);
+        entries.emplace(name, nlohmann::json{{"name", name},
+                                             {"id", nullptr},
+                                             {"created_at", nullptr},
+                                             {"updated_at", nullptr},
+                                             {"metadata", nullptr}});
+        continue;
+      }
+      const std::string updated = text_of(row[5]);
+      entries[rest] = {
+          {"name", rest},
+          {"id", text_of(row[0])},
+          {"created_at", text_of(row[4])},
+          {"updated_at", updated.empty() ? text_of(row[4]) : updated},
+          {"metadata",
+           {{"mimetype", text_of(row[1])},
+            {"size", std::get_if<std::int64_t>(&row[2]) ? std::get<std::int64_t>(row[2]) : 0},
+            {"cacheControl", text_of(row[3])}}}};
+    }
+    const auto limit = std::min(req.limit, max_list_limit);
+    std::int64_t index = 0;
+    for (auto& [name, entry] : entries) {
+      if (index >= req.offset && index < req.offset + limit) out.push_back(std::move(entry));
+      ++index;
+    }
+    return out;
+  });
+}
+
+}  // namespace veltrano::storage

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "http/router.h"
+#include "storage/buckets.h"
+#include "storage/file_signature.h"
+#include "storage/object_path.h"
+#include "storage/routes.h"
+#include "storage/seeded_clinics.h"
+#include "storage/service.h"
+
+namespace veltrano::storage {
+namespace {
+
+using testkit::seeded_clinics;
+
+const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a png";
+const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "rest of a jpeg";
+const std::string svg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>)";
+
+TEST(ObjectPath, AcceptsOnlySafeSegments) {
+  struct item {
+    std::string path;
+    bool ok;
+  };
+  const item cases[] = {
+      {"logo-1700000000000.png", true},
+      {"doctor-signatures/1700000000000-My_Sign.v2.png", true},
+      {"a b/c d.png", true},
+      {std::string(1024, 'a'), true},
+      {std::string(1025, 'a'), false},
+      {"", false},
+      {"/leading.png", false},
+      {"trailing/", false},
+      {"double//slash.png", false},
+      {".", false},
+      {"..", false},
+      {"../etc/passwd", false},
+      {"x/../../secrets/jwt_secret", false},
+      {"x/./y.png", false},
+      {"..\\windows.png", false},
+      {std::string("nul\0byte.png", 12), false},
+      {"percent%2e%2e.png", false},
+      {"new\nline.png", false},
+      {"caf\xc3\xa9.png", false},
+      {"semi;colon.png", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_object_path(c.path).ok(), c.ok) << c.path;
+  }
+  EXPECT_TRUE(check_list_prefix("").ok());
+  EXPECT_TRUE(check_list_prefix("staff-photos/").ok());
+  EXPECT_FALSE(check_list_prefix("../").ok());
+}
+
+TEST(FileSignature, TellsFormatsFromTheirFirstBytes) {
+  EXPECT_EQ(sniff_file_kind(png), file_kind::png);
+  EXPECT_EQ(sniff_file_kind(jpeg), file_kind::jpeg);
+  EXPECT_EQ(sniff_file_kind("GIF89a..."), file_kind::gif);
+  EXPECT_EQ(sniff_file_kind(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), file_kind::webp);
+  EXPECT_EQ(sniff_file_kind("%PDF-1.7"), file_kind::pdf);
+  EXPECT_EQ(sniff_file_kind(svg), file_kind::unknown);
+  EXPECT_EQ(sniff_file_kind(""), file_kind::unknown);
+  EXPECT_EQ(sniff_file_kind("RIFF\x10\0\0\0WAVE"), file_kind::unknown);
+}
+
+class StorageRoutes : public ::testing::Test {
+ protected:
+  StorageRoutes() : files(*seed.db, *seed.schema, seed.verifier, seed.dir.path()) {
+    register_routes(routes, files);
+  }
+
+  http::response send(std::string method, std::string path, std::string body = {},
+                      std::optional<std::string> user = {}, std::string content_type = {},
+                      std::optional<std::string> upsert = {}, std::string cache_control = {}) {
+    http::request req;
+    req.method = std::move(method);
+    req.path = std::move(path);
+    req.raw_path = req.path;
+    req.body = std::move(body);
+    if (user) req.headers.set("Authorization", "Bearer " + seed.token_for(*user));
+    if (!content_type.empty()) req.headers.set("Content-Type", content_type);
+    if (upsert) req.headers.set("x-upsert", *upsert);
+    if (!cache_control.empty()) req.headers.set("cache-control", cache_control);
+    return routes.dispatch(req);
+  }
+
+  http::response upload(const std::string& bucket_path, const std::string& body,
+                        const std::string& user, const std::string& type = "image/png",
+                        std::optional<std::string> upsert = std::string("false")) {
+    return send("POST", "/storage/v1/object/" + bucket_path, body, user, type, upsert, "3600");
+  }
+
+  static std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::filesystem::path stored(const std::string& bucket_path) const {
+    return seed.dir.path() / "storage" / bucket_path;
+  }
+
+  seeded_clinics seed;
+  service files;
+  http::router routes;
+};
+
+TEST_F(StorageRoutes, UploadThenPublicReadServesStoredTypeAndCaching) {
+  auto up = upload("clinic-assets/staff-photos/s1-1700-photo.png", png, seeded_clinics::user_a);
+  ASSERT_EQ(up.status, 200) << up.body;
+
+  // No Authorization and no apikey: the public address works from an <img src>.
+  auto got = send("GET", "/storage/v1/object/public/clinic-assets/staff-photos/s1-1700-photo.png");
+  ASSERT_EQ(got.status, 200) << got.body;
+  ASSERT_TRUE(got.file_path);
+  EXPECT_EQ(contents(*got.file_path), png);
+  EXPECT_EQ(got.headers.get("Content-Type"), "image/png");
+  EXPECT_EQ(got.headers.get("Cache-Control"), "max-age=3600");
+  EXPECT_EQ(got.headers.get("X-Content-Type-Options"), "nosniff");
+  EXPECT_FALSE(got.headers.get("Content-Disposition"));
+
+  auto doc = upload("documents/1700-abc.docx", std::string("PK\x03\x04", 4) + "zip body",
+                    seeded_clinics::user_a,
+                    "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+  ASSERT_EQ(doc.status, 200) << doc.body;
+  auto doc_got = send("GET", "/storage/v1/object/public/documents/1700-abc.docx");
+  EXPECT_EQ(doc_got.headers.get("Content-Disposition"), "attachment");
+
+  EXPECT_EQ(send("GET", "/storage/v1/object/public/clinic-assets/missing.png").status, 404);
+  EXPECT_EQ(send("GET", "/storage/v1/object/public/no-such-bucket/x.png").status, 404);
+}
+
+TEST_F(StorageRoutes, TraversalAttemptsNeverTouchTheDisk) {
+  const std::string attempts[] = {
+      "avatars/../../secrets/jwt_secret",
+      "avatars/../reports/x.csv",
+      "avatars//x.png",
+      "avatars/./x.png",
+      "avatars/x/..",
+      "avatars/",
+      "avatars/a\\..\\b.png",
+  };
+  for (const auto& a : attempts) {
+    EXPECT_EQ(upload(a, png, seeded_clinics::user_a).status, 400) << a;
+    EXPECT_EQ(send("GET", "/storage/v1/object/public/" + a).status, 400) << a;
+  }
+  std::filesystem::create_directories(seed.dir.path() / "secrets");
+  std::ofstream(seed.dir.path() / "secrets" / "jwt_secret") << "top secret";
+  EXPECT_EQ(send("GET", "/storage/v1/object/public/avatars/../secrets/jwt_secret").status, 400);
+  EXPECT_EQ(contents(seed.dir.path() / "secrets" / "jwt_secret"), "top secret");
+  EXPECT_FALSE(std::filesystem::exists(seed.dir.path() / "reports"));
+}
+
+TEST_F(StorageRoutes, OverwriteNeedsUpsertAndTheOwnerClinic) {
+  const std::string path = "clinic-branding/logo-1700.png";
+  ASSERT_EQ(upload(path, png, seeded_clinics::user_a).status, 200);
+
+  EXPECT_EQ(upload(path, jpeg, seeded_clinics::user_a, "image/jpeg").status, 409);
+  EXPECT_EQ(contents(stored(path)), png);
+
+  // Another clinic can neither replace nor remove the file.
+  EXPECT_EQ(upload(path, jpeg, seeded_clinics::user_b, "image/jpeg", "true").status, 403);
+  auto removed_by_b = send("DELETE", "/storage/v1/object/clinic-branding",
+                           R"({"prefixes":["logo-1700.png"]})", seeded_clinics::user_b);
+  EXPECT_EQ(removed_by_b.status, 403);
+  EXPECT_EQ(contents(stored(path)), png);
+
+  auto replaced = upload(path, jpeg, seeded_clinics::user_a, "image/jpeg", "true");
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+  EXPECT_EQ(contents(stored(path)), jpeg);
+  EXPECT_EQ(send("GET", "/storage/v1/object/public/" + path).headers.get("Content-Type"),
+            "image/jpeg");
+
+  auto removed =
+      send("DELETE", "/storage/v1/object/clinic-branding",
+           R"({"prefixes":["logo-1700.png","never-there.png"]})", seeded_clinics::user_a);
+  ASSERT_EQ(removed.status, 200) << removed.body;
+  EXPECT_EQ(nlohmann::json::parse(removed.body).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(stored(path)));
+  EXPECT_EQ(send("GET", "/storage/v1/object/public/" + path).status, 404);
+  // The staging folder keeps nothing behind.
+  EXPECT_TRUE(std::filesystem::is_empty(seed.dir.path() / "storage" / ".tmp"));
+}
+
+TEST_F(StorageRoutes, TypesAndSizesFollowTheBucket) {
+  const std::size_t six_mb = 6 * 1024 * 1024;
+  const std::string big_png = png + std::string(six_mb - png.size(), 'x');
+  struct item {
+    std::string what;
+    std::string bucket_path;
+    std::string body;
+    std::string type;
+    int status;
+  };
+  const item cases[] = {
+      {"exactly the limit", "avatars/s1-1.png", big_png, "image/png", 200},
+      {"one byte over", "avatars/s1-2.png", big_png + "x", "image/png", 413},
+      {"svg", "avatars/s1-3.svg", svg, "image/svg+xml", 415},
+      {"svg declared as png", "avatars/s1-4.png", svg, "image/png", 415},
+      {"jpeg bytes declared as png", "avatars/s1-5.png", jpeg, "image/png", 415},
+      {"type with parameters", "avatars/s1-6.jpg", jpeg, "Image/JPEG; charset=binary", 200},
+      {"no type", "avatars/s1-7.png", png, "", 415},
+      {"pdf is no image", "avatars/s1-8.pdf", "%PDF-1.7 ...", "application/pdf", 415},
+      {"pdf x-ray", "xrays/p1/1700-scan.pdf", "%PDF-1.7 ...", "application/pdf", 200},
+      {"icon favicon", "clinic-branding/favicon-1.ico", std::string("\0\0\1\0\1\0", 6) + "ico",
+       "image/x-icon", 200},
+      {"icon avatar", "avatars/s1-9.ico", std::string("\0\0\1\0\1\0", 6) + "ico", "image/x-icon",
+       415},
+      {"reports are server-only", "reports/r.csv", "a,b\n", "text/csv", 403},
+      {"unknown bucket", "nope/x.png", png, "image/png", 404},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(upload(c.bucket_path, c.body, seeded_clinics::user_a, c.type).status, c.status)
+        << c.what;
+  }
+  EXPECT_EQ(std::filesystem::file_size(stored("avatars/s1-1.png")), six_mb);
+  EXPECT_FALSE(std::filesystem::exists(stored("avatars/s1-2.png")));
+  EXPECT_EQ(routes.body_limit_for("/storage/v1/object/avatars/x.png"), six_mb);
+  EXPECT_EQ(routes.body_limit_for("/storage/v1/object/documents/x.pdf"), 48u * 1024 * 1024);
+}
+
+TEST_F(StorageRoutes, WritesNeedASignedInMember) {
+  EXPECT_EQ(send("POST", "/storage/v1/object/avatars/a.png", png, std::nullopt, "image/png").status,
+            401);
+  EXPECT_EQ(upload("avatars/a.png", png, seeded_clinics::user_none).status, 403);
+  http::request forged;
+  forged.method = "POST";
+  forged.path = "/storage/v1/object/avatars/a.png";
+  forged.headers.set("Authorization", "Bearer not.a.token");
+  forged.headers.set("Content-Type", "image/png");
+  forged.body = png;
+  EXPECT_EQ(routes.dispatch(forged).status, 401);
+  EXPECT_FALSE(std::filesystem::exists(stored("avatars/a.png")));
+}
+
+TEST_F(StorageRoutes, ListingShowsOnlyTheCallersClinic) {
+  ASSERT_EQ(upload("clinic-assets/staff-photos/a-1.png", png, seeded_clinics::user_a).status, 200);
+  ASSERT_EQ(upload("clinic-assets/staff-photos/a-2.png", png, seeded_clinics::user_a).status, 200);
+  ASSERT_EQ(upload("clinic-assets/staff-photos/b-1.png", png, seeded_clinics::user_b).status, 200);
+  ASSERT_EQ(upload("clinic-assets/top.png", png, seeded_clinics::user_a).status, 200);
+
+  auto names = [&](const std::string& user, const std::string& body) {
+    auto res = send("POST", "/storage/v1/object/list/clinic-assets", body, user);
+    EXPECT_EQ(res.status, 200) << res.body;
+    std::vector<std::string> out;
+    for (const auto& e : nlohmann::json::parse(res.body)) out.push_back(e["name"]);
+    return out;
+  };
+  using list = std::vector<std::string>;
+  EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":"staff-photos"})"),
+            (list{"a-1.png", "a-2.png"}));
+  EXPECT_EQ(names(seeded_clinics::user_b, R"({"prefix":"staff-photos/"})"), (list{"b-1.png"}));
+  EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":""})"), (list{"staff-photos", "top.png"}));
+  EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":"staff-photos","limit":1,"offset":1})"),
+            (list{"a-2.png"}));
+  EXPECT_EQ(send("POST", "/storage/v1/object/list/clinic-assets", R"({"prefix":"../"})",
+                 seeded_clinics::user_a)
+                .status,
+            400);
+}
+
+}  // namespace
+}  // namespace veltrano::storage
