@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/database.h"
+#include "temp_dir.h"
+
+namespace veltrano::store {
+namespace {
+
+class migrations_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = database::open(dir_.path() / "test.db", 2);
+    ASSERT_TRUE(opened.ok()) << opened.err().message;
+    db_ = std::move(opened).value();
+  }
+
+  void write_file(const std::filesystem::path& folder, const std::string& name,
+                  const std::string& text) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name) << text;
+  }
+
+  rows select(const std::string& sql) {
+    auto r = db_->read([&](connection& c) { return c.query(sql); });
+    EXPECT_TRUE(r.ok()) << r.err().message;
+    return r.ok() ? r.value() : rows{};
+  }
+
+  std::vector<std::string> applied() {
+    std::vector<std::string> names;
+    for (const auto& row :
+         select("SELECT \"name\" FROM \"schema_migrations\" ORDER BY \"version\"").data)
+      names.push_back(std::get<std::string>(row[0]));
+    return names;
+  }
+
+  testkit::temp_dir dir_;
+  std::unique_ptr<database> db_;
+};
+
+TEST_F(migrations_test, project_migrations_apply_once_to_an_empty_database) {
+  auto first = run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+  ASSERT_TRUE(first.ok()) << first.err().message;
+  auto names = applied();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "001_identity.sql");
+  auto tables = select("SELECT count(*) FROM sqlite_master WHERE \"type\" = 'table'");
+
+  auto second = run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+  ASSERT_TRUE(second.ok()) << second.err().message;
+  EXPECT_EQ(applied(), names);
+  EXPECT_EQ(select("SELECT count(*) FROM sqlite_master WHERE \"type\" = 'table'").data,
+            tables.data);
+  auto stamp = select("SELECT \"applied_at\" FROM \"schema_migrations\" LIMIT 1");
+  EXPECT_EQ(std::get<std::string>(stamp.data.at(0).at(0)).size(), 24u);  // ...THH:MM:SS.mmmZ
+}
+
+TEST_F(migrations_test, files_run_in_version_order_and_others_are_ignored) {
+  auto folder = dir_.path() / "m";
+  write_file(folder, "010_second.sql", "CREATE TABLE \"b\" (\"x\" integer REFERENCES \"a\");");
+  write_file(folder, "2_first.sql", "CREATE TABLE \"a\" (\"id\" integer PRIMARY KEY);");
+  write_file(folder, "README.md", "not a migration");
+  write_file(folder, "notes.sql", "not a migration either");
+  auto r = run_migrations(*db_, folder);
+  ASSERT_TRUE(r.ok()) << r.err().message;
+  EXPECT_EQ(applied(), (std::vector<std::string>{"2_first.sql", "010_second.sql"}));
+}
+
+TEST_F(migrations_test, a_broken_migration_stops_with_its_name_and_changes_nothing) {
+  auto folder = dir_.path() / "m";
+  write_file(folder, "001_good.sql", "CREATE TABLE \"a\" (\"id\" integer PRIMARY KEY);");
+  write_file(folder, "002_broken.sql",
+             "CREATE TABLE \"b\" (\"id\" integer PRIMARY KEY);\n"
+             "INSERT INTO \"a\" (\"id\") VALUES (1);\n"
+             "CREATE TABLEX \"c\" (\"id\" integer);");
+  write_file(folder, "003_later.sql", "CREATE TABLE \"d\" (\"id\" integer PRIMARY KEY);");
+  auto r = run_migrations(*db_, folder);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.err().message.find("002_broken.sql"), std::string::npos) << r.err().message;
+  EXPECT_NE(r.err().message.find("syntax error"), std::string::npos) << r.err().message;
+  EXPECT_EQ(applied(), (std::vector<std::string>{"001_good.sql"}));
+  auto left = select(
+      "SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" IN ('b', 'd')");
+  EXPECT_TRUE(left.data.empty());
+  EXPECT_EQ(select("SELECT count(*) FROM \"a\"").data.at(0).at(0), value(std::int64_t{0}));
+
+  // Once fixed, the run resumes where it stopped.
+  write_file(folder, "002_broken.sql", "CREATE TABLE \"b\" (\"id\" integer PRIMARY KEY);");
+  auto again = run_migrations(*db_, folder);
+  ASSERT_TRUE(again.ok()) << again.err().message;
+  EXPECT_EQ(applied(),
+            (std::vector<std::string>{"001_good.sql", "002_broken.sql", "003_later.sql"}));
+}
+
+TEST_F(migrations_test, conflicting_versions_are_refused) {
+  auto folder = dir_.path() / "m";
+  write_file(folder, "001_one.sql", "CREATE TABLE \"a\" (\"id\" integer);");
+  write_file(folder, "001_two.sql", "CREATE TABLE \"b\" (\"id\" integer);");
+  auto dup = run_migrations(*db_, folder);
+  ASSERT_FALSE(dup.ok());
+  EXPECT_NE(dup.err().message.find("001_two.sql"), std::string::npos) << dup.err().message;
+
+  std::filesystem::remove(folder / "001_two.sql");
+  ASSERT_TRUE(run_migrations(*db_, folder).ok());
+  std::filesystem::rename(folder / "001_one.sql", folder / "001_renamed.sql");
+  auto renamed = run_migrations(*db_, folder);
+  ASSERT_FALSE(renamed.ok());
+  EXPECT_NE(renamed.err().message.find("001_renamed.sql"), std::string::npos)
+      << renamed.err().message;
+}
+
+TEST_F(migrations_test, a_missing_folder_is_an_error) {
+  auto r = run_migrations(*db_, dir_.path() / "absent");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.err().message.find("absent"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltrano::store
