@@ -1,0 +1,325 @@
+#include "functions/staff_accounts.h"
+
+#include <optional>
+#include <vector>
+
+#include "auth/account_store.h"
+#include "auth/credentials.h"
+#include "auth/crypto.h"
+#include "auth/password_hash.h"
+#include "catalog/value_codec.h"
+#include "functions/staff_modules.h"
+#include "rules/row_fields.h"
+#include "rules/scope.h"
+#include "rules/stored_value.h"
+
+namespace veltrano::functions {
+namespace {
+
+constexpr const char* address_taken = "A user with this email address has already been registered";
+
+// A failure of the function itself, carried out of a transaction so that it rolls back.
+core::error refusal(int status, std::string message) {
+  return core::error{status, std::to_string(status), std::move(message)};
+}
+
+std::size_t utf8_chars(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char ch : s)
+    if ((ch & 0xc0) != 0x80) ++n;
+  return n;
+}
+
+std::string trim(std::string_view s) {
+  auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  auto last = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// An optional text field: absent or null reads as NULL; anything but a string fails.
+std::optional<store::value> optional_text(const nlohmann::json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return store::value{};
+  if (!it->is_string()) return std::nullopt;
+  std::string v = trim(it->get<std::string>());
+  if (v.empty()) return store::value{};
+  if (v.size() > 2000) return std::nullopt;
+  return store::value{std::move(v)};
+}
+
+nlohmann::json name_metadata(const std::string& name) {
+  auto space = name.find(' ');
+  if (space == std::string::npos) return {{"first_name", name}, {"last_name", ""}};
+  return {{"first_name", name.substr(0, space)}, {"last_name", trim(name.substr(space + 1))}};
+}
+
+bool flag(const nlohmann::json& rights, const char* key) {
+  auto it = rights.find(key);
+  return it != rights.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The staff module's right `column` ("can_write", "can_edit") of the user's active staff row
+// in the clinic.
+core::result<bool> holds_staff_right(store::connection& conn, const std::string& user_id,
+                                     const std::string& clinic_id, std::string_view column) {
+  std::string sql = "SELECT p.\"" + std::string(column) +
+                    "\" FROM \"staff\" AS s JOIN \"staff_permissions\" AS p "
+                    "ON p.\"staff_id\" = s.\"id\" AND p.\"module\" = 'staff' "
+                    "WHERE s.\"user_id\" = ? AND s.\"clinic_id\" = ? AND s.\"is_active\" = 1";
+  auto r = conn.query(sql, {user_id, clinic_id});
+  if (!r) return std::move(r).err();
+  return !r->data.empty() && rules::truthy(r->data[0][0]);
+}
+
+core::error store_error(core::error e) {
+  if (e.code == "23505") return refusal(409, address_taken);
+  return e;
+}
+
+}  // namespace
+
+function_answer staff_accounts::manage(service& svc, const call& c) {
+  if (!c.who) return fail(401, "Missing authorization header.");
+  std::string action = rules::field_text(c.body, "action").value_or("");
+  if (action == "create-staff-account") return create(svc, c);
+  if (action == "update-staff") return update(svc, c);
+  return fail(400, "Unknown action.");
+}
+
+function_answer staff_accounts::create(service& svc, const call& c) {
+  if (!c.who) return fail(401, "Missing authorization header.");
+  const nlohmann::json& b = c.body;
+  auto email = auth::normalize_email(rules::field_text(b, "email").value_or(""));
+  if (!email) return fail(400, "Please enter a valid email address.");
+  std::string password = rules::field_text(b, "password").value_or("");
+  if (utf8_chars(password) < min_password_chars)
+    return fail(400, "Password must be at least 8 characters.");
+  std::string name = trim(rules::field_text(b, "name").value_or(""));
+  if (name.empty() || name.size() > 200) return fail(400, "Please enter the staff member's name.");
+  std::string role = rules::field_text(b, "role").value_or("");
+  if (!is_assignable_role(role)) return fail(400, "Invalid role.", role);
+  auto username = optional_text(b, "username");
+  auto phone = optional_text(b, "phone");
+  auto signature = optional_text(b, "signature_url");
+  if (!username || !phone || !signature)
+    return fail(400, "username, phone and signature_url must be text.");
+  nlohmann::json permissions = b.contains("permissions") ? b["permissions"] : nlohmann::json();
+  if (!permissions.is_null() && !permissions.is_object()) return fail(400, "Invalid permissions.");
+
+  // Only a caller who may add staff gets a password hashed for them.
+  auto allowed = svc.db().read([&](store::connection& conn) -> core::result<std::string> {
+    auto s = rules::resolve_scope(conn, svc.schema(), c.who);
+    if (!s) return std::move(s).err();
+    if (!s->current_clinic) return refusal(403, "You are not a member of a clinic.");
+    if (s->is_admin(*s->current_clinic)) return *s->current_clinic;
+    auto right = holds_staff_right(conn, *s->user_id, *s->current_clinic, "can_write");
+    if (!right) return std::move(right).err();
+    if (!*right) return refusal(403, "You do not have permission to add staff members.");
+    return *s->current_clinic;
+  });
+  if (!allowed) return fail(allowed.err());
+  const std::string clinic_id = *allowed;
+
+  auto hash = auth::hash_password(password);
+  if (!hash) return fail(hash.err());
+  std::string now = auth::timestamp_text(svc.now());
+
+  struct made {
+    std::string staff_id;
+    std::string user_id;
+  };
+  auto created = svc.db().write([&](store::connection& conn) -> core::result<made> {
+    auto existing = auth::find_user_by_email(conn, *email);
+    if (!existing) return std::move(existing).err();
+    if (*existing) return refusal(409, address_taken);
+
+    made out;
+    out.user_id = auth::random_uuid();
+    auth::user_record user{out.user_id, *email, *hash, name_metadata(name).dump(), now};
+    if (auto s = auth::insert_user(conn, user, now); !s) return store_error(std::move(s).err());
+
+    auto staff = conn.query(
+        "INSERT INTO \"staff\" (\"user_id\", \"clinic_id\", \"name\", \"role\", \"email\", "
+        "\"username\", \"phone\", \"signature_url\", \"is_active\") "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1) RETURNING \"id\"",
+        {out.user_id, clinic_id, name, role, *email, *username, *phone, *signature});
+    if (!staff) return std::move(staff).err();
+    out.staff_id = rules::text_or_empty(staff->data.at(0).at(0));
+
+    auto member = conn.execute(
+        "INSERT INTO \"clinic_members\" (\"clinic_id\", \"user_id\", \"role\", \"is_current\") "
+        "VALUES (?, ?, ?, 1)",
+        {clinic_id, out.user_id, role});
+    if (!member) return std::move(member).err();
+
+    for (const auto& m : staff_modules()) {
+      nlohmann::json rights = nlohmann::json::object();
+      if (permissions.is_object()) {
+        auto it = permissions.find(std::string(m.key));
+        if (it != permissions.end() && it->is_object()) rights = *it;
+      }
+      auto bit = [](bool v) { return store::value{std::int64_t{v ? 1 : 0}}; };
+      auto row = conn.execute(
+          "INSERT INTO \"staff_permissions\" (\"staff_id\", \"clinic_id\", \"module\", "
+          "\"can_read\", \"can_write\", \"can_edit\", \"can_delete\", \"updated_at\") "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          {out.staff_id, clinic_id, std::string(m.key), bit(flag(rights, "can_read")),
+           bit(m.has_write && flag(rights, "can_write")),
+           bit(m.has_edit && flag(rights, "can_edit")),
+           bit(m.has_delete && flag(rights, "can_delete")), now});
+      if (!row) return std::move(row).err();
+    }
+    return out;
+  });
+  if (!created) return fail(created.err());
+  return ok_answer({{"staff_id", created->staff_id}, {"user_id", created->user_id}});
+}
+
+function_answer staff_accounts::update(service& svc, const call& c) {
+  if (!c.who) return fail(401, "Missing authorization header.");
+  const nlohmann::json& b = c.body;
+  auto staff_id = rules::field_id(b, "staff_id");
+  if (!staff_id || staff_id->empty()) return fail(400, "staff_id is required.");
+  const catalog::table* staff_table = svc.schema().find("staff");
+  if (staff_table == nullptr) return fail(core::internal("manage-staff: no staff table"));
+
+  // The staff columns this action writes, each checked here; absent fields stay as stored.
+  std::vector<std::pair<std::string, store::value>> sets;
+  if (b.contains("name")) {
+    std::string name = trim(rules::field_text(b, "name").value_or(""));
+    if (name.empty() || name.size() > 200)
+      return fail(400, "Please enter the staff member's name.");
+    sets.emplace_back("name", name);
+  }
+  for (const char* key : {"username", "phone", "photo_url"}) {
+    if (!b.contains(key)) continue;
+    auto v = optional_text(b, key);
+    if (!v) return fail(400, std::string(key) + " must be text.");
+    sets.emplace_back(key, *v);
+  }
+  if (b.contains("is_active") && !b["is_active"].is_boolean())
+    return fail(400, "is_active must be true or false.");
+  if (b.contains("joined_on")) {
+    auto v = catalog::encode_value(*staff_table->find("joined_on"), b["joined_on"]);
+    if (!v) return fail(400, "Please enter a valid joining date.");
+    sets.emplace_back("joined_on", *v);
+  }
+  if (b.contains("monthly_salary")) {
+    const auto& v = b["monthly_salary"];
+    if (!v.is_null() && (!v.is_number() || v.get<double>() < 0))
+      return fail(400, "Salary must be 0 or more.");
+    sets.emplace_back("monthly_salary",
+                      v.is_null() ? store::value{} : store::value{v.get<double>()});
+  }
+  if (b.contains("salary_pay_day")) {
+    const auto& v = b["salary_pay_day"];
+    if (!v.is_null() &&
+        (!v.is_number_integer() || v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > 31))
+      return fail(400, "Pay day must be between 1 and 31.");
+    sets.emplace_back("salary_pay_day",
+                      v.is_null() ? store::value{} : store::value{v.get<std::int64_t>()});
+  }
+  std::optional<std::string> email;
+  if (b.contains("email") && !b["email"].is_null()) {
+    if (!b["email"].is_string()) return fail(400, "Please enter a valid email address.");
+    if (!trim(b["email"].get<std::string>()).empty()) {
+      auto e = auth::normalize_email(b["email"].get<std::string>());
+      if (!e) return fail(400, "Please enter a valid email address.");
+      email = *e;
+    }
+  }
+  std::optional<std::string> password_hash;
+  if (b.contains("new_password") && !b["new_password"].is_null()) {
+    std::string password = rules::field_text(b, "new_password").value_or("");
+    if (utf8_chars(password) < min_password_chars)
+      return fail(400, "Password must be at least 8 characters.");
+    auto h = auth::hash_password(password);
+    if (!h) return fail(h.err());
+    password_hash = *h;
+  }
+  std::string now = auth::timestamp_text(svc.now());
+
+  auto done = svc.db().write([&](store::connection& conn) -> core::status {
+    auto s = rules::resolve_scope(conn, svc.schema(), c.who);
+    if (!s) return std::move(s).err();
+    auto row = conn.query(
+        "SELECT s.\"user_id\", s.\"clinic_id\", s.\"role\", s.\"is_active\", u.\"email\" "
+        "FROM \"staff\" AS s LEFT JOIN \"users\" AS u ON u.\"id\" = s.\"user_id\" "
+        "WHERE s.\"id\" = ?",
+        {*staff_id});
+    if (!row) return std::move(row).err();
+    if (row->data.empty()) return refusal(404, "Staff member not found.");
+    auto user_id = rules::text_of(row->data[0][0]);
+    std::string clinic_id = rules::text_or_empty(row->data[0][1]);
+    std::string stored_role = rules::text_or_empty(row->data[0][2]);
+    bool stored_active = rules::truthy(row->data[0][3]);
+    std::string account_email = rules::text_or_empty(row->data[0][4]);
+
+    const rules::membership* m = s->find(clinic_id);
+    if (m == nullptr) return refusal(404, "Staff member not found.");
+    bool caller_admin = m->role == "admin";
+    if (!caller_admin && !m->staff_edit)
+      return refusal(403, "You do not have permission to change staff members.");
+
+    bool owner_row = stored_role == "admin";
+    std::string role = stored_role;
+    if (b.contains("role")) {
+      role = rules::field_text(b, "role").value_or("");
+      if (owner_row && role != "admin") return refusal(403, "The owner's role cannot be changed.");
+      if (!owner_row && !is_assignable_role(role)) {
+        if (role == "admin") return refusal(403, "A staff member cannot be made an owner.");
+        return refusal(400, "Invalid role.");
+      }
+    }
+    if (b.contains("is_active")) {
+      bool active = b["is_active"].get<bool>();
+      if (owner_row && active != stored_active)
+        return refusal(403, "The owner's access cannot be changed.");
+    }
+    if (password_hash && !user_id)
+      return refusal(400, "This staff member has no login to set a password for.");
+    bool email_changes = email && user_id && *email != rules::lower_ascii(account_email);
+    if (owner_row && !caller_admin && (email_changes || password_hash))
+      return refusal(403, "Only the owner can change the owner's email or password.");
+
+    std::vector<std::pair<std::string, store::value>> all = sets;
+    all.emplace_back("role", role);
+    if (b.contains("is_active"))
+      all.emplace_back("is_active", std::int64_t{b["is_active"].get<bool>() ? 1 : 0});
+    if (b.contains("email"))
+      all.emplace_back("email", email ? store::value{*email} : store::value{});
+    std::string sql = "UPDATE \"staff\" SET ";
+    std::vector<store::value> params;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      sql += (i ? ", \"" : "\"") + all[i].first + "\" = ?";
+      params.push_back(all[i].second);
+    }
+    sql += " WHERE \"id\" = ?";
+    params.emplace_back(*staff_id);
+    if (auto w = conn.execute(sql, params); !w) return std::move(w).err();
+
+    if (user_id) {
+      auto member = conn.execute(
+          "UPDATE \"clinic_members\" SET \"role\" = ? WHERE \"clinic_id\" = ? AND \"user_id\" = ?",
+          {role, clinic_id, *user_id});
+      if (!member) return std::move(member).err();
+      if (email_changes) {
+        auto w =
+            conn.execute("UPDATE \"users\" SET \"email\" = ?, \"updated_at\" = ? WHERE \"id\" = ?",
+                         {*email, now, *user_id});
+        if (!w) return store_error(std::move(w).err());
+      }
+      if (password_hash) {
+        if (auto w = auth::update_password_hash(conn, *user_id, *password_hash, now); !w) return w;
+        if (auto w = auth::revoke_tokens(conn, auth::token_kind::refresh, *user_id, now); !w)
+          return w;
+      }
+    }
+    return core::ok_v;
+  });
+  if (!done) return fail(done.err());
+  return ok_answer({{"ok", true}});
+}
+
+}  // namespace veltrano::functions
