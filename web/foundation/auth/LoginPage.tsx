@@ -106,6 +106,7 @@ export function LoginPage() {
             <Field label="Email">
               <input
                 type="email"
+                autoComplete="email"
                 required
                 value={email}
                 placeholder="you@clinic.com"
@@ -116,6 +117,7 @@ export function LoginPage() {
             <Field label="Password">
               <input
                 type="password"
+                autoComplete="current-password"
                 required
                 value={password}
                 placeholder="••••••••"
@@ -158,6 +160,7 @@ export function LoginPage() {
             <Field label="Email">
               <input
                 type="email"
+                autoComplete="email"
                 required
                 value={email}
                 placeholder="you@clinic.com"
@@ -195,6 +198,7 @@ export function LoginPage() {
             <Field label="New password">
               <input
                 type="password"
+                autoComplete="new-password"
                 required
                 value={newPassword}
                 onChange={(event) => setNewPassword(event.target.value)}
@@ -204,6 +208,7 @@ export function LoginPage() {
             <Field label="Confirm new password">
               <input
                 type="password"
+                autoComplete="new-password"
                 required
                 value={confirmPassword}
                 onChange={(event) => setConfirmPassword(event.target.value)}

@@ -1,0 +1,124 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { RealtimeClient, type WebSocketLike } from './realtimeClient';
+
+class FakeSocket implements WebSocketLike {
+  readyState = 0;
+  sent: Record<string, unknown>[] = [];
+  onopen: WebSocketLike['onopen'] = null;
+  onclose: WebSocketLike['onclose'] = null;
+  onerror: WebSocketLike['onerror'] = null;
+  onmessage: WebSocketLike['onmessage'] = null;
+  constructor(readonly url: string) {}
+  send(data: string) {
+    this.sent.push(JSON.parse(data));
+  }
+  close() {
+    this.readyState = 3;
+    this.onclose?.({} as CloseEvent);
+  }
+  open() {
+    this.readyState = 1;
+    this.onopen?.({} as Event);
+  }
+  receive(message: unknown) {
+    this.onmessage?.({ data: JSON.stringify(message) } as MessageEvent);
+  }
+}
+
+function setup() {
+  const sockets: FakeSocket[] = [];
+  const client = new RealtimeClient({
+    url: 'ws://backend.test/realtime/v1/websocket?apikey=anon',
+    connect: (url) => {
+      const socket = new FakeSocket(url);
+      sockets.push(socket);
+      return socket;
+    },
+    accessToken: async () => 'token-1',
+  });
+  return { client, sockets };
+}
+
+const flush = () => vi.advanceTimersByTimeAsync(0);
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('RealtimeClient', () => {
+  it('subscribes on open, delivers matching changes and re-subscribes after a reconnect', async () => {
+    vi.useFakeTimers();
+    const { client, sockets } = setup();
+    const changes: string[] = [];
+    const statuses: string[] = [];
+    client
+      .channel('dashboard:appointments')
+      .on({ event: '*', table: 'appointments' }, (payload) => changes.push(payload.event))
+      .subscribe((status) => statuses.push(status));
+    expect(sockets).toHaveLength(1);
+    sockets[0].open();
+    await flush();
+    expect(sockets[0].sent).toEqual([
+      {
+        type: 'subscribe',
+        topic: 'dashboard:appointments',
+        access_token: 'token-1',
+        changes: [{ event: '*', schema: 'public', table: 'appointments' }],
+      },
+    ]);
+    sockets[0].receive({ type: 'subscribed', topic: 'dashboard:appointments' });
+    sockets[0].receive({
+      type: 'change',
+      topic: 'dashboard:appointments',
+      event: 'INSERT',
+      table: 'appointments',
+    });
+    sockets[0].receive({ type: 'change', topic: 'other', event: 'DELETE', table: 'appointments' });
+    expect(changes).toEqual(['INSERT']);
+    expect(statuses).toEqual(['SUBSCRIBED']);
+
+    sockets[0].close();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(sockets).toHaveLength(2);
+    sockets[1].open();
+    await flush();
+    expect(sockets[1].sent[0]).toMatchObject({
+      type: 'subscribe',
+      topic: 'dashboard:appointments',
+    });
+  });
+
+  it('pings every 25 s and drops a connection that stopped answering', async () => {
+    vi.useFakeTimers();
+    const { client, sockets } = setup();
+    client
+      .channel('t')
+      .on({ event: 'INSERT', table: 'appointments' }, () => {})
+      .subscribe();
+    sockets[0].open();
+    await flush();
+    await vi.advanceTimersByTimeAsync(25_000);
+    expect(sockets[0].sent.at(-1)).toEqual({ type: 'ping' });
+    sockets[0].receive({ type: 'pong' });
+    await vi.advanceTimersByTimeAsync(25_000);
+    expect(sockets[0].readyState).toBe(1);
+    await vi.advanceTimersByTimeAsync(25_000);
+    expect(sockets[0].readyState).toBe(3);
+  });
+
+  it('closes the socket when the last channel leaves', async () => {
+    vi.useFakeTimers();
+    const { client, sockets } = setup();
+    const channel = client
+      .channel('t')
+      .on({ event: '*', table: 'appointments' }, () => {})
+      .subscribe();
+    sockets[0].open();
+    await flush();
+    client.removeChannel(channel);
+    expect(sockets[0].sent.at(-1)).toEqual({ type: 'unsubscribe', topic: 't' });
+    expect(sockets[0].readyState).toBe(3);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sockets).toHaveLength(1);
+  });
+});
