@@ -86,6 +86,13 @@ describe('table requests', () => {
       undefined,
     ],
     [
+      'maybeSingle keeps a limit of one',
+      (q) => q.select('*').limit(1).maybeSingle(),
+      'GET',
+      ['select=*', 'limit=1'],
+      undefined,
+    ],
+    [
       'maybeSingle asks for two rows',
       (q) => q.select('*').maybeSingle(),
       'GET',

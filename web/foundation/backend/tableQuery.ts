@@ -186,7 +186,11 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
     if (this.wantsRows && this.columns !== null) params.append('select', this.columns);
     for (const [key, value] of this.filters) params.append(key, value);
     if (this.orderings.length) params.append('order', this.orderings.join(','));
-    const limit = this.shape === 'many' || this.action !== 'select' ? this.rowLimit : 2;
+    // One-row reads ask for two rows to tell "one" from "several", within the caller's limit.
+    const limit =
+      this.shape === 'many' || this.action !== 'select'
+        ? this.rowLimit
+        : Math.min(this.rowLimit ?? 2, 2);
     if (limit !== null) params.append('limit', String(limit));
 
     const prefer: string[] = [];

@@ -14,16 +14,14 @@ async function currentClinicId(userId: string): Promise<string | null> {
     .select('clinic_id')
     .eq('user_id', userId)
     .eq('is_current', true)
-    .limit(1)
     .maybeSingle();
   if (!current.error) return current.data?.clinic_id ?? null;
   const first = await backendClient
     .from<{ clinic_id: string }>('clinic_members')
     .select('clinic_id')
     .eq('user_id', userId)
-    .limit(1)
-    .maybeSingle();
-  return first.error ? null : (first.data?.clinic_id ?? null);
+    .limit(1);
+  return first.error ? null : (first.data?.[0]?.clinic_id ?? null);
 }
 
 /**

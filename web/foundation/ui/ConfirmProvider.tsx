@@ -1,13 +1,5 @@
 import { AlertTriangle } from 'lucide-react';
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useMemo,
-  useRef,
-  useState,
-  type ReactNode,
-} from 'react';
+import { createContext, useCallback, useContext, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
 export interface ConfirmOptions {
@@ -52,10 +44,8 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
     setRequest(null);
   }, []);
 
-  const value = useMemo(() => confirm, [confirm]);
-
   return (
-    <ConfirmContext.Provider value={value}>
+    <ConfirmContext.Provider value={confirm}>
       {children}
       {request &&
         createPortal(<ConfirmDialog request={request} onAnswer={answer} />, document.body)}
