@@ -127,6 +127,9 @@ core::status after_update(store::connection& conn, const catalog::table& t, cons
                           const json& new_row, const json& old_row) {
   if (auto st = check_clinic_fixed(t, new_row, old_row); !st.ok()) return st;
   if (t.name == "clinics") return check_clinic_update(t, s, new_row, old_row);
+  // An upsert may repeat the owner; only the insert sets it.
+  if (t.name == "clinic_settings" && field_changed(new_row, old_row, "owner_id"))
+    return refused_column(t, "owner_id");
   if (t.name == "clinic_members") {
     if (auto st = check_membership_update(t, s, old_row); !st.ok()) return st;
     return keep_one_current(conn, new_row);

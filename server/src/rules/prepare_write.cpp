@@ -24,14 +24,14 @@ bool absent(const json& row, std::string_view key) {
   return !has_field(row, key) || row.at(std::string(key)).is_null();
 }
 
-// Columns an update of these tables may name; the clinic column may be repeated and is
-// compared with the stored row afterwards.
+// Columns an update of these tables may name; a repeated clinic_id is compared with the
+// stored row afterwards.
 struct update_columns {
   std::string_view table;
   std::array<std::string_view, 3> columns;
 };
 constexpr std::array<update_columns, 3> limited_updates{{
-    {"clinics", {"name", "slug", "id"}},
+    {"clinics", {"name", "slug", ""}},
     {"clinic_members", {"is_current", "clinic_id", ""}},
     {"privilege_coupons", {"code", "clinic_id", ""}},
 }};
@@ -41,9 +41,8 @@ struct insert_only_column {
   std::string_view table;
   std::string_view column;
 };
-constexpr std::array<insert_only_column, 2> insert_only_columns{{
+constexpr std::array<insert_only_column, 1> insert_only_columns{{
     {"vendors", "amount_owed"},  // moved only by vendor_transactions
-    {"clinic_settings", "owner_id"},
 }};
 
 core::status check_columns(const catalog::table& t, operation op, const json& row) {
