@@ -1,0 +1,22 @@
+#include "rest/routes.h"
+
+#include <memory>
+
+#include "rest/rpc_endpoint.h"
+#include "rest/table_endpoint.h"
+
+namespace veltrano::rest {
+
+void register_routes(http::router& router, service& svc) {
+  auto tables = std::make_shared<table_endpoint>(svc);
+  auto procedures = std::make_shared<rpc_endpoint>(svc);
+  router.add("/rest/v1", [tables, procedures](const http::request& req) {
+    constexpr std::string_view base = "/rest/v1/";
+    std::string_view path = req.path;
+    std::string_view rest = path.size() > base.size() ? path.substr(base.size()) : "";
+    if (rest.substr(0, 4) == "rpc/") return procedures->handle(req, rest.substr(4));
+    return tables->handle(req, rest);
+  });
+}
+
+}  // namespace veltrano::rest

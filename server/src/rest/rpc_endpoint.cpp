@@ -1,0 +1,42 @@
+#include "rest/rpc_endpoint.h"
+
+#include <nlohmann/json.hpp>
+
+#include "rest/request_auth.h"
+#include "rules/scope.h"
+
+namespace veltrano::rest {
+
+http::response rpc_endpoint::handle(const http::request& req, std::string_view name) const {
+  if (req.method != "POST") {
+    core::error e{405, "PGRST117", "Procedures are called with POST."};
+    return http::response::from_error(e);
+  }
+  const rpc_registry::entry* proc = svc_.procedures.find(name);
+  if (!proc) {
+    core::error e{404, "PGRST202", "Could not find the function public." + std::string(name) + "."};
+    return http::response::from_error(e);
+  }
+  auto claims = request_claims(req, svc_.tokens);
+  if (!claims.ok()) return http::response::from_error(claims.err());
+  if (!*claims && !proc->anonymous_ok) return http::response::from_error(core::unauthorized());
+  nlohmann::json args = nlohmann::json::object();
+  if (req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
+    args = nlohmann::json::parse(req.body, nullptr, false);
+    if (args.is_discarded() || !args.is_object()) {
+      return http::response::from_error(
+          core::bad_request("The body must be a JSON object of named arguments.", "PGRST102"));
+    }
+  }
+  auto call = [&](store::connection& conn) -> core::result<nlohmann::json> {
+    auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
+    if (!scope.ok()) return std::move(scope).err();
+    rpc_context ctx{conn, *scope, req.client_address, svc_.schema, svc_.changes};
+    return proc->fn(ctx, args);
+  };
+  auto result = proc->access == rpc_access::write ? svc_.db.write(call) : svc_.db.read(call);
+  if (!result.ok()) return http::response::from_error(result.err());
+  return http::response::json(200, *result);
+}
+
+}  // namespace veltrano::rest

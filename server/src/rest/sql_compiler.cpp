@@ -1,0 +1,313 @@
+#include "rest/sql_compiler.h"
+
+namespace veltrano::rest {
+namespace {
+
+// json_object takes at most 127 arguments; wider objects continue through json_insert.
+constexpr std::size_t pairs_per_call = 60;
+
+std::string quote_text(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
+class builder {
+ public:
+  explicit builder(const rules::scope& s) : s_(s) {}
+
+  std::string alias() { return "\"t" + std::to_string(next_alias_++) + "\""; }
+
+  void add(std::string_view text) { st_.sql += text; }
+  void bind(store::value v) {
+    st_.sql.push_back('?');
+    st_.params.push_back(std::move(v));
+  }
+  void column(std::string_view alias, std::string_view name) {
+    st_.sql += alias;
+    st_.sql.push_back('.');
+    st_.sql += quote_name(name);
+  }
+
+  core::status rule(const catalog::table& t, rules::operation op, std::string_view alias,
+                    bool names_clinic) {
+    auto p = rules::row_predicate(t, op, s_, alias, names_clinic);
+    if (!p.ok()) return std::move(p).err();
+    st_.sql.push_back('(');
+    st_.sql += p->sql;
+    st_.sql.push_back(')');
+    for (auto& v : p->params) st_.params.push_back(std::move(v));
+    return core::ok_v;
+  }
+
+  // The JSON object of one row of `sel.table` read as `alias`.
+  core::status object(const checked_select& sel, std::string_view alias) {
+    const std::size_t start = st_.sql.size();
+    st_.sql += "json_object(";
+    std::size_t in_call = 0;
+    bool first_call = true;
+    for (const auto& out : sel.outputs) {
+      if (in_call == pairs_per_call) {
+        st_.sql += "), ";
+        st_.sql.insert(start, "json_insert(");
+        in_call = 0;
+        first_call = false;
+      } else if (in_call > 0) {
+        st_.sql += ", ";
+      }
+      st_.sql += first_call ? quote_text(out.key) : quote_text("$.\"" + out.key + "\"");
+      st_.sql += ", ";
+      if (out.column) {
+        cell(*sel.table, *out.column, alias);
+      } else if (auto s = embed(*out.embed, alias); !s.ok()) {
+        return s;
+      }
+      ++in_call;
+    }
+    st_.sql.push_back(')');
+    return core::ok_v;
+  }
+
+  void filters(const std::vector<checked_filter>& fs,
+               const std::vector<std::vector<checked_filter>>& groups, std::string_view alias) {
+    for (const auto& f : fs) {
+      add(" AND ");
+      condition(f, alias);
+    }
+    for (const auto& g : groups) {
+      add(" AND (");
+      for (std::size_t i = 0; i < g.size(); ++i) {
+        if (i > 0) add(" OR ");
+        condition(g[i], alias);
+      }
+      add(")");
+    }
+  }
+
+  core::status order_and_limit(const checked_query& q, std::string_view alias) {
+    if (!q.order.empty()) {
+      add(" ORDER BY ");
+      for (std::size_t i = 0; i < q.order.size(); ++i) {
+        if (i > 0) add(", ");
+        column(alias, q.order[i].column->name);
+        add(q.order[i].descending ? " DESC" : " ASC");
+        add(q.order[i].nulls_first ? " NULLS FIRST" : " NULLS LAST");
+      }
+    } else {
+      auto p = rules::default_order(*q.select.table, s_, alias);
+      if (!p.sql.empty()) {
+        add(" ORDER BY ");
+        add(p.sql);
+        for (auto& v : p.params) st_.params.push_back(std::move(v));
+      }
+    }
+    if (q.limit || q.offset) {
+      add(" LIMIT ");
+      bind(q.limit ? store::value(*q.limit) : store::value(std::int64_t{-1}));
+      add(" OFFSET ");
+      bind(std::int64_t{q.offset.value_or(0)});
+    }
+    return core::ok_v;
+  }
+
+  statement take() { return std::move(st_); }
+
+ private:
+  void cell(const catalog::table& t, const catalog::column& c, std::string_view alias) {
+    if (auto p = rules::column_projection(t, c, s_, alias)) {
+      add(*p);
+      return;
+    }
+    std::string ref = std::string(alias) + "." + quote_name(c.name);
+    switch (c.type) {
+      case catalog::col_type::boolean:
+        add("CASE " + ref + " WHEN 1 THEN json('true') WHEN 0 THEN json('false') END");
+        break;
+      case catalog::col_type::json:
+        add("json(" + ref + ")");
+        break;
+      case catalog::col_type::numeric:
+        // SQLite writes reals with 15 digits; a value that needs more gets 17 so it reads back
+        // exactly.
+        add("CASE typeof(" + ref + ") WHEN 'real' THEN json(CASE WHEN CAST(printf('%!.15g', " +
+            ref + ") AS REAL) = " + ref + " THEN printf('%!.15g', " + ref +
+            ") ELSE printf('%!.17g', " + ref + ") END) ELSE " + ref + " END");
+        break;
+      default:
+        add(ref);
+    }
+  }
+
+  core::status embed(const checked_embed& e, std::string_view outer) {
+    const catalog::table& t = *e.select.table;
+    std::string inner = alias();
+    if (e.to_many) {
+      add("json((SELECT json_group_array(json(j)) FROM (SELECT ");
+    } else {
+      add("json((SELECT ");
+    }
+    if (auto s = object(e.select, inner); !s.ok()) return s;
+    if (e.to_many) add(" AS j");
+    add(" FROM " + quote_name(t.name) + " AS " + inner + " WHERE ");
+    column(inner, e.embedded_column);
+    add(" = ");
+    column(outer, e.outer_column);
+    add(" AND ");
+    if (auto s = rule(t, rules::operation::read, inner, true); !s.ok()) return s;
+    if (e.to_many) {
+      add(" ORDER BY " + inner + ".rowid)))");
+    } else {
+      add(" LIMIT 1))");
+    }
+    return core::ok_v;
+  }
+
+  void condition(const checked_filter& f, std::string_view alias) {
+    if (f.negated) add("NOT (");
+    auto compare = [&](std::string_view op) {
+      column(alias, f.column->name);
+      add(op);
+      bind(f.values.front());
+    };
+    switch (f.op) {
+      case filter_op::eq:
+        compare(" = ");
+        break;
+      case filter_op::neq:
+        compare(" <> ");
+        break;
+      case filter_op::gt:
+        compare(" > ");
+        break;
+      case filter_op::gte:
+        compare(" >= ");
+        break;
+      case filter_op::lt:
+        compare(" < ");
+        break;
+      case filter_op::lte:
+        compare(" <= ");
+        break;
+      case filter_op::like:
+        compare(" GLOB ");
+        break;
+      case filter_op::ilike:
+        compare(" LIKE ");
+        add(" ESCAPE '\\'");
+        break;
+      case filter_op::in:
+        if (f.values.empty()) {
+          add("0");
+          break;
+        }
+        column(alias, f.column->name);
+        add(" IN (");
+        for (std::size_t i = 0; i < f.values.size(); ++i) {
+          if (i > 0) add(", ");
+          bind(f.values[i]);
+        }
+        add(")");
+        break;
+      case filter_op::is:
+        column(alias, f.column->name);
+        add(f.is_value == "null" ? " IS NULL" : f.is_value == "true" ? " IS 1" : " IS 0");
+        break;
+    }
+    if (f.negated) add(")");
+  }
+
+  const rules::scope& s_;
+  statement st_;
+  int next_alias_ = 0;
+};
+
+}  // namespace
+
+std::string quote_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+core::result<statement> compile_read(const checked_query& q, const rules::scope& s) {
+  builder b(s);
+  const catalog::table& t = *q.select.table;
+  std::string a = b.alias();
+  b.add("SELECT ");
+  if (auto st = b.object(q.select, a); !st.ok()) return std::move(st).err();
+  b.add(" FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  if (auto st = b.rule(t, rules::operation::read, a, q.names_clinic); !st.ok()) {
+    return std::move(st).err();
+  }
+  b.filters(q.filters, q.or_groups, a);
+  if (auto st = b.order_and_limit(q, a); !st.ok()) return std::move(st).err();
+  return b.take();
+}
+
+core::result<statement> compile_count(const checked_query& q, const rules::scope& s) {
+  builder b(s);
+  const catalog::table& t = *q.select.table;
+  std::string a = b.alias();
+  b.add("SELECT count(*) FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  if (auto st = b.rule(t, rules::operation::read, a, q.names_clinic); !st.ok()) {
+    return std::move(st).err();
+  }
+  b.filters(q.filters, q.or_groups, a);
+  return b.take();
+}
+
+core::result<statement> compile_representation(const checked_select& sel, const rules::scope& s,
+                                               std::string rowids) {
+  builder b(s);
+  const catalog::table& t = *sel.table;
+  std::string a = b.alias();
+  b.add("SELECT ");
+  if (auto st = b.object(sel, a); !st.ok()) return std::move(st).err();
+  b.add(" FROM json_each(");
+  b.bind(std::move(rowids));
+  b.add(") AS \"w\" JOIN " + quote_name(t.name) + " AS " + a + " ON " + a +
+        ".rowid = \"w\".value WHERE ");
+  if (auto st = b.rule(t, rules::operation::read, a, true); !st.ok()) return std::move(st).err();
+  b.add(" ORDER BY \"w\".key");
+  return b.take();
+}
+
+core::result<statement> compile_targets(const checked_query& q, const rules::scope& s,
+                                        rules::operation op) {
+  builder b(s);
+  const catalog::table& t = *q.select.table;
+  std::string a = b.alias();
+  b.add("SELECT " + a + ".rowid");
+  for (const auto& c : t.columns) {
+    b.add(", ");
+    b.column(a, c.name);
+  }
+  b.add(" FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  if (auto st = b.rule(t, op, a, q.names_clinic); !st.ok()) return std::move(st).err();
+  b.filters(q.filters, q.or_groups, a);
+  if (!q.order.empty() || q.limit || q.offset) {
+    if (auto st = b.order_and_limit(q, a); !st.ok()) return std::move(st).err();
+  }
+  return b.take();
+}
+
+core::result<statement> compile_rule_check(const catalog::table& t, const rules::scope& s,
+                                           rules::operation op, std::int64_t rowid) {
+  builder b(s);
+  std::string a = b.alias();
+  b.add("SELECT 1 FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  if (auto st = b.rule(t, op, a, true); !st.ok()) return std::move(st).err();
+  b.add(" AND " + a + ".rowid = ");
+  b.bind(rowid);
+  return b.take();
+}
+
+}  // namespace veltrano::rest

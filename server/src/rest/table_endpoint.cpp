@@ -1,0 +1,144 @@
+#include "rest/table_endpoint.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rest/prefer.h"
+#include "rest/query_checker.h"
+#include "rest/query_parser.h"
+#include "rest/request_auth.h"
+#include "rest/table_reader.h"
+#include "rest/table_writer.h"
+#include "rules/row_rules.h"
+#include "rules/scope.h"
+
+namespace veltrano::rest {
+namespace {
+
+http::response error_response(const core::error& e) {
+  return http::response::from_error(e);
+}
+
+http::response json_text(int status, std::string body) {
+  return http::response::text(status, std::move(body), "application/json; charset=utf-8");
+}
+
+// The body of a write: one object or an array of objects, each key a column of `t`; with a
+// `columns` parameter only those keys are taken.
+core::result<std::vector<nlohmann::json>> body_rows(const http::request& req,
+                                                    const catalog::table& t, const checked_query& q,
+                                                    bool allow_array) {
+  auto body = nlohmann::json::parse(req.body, nullptr, false);
+  if (body.is_discarded()) return core::bad_request("The body is not valid JSON.", "PGRST102");
+  std::vector<nlohmann::json> rows;
+  if (body.is_object()) {
+    rows.push_back(std::move(body));
+  } else if (body.is_array() && allow_array) {
+    for (auto& r : body) {
+      if (!r.is_object()) {
+        return core::bad_request("Every row of the body must be a JSON object.", "PGRST102");
+      }
+      rows.push_back(std::move(r));
+    }
+  } else {
+    return core::bad_request(allow_array ? "The body must be a JSON object or an array of them."
+                                         : "The body must be a JSON object.",
+                             "PGRST102");
+  }
+  for (auto& row : rows) {
+    if (!q.columns.empty()) {
+      nlohmann::json kept = nlohmann::json::object();
+      for (const catalog::column* c : q.columns) {
+        if (auto it = row.find(c->name); it != row.end()) kept[c->name] = std::move(*it);
+      }
+      row = std::move(kept);
+      continue;
+    }
+    for (const auto& item : row.items()) {
+      if (!t.find(item.key())) return undefined_column(t, item.key());
+    }
+  }
+  return rows;
+}
+
+http::response written(int status_with_body, int status_without,
+                       const core::result<std::optional<std::string>>& r) {
+  if (!r.ok()) return error_response(r.err());
+  if (*r) return json_text(status_with_body, **r);
+  return http::response::no_content(status_without);
+}
+
+}  // namespace
+
+http::response table_endpoint::handle(const http::request& req, std::string_view name) const {
+  const std::string& method = req.method;
+  const bool is_read = method == "GET" || method == "HEAD";
+  if (!is_read && method != "POST" && method != "PATCH" && method != "DELETE") {
+    core::error e{405, "PGRST117", "Method " + method + " is not allowed here."};
+    return error_response(e);
+  }
+  if (name.empty() || name.find('/') != std::string_view::npos) {
+    return error_response(undefined_table(name));
+  }
+  auto params = http::parse_query(req.query);
+  if (!params) return error_response(core::bad_request("The query string is malformed."));
+  auto tree = parse_query_tree(*params);
+  if (!tree.ok()) return error_response(tree.err());
+  auto table = find_table(svc_.schema, name);
+  if (!table.ok()) return error_response(table.err());
+  const catalog::table& t = **table;
+  auto query = check_query(svc_.schema, t, *tree);
+  if (!query.ok()) return error_response(query.err());
+  const checked_query& q = *query;
+  auto claims = request_claims(req, svc_.tokens);
+  if (!claims.ok()) return error_response(claims.err());
+  const prefer pref = parse_prefer(req.headers.get("prefer").value_or(""));
+
+  if (is_read) {
+    const bool head = method == "HEAD";
+    auto answer = svc_.db.read([&](store::connection& conn) -> core::result<read_answer> {
+      auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
+      if (!scope.ok()) return std::move(scope).err();
+      return run_read(conn, q, *scope, !head, pref.count_exact);
+    });
+    if (!answer.ok()) return error_response(answer.err());
+    http::response res = json_text(200, head ? std::string() : std::move(answer->body));
+    if (pref.count_exact) {
+      res.headers.set("Content-Range",
+                      content_range(q.offset.value_or(0), answer->rows, *answer->total));
+    }
+    return res;
+  }
+
+  if (method != "POST" && !q.has_filters()) {
+    return error_response(core::bad_request(method + " needs at least one filter.", "21000"));
+  }
+  std::vector<nlohmann::json> rows;
+  if (method != "DELETE") {
+    auto parsed = body_rows(req, t, q, method == "POST");
+    if (!parsed.ok()) return error_response(parsed.err());
+    rows = std::move(parsed).value();
+    if (method == "POST" && rows.size() > rules::insert_row_limit(t)) {
+      return error_response(core::bad_request(
+          "At most " + std::to_string(rules::insert_row_limit(t)) + " rows per insert."));
+    }
+  }
+  auto result =
+      svc_.db.write([&](store::connection& conn) -> core::result<std::optional<std::string>> {
+        auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
+        if (!scope.ok()) return std::move(scope).err();
+        table_writer writer(conn, *scope, svc_.changes);
+        if (method == "POST") {
+          return writer.insert(q, std::move(rows), pref.merge_duplicates, pref.representation);
+        }
+        if (method == "PATCH")
+          return writer.update(q, std::move(rows.front()), pref.representation);
+        return writer.remove(q, pref.representation);
+      });
+  if (method == "POST") return written(201, 201, result);
+  return written(200, 204, result);
+}
+
+}  // namespace veltrano::rest

@@ -1,0 +1,60 @@
+#include "rest/table_reader.h"
+
+#include <algorithm>
+
+#include "rest/sql_compiler.h"
+
+namespace veltrano::rest {
+
+std::string json_array_of_rows(const store::rows& rows) {
+  std::size_t size = 2;
+  for (const auto& r : rows.data) {
+    if (const auto* s = std::get_if<std::string>(&r.front())) size += s->size() + 1;
+  }
+  std::string out;
+  out.reserve(size);
+  out.push_back('[');
+  bool first = true;
+  for (const auto& r : rows.data) {
+    const auto* s = std::get_if<std::string>(&r.front());
+    if (!first) out.push_back(',');
+    first = false;
+    out += s ? std::string_view(*s) : std::string_view("null");
+  }
+  out.push_back(']');
+  return out;
+}
+
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count) {
+  read_answer a;
+  if (with_count || !with_rows) {
+    auto st = compile_count(q, s);
+    if (!st.ok()) return std::move(st).err();
+    auto r = conn.query(st->sql, st->params);
+    if (!r.ok()) return std::move(r).err();
+    const auto* n = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
+    if (!n) return core::internal("count query answered no number");
+    a.total = *n;
+  }
+  if (!with_rows) {
+    std::int64_t remaining = std::max<std::int64_t>(0, *a.total - q.offset.value_or(0));
+    a.rows = q.limit ? std::min(*q.limit, remaining) : remaining;
+    return a;
+  }
+  auto st = compile_read(q, s);
+  if (!st.ok()) return std::move(st).err();
+  auto r = conn.query(st->sql, st->params);
+  if (!r.ok()) return std::move(r).err();
+  a.rows = static_cast<std::int64_t>(r->data.size());
+  a.body = json_array_of_rows(*r);
+  return a;
+}
+
+std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total) {
+  if (rows <= 0) return "*/" + std::to_string(total);
+  return std::to_string(offset) + "-" + std::to_string(offset + rows - 1) + "/" +
+         std::to_string(total);
+}
+
+}  // namespace veltrano::rest

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "rest/checked_query.h"
+#include "rules/scope.h"
+#include "store/connection.h"
+
+namespace veltrano::rest {
+
+struct read_answer {
+  std::string body;                   // the JSON array of rows (empty when rows were not asked for)
+  std::int64_t rows = 0;              // how many rows the answer holds (or would hold)
+  std::optional<std::int64_t> total;  // with a count: every row the filters select
+};
+
+// Runs a checked read on `conn` under `s`'s rules. `with_rows` false (HEAD) answers only the
+// count and the number of rows the body would have held.
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count);
+
+// The Content-Range value of a counted read: "first-last/total", or "*/total" with no rows.
+std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total);
+
+// Concatenates one-JSON-object-per-row results into a JSON array.
+std::string json_array_of_rows(const store::rows& rows);
+
+}  // namespace veltrano::rest

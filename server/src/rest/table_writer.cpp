@@ -1,0 +1,286 @@
+#include "rest/table_writer.h"
+
+#include <algorithm>
+
+#include "catalog/value_codec.h"
+#include "rest/sql_compiler.h"
+#include "rest/table_reader.h"
+#include "rules/refusal.h"
+
+namespace veltrano::rest {
+namespace {
+
+std::string returning_list(const catalog::table& t) {
+  std::string out = "rowid";
+  for (const auto& c : t.columns) out += ", " + quote_name(c.name);
+  return out;
+}
+
+core::result<std::int64_t> rowid_of(const std::vector<store::value>& cells) {
+  if (const auto* id = std::get_if<std::int64_t>(&cells.front())) return *id;
+  return core::internal("write answered no rowid");
+}
+
+// The row's values checked and normalised for their columns (22P02, 23502).
+core::result<std::vector<std::pair<const catalog::column*, store::value>>> encode_row(
+    const catalog::table& t, const nlohmann::json& row) {
+  std::vector<std::pair<const catalog::column*, store::value>> out;
+  out.reserve(row.size());
+  for (const auto& [key, v] : row.items()) {
+    const catalog::column* c = t.find(key);
+    if (!c) {
+      return core::error{400, "42703",
+                         "column \"" + key + "\" of relation \"" + t.name + "\" does not exist"};
+    }
+    auto enc = catalog::encode_value(*c, v);
+    if (!enc.ok()) return std::move(enc).err();
+    out.emplace_back(c, std::move(enc).value());
+  }
+  return out;
+}
+
+}  // namespace
+
+nlohmann::json decode_row(const catalog::table& t, const std::vector<store::value>& cells,
+                          std::size_t first) {
+  nlohmann::json row = nlohmann::json::object();
+  for (std::size_t i = 0; i < t.columns.size() && first + i < cells.size(); ++i) {
+    row[t.columns[i].name] = catalog::decode_value(t.columns[i].type, cells[first + i]);
+  }
+  return row;
+}
+
+table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes)
+    : conn_(conn), scope_(s), changes_(changes) {}
+
+core::status table_writer::check_rule(const catalog::table& t, rules::operation op,
+                                      std::int64_t rowid) {
+  auto st = compile_rule_check(t, scope_, op, rowid);
+  if (!st.ok()) return std::move(st).err();
+  auto r = conn_.query(st->sql, st->params);
+  if (!r.ok()) return std::move(r).err();
+  if (r->data.empty()) {
+    return rules::refused(t, "The row rules of \"" + t.name + "\" do not allow this change.");
+  }
+  return core::ok_v;
+}
+
+void table_writer::notify(const catalog::table& t, const char* event, nlohmann::json record,
+                          nlohmann::json old_record) {
+  if (!t.published) return;
+  conn_.on_commit([sink = &changes_, table = &t, event = std::string(event),
+                   record = std::move(record), old_record = std::move(old_record)]() mutable {
+    sink->on_change(*table, std::move(event), std::move(record), std::move(old_record));
+  });
+}
+
+core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlohmann::json row) {
+  if (auto s = rules::prepare_write(conn_, t, rules::operation::insert, scope_, row); !s.ok()) {
+    return std::move(s).err();
+  }
+  auto enc = encode_row(t, row);
+  if (!enc.ok()) return std::move(enc).err();
+  std::string sql = "INSERT INTO " + quote_name(t.name);
+  std::vector<store::value> params;
+  if (enc->empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, marks;
+    for (auto& [c, v] : *enc) {
+      if (!params.empty()) {
+        names += ", ";
+        marks += ", ";
+      }
+      names += quote_name(c->name);
+      marks += "?";
+      params.push_back(std::move(v));
+    }
+    sql += " (" + names + ") VALUES (" + marks + ")";
+  }
+  sql += " RETURNING " + returning_list(t);
+  auto r = conn_.query(sql, params);
+  if (!r.ok()) return std::move(r).err();
+  if (r->data.empty()) return core::internal("insert answered no row");
+  auto rowid = rowid_of(r->data.front());
+  if (!rowid.ok()) return rowid;
+  nlohmann::json stored = decode_row(t, r->data.front(), 1);
+  if (auto s = rules::after_write(conn_, t, rules::operation::insert, scope_, stored, nullptr);
+      !s.ok()) {
+    return std::move(s).err();
+  }
+  notify(t, "INSERT", std::move(stored), nullptr);
+  return rowid;
+}
+
+core::status table_writer::update_one(const catalog::table& t, const encoded_row& set,
+                                      std::int64_t rowid, const nlohmann::json& old_row) {
+  if (set.empty()) return core::ok_v;
+  std::string sql = "UPDATE " + quote_name(t.name) + " SET ";
+  std::vector<store::value> params;
+  params.reserve(set.size() + 1);
+  for (const auto& [c, v] : set) {
+    if (!params.empty()) sql += ", ";
+    sql += quote_name(c->name) + " = ?";
+    params.push_back(v);
+  }
+  sql += " WHERE rowid = ? RETURNING " + returning_list(t);
+  params.emplace_back(rowid);
+  auto r = conn_.query(sql, params);
+  if (!r.ok()) return std::move(r).err();
+  if (r->data.empty()) return core::internal("update answered no row");
+  nlohmann::json stored = decode_row(t, r->data.front(), 1);
+  if (auto s = check_rule(t, rules::operation::update, rowid); !s.ok()) return s;
+  if (auto s = rules::after_write(conn_, t, rules::operation::update, scope_, stored, old_row);
+      !s.ok()) {
+    return s;
+  }
+  notify(t, "UPDATE", std::move(stored), old_row);
+  return core::ok_v;
+}
+
+core::result<std::optional<std::string>> table_writer::represent(
+    const checked_query& q, const std::vector<std::int64_t>& rowids, bool representation) {
+  if (!representation) return std::optional<std::string>();
+  auto st = compile_representation(q.select, scope_, nlohmann::json(rowids).dump());
+  if (!st.ok()) return std::move(st).err();
+  auto r = conn_.query(st->sql, st->params);
+  if (!r.ok()) return std::move(r).err();
+  return std::optional<std::string>(json_array_of_rows(*r));
+}
+
+core::result<std::optional<std::string>> table_writer::insert(const checked_query& q,
+                                                              std::vector<nlohmann::json> rows,
+                                                              bool merge, bool representation) {
+  const catalog::table& t = *q.select.table;
+  std::vector<const catalog::column*> conflict = q.on_conflict;
+  if (merge && conflict.empty()) {
+    const catalog::column* id = t.find("id");
+    if (!id) return core::bad_request("\"" + t.name + "\" needs on_conflict for an upsert");
+    conflict.push_back(id);
+  }
+  std::vector<std::int64_t> rowids;
+  rowids.reserve(rows.size());
+  for (auto& row : rows) {
+    std::optional<std::int64_t> existing;
+    nlohmann::json old_row;
+    if (merge) {
+      // The conflict key as the insert would store it: defaults filled when the row lacks part.
+      nlohmann::json probe = row;
+      bool complete = std::all_of(conflict.begin(), conflict.end(),
+                                  [&](const catalog::column* c) { return row.contains(c->name); });
+      if (!complete) {
+        if (auto s = rules::prepare_write(conn_, t, rules::operation::insert, scope_, probe);
+            !s.ok()) {
+          return std::move(s).err();
+        }
+      }
+      std::string sql = "SELECT " + returning_list(t) + " FROM " + quote_name(t.name) + " WHERE ";
+      std::vector<store::value> params;
+      bool matchable = true;
+      for (const catalog::column* c : conflict) {
+        auto it = probe.find(c->name);
+        if (it == probe.end() || it->is_null()) {
+          matchable = false;
+          break;
+        }
+        auto enc = catalog::encode_value(*c, *it);
+        if (!enc.ok()) return std::move(enc).err();
+        if (!params.empty()) sql += " AND ";
+        sql += quote_name(c->name) + " = ?";
+        params.push_back(std::move(enc).value());
+      }
+      if (matchable) {
+        auto r = conn_.query(sql + " LIMIT 1", params);
+        if (!r.ok()) return std::move(r).err();
+        if (!r->data.empty()) {
+          auto id = rowid_of(r->data.front());
+          if (!id.ok()) return std::move(id).err();
+          existing = *id;
+          old_row = decode_row(t, r->data.front(), 1);
+        }
+      }
+    }
+    if (!existing) {
+      auto id = insert_one(t, std::move(row));
+      if (!id.ok()) return std::move(id).err();
+      rowids.push_back(*id);
+      continue;
+    }
+    // A stored row the scope may not update is refused rather than silently skipped.
+    if (auto s = check_rule(t, rules::operation::update, *existing); !s.ok()) {
+      return std::move(s).err();
+    }
+    for (const catalog::column* c : conflict) row.erase(c->name);
+    if (auto s = rules::prepare_write(conn_, t, rules::operation::update, scope_, row); !s.ok()) {
+      return std::move(s).err();
+    }
+    auto set = encode_row(t, row);
+    if (!set.ok()) return std::move(set).err();
+    if (auto s = update_one(t, *set, *existing, old_row); !s.ok()) return std::move(s).err();
+    rowids.push_back(*existing);
+  }
+  return represent(q, rowids, representation);
+}
+
+core::result<std::optional<std::string>> table_writer::update(const checked_query& q,
+                                                              nlohmann::json patch,
+                                                              bool representation) {
+  const catalog::table& t = *q.select.table;
+  if (auto s = rules::prepare_write(conn_, t, rules::operation::update, scope_, patch); !s.ok()) {
+    return std::move(s).err();
+  }
+  auto set = encode_row(t, patch);
+  if (!set.ok()) return std::move(set).err();
+  auto st = compile_targets(q, scope_, rules::operation::update);
+  if (!st.ok()) return std::move(st).err();
+  auto targets = conn_.query(st->sql, st->params);
+  if (!targets.ok()) return std::move(targets).err();
+  std::vector<std::int64_t> rowids;
+  rowids.reserve(targets->data.size());
+  for (const auto& cells : targets->data) {
+    auto id = rowid_of(cells);
+    if (!id.ok()) return std::move(id).err();
+    if (auto s = update_one(t, *set, *id, decode_row(t, cells, 1)); !s.ok()) {
+      return std::move(s).err();
+    }
+    rowids.push_back(*id);
+  }
+  return represent(q, rowids, representation);
+}
+
+core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
+                                                              bool representation) {
+  const catalog::table& t = *q.select.table;
+  nlohmann::json none = nlohmann::json::object();
+  if (auto s = rules::prepare_write(conn_, t, rules::operation::remove, scope_, none); !s.ok()) {
+    return std::move(s).err();
+  }
+  auto st = compile_targets(q, scope_, rules::operation::remove);
+  if (!st.ok()) return std::move(st).err();
+  auto targets = conn_.query(st->sql, st->params);
+  if (!targets.ok()) return std::move(targets).err();
+  std::vector<std::int64_t> rowids;
+  rowids.reserve(targets->data.size());
+  for (const auto& cells : targets->data) {
+    auto id = rowid_of(cells);
+    if (!id.ok()) return std::move(id).err();
+    rowids.push_back(*id);
+  }
+  // Deleted rows can only be represented before they go.
+  auto answer = represent(q, rowids, representation);
+  if (!answer.ok()) return answer;
+  const std::string sql = "DELETE FROM " + quote_name(t.name) + " WHERE rowid = ?";
+  for (std::size_t i = 0; i < rowids.size(); ++i) {
+    auto r = conn_.execute(sql, {rowids[i]});
+    if (!r.ok()) return std::move(r).err();
+    nlohmann::json old_row = decode_row(t, targets->data[i], 1);
+    if (auto s = rules::after_write(conn_, t, rules::operation::remove, scope_, nullptr, old_row);
+        !s.ok()) {
+      return std::move(s).err();
+    }
+    notify(t, "DELETE", nullptr, std::move(old_row));
+  }
+  return answer;
+}
+
+}  // namespace veltrano::rest

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "core/result.h"
+#include "rest/change_sink.h"
+#include "rest/checked_query.h"
+#include "rules/row_rules.h"
+#include "rules/scope.h"
+#include "store/connection.h"
+
+namespace veltrano::rest {
+
+// The writes of one table request, on the writer connection inside its transaction: each row
+// passes rules::prepare_write before and rules::after_write after it is written; updated rows
+// must still satisfy the table's update rule afterwards; any refusal is an error, so the caller's
+// rollback leaves nothing changed. Changes of published tables go to the change sink after the
+// commit. Each write answers the JSON array of the written rows (q's select list) when
+// `representation` is set, else nullopt.
+class table_writer {
+ public:
+  table_writer(store::connection& conn, const rules::scope& s, change_sink& changes);
+
+  // Inserts `rows`, objects whose keys are columns of the table. With `merge`, a row matching
+  // a stored one on q.on_conflict (default: id) updates that row with only its own columns.
+  core::result<std::optional<std::string>> insert(const checked_query& q,
+                                                  std::vector<nlohmann::json> rows, bool merge,
+                                                  bool representation);
+  // Applies `patch` to every row q's filters select that the rules let the scope update.
+  core::result<std::optional<std::string>> update(const checked_query& q, nlohmann::json patch,
+                                                  bool representation);
+  // Deletes every row q's filters select that the rules let the scope delete.
+  core::result<std::optional<std::string>> remove(const checked_query& q, bool representation);
+
+ private:
+  using encoded_row = std::vector<std::pair<const catalog::column*, store::value>>;
+
+  core::result<std::int64_t> insert_one(const catalog::table& t, nlohmann::json row);
+  core::status update_one(const catalog::table& t, const encoded_row& set, std::int64_t rowid,
+                          const nlohmann::json& old_row);
+  core::status check_rule(const catalog::table& t, rules::operation op, std::int64_t rowid);
+  core::result<std::optional<std::string>> represent(const checked_query& q,
+                                                     const std::vector<std::int64_t>& rowids,
+                                                     bool representation);
+  void notify(const catalog::table& t, const char* event, nlohmann::json record,
+              nlohmann::json old_record);
+
+  store::connection& conn_;
+  const rules::scope& scope_;
+  change_sink& changes_;
+};
+
+// The stored cells of `t` (its columns in order, from `cells[first]` on) as the client reads them.
+nlohmann::json decode_row(const catalog::table& t, const std::vector<store::value>& cells,
+                          std::size_t first);
+
+}  // namespace veltrano::rest
