@@ -1,0 +1,134 @@
+#include "rest/sql_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include "rest/query_checker.h"
+#include "rest/query_parser.h"
+#include "rest/rest_world.h"
+#include "rules/scope.h"
+
+namespace veltrano::rest::testing {
+namespace {
+
+class SqlCompilerTest : public rest_world {
+ protected:
+  rules::scope alice() {
+    std::optional<auth::claims> c = auth::claims{users_["alice"], "alice@clinic.test", 0};
+    auto s =
+        db_->read([&](store::connection& conn) { return rules::resolve_scope(conn, *cat_, c); });
+    EXPECT_TRUE(s.ok());
+    return *s;
+  }
+
+  core::result<statement> compile(const std::string& table, const std::string& query) {
+    auto params = http::parse_query(query);
+    EXPECT_TRUE(params.has_value()) << query;
+    auto tree = parse_query_tree(*params);
+    if (!tree.ok()) return std::move(tree).err();
+    auto t = find_table(*cat_, table);
+    if (!t.ok()) return std::move(t).err();
+    auto q = check_query(*cat_, **t, *tree);
+    if (!q.ok()) return std::move(q).err();
+    return compile_read(*q, alice());
+  }
+};
+
+bool has_param(const statement& st, const store::value& v) {
+  return std::find(st.params.begin(), st.params.end(), v) != st.params.end();
+}
+
+TEST_F(SqlCompilerTest, binds_every_value_and_quotes_every_name) {
+  struct tc {
+    std::string query;
+    std::string sql_part;
+    store::value param;
+  } cases[] = {
+      {"name=eq.x", "\"t0\".\"name\" = ?", std::string("x")},
+      {"name=neq.x", "\"t0\".\"name\" <> ?", std::string("x")},
+      {"age=gt.5", "\"t0\".\"age\" > ?", std::int64_t{5}},
+      {"age=gte.5", "\"t0\".\"age\" >= ?", std::int64_t{5}},
+      {"age=lt.5", "\"t0\".\"age\" < ?", std::int64_t{5}},
+      {"age=lte.5", "\"t0\".\"age\" <= ?", std::int64_t{5}},
+      {"name=ilike.*a%25_\\*", "\"t0\".\"name\" LIKE ? ESCAPE '\\'", std::string("%a\\%\\_\\\\%")},
+      {"name=like.a?[*", "\"t0\".\"name\" GLOB ?", std::string("a[?][[]*")},
+      {"name=in.(a,\"b,c\")", "\"t0\".\"name\" IN (?, ?)", std::string("b,c")},
+      {"name=not.eq.x", "NOT (\"t0\".\"name\" = ?)", std::string("x")},
+      {"or=(name.eq.a,phone.eq.b)", "(\"t0\".\"name\" = ? OR \"t0\".\"phone\" = ?)",
+       std::string("b")},
+      {"registered_at=gte.2024-05-01T10:00:00%2B05:30", "\"t0\".\"registered_at\" >= ?",
+       std::string("2024-05-01T04:30:00.000Z")},
+      {"limit=10&offset=20", "LIMIT ? OFFSET ?", std::int64_t{20}},
+      {"name=eq.x%27%3B%20DROP%20TABLE%20patients%3B--", "\"t0\".\"name\" = ?",
+       std::string("x'; DROP TABLE patients;--")},
+  };
+  for (const auto& c : cases) {
+    auto st = compile("patients", c.query);
+    ASSERT_TRUE(st.ok()) << c.query << ": " << st.err().message;
+    EXPECT_NE(st->sql.find(c.sql_part), std::string::npos) << c.query << "\n" << st->sql;
+    EXPECT_TRUE(has_param(*st, c.param)) << c.query;
+    EXPECT_EQ(st->sql.find("DROP"), std::string::npos) << c.query;
+    std::size_t marks = std::count(st->sql.begin(), st->sql.end(), '?');
+    EXPECT_EQ(marks, st->params.size()) << c.query << "\n" << st->sql;
+  }
+}
+
+TEST_F(SqlCompilerTest, orders_with_explicit_null_placement) {
+  struct tc {
+    std::string order, sql;
+  } cases[] = {
+      {"name", "ORDER BY \"t0\".\"name\" ASC NULLS LAST"},
+      {"name.desc", "ORDER BY \"t0\".\"name\" DESC NULLS FIRST"},
+      {"name.desc.nullslast,age.nullsfirst",
+       "ORDER BY \"t0\".\"name\" DESC NULLS LAST, \"t0\".\"age\" ASC NULLS FIRST"},
+  };
+  for (const auto& c : cases) {
+    auto st = compile("patients", "order=" + c.order);
+    ASSERT_TRUE(st.ok()) << st.err().message;
+    EXPECT_NE(st->sql.find(c.sql), std::string::npos) << st->sql;
+  }
+  auto fallback = compile("patients", "");
+  ASSERT_TRUE(fallback.ok());
+  EXPECT_NE(fallback->sql.find("ORDER BY CASE"), std::string::npos)
+      << "without an order the current clinic's rows come first: " << fallback->sql;
+}
+
+TEST_F(SqlCompilerTest, converts_types_on_the_way_out_and_embeds_with_rules) {
+  auto st = compile("appointments", "select=id,patients(name),treatments(*)");
+  ASSERT_TRUE(st.ok()) << st.err().message;
+  EXPECT_NE(st->sql.find("json((SELECT json_object('name'"), std::string::npos) << st->sql;
+  EXPECT_NE(st->sql.find("json_group_array"), std::string::npos) << st->sql;
+  EXPECT_NE(st->sql.find("\"t1\".\"clinic_id\" IN ("), std::string::npos)
+      << "the embedded table's rule applies: " << st->sql;
+
+  auto typed = compile("clinic_members", "select=is_current");
+  ASSERT_TRUE(typed.ok());
+  EXPECT_NE(typed->sql.find("WHEN 1 THEN json('true')"), std::string::npos) << typed->sql;
+  auto js = compile("prescriptions", "select=medications");
+  ASSERT_TRUE(js.ok());
+  EXPECT_NE(js->sql.find("json(\"t0\".\"medications\")"), std::string::npos) << js->sql;
+}
+
+TEST_F(SqlCompilerTest, refuses_secret_columns_in_filters_and_order) {
+  for (const char* q : {"master_password_hash=eq.x", "order=master_password_hash",
+                        "or=(master_password_hash.is.null)"}) {
+    auto st = compile("clinic_settings", q);
+    ASSERT_FALSE(st.ok()) << q;
+    EXPECT_EQ(st.err().code, "42501") << q;
+  }
+}
+
+TEST_F(SqlCompilerTest, answers_wide_tables_and_masks_secrets) {
+  raw("INSERT INTO clinic_settings (clinic_id, clinic_name, master_password_hash) VALUES (?, "
+      "'A', 'abc')",
+      {clinics_["A"]});
+  auto r = call("GET", "/rest/v1/clinic_settings?select=*,clinics(name)", "alice");
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto rows = body(r);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size(), cat_->find("clinic_settings")->columns.size() + 1);
+  EXPECT_EQ(rows[0]["master_password_hash"], "set");
+  EXPECT_EQ(rows[0]["clinics"], (json{{"name", "A"}}));
+}
+
+}  // namespace
+}  // namespace veltrano::rest::testing
