@@ -81,9 +81,11 @@ core::result<predicate> via_predicate(const catalog::table& t, operation op, con
   const std::string parent_alias = "\"rr" + std::to_string(depth) + "\"";
   auto inner = build(*parent, op, s, parent_alias, names_clinic, depth + 1);
   if (!inner.ok()) return inner.err();
+  // A correlated lookup by the parent's key: cheap for the few rows a filtered read selects,
+  // where an IN list would first gather every parent row in reach.
   predicate p;
-  p.sql = column_ref(alias, t.rule.column) + " IN (SELECT " + column_ref(parent_alias, ref_column) +
-          " FROM \"" + parent->name + "\" AS " + parent_alias + " WHERE ";
+  p.sql = "EXISTS (SELECT 1 FROM \"" + parent->name + "\" AS " + parent_alias + " WHERE " +
+          column_ref(parent_alias, ref_column) + " = " + column_ref(alias, t.rule.column) + " AND ";
   append(p, *inner);
   p.sql += ")";
   return p;
