@@ -107,7 +107,8 @@ TEST_F(RestRulesTest, TableRequestsSeeOnlyTheCallersClinics) {
   EXPECT_EQ(raw_get("patients", foreign)["name"], "Other");
 
   auto anonymous = call("", "GET", "/rest/v1/patients");
-  EXPECT_TRUE(anonymous.status >= 400 || anonymous.body.empty()) << anonymous.body.dump();
+  EXPECT_EQ(anonymous.status, 200);
+  EXPECT_EQ(anonymous.body, json::array());
 }
 
 TEST_F(RestRulesTest, EscalationAttemptsFailWith42501) {
