@@ -1,16 +1,24 @@
 #include "app/api_key.h"
 
 namespace veltrano::app {
+namespace {
 
-http::handler require_api_key(std::string key, http::handler inner) {
-  return [key = std::move(key), inner = std::move(inner)](const http::request& req) {
+bool open_without_key(const http::request& req) {
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  return req.path == "/auth/v1/verify" || req.path.starts_with("/storage/v1/object/public/") ||
+         req.path == "/otp/otp-provider.js";
+}
+
+}  // namespace
+
+http::guard require_api_key(std::string key) {
+  return [key = std::move(key)](const http::request& req) -> std::optional<http::response> {
+    if (open_without_key(req)) return std::nullopt;
     auto header = req.headers.get("apikey");
     const bool matches = header ? *header == key : req.query_param("apikey") == key;
-    if (!matches) {
-      return http::response::from_error(
-          core::error{401, "401", "No API key found in request or it is not valid."});
-    }
-    return inner(req);
+    if (matches) return std::nullopt;
+    return http::response::from_error(
+        core::error{401, "401", "No API key found in request or it is not valid."});
   };
 }
 

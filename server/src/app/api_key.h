@@ -6,8 +6,9 @@
 
 namespace veltrano::app {
 
-// Wraps an API handler so that a request without the public `apikey` header (or, for the
-// WebSocket and links opened from mail, the `apikey` query parameter) is refused with 401.
-http::handler require_api_key(std::string key, http::handler inner);
+// The router guard that refuses with 401 an API request without the public `apikey` header
+// (or `apikey` query parameter). Links opened from mail and public file addresses, which a
+// browser fetches without headers, pass.
+http::guard require_api_key(std::string key);
 
 }  // namespace veltrano::app

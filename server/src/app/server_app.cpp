@@ -2,37 +2,64 @@
 
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
+#include "app/api_key.h"
+#include "auth/routes.h"
+#include "auth/secrets.h"
+#include "auth/service.h"
+#include "catalog/catalog.h"
 #include "core/log.h"
 #include "http/server.h"
 #include "http/static_files.h"
+#include "outbound/make_mailer.h"
+#include "store/database.h"
 
 namespace veltrano::app {
+namespace {
+
+int fail(const std::string& what) {
+  std::cerr << "veltrano-server: " << what << "\n";
+  return 2;
+}
+
+}  // namespace
 
 int run_server(const core::settings& settings) {
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.web_dir, ec)) {
-    std::cerr << "veltrano-server: the web client folder " << settings.web_dir
-              << " does not exist; build it with `npm run build` or pass --web DIR\n";
-    return 2;
+    return fail("the web client folder " + settings.web_dir.string() +
+                " does not exist; build it with `npm run build` or pass --web DIR");
   }
   std::filesystem::create_directories(settings.data_dir, ec);
-  if (ec) {
-    std::cerr << "veltrano-server: cannot create the data folder " << settings.data_dir << ": "
-              << ec.message() << "\n";
-    return 2;
+  if (ec)
+    return fail("cannot create the data folder " + settings.data_dir.string() + ": " +
+                ec.message());
+
+  const unsigned threads =
+      settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  auto db = store::database::open(settings.data_dir / "veltrano.db", static_cast<int>(threads));
+  if (!db) return fail("cannot open the database: " + db.err().message);
+  if (auto st = store::run_migrations(**db, VELTRANO_MIGRATIONS_DIR); !st) {
+    return fail("migration failed: " + st.err().message);
   }
+  auto cat = (*db)->read([](store::connection& c) { return catalog::catalog::load(c); });
+  if (!cat) return fail("cannot read the schema: " + cat.err().message);
+
+  auto jwt_secret = auth::load_or_create_secret(settings);
+  if (!jwt_secret) return fail(jwt_secret.err().message);
+  auto mailer = outbound::make_mailer(settings);
+  auth::service auth_service(**db, settings, *mailer, *jwt_secret);
 
   http::router routes;
+  routes.set_guard(require_api_key(settings.anon_key));
+  auth::register_routes(routes, auth_service);
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });
 
-  http::server server(routes, settings.host, settings.port, settings.threads);
-  if (auto st = server.start(); !st) {
-    std::cerr << "veltrano-server: " << st.err().message << "\n";
-    return 2;
-  }
+  http::server server(routes, settings.host, settings.port, threads);
+  if (auto st = server.start(); !st) return fail(st.err().message);
   core::settings shown = settings;
   shown.port = server.port();
   std::cout << "Veltrano is listening on " << shown.own_url() << std::endl;

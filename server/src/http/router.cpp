@@ -15,6 +15,10 @@ void router::set_fallback(handler h) {
   fallback_ = std::move(h);
 }
 
+void router::set_guard(guard g) {
+  guard_ = std::move(g);
+}
+
 const router::route* router::find(const std::string& path) const {
   for (const auto& r : routes_) {
     if (path.compare(0, r.prefix.size(), r.prefix) == 0 &&
@@ -31,7 +35,12 @@ std::size_t router::body_limit_for(const std::string& path) const {
 }
 
 response router::dispatch(const request& req) const {
-  if (const route* r = find(req.path)) return r->h(req);
+  if (const route* r = find(req.path)) {
+    if (guard_) {
+      if (auto refused = guard_(req)) return std::move(*refused);
+    }
+    return r->h(req);
+  }
   if (fallback_) return fallback_(req);
   return response::from_error(core::not_found());
 }

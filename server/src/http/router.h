@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace veltrano::http {
 
 using handler = std::function<response(const request&)>;
+// Runs before every routed handler (not the fallback); an answer stops the request there.
+using guard = std::function<std::optional<response>(const request&)>;
 
 // Maps requests to handlers by path prefix, longest prefix first. A route also states the
 // largest body it accepts; the listener answers 413 before reading more than that.
@@ -22,6 +25,7 @@ class router {
   void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit);
   // Answers every request no route claims (the web client's files).
   void set_fallback(handler h);
+  void set_guard(guard g);
 
   // The body limit for a path, known from the headers alone.
   std::size_t body_limit_for(const std::string& path) const;
@@ -37,6 +41,7 @@ class router {
 
   std::vector<route> routes_;
   handler fallback_;
+  guard guard_;
 };
 
 }  // namespace veltrano::http

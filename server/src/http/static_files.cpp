@@ -17,8 +17,21 @@ bool file_exists(const std::filesystem::path& p) {
   return std::filesystem::is_regular_file(p, ec);
 }
 
+// The bundler names its output "<name>-<hash>.<ext>" with an 8-character hash; only such
+// files can be cached for good, since their name changes whenever their content does.
+bool is_hashed_name(std::string_view rel) {
+  auto slash = rel.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? rel : rel.substr(slash + 1);
+  auto dot = name.find('.');
+  auto dash = name.rfind('-', dot);
+  if (dot == std::string_view::npos || dash == std::string_view::npos || dot - dash - 1 < 8)
+    return false;
+  return std::all_of(name.begin() + dash + 1, name.begin() + dot,
+                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
 std::string cache_for(std::string_view rel) {
-  if (rel.rfind("assets/", 0) == 0) return std::string(kImmutable);
+  if (rel.rfind("assets/", 0) == 0 && is_hashed_name(rel)) return std::string(kImmutable);
   return std::string(kNoCache);
 }
 

@@ -18,6 +18,7 @@ class StaticFilesTest : public ::testing::Test {
     write("assets/index-abc123.js", "console.log(1)");
     write("assets/index-abc123.css", "body{}");
     write("images/logo.png", "png");
+    write("assets/images/veltrano-logo.png", "png");
     write("a b.txt", "space");
     // A file beside the web root that traversal would reach.
     std::ofstream(dir_.path() / "secret.txt") << "secret";
@@ -53,6 +54,9 @@ TEST_F(StaticFilesTest, ResolvesTableOfPaths) {
        "public, max-age=31536000, immutable"},
       {"/assets/index-abc123.css", 200, "assets/index-abc123.css", "text/css; charset=utf-8",
        "public, max-age=31536000, immutable"},
+      // Unhashed files under /assets/ may change under the same name.
+      {"/assets/images/veltrano-logo.png", 200, "assets/images/veltrano-logo.png", "image/png",
+       "no-cache"},
       {"/images/logo.png", 200, "images/logo.png", "image/png", "no-cache"},
       {"/a%20b.txt", 200, "a b.txt", "text/plain; charset=utf-8", "no-cache"},
       {"//images//logo.png", 200, "images/logo.png", "image/png", "no-cache"},
