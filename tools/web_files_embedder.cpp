@@ -46,9 +46,15 @@ bool compress_all(std::vector<WebFile>& files, std::string& error) {
       std::size_t size = BrotliEncoderMaxCompressedSize(file.content.size());
       if (size == 0) size = file.content.size() + 1024;
       file.compressed.resize(size);
-      const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS,
-                                            BROTLI_MODE_GENERIC, file.content.size(),
-                                            file.content.data(), &size, file.compressed.data());
+      // The smallest window that holds the whole file keeps the decoder's buffer small.
+      int window = BROTLI_MIN_WINDOW_BITS;
+      while (window < BROTLI_MAX_WINDOW_BITS &&
+             (std::size_t{1} << window) - 16 < file.content.size()) {
+        ++window;
+      }
+      const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, window, BROTLI_MODE_GENERIC,
+                                            file.content.size(), file.content.data(), &size,
+                                            file.compressed.data());
       file.compressed.resize(ok ? size : 0);
       return ok;
     }));

@@ -2,6 +2,7 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/path_hash.h"
@@ -16,21 +17,24 @@ std::optional<std::vector<std::uint8_t>> decompress(std::span<const unsigned cha
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) return std::nullopt;
-  std::vector<std::uint8_t> out;
+  // Decompresses straight into the result, doubling it whenever the stream needs more room.
+  std::vector<std::uint8_t> out(std::max<std::size_t>(stored.size() * 2, 4096));
   const std::uint8_t* next_in = stored.data();
   std::size_t available_in = stored.size();
-  std::uint8_t buffer[65536];
+  std::size_t produced = 0;
   for (;;) {
-    std::uint8_t* next_out = buffer;
-    std::size_t available_out = sizeof buffer;
+    std::uint8_t* next_out = out.data() + produced;
+    std::size_t available_out = out.size() - produced;
     const BrotliDecoderResult result = BrotliDecoderDecompressStream(
         decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-    out.insert(out.end(), buffer, next_out);
+    produced = out.size() - available_out;
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       if (available_in != 0) return std::nullopt;
+      out.resize(produced);
       return out;
     }
     if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;
+    out.resize(out.size() * 2);
   }
 }
 
