@@ -1,0 +1,195 @@
+#include "realtime/hub.h"
+
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/write.hpp>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "core/log.h"
+#include "http/message.h"
+#include "realtime/row_check.h"
+#include "realtime/session_registry.h"
+#include "realtime/ws_session.h"
+#include "rules/scope.h"
+
+namespace veltrano::realtime {
+
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+
+namespace {
+
+std::string utc_now_text() {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(ms % 1000));
+  return out;
+}
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Answers an upgrade that may not proceed with a plain HTTP error and closes.
+void refuse_upgrade(boost::asio::ip::tcp::socket socket, unsigned version, const core::error& e) {
+  auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
+  auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
+      static_cast<bhttp::status>(e.http_status), version);
+  res->set(bhttp::field::content_type, "application/json; charset=utf-8");
+  res->body() = e.to_json().dump();
+  res->keep_alive(false);
+  res->prepare_payload();
+  stream->expires_after(std::chrono::seconds(10));
+  bhttp::async_write(*stream, *res, [stream, res](beast::error_code, std::size_t) {
+    beast::error_code ignored;
+    stream->socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+  });
+}
+
+}  // namespace
+
+hub::hub(const hub_context& ctx, std::string anon_key, hub_options options)
+    : ctx_(ctx),
+      anon_key_(std::move(anon_key)),
+      options_(options),
+      sessions_(std::make_shared<session_registry>()),
+      dispatcher_([this] { run(); }) {}
+
+hub::~hub() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  dispatcher_.join();
+}
+
+void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::string_body> req,
+                 std::string) {
+  const std::string_view target(req.target().data(), req.target().size());
+  const auto q = target.find('?');
+  http::request probe;
+  if (q != std::string_view::npos) probe.query = std::string(target.substr(q + 1));
+  if (probe.query_param("apikey") != anon_key_) {
+    return refuse_upgrade(
+        std::move(socket), req.version(),
+        core::error{401, "401", "No API key found in request or it is not valid."});
+  }
+  auto session = std::make_shared<ws_session>(
+      std::move(socket), ctx_,
+      session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout});
+  sessions_->add(session);
+  session->start(std::move(req));
+}
+
+void hub::on_change(const catalog::table& t, std::string event, nlohmann::json record,
+                    nlohmann::json old_record) {
+  if (!t.published) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return pending_.size() < options_.max_pending_changes || stopping_; });
+  if (stopping_) return;
+  pending_.push_back(
+      {&t, std::move(event), std::move(record), std::move(old_record), utc_now_text()});
+  changed_.notify_all();
+}
+
+void hub::wait_idle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return pending_.empty() && !busy_; });
+}
+
+void hub::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !pending_.empty() || stopping_; });
+    if (pending_.empty()) return;
+    change c = std::move(pending_.front());
+    pending_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+    try {
+      dispatch(c);
+    } catch (const std::exception& e) {
+      core::log_error(std::string("realtime: a change could not be offered: ") + e.what());
+    }
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+void hub::dispatch(const change& c) {
+  const bool removed = c.event == "DELETE";
+  const nlohmann::json& row = removed ? c.old_record : c.record;
+  if (!row.is_object()) return;
+  auto live = sessions_->live();
+  if (live.empty()) return;
+  const std::int64_t now = unix_now();
+
+  auto offered = ctx_.db.read([&](store::connection& conn) -> core::status {
+    // Resolved once per user and change, so a membership change takes effect at once.
+    std::map<std::string, std::optional<rules::scope>> scopes;
+    auto scope_for = [&](const auth::claims& claims) -> const rules::scope* {
+      auto [it, fresh] = scopes.try_emplace(claims.user_id);
+      if (fresh) {
+        auto s = rules::resolve_scope(conn, ctx_.schema, claims);
+        if (s) {
+          it->second = std::move(s).value();
+        } else {
+          core::log_error("realtime: a subscriber's scope could not be resolved: " +
+                          s.err().message);
+        }
+      }
+      return it->second ? &*it->second : nullptr;
+    };
+
+    for (const auto& session : live) {
+      for (const auto& sub : session->state().subscriptions()) {
+        // An expired token receives nothing until the client sends a fresh one.
+        if (sub.claims.exp <= now) continue;
+        for (const auto& spec : sub.changes) {
+          if (spec.table != c.table || !spec.wants(c.event)) continue;
+          const rules::scope* s = scope_for(sub.claims);
+          if (!s) break;
+          auto seen = visible_row(conn, spec, *s, row);
+          if (!seen) return std::move(seen).err();
+          if (!*seen) continue;
+          nlohmann::json old_record = nullptr;
+          if (removed) {
+            old_record = **seen;
+          } else if (c.old_record.is_object()) {
+            auto masked = masked_row(conn, *c.table, *s, c.old_record);
+            if (!masked) return std::move(masked).err();
+            old_record = std::move(masked).value();
+          }
+          nlohmann::json frame = {{"type", "change"},
+                                  {"topic", sub.topic},
+                                  {"event", c.event},
+                                  {"schema", "public"},
+                                  {"table", c.table->name},
+                                  {"record", removed ? nlohmann::json() : **seen},
+                                  {"old_record", std::move(old_record)},
+                                  {"commit_timestamp", c.commit_timestamp}};
+          session->send(frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+          break;
+        }
+      }
+    }
+    return core::ok_v;
+  });
+  if (!offered)
+    core::log_error("realtime: a change could not be offered: " + offered.err().message);
+}
+
+}  // namespace veltrano::realtime

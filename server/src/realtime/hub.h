@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "http/upgrade_handler.h"
+#include "realtime/subscriber.h"
+#include "rest/change_sink.h"
+
+namespace veltrano::realtime {
+
+struct hub_options {
+  // Per connection: frames and bytes waiting to be written before the client is cut off.
+  std::size_t max_queued_frames = 256;
+  std::size_t max_queued_bytes = 4 * 1024 * 1024;
+  // A connection that sends nothing for this long (it is pinged at half of it) is closed.
+  std::chrono::seconds idle_timeout{60};
+  // Committed changes waiting for the dispatcher; a writer waits while it is full.
+  std::size_t max_pending_changes = 1024;
+};
+
+class session_registry;
+
+// The change-notification hub: accepts WebSocket connections on /realtime/v1/websocket
+// (apikey in the query) and offers every committed change it is told about to each
+// subscription, in commit-report order, on its own dispatcher thread. A subscriber gets a
+// change only when the row rules let its user read the row (for a delete, the old row) and
+// its filter matches; columns are masked as in table reads.
+class hub final : public http::upgrade_handler, public rest::change_sink {
+ public:
+  hub(const hub_context& ctx, std::string anon_key, hub_options options = {});
+  ~hub() override;
+  hub(const hub&) = delete;
+  hub& operator=(const hub&) = delete;
+
+  void accept(boost::asio::ip::tcp::socket socket,
+              boost::beast::http::request<boost::beast::http::string_body> req,
+              std::string client_address) override;
+  void on_change(const catalog::table& t, std::string event, nlohmann::json record,
+                 nlohmann::json old_record) override;
+
+  // Blocks until every change reported so far has been offered to the subscribers.
+  void wait_idle();
+
+ private:
+  struct change {
+    const catalog::table* table;
+    std::string event;
+    nlohmann::json record;
+    nlohmann::json old_record;
+    std::string commit_timestamp;
+  };
+
+  void run();
+  void dispatch(const change& c);
+
+  const hub_context ctx_;
+  const std::string anon_key_;
+  const hub_options options_;
+  std::shared_ptr<session_registry> sessions_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<change> pending_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread dispatcher_;
+};
+
+}  // namespace veltrano::realtime

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace veltrano::realtime {
+
+// The frames waiting to be written to one connection, bounded in count and bytes so that a
+// reader that falls behind can never grow the server's memory. Thread-safe: any thread
+// pushes, the connection's writer takes.
+class outbox {
+ public:
+  enum class push_result {
+    start_writer,  // queued, and no write is in progress: the caller starts one
+    queued,        // queued behind a write in progress
+    overflow,      // over a bound: the connection must be closed (the outbox is now closed)
+    closed,        // dropped: the connection is closing
+  };
+
+  outbox(std::size_t max_frames, std::size_t max_bytes);
+
+  push_result push(std::string frame);
+  // The next frame to write, or nullopt (the writer stops; the next push restarts it).
+  std::optional<std::string> take();
+  void close();
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> frames_;
+  std::size_t bytes_ = 0;
+  const std::size_t max_frames_;
+  const std::size_t max_bytes_;
+  bool writing_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace veltrano::realtime

@@ -1,0 +1,114 @@
+#include "realtime/subscriber.h"
+
+#include "rules/scope.h"
+
+namespace veltrano::realtime {
+
+nlohmann::json error_frame(const nlohmann::json& topic, std::string message) {
+  return {{"type", "error"}, {"topic", topic}, {"message", std::move(message)}};
+}
+
+subscriber::subscriber(const hub_context& ctx) : ctx_(ctx) {}
+
+std::vector<nlohmann::json> subscriber::handle(std::string_view text) {
+  auto msg = nlohmann::json::parse(text, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object() || !msg.contains("type") || !msg["type"].is_string()) {
+    return {error_frame(nullptr, "Each frame must be a JSON object with a type.")};
+  }
+  const std::string type = msg["type"];
+  if (type == "ping") return {{{"type", "pong"}}};
+  if (type == "subscribe") return subscribe(msg);
+  if (type == "access_token") return refresh(msg);
+  if (type == "unsubscribe") {
+    if (msg.contains("topic") && msg["topic"].is_string()) {
+      std::lock_guard lock(mutex_);
+      subs_.erase(msg["topic"].get<std::string>());
+    }
+    return {};
+  }
+  return {
+      error_frame(msg.value("topic", nlohmann::json()), "Unknown frame type \"" + type + "\".")};
+}
+
+std::vector<subscription> subscriber::subscriptions() const {
+  std::lock_guard lock(mutex_);
+  std::vector<subscription> out;
+  out.reserve(subs_.size());
+  for (const auto& [topic, sub] : subs_) out.push_back(sub);
+  return out;
+}
+
+core::result<std::pair<auth::claims, rules::scope>> subscriber::sign_in(
+    const nlohmann::json& token) const {
+  if (!token.is_string() || token.get<std::string>().empty()) {
+    return core::unauthorized("Sign in to receive changes.");
+  }
+  auto claims = ctx_.tokens.verify(token.get<std::string>());
+  if (!claims) return std::move(claims).err();
+  auto s = ctx_.db.read(
+      [&](store::connection& c) { return rules::resolve_scope(c, ctx_.schema, claims.value()); });
+  if (!s) return std::move(s).err();
+  return std::make_pair(std::move(claims).value(), std::move(s).value());
+}
+
+std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
+  const auto topic = msg.value("topic", nlohmann::json());
+  if (!topic.is_string() || topic.get<std::string>().empty() ||
+      topic.get<std::string>().size() > max_topic_bytes) {
+    return {error_frame(topic.is_string() ? topic : nlohmann::json(),
+                        "A subscription needs a topic of at most 256 bytes.")};
+  }
+  const auto changes = msg.value("changes", nlohmann::json());
+  if (!changes.is_array() || changes.empty() || changes.size() > max_changes) {
+    return {error_frame(topic, "A subscription lists between 1 and 8 changes.")};
+  }
+  auto who = sign_in(msg.value("access_token", nlohmann::json()));
+  if (!who) return {error_frame(topic, who.err().message)};
+
+  subscription sub{topic.get<std::string>(), {}, who->first};
+  for (const auto& entry : changes) {
+    auto spec = parse_change_spec(entry, ctx_.schema);
+    if (!spec) return {error_frame(topic, spec.err().message)};
+    if (auto st = check_reach(*spec, who->second); !st)
+      return {error_frame(topic, st.err().message)};
+    sub.changes.push_back(std::move(spec).value());
+  }
+  std::lock_guard lock(mutex_);
+  if (!subs_.count(sub.topic) && subs_.size() >= max_topics) {
+    return {error_frame(topic, "Too many subscriptions on one connection.")};
+  }
+  subs_[sub.topic] = std::move(sub);
+  return {{{"type", "subscribed"}, {"topic", topic}}};
+}
+
+// A refreshed token replaces the identity of every subscription; each is checked again and
+// one that no longer holds is ended with an error frame.
+std::vector<nlohmann::json> subscriber::refresh(const nlohmann::json& msg) {
+  auto who = sign_in(msg.value("access_token", nlohmann::json()));
+  std::lock_guard lock(mutex_);
+  std::vector<nlohmann::json> out;
+  for (auto it = subs_.begin(); it != subs_.end();) {
+    std::optional<std::string> refusal;
+    if (!who) {
+      refusal = who.err().message;
+    } else {
+      for (const auto& spec : it->second.changes) {
+        if (auto st = check_reach(spec, who->second); !st) {
+          refusal = st.err().message;
+          break;
+        }
+      }
+    }
+    if (refusal) {
+      out.push_back(error_frame(it->first, *refusal));
+      it = subs_.erase(it);
+      continue;
+    }
+    it->second.claims = who->first;
+    ++it;
+  }
+  if (!who && out.empty()) out.push_back(error_frame(nullptr, who.err().message));
+  return out;
+}
+
+}  // namespace veltrano::realtime

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auth/token_verifier.h"
+#include "catalog/catalog.h"
+#include "realtime/change_spec.h"
+#include "store/database.h"
+
+namespace veltrano::realtime {
+
+// What the change-notification endpoint works with; owned by the application.
+struct hub_context {
+  store::database& db;
+  const catalog::catalog& schema;
+  const auth::token_verifier& tokens;
+};
+
+// One topic of one connection, with the signed-in user it was checked for.
+struct subscription {
+  std::string topic;
+  std::vector<change_spec> changes;
+  auth::claims claims;
+};
+
+// The protocol state of one connection: its subscriptions and the answers to the client's
+// frames (subscribe, unsubscribe, access_token, ping). Thread-safe: the connection handles
+// frames while the hub reads the subscriptions.
+class subscriber {
+ public:
+  static constexpr std::size_t max_topics = 32;
+  static constexpr std::size_t max_changes = 8;
+  static constexpr std::size_t max_topic_bytes = 256;
+
+  explicit subscriber(const hub_context& ctx);
+
+  // Answers one text frame from the client with the frames to send back, in order.
+  std::vector<nlohmann::json> handle(std::string_view text);
+  std::vector<subscription> subscriptions() const;
+
+ private:
+  std::vector<nlohmann::json> subscribe(const nlohmann::json& msg);
+  std::vector<nlohmann::json> refresh(const nlohmann::json& msg);
+  // The checked claims and scope of an access token, or the reason it is refused.
+  core::result<std::pair<auth::claims, rules::scope>> sign_in(const nlohmann::json& token) const;
+
+  const hub_context& ctx_;
+  mutable std::mutex mutex_;
+  std::map<std::string, subscription> subs_;
+};
+
+// {"type":"error","topic":...,"message":...}; topic null when the frame named none.
+nlohmann::json error_frame(const nlohmann::json& topic, std::string message);
+
+}  // namespace veltrano::realtime

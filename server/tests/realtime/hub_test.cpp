@@ -1,0 +1,311 @@
+#include "realtime/hub.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "http/router.h"
+#include "http/server.h"
+#include "storage/seeded_clinics.h"
+
+namespace veltrano::realtime {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using testkit::seeded_clinics;
+using json = nlohmann::json;
+
+constexpr const char* anon_key = "realtime-test-anon-key";
+// Only a guard against a hung test: every frame the tests wait for is already on its way.
+constexpr auto guard = std::chrono::seconds(30);
+
+// A blocking WebSocket client whose reads give up after the guard time.
+class ws_client {
+ public:
+  // rcvbuf: a small receive buffer makes a client that stops reading fall behind sooner.
+  bool connect(int port, const std::string& key, int rcvbuf = 0) {
+    auto& sock = ws_.next_layer();
+    beast::error_code ec;
+    sock.open(asio::ip::tcp::v4(), ec);
+    if (rcvbuf) sock.set_option(asio::socket_base::receive_buffer_size(rcvbuf), ec);
+    sock.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+    if (ec) return false;
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/realtime/v1/websocket?apikey=" + key, ec);
+    return !ec;
+  }
+
+  void send(const json& frame) { ws_.write(asio::buffer(frame.dump())); }
+
+  // The next frame, or nullopt when the connection ended (or the guard ran out).
+  std::optional<json> read() {
+    beast::flat_buffer buf;
+    std::optional<beast::error_code> result;
+    ws_.async_read(buf, [&](beast::error_code ec, std::size_t) { result = ec; });
+    ioc_.restart();
+    ioc_.run_for(guard);
+    if (!result) {
+      ADD_FAILURE() << "no frame within the guard time";
+      beast::error_code ignored;
+      ws_.next_layer().close(ignored);
+      ioc_.restart();
+      ioc_.run();
+      return std::nullopt;
+    }
+    if (*result) return std::nullopt;
+    return json::parse(beast::buffers_to_string(buf.data()));
+  }
+
+  void close() {
+    beast::error_code ec;
+    ws_.close(websocket::close_code::normal, ec);
+  }
+
+ private:
+  asio::io_context ioc_;
+  websocket::stream<asio::ip::tcp::socket> ws_{ioc_};
+};
+
+json subscribe_frame(const std::string& topic, const std::string& token,
+                     std::optional<std::string> filter, const std::string& table = "appointments") {
+  json change = {{"event", "*"}, {"schema", "public"}, {"table", table}};
+  if (filter) change["filter"] = *filter;
+  return {{"type", "subscribe"}, {"topic", topic}, {"access_token", token}, {"changes", {change}}};
+}
+
+json appointment(const std::string& id, const std::string& clinic, const std::string& notes = "") {
+  return {{"id", id},
+          {"clinic_id", clinic},
+          {"patient_id", "dddddddd-0000-4000-8000-000000000009"},
+          {"doctor_id", nullptr},
+          {"date", "2026-12-20"},
+          {"time", "10:30"},
+          {"duration_minutes", 30},
+          {"status", "pending"},
+          {"source", "online"},
+          {"notes", notes},
+          {"cancellation_reason", nullptr},
+          {"checked_in_at", nullptr},
+          {"created_at", "2026-12-15T06:00:00.000Z"}};
+}
+
+class RealtimeHub : public ::testing::Test {
+ protected:
+  void start(hub_options options = {}) {
+    ctx_.emplace(hub_context{*seed.db, *seed.schema, seed.verifier});
+    changes = std::make_shared<hub>(*ctx_, anon_key, options);
+    server_ = std::make_unique<http::server>(routes_, "127.0.0.1", 0, 2);
+    server_->set_upgrade_handler("/realtime/v1/websocket", changes);
+    ASSERT_TRUE(server_->start().ok());
+    runner_ = std::thread([this] { server_->run(); });
+  }
+
+  ~RealtimeHub() override {
+    if (server_) {
+      server_->stop();
+      runner_.join();
+    }
+  }
+
+  // A client subscribed to `topic` as `user`, its subscription confirmed.
+  std::unique_ptr<ws_client> subscribed(const std::string& user, const std::string& topic,
+                                        std::optional<std::string> filter, int rcvbuf = 0) {
+    auto c = std::make_unique<ws_client>();
+    EXPECT_TRUE(c->connect(server_->port(), anon_key, rcvbuf));
+    c->send(subscribe_frame(topic, seed.token_for(user), filter));
+    auto answer = c->read();
+    EXPECT_TRUE(answer && (*answer)["type"] == "subscribed") << (answer ? answer->dump() : "");
+    return c;
+  }
+
+  void offer(const std::string& event, const json& record, const json& old_record = nullptr) {
+    changes->on_change(*seed.schema->find("appointments"), event, record, old_record);
+  }
+
+  // Every change offered so far has been queued; a pong now comes after all of them.
+  static void expect_nothing_more(ws_client& c, hub& h) {
+    h.wait_idle();
+    c.send({{"type", "ping"}});
+    auto next = c.read();
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["type"], "pong") << next->dump();
+  }
+
+  int port() const { return server_->port(); }
+
+  seeded_clinics seed;
+  std::shared_ptr<hub> changes;
+
+ private:
+  std::optional<hub_context> ctx_;
+  http::router routes_;
+  std::unique_ptr<http::server> server_;
+  std::thread runner_;
+};
+
+const std::string appt_a = "aaaaaaaa-2222-4000-8000-000000000001";
+const std::string appt_b = "bbbbbbbb-2222-4000-8000-000000000002";
+
+TEST_F(RealtimeHub, EachClinicSeesOnlyItsOwnAppointmentChanges) {
+  start();
+  auto a = subscribed(seeded_clinics::user_a, "dashboard:appointments",
+                      std::string("clinic_id=eq.") + seeded_clinics::clinic_a);
+  // No filter: narrowed to the user's current clinic.
+  auto b = subscribed(seeded_clinics::user_b, "appointments-page:appointments", std::nullopt);
+
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b));
+  json updated = appointment(appt_a, seeded_clinics::clinic_a);
+  updated["status"] = "confirmed";
+  offer("UPDATE", updated, appointment(appt_a, seeded_clinics::clinic_a));
+  offer("DELETE", nullptr, appointment(appt_b, seeded_clinics::clinic_b));
+
+  auto first = a->read();
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)["type"], "change");
+  EXPECT_EQ((*first)["topic"], "dashboard:appointments");
+  EXPECT_EQ((*first)["event"], "INSERT");
+  EXPECT_EQ((*first)["table"], "appointments");
+  EXPECT_EQ((*first)["record"]["id"], appt_a);
+  EXPECT_EQ((*first)["record"]["duration_minutes"], 30);
+  EXPECT_TRUE((*first)["old_record"].is_null());
+  EXPECT_TRUE((*first)["commit_timestamp"].is_string());
+  auto second = a->read();
+  ASSERT_TRUE(second);
+  EXPECT_EQ((*second)["event"], "UPDATE");
+  EXPECT_EQ((*second)["record"]["status"], "confirmed");
+  EXPECT_EQ((*second)["old_record"]["status"], "pending");
+  expect_nothing_more(*a, *changes);
+
+  auto b_first = b->read();
+  ASSERT_TRUE(b_first);
+  EXPECT_EQ((*b_first)["event"], "INSERT");
+  EXPECT_EQ((*b_first)["record"]["id"], appt_b);
+  auto b_second = b->read();
+  ASSERT_TRUE(b_second);
+  EXPECT_EQ((*b_second)["event"], "DELETE");
+  EXPECT_TRUE((*b_second)["record"].is_null());
+  EXPECT_EQ((*b_second)["old_record"]["id"], appt_b);
+  expect_nothing_more(*b, *changes);
+}
+
+TEST_F(RealtimeHub, RefusesSubscriptionsTheUserMayNotHave) {
+  start();
+  const std::string token_b = seed.token_for(seeded_clinics::user_b);
+  struct item {
+    std::string what;
+    json frame;
+  };
+  const item cases[] = {
+      {"another clinic's filter",
+       subscribe_frame("spy", token_b, std::string("clinic_id=eq.") + seeded_clinics::clinic_a)},
+      {"a table that is not published", subscribe_frame("spy", token_b, std::nullopt, "patients")},
+      {"an internal table", subscribe_frame("spy", token_b, std::nullopt, "users")},
+      {"no token", subscribe_frame("spy", "", std::nullopt)},
+      {"an expired token",
+       subscribe_frame("spy", seed.token_for(seeded_clinics::user_b, -10), std::nullopt)},
+      {"a forged token", subscribe_frame("spy", token_b + "x", std::nullopt)},
+      {"a filter that is not eq",
+       subscribe_frame("spy", token_b, std::string("clinic_id=neq.") + seeded_clinics::clinic_a)},
+      {"a filter on an unknown column", subscribe_frame("spy", token_b, "secret=eq.1")},
+  };
+  ws_client c;
+  ASSERT_TRUE(c.connect(port(), anon_key));
+  for (const auto& item : cases) {
+    c.send(item.frame);
+    auto answer = c.read();
+    ASSERT_TRUE(answer) << item.what;
+    EXPECT_EQ((*answer)["type"], "error") << item.what;
+    EXPECT_EQ((*answer)["topic"], "spy") << item.what;
+  }
+  c.send(json{{"type", "nonsense"}});
+  EXPECT_EQ((*c.read())["type"], "error");
+
+  // None of the refused subscriptions took hold.
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  expect_nothing_more(c, *changes);
+
+  ws_client keyless;
+  EXPECT_FALSE(keyless.connect(port(), "wrong-key"));
+}
+
+TEST_F(RealtimeHub, ARefreshedTokenIsCheckedAgain) {
+  start();
+  auto a = subscribed(seeded_clinics::user_a, "dashboard:appointments",
+                      std::string("clinic_id=eq.") + seeded_clinics::clinic_a);
+  a->send({{"type", "access_token"}, {"access_token", seed.token_for(seeded_clinics::user_a)}});
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  auto kept = a->read();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["type"], "change");
+
+  // The same socket now carries another clinic's user: the subscription ends.
+  a->send({{"type", "access_token"}, {"access_token", seed.token_for(seeded_clinics::user_b)}});
+  auto ended = a->read();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ((*ended)["type"], "error");
+  EXPECT_EQ((*ended)["topic"], "dashboard:appointments");
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  expect_nothing_more(*a, *changes);
+}
+
+TEST_F(RealtimeHub, AConsumerThatFallsBehindIsCutOff) {
+  hub_options small;
+  small.max_queued_frames = 16;
+  small.max_queued_bytes = 256 * 1024;
+  start(small);
+  auto slow = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt, 4096);
+  auto steady = subscribed(seeded_clinics::user_b, "dashboard:appointments", std::nullopt);
+
+  // Far more than the socket buffers and the queue hold, while the slow client reads nothing.
+  constexpr int offered = 1500;
+  const std::string notes(16 * 1024, 'n');
+  for (int i = 0; i < offered; ++i) {
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, notes));
+  }
+  changes->wait_idle();
+
+  int received = 0;
+  while (received < offered && slow->read()) ++received;
+  EXPECT_LT(received, offered) << received;
+
+  // The cut concerns only the slow client.
+  offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b));
+  auto other = steady->read();
+  ASSERT_TRUE(other);
+  EXPECT_EQ((*other)["record"]["id"], appt_b);
+}
+
+TEST_F(RealtimeHub, AReconnectedClientSubscribesAgain) {
+  start();
+  const std::string filter = std::string("clinic_id=eq.") + seeded_clinics::clinic_a;
+  auto first = subscribed(seeded_clinics::user_a, "public:appointments", filter);
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  ASSERT_TRUE(first->read());
+  first->close();
+
+  auto second = subscribed(seeded_clinics::user_a, "public:appointments", filter);
+  json updated = appointment(appt_a, seeded_clinics::clinic_a);
+  updated["status"] = "cancelled";
+  offer("UPDATE", updated, appointment(appt_a, seeded_clinics::clinic_a));
+  auto change = second->read();
+  ASSERT_TRUE(change);
+  EXPECT_EQ((*change)["event"], "UPDATE");
+  EXPECT_EQ((*change)["record"]["status"], "cancelled");
+
+  second->send({{"type", "unsubscribe"}, {"topic", "public:appointments"}});
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  expect_nothing_more(*second, *changes);
+}
+
+}  // namespace
+}  // namespace veltrano::realtime
