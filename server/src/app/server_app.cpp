@@ -13,6 +13,11 @@
 #include "http/server.h"
 #include "http/static_files.h"
 #include "outbound/make_mailer.h"
+#include "rest/change_sink.h"
+#include "rest/routes.h"
+#include "rest/rpc_registry.h"
+#include "rest/service.h"
+#include "rpc/core_procedures.h"
 #include "store/database.h"
 
 namespace veltrano::app {
@@ -54,6 +59,12 @@ int run_server(const core::settings& settings) {
   http::router routes;
   routes.set_guard(require_api_key(settings.anon_key));
   auth::register_routes(routes, auth_service);
+
+  rest::rpc_registry procedures;
+  rpc::register_core_procedures(procedures);
+  rest::no_change_sink changes;
+  rest::service rest_service{**db, *cat, auth_service.verifier(), procedures, changes};
+  rest::register_routes(routes, rest_service);
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });
