@@ -68,6 +68,39 @@ describe('getWorkingWindows', () => {
       [{ start: '09:00', end: '18:00' }],
     ],
     [
+      'a break running past closing ends the day at the break',
+      { Monday: { close: '18:00', hasBreak: true, breakStart: '17:00', breakEnd: '19:00' } },
+      [{ start: '09:00', end: '17:00' }],
+    ],
+    [
+      'a break before opening changes nothing',
+      { Monday: { open: '10:00', hasBreak: true, breakStart: '07:00', breakEnd: '08:00' } },
+      [{ start: '10:00', end: '20:00' }],
+    ],
+    [
+      'a break running into the opening starts the day at its end',
+      { Monday: { open: '10:00', hasBreak: true, breakStart: '08:00', breakEnd: '11:00' } },
+      [{ start: '11:00', end: '20:00' }],
+    ],
+    [
+      'a break covering the whole day leaves nothing',
+      {
+        Monday: {
+          open: '10:00',
+          close: '12:00',
+          hasBreak: true,
+          breakStart: '09:00',
+          breakEnd: '13:00',
+        },
+      },
+      [],
+    ],
+    [
+      'a break without the flag is ignored',
+      { Monday: { breakStart: '13:00', breakEnd: '14:00' } },
+      [{ start: '09:00', end: '20:00' }],
+    ],
+    [
       'a break flag without times is ignored',
       { Monday: { hasBreak: true } },
       [{ start: '09:00', end: '20:00' }],

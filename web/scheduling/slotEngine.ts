@@ -92,16 +92,16 @@ export function getWorkingWindows(hours: OperatingHours, date: Date): WorkingWin
   const day = getDayHours(hours, date);
   if (day.closed) return [];
   const { open, close, breakStart, breakEnd } = day;
-  const breakCounts = Boolean(day.hasBreak && breakStart && breakEnd && breakStart < breakEnd);
-  if (!breakCounts || !breakStart || !breakEnd)
-    return open < close ? [{ start: open, end: close }] : [];
-  // A break reaching past either end of the day only trims that end.
+  if (!day.hasBreak || !breakStart || !breakEnd || breakStart >= breakEnd) {
+    return [{ start: open, end: close }];
+  }
+  // A break reaching outside the opening hours counts only for the part inside them.
+  const from = breakStart > open ? breakStart : open;
+  const to = breakEnd < close ? breakEnd : close;
+  if (from >= to) return [{ start: open, end: close }];
   const windows: WorkingWindow[] = [];
-  const morningEnd = breakStart < close ? breakStart : close;
-  if (morningEnd > open) windows.push({ start: open, end: morningEnd });
-  const afternoonStart = breakEnd > open ? breakEnd : open;
-  if (afternoonStart < close && breakStart < close)
-    windows.push({ start: afternoonStart, end: close });
+  if (from > open) windows.push({ start: open, end: from });
+  if (to < close) windows.push({ start: to, end: close });
   return windows;
 }
 
