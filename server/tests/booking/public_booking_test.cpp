@@ -1,5 +1,7 @@
 #include "booking/public_booking.h"
 
+#include <thread>
+
 #include "booking/public_messages.h"
 #include "booking_world.h"
 
@@ -230,6 +232,22 @@ TEST_F(PublicBooking, CancelledAndZeroLengthAppointmentsLeaveTheLaneFree) {
   auto blocked = book({{"p_clinic_id", north_}, {"p_time", "11:00"}, {"p_phone", "9000000002"}});
   ASSERT_FALSE(blocked.ok());
   EXPECT_TRUE(book({{"p_clinic_id", north_}, {"p_time", "11:30"}, {"p_phone", "9000000002"}}).ok());
+}
+
+TEST_F(PublicBooking, TwoBookingsRacingForTheLastLaneGetOneSeat) {
+  // The branch has one lane; both requests check and insert inside their own write transaction.
+  std::vector<core::result<json>> answers(2, core::result<json>(json()));
+  std::thread first([&] { answers[0] = book({{"p_clinic_id", north_}}, "198.51.100.1"); });
+  std::thread second([&] {
+    answers[1] = book({{"p_clinic_id", north_}, {"p_phone", "9000000001"}}, "198.51.100.2");
+  });
+  first.join();
+  second.join();
+  EXPECT_NE(answers[0].ok(), answers[1].ok());
+  for (const auto& a : answers) {
+    if (!a.ok()) EXPECT_EQ(a.err().message, message::taken);
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM \"appointments\" WHERE \"clinic_id\" = ?", {north_}), 1);
 }
 
 }  // namespace
