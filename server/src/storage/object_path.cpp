@@ -24,7 +24,10 @@ core::status check_object_path(std::string_view path) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     std::string_view segment = path.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") return invalid_path();
+    if (segment.empty() || segment.size() > max_segment_bytes || segment == "." ||
+        segment == "..") {
+      return invalid_path();
+    }
     for (char c : segment) {
       if (!allowed_char(c)) return invalid_path();
     }

@@ -9,9 +9,12 @@ namespace veltrano::storage {
 
 // The longest object path accepted, in bytes.
 inline constexpr std::size_t max_object_path_bytes = 1024;
+// The longest name of one segment: what the file system takes as one file or folder name.
+inline constexpr std::size_t max_segment_bytes = 255;
 
 // Checks an object path inside a bucket: '/'-separated segments of ASCII letters, digits,
-// '.', '_', '-' and ' '; no empty, "." or ".." segment (so no leading, trailing or doubled
+// '.', '_', '-' and ' ', each at most 255 bytes; no empty, "." or ".." segment (so no leading,
+// trailing or doubled
 // '/'); at most 1024 bytes. Anything else answers 400. Only a path that passed this check
 // is ever joined onto a bucket's folder.
 core::status check_object_path(std::string_view path);

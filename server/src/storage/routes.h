@@ -11,7 +11,4 @@ namespace veltrano::storage {
 // Each bucket's upload route carries the bucket's size limit as its body limit.
 void register_routes(http::router& routes, service& files);
 
-// The path prefix whose requests need no apikey header.
-inline constexpr const char* public_prefix = "/storage/v1/object/public";
-
 }  // namespace veltrano::storage

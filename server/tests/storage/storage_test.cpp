@@ -32,8 +32,15 @@ TEST(ObjectPath, AcceptsOnlySafeSegments) {
       {"logo-1700000000000.png", true},
       {"doctor-signatures/1700000000000-My_Sign.v2.png", true},
       {"a b/c d.png", true},
-      {std::string(1024, 'a'), true},
-      {std::string(1025, 'a'), false},
+      {std::string(255, 'a') + "/" + std::string(255, 'b'), true},
+      {std::string(256, 'a'), false},
+      {std::string(4, 'a') + std::string(250, '/'), false},
+      {std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c') + "/" +
+           std::string(200, 'd') + "/" + std::string(220, 'e'),
+       true},
+      {std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c') + "/" +
+           std::string(200, 'd') + "/" + std::string(221, 'e'),
+       false},
       {"", false},
       {"/leading.png", false},
       {"trailing/", false},
