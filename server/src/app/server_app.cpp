@@ -8,6 +8,7 @@
 #include "auth/routes.h"
 #include "auth/secrets.h"
 #include "auth/service.h"
+#include "booking/procedures.h"
 #include "catalog/catalog.h"
 #include "core/log.h"
 #include "http/server.h"
@@ -62,6 +63,7 @@ int run_server(const core::settings& settings) {
 
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
+  booking::register_procedures(procedures);
   rest::no_change_sink changes;
   rest::service rest_service{**db, *cat, auth_service.verifier(), procedures, changes};
   rest::register_routes(routes, rest_service);
