@@ -1,79 +1,68 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { backendClient } from '../backend/backendClient';
+import {
+  emptyPermissions,
+  isAllowed,
+  permissionsFromRows,
+  type PermissionAction,
+  type PermissionRow,
+  type PermissionSet,
+} from './permissionTables';
 
-export type PermissionAction = 'read' | 'write' | 'edit' | 'delete';
-
-export interface PermissionFlags {
-  can_read: boolean;
-  can_write: boolean;
-  can_edit: boolean;
-  can_delete: boolean;
-}
-
-export type PermissionMap = Record<string, PermissionFlags>;
-
-interface PermissionRow extends PermissionFlags {
-  module: string;
+export interface Permissions {
+  permissions: PermissionSet;
+  /** True while the rights of the signed-in user are being read. */
+  loading: boolean;
+  can(module: string, action: PermissionAction): boolean;
 }
 
 /**
- * The signed-in user's rights in the current clinic, from their `staff_permissions` rows:
- * a missing row denies, and the admin role passes every check.
+ * The signed-in user's rights, from their `staff_permissions` rows: a missing row denies,
+ * and the owner (role admin) passes every check. While the rights load only the owner passes.
  */
-export function usePermissions() {
+export function usePermissions(): Permissions {
   const { user, role, loading: authLoading } = useAuth();
   const userId = user?.id ?? null;
-  const [state, setState] = useState<{ userId: string | null; permissions: PermissionMap }>({
-    userId: null,
-    permissions: {},
-  });
+  const [loaded, setLoaded] = useState<{ userId: string; permissions: PermissionSet } | null>(null);
 
   useEffect(() => {
     if (!userId) return;
     let active = true;
-    void loadPermissions(userId).then((permissions) => {
-      if (active) setState({ userId, permissions });
+    void readPermissions(userId).then((permissions) => {
+      if (active) setLoaded({ userId, permissions });
     });
     return () => {
       active = false;
     };
   }, [userId]);
 
-  const loaded = userId !== null && state.userId === userId;
-  const permissions = loaded ? state.permissions : {};
+  const current = userId !== null && loaded?.userId === userId ? loaded.permissions : null;
+  const permissions = useMemo(() => current ?? emptyPermissions(), [current]);
   const can = useCallback(
-    (module: string, action: PermissionAction) =>
-      role === 'admin' || permissions[module]?.[`can_${action}`] === true,
+    (module: string, action: PermissionAction) => isAllowed(role, permissions, module, action),
     [role, permissions],
   );
-  return { permissions, loading: authLoading || (userId !== null && !loaded), can };
+  return { permissions, loading: authLoading || (userId !== null && current === null), can };
 }
 
-async function loadPermissions(userId: string): Promise<PermissionMap> {
+/** A failed read counts as no staff row or no rows: everything is denied. */
+async function readPermissions(userId: string): Promise<PermissionSet> {
   const staff = await backendClient
     .from<{ id: string }>('staff')
     .select('id')
     .eq('user_id', userId)
+    .limit(1)
     .maybeSingle();
   if (staff.error) console.error('Could not read your staff record:', staff.error.message);
-  if (!staff.data) return {};
+  if (!staff.data) return emptyPermissions();
   const rows = await backendClient
     .from<PermissionRow>('staff_permissions')
     .select('module, can_read, can_write, can_edit, can_delete')
     .eq('staff_id', staff.data.id);
   if (rows.error) {
     console.error('Could not read your permissions:', rows.error.message);
-    return {};
+    return emptyPermissions();
   }
-  const permissions: PermissionMap = {};
-  for (const row of rows.data ?? []) {
-    permissions[row.module] = {
-      can_read: row.can_read === true,
-      can_write: row.can_write === true,
-      can_edit: row.can_edit === true,
-      can_delete: row.can_delete === true,
-    };
-  }
-  return permissions;
+  return permissionsFromRows(rows.data ?? []);
 }

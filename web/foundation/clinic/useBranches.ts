@@ -1,0 +1,88 @@
+import { useCallback, useEffect, useState } from 'react';
+import { backendClient } from '../backend/backendClient';
+import {
+  createBranchUnder,
+  readBranches,
+  readIsBranchAdmin,
+  switchToBranch,
+  type BranchOutcome,
+  type NewBranch,
+} from './branchOperations';
+import type { BranchEntry } from './branchList';
+import { useCurrentClinic } from './useCurrentClinic';
+
+export interface Branches {
+  branches: BranchEntry[];
+  /** The signed-in user is an active owner of the current clinic. */
+  isAdmin: boolean;
+  loading: boolean;
+  switchBranch(clinicId: string): Promise<BranchOutcome>;
+  createBranch(branch: NewBranch): Promise<BranchOutcome>;
+  refresh(): Promise<void>;
+}
+
+interface Listing {
+  key: string;
+  branches: BranchEntry[];
+  isAdmin: boolean;
+}
+
+/** The root clinic and its branches, with switching and adding a branch. */
+export function useBranches(): Branches {
+  const scope = useCurrentClinic();
+  const { clinicId, rootClinicId } = scope;
+  const key = clinicId && rootClinicId ? `${clinicId}|${rootClinicId}` : null;
+  const [listing, setListing] = useState<Listing | null>(null);
+  const [reading, setReading] = useState(false);
+
+  const load = useCallback(async (): Promise<Listing | null> => {
+    if (!clinicId || !rootClinicId) return null;
+    const { data } = await backendClient.auth.getUser();
+    const userId = data?.user.id;
+    const [isAdmin, branches] = await Promise.all([
+      userId ? readIsBranchAdmin(userId, clinicId) : Promise.resolve(false),
+      readBranches(rootClinicId, clinicId),
+    ]);
+    return { key: `${clinicId}|${rootClinicId}`, branches, isAdmin };
+  }, [clinicId, rootClinicId]);
+
+  useEffect(() => {
+    if (!key) return;
+    let active = true;
+    setReading(true);
+    void load().then((result) => {
+      if (!active) return;
+      setListing(result);
+      setReading(false);
+    });
+    return () => {
+      active = false;
+    };
+  }, [key, load]);
+
+  const refresh = useCallback(async () => {
+    setReading(true);
+    const result = await load();
+    setListing(result);
+    setReading(false);
+  }, [load]);
+
+  const createBranch = useCallback(
+    async (branch: NewBranch) => {
+      const outcome = await createBranchUnder({ clinicId, rootClinicId }, branch);
+      if (!outcome.error) await refresh();
+      return outcome;
+    },
+    [clinicId, rootClinicId, refresh],
+  );
+
+  const current = listing && listing.key === key ? listing : null;
+  return {
+    branches: current?.branches ?? [],
+    isAdmin: current?.isAdmin ?? false,
+    loading: scope.loading || reading || (key !== null && current === null),
+    switchBranch: switchToBranch,
+    createBranch,
+    refresh,
+  };
+}
