@@ -50,7 +50,7 @@ class subscriber {
   // The checked claims and scope of an access token, or the reason it is refused.
   core::result<std::pair<auth::claims, rules::scope>> sign_in(const nlohmann::json& token) const;
 
-  const hub_context& ctx_;
+  const hub_context ctx_;  // references owned by the application, not by the hub
   mutable std::mutex mutex_;
   std::map<std::string, subscription> subs_;
 };
