@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "auth/time_text.h"
 #include "outbound/otp_provider.h"
 #include "outbound/whatsapp_sender.h"
 
@@ -17,7 +18,7 @@ namespace veltrano::functions {
 class otp_stand_in : public outbound::otp_provider {
  public:
   struct options {
-    std::function<std::int64_t()> now;  // seconds since the epoch
+    std::function<std::int64_t()> now = auth::unix_now;  // seconds since the epoch
     std::int64_t lifetime_seconds = 600;
     int max_attempts = 5;
     std::size_t max_codes = 10000;  // live codes held at once; beyond it sends are refused
