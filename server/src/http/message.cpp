@@ -102,6 +102,14 @@ std::optional<std::string> percent_decode(std::string_view in) {
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> parse_query(std::string_view q) {
+  // Form encoding: '+' is a space; a literal plus arrives as %2B.
+  auto decode = [](std::string_view part) {
+    std::string spaced(part);
+    for (char& c : spaced) {
+      if (c == '+') c = ' ';
+    }
+    return percent_decode(spaced);
+  };
   std::vector<std::pair<std::string, std::string>> out;
   while (!q.empty()) {
     auto amp = q.find('&');
@@ -109,9 +117,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parse_query(std:
     q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
     if (part.empty()) continue;
     auto eq = part.find('=');
-    auto name = percent_decode(part.substr(0, eq));
-    auto value =
-        percent_decode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1));
+    auto name = decode(part.substr(0, eq));
+    auto value = decode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1));
     if (!name || !value) return std::nullopt;
     out.emplace_back(std::move(*name), std::move(*value));
   }

@@ -33,7 +33,7 @@ struct request {
   std::string body;
   std::string client_address;  // the peer's IP address
 
-  // The value of a query parameter, percent-decoded ('+' stays '+'); the first when repeated.
+  // The value of a query parameter, form-decoded ('+' is a space); the first when repeated.
   std::optional<std::string> query_param(std::string_view name) const;
   // The bearer token of the Authorization header, if any.
   std::optional<std::string> bearer_token() const;
@@ -58,8 +58,8 @@ struct response {
 // Decodes %XX escapes. Fails (nullopt) on a malformed escape or a decoded NUL.
 std::optional<std::string> percent_decode(std::string_view in);
 
-// Splits a raw query string into decoded (name, value) pairs in order. Fails on a
-// malformed escape.
+// Splits a raw query string into form-decoded (name, value) pairs in order ('+' is a space,
+// %2B a plus). Fails on a malformed escape or a decoded NUL.
 std::optional<std::vector<std::pair<std::string, std::string>>> parse_query(std::string_view q);
 
 }  // namespace veltrano::http

@@ -59,7 +59,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
   void do_read() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
-    parser_->body_limit(router::default_body_limit);
+    // The route's own limit is applied once the path is known (on_header).
+    parser_->body_limit(boost::none);
     stream_.expires_after(kIdleTimeout);
     bhttp::async_read_header(
         stream_, buffer_, *parser_,
@@ -72,6 +73,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
       return close();
     }
     if (ec == bhttp::error::header_limit) return refuse(431, "Request header fields too large.");
+    if (ec == bhttp::error::body_limit) return refuse(413, "Request body too large.");
     if (ec) return refuse(400, "Malformed request.");
 
     started_ = std::chrono::steady_clock::now();

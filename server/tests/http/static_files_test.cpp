@@ -15,10 +15,11 @@ class StaticFilesTest : public ::testing::Test {
     write("index.html", "<div id=root></div>");
     write("sw.js", "self.x=1");
     write("manifest.webmanifest", "{}");
-    write("assets/index-abc123.js", "console.log(1)");
-    write("assets/index-abc123.css", "body{}");
+    write("assets/index-C3wSvzNX.js", "console.log(1)");
+    write("assets/index-C3wSvzNX.css", "body{}");
     write("images/logo.png", "png");
     write("assets/images/veltrano-logo.png", "png");
+    write("assets/app-v2.js", "short suffix");
     write("a b.txt", "space");
     // A file beside the web root that traversal would reach.
     std::ofstream(dir_.path() / "secret.txt") << "secret";
@@ -50,11 +51,12 @@ TEST_F(StaticFilesTest, ResolvesTableOfPaths) {
       {"/sw.js", 200, "sw.js", "text/javascript; charset=utf-8", "no-cache"},
       {"/manifest.webmanifest", 200, "manifest.webmanifest",
        "application/manifest+json; charset=utf-8", "no-cache"},
-      {"/assets/index-abc123.js", 200, "assets/index-abc123.js", "text/javascript; charset=utf-8",
-       "public, max-age=31536000, immutable"},
-      {"/assets/index-abc123.css", 200, "assets/index-abc123.css", "text/css; charset=utf-8",
+      {"/assets/index-C3wSvzNX.js", 200, "assets/index-C3wSvzNX.js",
+       "text/javascript; charset=utf-8", "public, max-age=31536000, immutable"},
+      {"/assets/index-C3wSvzNX.css", 200, "assets/index-C3wSvzNX.css", "text/css; charset=utf-8",
        "public, max-age=31536000, immutable"},
       // Unhashed files under /assets/ may change under the same name.
+      {"/assets/app-v2.js", 200, "assets/app-v2.js", "text/javascript; charset=utf-8", "no-cache"},
       {"/assets/images/veltrano-logo.png", 200, "assets/images/veltrano-logo.png", "image/png",
        "no-cache"},
       {"/images/logo.png", 200, "images/logo.png", "image/png", "no-cache"},
@@ -108,7 +110,7 @@ TEST_F(StaticFilesTest, HandlerRefusesWritesAndServesFiles) {
   req.raw_path = "/";
   EXPECT_EQ(serve_static(root(), req).status, 405);
   req.method = "GET";
-  req.raw_path = "/assets/index-abc123.js";
+  req.raw_path = "/assets/index-C3wSvzNX.js";
   auto res = serve_static(root(), req);
   EXPECT_EQ(res.status, 200);
   ASSERT_TRUE(res.file_path);
