@@ -1,0 +1,161 @@
+// Reads and writes of the appointments page, through the one backend client.
+
+import { backendClient } from '../foundation/backend/backendClient';
+import { containsPattern } from '../foundation/backend/filterEncoding';
+import type { BackendError } from '../foundation/backend/types';
+import type { Appointment, Doctor } from './calendarModel';
+import type { PatientRecord } from './bookingModel';
+import type { InvoiceRow, MoneyRow, PatientRow } from './popoverModel';
+import type { OperatingHours } from './slotEngine';
+
+export interface ClinicSettingsRow {
+  clinic_name?: string | null;
+  phone?: string | null;
+  address?: string | null;
+  location_link?: string | null;
+  operating_hours?: OperatingHours;
+}
+
+type Result = { error: BackendError | null };
+
+export async function loadAppointments(clinicId: string): Promise<Appointment[]> {
+  const { data, error } = await backendClient
+    .from<Appointment>('appointments')
+    .select('*, patients(name, phone), doctors(name)')
+    .eq('clinic_id', clinicId)
+    .order('date', { ascending: true });
+  if (error) console.error('Could not load appointments:', error.message);
+  return data ?? [];
+}
+
+export async function loadDoctors(clinicId: string): Promise<Doctor[]> {
+  const { data, error } = await backendClient
+    .from<Doctor>('doctors')
+    .select('*')
+    .eq('clinic_id', clinicId)
+    .order('name', { ascending: true });
+  if (error) console.error('Could not load doctors:', error.message);
+  return data ?? [];
+}
+
+/** The current clinic's settings row, named by its clinic rather than by row order. */
+export async function loadClinicSettings(clinicId: string): Promise<ClinicSettingsRow | null> {
+  const { data, error } = await backendClient
+    .from<ClinicSettingsRow>('clinic_settings')
+    .select('clinic_name, phone, address, location_link, operating_hours')
+    .eq('clinic_id', clinicId)
+    .limit(1)
+    .maybeSingle();
+  if (error) console.error('Could not load the clinic settings:', error.message);
+  return data ?? null;
+}
+
+export async function updateAppointment(id: string, fields: Partial<Appointment>): Promise<Result> {
+  const { error } = await backendClient
+    .from<Appointment>('appointments')
+    .update(fields)
+    .eq('id', id);
+  return { error };
+}
+
+export async function insertAppointment(fields: Partial<Appointment>): Promise<Result> {
+  const { error } = await backendClient.from<Appointment>('appointments').insert(fields);
+  return { error };
+}
+
+export async function updatePatient(id: string, fields: Record<string, unknown>): Promise<Result> {
+  const { error } = await backendClient.from('patients').update(fields).eq('id', id);
+  return { error };
+}
+
+export async function loadPatient(id: string): Promise<PatientRecord | null> {
+  const { data, error } = await backendClient
+    .from<PatientRecord>('patients')
+    .select('id, name, phone, age, gender')
+    .eq('id', id)
+    .maybeSingle();
+  if (error) console.error('Could not load the patient:', error.message);
+  return data ?? null;
+}
+
+/** At most five patients of the root clinic whose name or phone contains the text. */
+export async function searchPatients(rootClinicId: string, text: string): Promise<PatientRecord[]> {
+  const pattern = containsPattern(text);
+  const { data, error } = await backendClient
+    .from<PatientRecord>('patients')
+    .select('id, name, phone, age, gender')
+    .eq('clinic_id', rootClinicId)
+    .or([
+      { column: 'name', operator: 'ilike', value: pattern },
+      { column: 'phone', operator: 'ilike', value: pattern },
+    ])
+    .limit(5);
+  if (error) console.error('Could not search patients:', error.message);
+  return data ?? [];
+}
+
+export async function findPatientByPhone(
+  rootClinicId: string,
+  phone: string,
+): Promise<{ data: { id: string; name: string | null } | null; error: BackendError | null }> {
+  const { data, error } = await backendClient
+    .from<{ id: string; name: string | null }>('patients')
+    .select('id, name')
+    .eq('clinic_id', rootClinicId)
+    .eq('phone', phone)
+    .maybeSingle();
+  return { data: data ?? null, error };
+}
+
+export async function insertPatient(
+  fields: Record<string, unknown>,
+): Promise<{ id: string | null; error: BackendError | null }> {
+  const { data, error } = await backendClient
+    .from<{ id: string }>('patients')
+    .insert(fields)
+    .select('id')
+    .single();
+  return { id: data?.id ?? null, error };
+}
+
+export interface HistoryRows {
+  patient: PatientRow | null;
+  visits: Appointment[];
+  invoices: InvoiceRow[];
+  discounts: MoneyRow[];
+  payments: MoneyRow[];
+}
+
+export async function loadPatientHistory(patientId: string): Promise<HistoryRows> {
+  const [patient, visits, invoices] = await Promise.all([
+    backendClient.from<PatientRow>('patients').select('*').eq('id', patientId).maybeSingle(),
+    backendClient
+      .from<Appointment>('appointments')
+      .select('*, doctors(name)')
+      .eq('patient_id', patientId)
+      .order('date', { ascending: false }),
+    backendClient
+      .from<InvoiceRow>('invoices')
+      .select('id, status, total_amount')
+      .eq('patient_id', patientId),
+  ]);
+  const invoiceRows = invoices.data ?? [];
+  let discounts: MoneyRow[] = [];
+  let payments: MoneyRow[] = [];
+  if (invoiceRows.length > 0) {
+    const ids = invoiceRows.map((i) => i.id);
+    const [d, p] = await Promise.all([
+      backendClient.from<MoneyRow>('invoice_discounts').select('*').in('invoice_id', ids),
+      backendClient.from<MoneyRow>('invoice_payments').select('*').in('invoice_id', ids),
+    ]);
+    discounts = d.data ?? [];
+    payments = p.data ?? [];
+  }
+  return {
+    patient: patient.data ?? null,
+    visits: visits.data ?? [],
+    invoices: invoiceRows,
+    discounts,
+    payments,
+  };
+}
