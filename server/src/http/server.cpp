@@ -7,6 +7,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <thread>
@@ -59,8 +61,9 @@ class http_session : public std::enable_shared_from_this<http_session> {
   void do_read() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
-    // The route's own limit is applied once the path is known (on_header).
-    parser_->body_limit(boost::none);
+    // The route's own limit is applied once the path is known (on_header). Not boost::none:
+    // Boost 1.74 compares a Content-Length against an empty limit as "over the limit".
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(kIdleTimeout);
     bhttp::async_read_header(
         stream_, buffer_, *parser_,
