@@ -4,6 +4,9 @@ namespace veltrano::app {
 namespace {
 
 bool open_without_key(const http::request& req) {
+  // Functions and the code widget check their own callers; the staff dialogs and the widget
+  // script post to them without the key.
+  if (req.path.starts_with("/functions/v1/") || req.path.starts_with("/otp/")) return true;
   if (req.method != "GET" && req.method != "HEAD") return false;
   return req.path == "/auth/v1/verify" || req.path.starts_with("/storage/v1/object/public/") ||
          req.path == "/otp/otp-provider.js";

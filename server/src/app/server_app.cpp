@@ -11,14 +11,21 @@
 #include "booking/procedures.h"
 #include "catalog/catalog.h"
 #include "core/log.h"
+#include "functions/otp_stand_in.h"
+#include "functions/routes.h"
+#include "functions/service.h"
 #include "http/server.h"
 #include "http/static_files.h"
 #include "outbound/make_mailer.h"
+#include "outbound/whatsapp_setup.h"
 #include "rest/change_sink.h"
 #include "rest/routes.h"
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
 #include "rpc/core_procedures.h"
+#include "security/guarded_delete.h"
+#include "security/procedures.h"
+#include "security/service.h"
 #include "store/database.h"
 
 namespace veltrano::app {
@@ -61,11 +68,30 @@ int run_server(const core::settings& settings) {
   routes.set_guard(require_api_key(settings.anon_key));
   auth::register_routes(routes, auth_service);
 
+  // One key digests every verification code and the master passwords.
+  auto code_key = auth::server_secret(settings.data_dir, "code_hmac");
+  if (!code_key) return fail(code_key.err().message);
+  auto whatsapp = outbound::make_whatsapp_sender(settings);
+  functions::otp_stand_in otp(*whatsapp, *code_key, {});
+  functions::service function_service(**db, *cat, auth_service.verifier(), *mailer, *whatsapp, otp,
+                                      *code_key, {});
+  functions::register_routes(routes, function_service);
+
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
   booking::register_procedures(procedures);
+  security::service security_service(otp, *code_key);
+  security::register_procedures(procedures, security_service);
   rest::no_change_sink changes;
-  rest::service rest_service{**db, *cat, auth_service.verifier(), procedures, changes};
+  rest::service rest_service{**db,
+                             *cat,
+                             auth_service.verifier(),
+                             procedures,
+                             changes,
+                             [](store::connection& c, const catalog::table& t,
+                                const rules::scope& s, const nlohmann::json& old_row) {
+                               return security::guarded_row_delete_allowed(c, t, s, old_row);
+                             }};
   rest::register_routes(routes, rest_service);
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(

@@ -3,6 +3,7 @@
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "rest/change_sink.h"
+#include "rest/delete_guard.h"
 #include "rest/rpc_registry.h"
 #include "store/database.h"
 
@@ -15,6 +16,7 @@ struct service {
   const auth::token_verifier& tokens;
   rpc_registry& procedures;
   change_sink& changes;
+  delete_guard guard_delete = {};
 };
 
 }  // namespace veltrano::rest

@@ -129,7 +129,7 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
       svc_.db.write([&](store::connection& conn) -> core::result<std::optional<std::string>> {
         auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
         if (!scope.ok()) return std::move(scope).err();
-        table_writer writer(conn, *scope, svc_.changes);
+        table_writer writer(conn, *scope, svc_.changes, svc_.guard_delete);
         if (method == "POST") {
           return writer.insert(q, std::move(rows), pref.merge_duplicates, pref.representation);
         }

@@ -50,8 +50,9 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
   return row;
 }
 
-table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes)
-    : conn_(conn), scope_(s), changes_(changes) {}
+table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
+                           delete_guard guard)
+    : conn_(conn), scope_(s), changes_(changes), guard_(std::move(guard)) {}
 
 core::status table_writer::check_rule(const catalog::table& t, rules::operation op,
                                       std::int64_t rowid) {
@@ -271,9 +272,12 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
   if (!answer.ok()) return answer;
   const std::string sql = "DELETE FROM " + quote_name(t.name) + " WHERE rowid = ?";
   for (std::size_t i = 0; i < rowids.size(); ++i) {
+    nlohmann::json old_row = decode_row(t, targets->data[i], 1);
+    if (guard_) {
+      if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();
+    }
     auto r = conn_.execute(sql, {rowids[i]});
     if (!r.ok()) return std::move(r).err();
-    nlohmann::json old_row = decode_row(t, targets->data[i], 1);
     if (auto s = rules::after_write(conn_, t, rules::operation::remove, scope_, nullptr, old_row);
         !s.ok()) {
       return std::move(s).err();

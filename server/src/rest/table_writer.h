@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "rest/change_sink.h"
 #include "rest/checked_query.h"
+#include "rest/delete_guard.h"
 #include "rules/row_rules.h"
 #include "rules/scope.h"
 #include "store/connection.h"
@@ -24,7 +25,8 @@ namespace veltrano::rest {
 // `representation` is set, else nullopt.
 class table_writer {
  public:
-  table_writer(store::connection& conn, const rules::scope& s, change_sink& changes);
+  table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
+               delete_guard guard = {});
 
   // Inserts `rows`, objects whose keys are columns of the table. With `merge`, a row matching
   // a stored one on q.on_conflict (default: id) updates that row with only its own columns.
@@ -34,7 +36,8 @@ class table_writer {
   // Applies `patch` to every row q's filters select that the rules let the scope update.
   core::result<std::optional<std::string>> update(const checked_query& q, nlohmann::json patch,
                                                   bool representation);
-  // Deletes every row q's filters select that the rules let the scope delete.
+  // Deletes every row q's filters select that the rules let the scope delete and the delete
+  // guard lets go.
   core::result<std::optional<std::string>> remove(const checked_query& q, bool representation);
 
  private:
@@ -53,6 +56,7 @@ class table_writer {
   store::connection& conn_;
   const rules::scope& scope_;
   change_sink& changes_;
+  delete_guard guard_;
 };
 
 // The stored cells of `t` (its columns in order, from `cells[first]` on) as the client reads them.
