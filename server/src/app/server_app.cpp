@@ -18,7 +18,7 @@
 #include "http/static_files.h"
 #include "outbound/make_mailer.h"
 #include "outbound/whatsapp_setup.h"
-#include "rest/change_sink.h"
+#include "realtime/hub.h"
 #include "rest/routes.h"
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
@@ -26,6 +26,8 @@
 #include "security/guarded_delete.h"
 #include "security/procedures.h"
 #include "security/service.h"
+#include "storage/routes.h"
+#include "storage/service.h"
 #include "store/database.h"
 
 namespace veltrano::app {
@@ -82,12 +84,18 @@ int run_server(const core::settings& settings) {
   booking::register_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);
-  rest::no_change_sink changes;
+  storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir};
+  storage::register_routes(routes, files);
+
+  // Every committed change of a published table goes to the hub, which fans it out to the
+  // subscribers allowed to read the row.
+  auto changes = std::make_shared<realtime::hub>(
+      realtime::hub_context{**db, *cat, auth_service.verifier()}, settings.anon_key);
   rest::service rest_service{**db,
                              *cat,
                              auth_service.verifier(),
                              procedures,
-                             changes,
+                             *changes,
                              [](store::connection& c, const catalog::table& t,
                                 const rules::scope& s, const nlohmann::json& old_row) {
                                return security::guarded_row_delete_allowed(c, t, s, old_row);
@@ -98,6 +106,7 @@ int run_server(const core::settings& settings) {
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });
 
   http::server server(routes, settings.host, settings.port, threads);
+  server.set_upgrade_handler("/realtime/v1/websocket", changes);
   if (auto st = server.start(); !st) return fail(st.err().message);
   core::settings shown = settings;
   shown.port = server.port();
