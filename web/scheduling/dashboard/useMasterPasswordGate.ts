@@ -1,0 +1,71 @@
+import { useEffect, useState } from 'react';
+import {
+  dismissOnboarding,
+  fetchClinicSettings,
+  hasMasterPassword,
+  type ClinicSettingsRow,
+} from '../../foundation/security/masterPassword';
+
+export const MASTER_PASSWORD_SESSION_KEY = 'master_password_verified';
+
+function markVerified(): void {
+  window.sessionStorage.setItem(MASTER_PASSWORD_SESSION_KEY, '1');
+}
+
+/**
+ * The dashboard's master-password gate: the lock once per browser session for a clinic
+ * with a master password, the offer to set one for a clinic without.
+ */
+export function useMasterPasswordGate() {
+  const [row, setRow] = useState<ClinicSettingsRow | null>(null);
+  const [loaded, setLoaded] = useState(false);
+  const [lockOpen, setLockOpen] = useState(false);
+  const [setupOpen, setSetupOpen] = useState(false);
+
+  useEffect(() => {
+    let active = true;
+    void fetchClinicSettings().then(({ data, error }) => {
+      if (!active) return;
+      // A row that cannot be read counts as no row: no lock and no set-up offer.
+      const settings = error ? null : data;
+      setRow(settings);
+      setLoaded(true);
+      if (hasMasterPassword(settings)) {
+        if (window.sessionStorage.getItem(MASTER_PASSWORD_SESSION_KEY) !== '1') {
+          setLockOpen(true);
+          return;
+        }
+      } else if (settings) {
+        setSetupOpen(true);
+      }
+      markVerified();
+    });
+    return () => {
+      active = false;
+    };
+  }, []);
+
+  const unlock = () => {
+    markVerified();
+    setLockOpen(false);
+  };
+
+  const closeSetup = () => {
+    if (row) {
+      void dismissOnboarding(row.id).then(({ error }) => {
+        if (error) console.error('Could not note the set-up dialog as dismissed:', error.message);
+      });
+      setRow({ ...row, onboarding_dismissed: true });
+    }
+    setSetupOpen(false);
+  };
+
+  /** The clinic now has a master password; the caller goes on to the set-up checklist. */
+  const passwordSet = () => {
+    if (row) setRow({ ...row, master_password_set: true, master_password_hash: 'set' });
+    setSetupOpen(false);
+    markVerified();
+  };
+
+  return { row, loaded, lockOpen, setupOpen, unlock, closeSetup, passwordSet };
+}

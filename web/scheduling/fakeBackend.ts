@@ -1,0 +1,95 @@
+// A backend client for the page tests: the real client over a fetch that records every
+// request and answers from the test's own handler.
+
+import { createBackendClient } from '../foundation/backend/createBackendClient';
+import type { WebSocketLike } from '../foundation/backend/realtimeClient';
+
+export interface FakeCall {
+  method: string;
+  /** "rest", "functions" or "storage". */
+  kind: string;
+  /** The table, procedure, function or bucket path named by the address. */
+  name: string;
+  params: URLSearchParams;
+  body: unknown;
+}
+
+export interface FakeAnswer {
+  status?: number;
+  body?: unknown;
+}
+
+export type FakeHandler = (call: FakeCall) => FakeAnswer | undefined;
+
+function idleSocket(): WebSocketLike {
+  return {
+    readyState: 0,
+    onopen: null,
+    onclose: null,
+    onerror: null,
+    onmessage: null,
+    send: () => undefined,
+    close: () => undefined,
+  };
+}
+
+export function createFakeBackend() {
+  const calls: FakeCall[] = [];
+  let handler: FakeHandler = () => undefined;
+  const store = new Map<string, string>();
+  const client = createBackendClient({
+    settings: { url: 'http://backend.test', anonKey: 'anon' },
+    sessionStore: {
+      getItem: (k) => store.get(k) ?? null,
+      setItem: (k, v) => void store.set(k, v),
+      removeItem: (k) => void store.delete(k),
+    },
+    connectSocket: idleSocket,
+    fetch: async (input, init) => {
+      const url = new URL(input);
+      const [, kind, , ...rest] = url.pathname.split('/');
+      const text = typeof init.body === 'string' ? init.body : undefined;
+      const call: FakeCall = {
+        method: init.method ?? 'GET',
+        kind,
+        name: decodeURIComponent(rest.join('/')),
+        params: url.searchParams,
+        body: text ? JSON.parse(text) : init.body,
+      };
+      calls.push(call);
+      const answer = handler(call) ?? {};
+      const status = answer.status ?? (call.method === 'GET' ? 200 : 201);
+      const body = answer.body ?? (call.method === 'GET' ? [] : undefined);
+      return new Response(body === undefined ? null : JSON.stringify(body), {
+        status,
+        headers: { 'Content-Type': 'application/json' },
+      });
+    },
+  });
+  return {
+    client,
+    calls,
+    /** Sets how the backend answers; unanswered reads give no rows. */
+    answer(next: FakeHandler) {
+      handler = next;
+    },
+    writes(table: string) {
+      return calls.filter((c) => c.kind === 'rest' && c.name === table && c.method !== 'GET');
+    },
+    messages() {
+      return calls
+        .filter((c) => c.kind === 'functions' && c.name === 'send-whatsapp-message')
+        .map(
+          (c) =>
+            c.body as {
+              eventKey: string;
+              recipientPhone: string;
+              variables: Record<string, string>;
+            },
+        );
+    },
+  };
+}
+
+/** One fake shared by a test file and its mocked backend client module. */
+export const sharedFake = createFakeBackend();
