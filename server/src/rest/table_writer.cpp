@@ -75,6 +75,45 @@ void table_writer::notify(const catalog::table& t, const char* event, nlohmann::
   });
 }
 
+// Whether deleting a row of `t` can remove, through cascading keys, rows of a published table.
+static bool cascade_reaches_published(const catalog::catalog& schema, const catalog::table& t,
+                                      int depth) {
+  if (depth > 4) return false;
+  for (const auto& in : t.referenced_by) {
+    if (in.fk.on_delete != "CASCADE") continue;
+    const catalog::table* child = schema.find(in.table);
+    if (child && (child->published || cascade_reaches_published(schema, *child, depth + 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+core::status table_writer::notify_cascade(const catalog::table& t, const nlohmann::json& old_row,
+                                          int depth) {
+  if (!scope_.schema || depth > 4) return core::ok_v;
+  for (const auto& in : t.referenced_by) {
+    if (in.fk.on_delete != "CASCADE") continue;
+    const catalog::table* child = scope_.schema->find(in.table);
+    if (!child ||
+        !(child->published || cascade_reaches_published(*scope_.schema, *child, depth + 1))) {
+      continue;
+    }
+    auto key = old_row.find(in.fk.ref_column);
+    if (key == old_row.end() || !key->is_string()) continue;
+    auto rows = conn_.query(
+        "SELECT * FROM " + quote_name(child->name) + " WHERE " + quote_name(in.fk.column) + " = ?",
+        {key->get<std::string>()});
+    if (!rows.ok()) return std::move(rows).err();
+    for (const auto& cells : rows->data) {
+      nlohmann::json gone = decode_row(*child, cells, 0);
+      if (auto st = notify_cascade(*child, gone, depth + 1); !st.ok()) return st;
+      notify(*child, "DELETE", nullptr, std::move(gone));
+    }
+  }
+  return core::ok_v;
+}
+
 core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlohmann::json row) {
   if (auto s = rules::prepare_write(conn_, t, rules::operation::insert, scope_, row); !s.ok()) {
     return std::move(s).err();
@@ -276,6 +315,8 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
     if (guard_) {
       if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();
     }
+    // Rows the foreign keys will take with this one are reported as deleted too.
+    if (auto s = notify_cascade(t, old_row, 0); !s.ok()) return std::move(s).err();
     auto r = conn_.execute(sql, {rowids[i]});
     if (!r.ok()) return std::move(r).err();
     if (auto s = rules::after_write(conn_, t, rules::operation::remove, scope_, nullptr, old_row);

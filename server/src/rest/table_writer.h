@@ -52,6 +52,9 @@ class table_writer {
                                                      bool representation);
   void notify(const catalog::table& t, const char* event, nlohmann::json record,
               nlohmann::json old_record);
+  // Reports the rows of published tables that deleting `old_row` of `t` removes through
+  // ON DELETE CASCADE keys (followed a few levels deep); called before the delete runs.
+  core::status notify_cascade(const catalog::table& t, const nlohmann::json& old_row, int depth);
 
   store::connection& conn_;
   const rules::scope& scope_;

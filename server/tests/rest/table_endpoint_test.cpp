@@ -325,5 +325,23 @@ TEST_F(TableEndpointTest, reports_committed_changes_of_published_tables) {
   EXPECT_TRUE(sink_.events.empty());
 }
 
+TEST_F(TableEndpointTest, reports_rows_a_cascade_deletes) {
+  auto doomed = patient("A", "Leaving", "9000000009");
+  for (const char* day : {"2024-07-01", "2024-07-02"}) {
+    auto ins = call("POST", "/rest/v1/appointments", "alice",
+                    json{{"patient_id", doomed}, {"date", day}}.dump());
+    ASSERT_EQ(ins.status, 201) << ins.body;
+  }
+  sink_.events.clear();
+  auto del = call("DELETE", "/rest/v1/patients?id=eq." + doomed, "alice");
+  ASSERT_EQ(del.status, 204) << del.body;
+  ASSERT_EQ(sink_.events.size(), 2u);
+  for (const auto& e : sink_.events) {
+    EXPECT_EQ(e.table, "appointments");
+    EXPECT_EQ(e.kind, "DELETE");
+    EXPECT_EQ(e.old_record["patient_id"], doomed);
+  }
+}
+
 }  // namespace
 }  // namespace veltrano::rest::testing
