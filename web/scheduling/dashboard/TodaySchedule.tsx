@@ -100,7 +100,11 @@ export function TodaySchedule({
                 ) : (
                   <div className="flex flex-wrap items-center gap-2">
                     {canStartVisit && patientId && onStartVisit && (
-                      <button type="button" onClick={() => onStartVisit(patientId)} className={ACTION}>
+                      <button
+                        type="button"
+                        onClick={() => onStartVisit(patientId)}
+                        className={ACTION}
+                      >
                         <Stethoscope aria-hidden="true" className="h-3.5 w-3.5" />
                         Start case paper
                       </button>

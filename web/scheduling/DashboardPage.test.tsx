@@ -1,0 +1,291 @@
+import { act, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { DashboardPage } from './DashboardPage';
+import { toLocalDateKey } from './slotEngine';
+
+interface Query {
+  table: string;
+  method: string;
+  filters: [string, unknown][];
+  values?: unknown;
+}
+type Answer = { data: unknown; error: { message: string } | null };
+
+const fake = vi.hoisted(() => ({
+  queries: [] as Query[],
+  answer: (_query: Query): Answer | Promise<Answer> => ({ data: [], error: null }),
+  channels: [] as { topic: string; spec: unknown; callback: () => void; removed: boolean }[],
+  settings: null as Record<string, unknown> | null,
+  role: 'admin' as string | null,
+  readable: null as Set<string> | null,
+}));
+
+vi.mock('../foundation/backend/backendClient', () => {
+  const from = (table: string) => {
+    const query: Query = { table, method: 'select', filters: [] };
+    const chain = {
+      select: () => chain,
+      update: (values: unknown) => {
+        query.method = 'update';
+        query.values = values;
+        return chain;
+      },
+      eq: (column: string, value: unknown) => {
+        query.filters.push([column, value]);
+        return chain;
+      },
+      order: () => chain,
+      limit: () => chain,
+      maybeSingle: () => chain,
+      then: (resolve: (value: Answer) => void) => {
+        fake.queries.push(query);
+        return Promise.resolve(fake.answer(query)).then(resolve);
+      },
+    };
+    return chain;
+  };
+  return {
+    backendClient: {
+      from,
+      auth: {
+        getUser: async () => ({
+          data: { user: { id: 'u1', email: 'asha@clinic.test', user_metadata: {} } },
+          error: null,
+        }),
+      },
+      channel: (topic: string) => {
+        const entry = { topic, spec: null as unknown, callback: () => {}, removed: false };
+        const channel = {
+          on: (spec: unknown, callback: () => void) => {
+            entry.spec = spec;
+            entry.callback = callback;
+            return channel;
+          },
+          subscribe: () => {
+            fake.channels.push(entry);
+            return channel;
+          },
+          entry,
+        };
+        return channel;
+      },
+      removeChannel: (channel: { entry: { removed: boolean } }) => {
+        channel.entry.removed = true;
+      },
+    },
+  };
+});
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'branch-1', rootClinicId: 'root-1', loading: false }),
+}));
+vi.mock('../foundation/auth/AuthProvider', () => ({ useAuth: () => ({ role: fake.role }) }));
+vi.mock('../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({
+    can: (module: string) => fake.readable === null || fake.readable.has(module),
+  }),
+}));
+vi.mock('../foundation/security/masterPassword', () => ({
+  fetchClinicSettings: async () => ({ data: fake.settings, error: null }),
+  hasMasterPassword: (row: Record<string, unknown> | null) =>
+    Boolean(row && row.master_password_set === true && row.master_password_hash),
+  dismissOnboarding: () => Promise.resolve({ data: null, error: null }),
+}));
+vi.mock('../foundation/security/MasterPasswordLockScreen', () => ({
+  MasterPasswordLockScreen: ({ open, onUnlock }: { open: boolean; onUnlock(): void }) =>
+    open ? <button onClick={onUnlock}>Unlock</button> : null,
+}));
+vi.mock('../foundation/security/MasterPasswordSetupDialog', () => ({
+  MasterPasswordSetupDialog: (props: { open: boolean; onClose(): void; onPasswordSet(): void }) =>
+    props.open ? (
+      <div role="dialog" aria-label="Let us get your clinic ready">
+        <button onClick={props.onClose}>Skip</button>
+        <button onClick={props.onPasswordSet}>Set password →</button>
+      </div>
+    ) : null,
+}));
+
+const today = toLocalDateKey(new Date());
+const appointments = [
+  {
+    id: 'a1',
+    patient_id: 'p1',
+    date: today,
+    time: '18:00:00',
+    status: 'pending',
+    patients: { name: 'Asha Rao', phone: '9876543210' },
+  },
+];
+const withPassword = { id: 's1', master_password_set: true, master_password_hash: 'set' };
+const handlers = {
+  onNavigate: vi.fn(),
+  onQuickCreate: vi.fn(),
+  onStartVisit: vi.fn(),
+  onViewProfile: vi.fn(),
+};
+
+function mount() {
+  return render(
+    <ToastProvider>
+      <DashboardPage {...handlers} />
+    </ToastProvider>,
+  );
+}
+
+const reads = (table: string) =>
+  fake.queries.filter((query) => query.table === table && query.method === 'select');
+
+beforeEach(() => {
+  fake.queries = [];
+  fake.channels = [];
+  fake.role = 'admin';
+  fake.readable = null;
+  fake.settings = { ...withPassword };
+  fake.answer = (query) => {
+    if (query.table === 'appointments') return { data: appointments, error: null };
+    if (query.table === 'staff' && query.filters[0]?.[0] === 'user_id') {
+      return { data: { name: 'Asha' }, error: null };
+    }
+    return { data: [], error: null };
+  };
+  sessionStorage.clear();
+  localStorage.clear();
+  localStorage.setItem('veltrano_setup_autoopened_v1', '1');
+  for (const handler of Object.values(handlers)) handler.mockReset();
+});
+
+describe('DashboardPage loading', () => {
+  it('names the clinic in every list read and reloads on the live channel', async () => {
+    mount();
+    expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent(/, Asha 👋$/);
+    expect(reads('patients')[0].filters).toEqual([['clinic_id', 'root-1']]);
+    expect(reads('invoices')[0].filters).toEqual([['clinic_id', 'root-1']]);
+    expect(reads('appointments')[0].filters).toEqual([['clinic_id', 'branch-1']]);
+    const channel = fake.channels.find((entry) => entry.topic === 'dashboard:appointments');
+    expect(channel?.spec).toEqual({
+      event: '*',
+      schema: 'public',
+      table: 'appointments',
+      filter: 'clinic_id=eq.branch-1',
+    });
+    act(() => channel?.callback());
+    await waitFor(() => expect(reads('appointments')).toHaveLength(2));
+  });
+
+  it('keeps the newest load when an older one answers last', async () => {
+    let releaseFirst: (answer: Answer) => void = () => {};
+    let appointmentReads = 0;
+    fake.answer = (query) => {
+      if (query.table !== 'appointments') return { data: [], error: null };
+      appointmentReads += 1;
+      if (appointmentReads === 1) return new Promise<Answer>((resolve) => (releaseFirst = resolve));
+      return { data: appointments, error: null };
+    };
+    mount();
+    await waitFor(() => expect(appointmentReads).toBe(1));
+    // The refresh button waits for the running load; a change notification does not.
+    expect(screen.getByRole('button', { name: 'Refresh' })).toBeDisabled();
+    act(() => fake.channels[0].callback());
+    expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+    await act(async () => releaseFirst({ data: [], error: null }));
+    expect(screen.getByText('Asha Rao')).toBeInTheDocument();
+    expect(screen.getByText('1 appointment today')).toBeInTheDocument();
+  });
+
+  it('checks a patient in and marks the row in place', async () => {
+    const user = userEvent.setup();
+    mount();
+    await screen.findByText('Asha Rao');
+    await user.click(screen.getByRole('button', { name: 'Check in' }));
+    expect(await screen.findByText('Patient checked in.')).toBeInTheDocument();
+    const update = fake.queries.find((query) => query.method === 'update');
+    expect(update?.filters).toEqual([['id', 'a1']]);
+    expect(screen.getByTitle('Checked in')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Check in' })).not.toBeInTheDocument();
+  });
+
+  it('hides what the role or the rights do not allow', async () => {
+    fake.role = 'receptionist';
+    fake.readable = new Set(['patients', 'appointments']);
+    const user = userEvent.setup();
+    mount();
+    await screen.findByText('Asha Rao');
+    expect(screen.queryByRole('button', { name: 'Start case paper' })).not.toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Create Invoice' })).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Add Patient' })).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: /Revenue/ }));
+    const sheet = screen.getByRole('dialog', { name: 'Revenue collected' });
+    expect(within(sheet).getByText('No payments collected yet.')).toBeInTheDocument();
+    expect(
+      within(sheet).queryByRole('button', { name: 'View in Finance' }),
+    ).not.toBeInTheDocument();
+  });
+
+  it('lets an owner start a case paper and open the profile from a row', async () => {
+    const user = userEvent.setup();
+    mount();
+    await user.click(await screen.findByRole('button', { name: 'Start case paper' }));
+    expect(handlers.onStartVisit).toHaveBeenCalledWith('p1');
+    await user.click(screen.getByRole('button', { name: /Asha Rao/ }));
+    expect(handlers.onViewProfile).toHaveBeenCalledWith('p1');
+    expect(handlers.onStartVisit).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('DashboardPage master-password gate', () => {
+  it('asks once per browser session for a clinic with a master password', async () => {
+    const user = userEvent.setup();
+    const first = mount();
+    await user.click(await screen.findByRole('button', { name: 'Unlock' }));
+    expect(sessionStorage.getItem('master_password_verified')).toBe('1');
+    expect(screen.queryByRole('button', { name: 'Unlock' })).not.toBeInTheDocument();
+    first.unmount();
+    mount();
+    await screen.findByText('Asha Rao');
+    expect(screen.queryByRole('button', { name: 'Unlock' })).not.toBeInTheDocument();
+  });
+
+  it('offers the set-up on every visit of a clinic without one, and never locks', async () => {
+    fake.settings = { id: 's1', master_password_set: true, master_password_hash: '' };
+    const user = userEvent.setup();
+    const first = mount();
+    await user.click(await screen.findByRole('button', { name: 'Skip' }));
+    expect(sessionStorage.getItem('master_password_verified')).toBe('1');
+    first.unmount();
+    mount();
+    expect(
+      await screen.findByRole('dialog', { name: 'Let us get your clinic ready' }),
+    ).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Unlock' })).not.toBeInTheDocument();
+  });
+
+  it('goes on to the checklist once a master password is set', async () => {
+    fake.settings = { id: 's1', master_password_set: false };
+    localStorage.clear();
+    const user = userEvent.setup();
+    mount();
+    await user.click(await screen.findByRole('button', { name: 'Set password →' }));
+    expect(await screen.findByRole('dialog', { name: 'Clinic setup' })).toBeInTheDocument();
+    expect(localStorage.getItem('veltrano_setup_autoopened_v1')).toBe('1');
+  });
+
+  it('opens the checklist by itself once per browser and leads an item to its section', async () => {
+    localStorage.clear();
+    const user = userEvent.setup();
+    const first = mount();
+    await user.click(await screen.findByRole('button', { name: 'Unlock' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Clinic setup' });
+    await user.click(
+      await within(dialog).findByRole('button', { name: /Verify a recovery contact/ }),
+    );
+    expect(handlers.onNavigate).toHaveBeenCalledWith('settings', 'verification');
+    expect(screen.queryByRole('dialog', { name: 'Clinic setup' })).not.toBeInTheDocument();
+    first.unmount();
+    mount();
+    await screen.findByText('Asha Rao');
+    await waitFor(() => expect(reads('procedures').length).toBeGreaterThan(1));
+    expect(screen.queryByRole('dialog', { name: 'Clinic setup' })).not.toBeInTheDocument();
+  });
+});
