@@ -28,7 +28,13 @@ test-web: bootstrap
 test-e2e: server
 	npm run test:e2e
 
-test: test-cpp test-web test-e2e
+# The query-string parser under libFuzzer for 30 s, when clang's fuzzer runtime is present.
+test-fuzz: server
+	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
+	  cd $$(mktemp -d) && $(CURDIR)/$(BUILD)/bin/fuzz_query_parser -max_total_time=30 -max_len=1024 2>&1 | tail -3; \
+	else echo "fuzz: skipped (no clang fuzzer runtime)"; fi
+
+test: test-cpp test-web test-e2e test-fuzz
 	@echo "All test suites passed."
 
 clean:
