@@ -31,7 +31,8 @@ test-e2e: server
 # The query-string parser under libFuzzer for 30 s, when clang's fuzzer runtime is present.
 test-fuzz: server
 	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
-	  cd $$(mktemp -d) && $(CURDIR)/$(BUILD)/bin/fuzz_query_parser -max_total_time=30 -max_len=1024 2>&1 | tail -3; \
+	  dir=$$(mktemp -d); cd $$dir; $(CURDIR)/$(BUILD)/bin/fuzz_query_parser -max_total_time=30 -max_len=1024 >fuzz.log 2>&1; \
+	  rc=$$?; tail -3 fuzz.log; exit $$rc; \
 	else echo "fuzz: skipped (no clang fuzzer runtime)"; fi
 
 test: test-cpp test-web test-e2e test-fuzz
