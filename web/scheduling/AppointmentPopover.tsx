@@ -1,3 +1,4 @@
+import { formatTime12h } from '../foundation/layout/links';
 import {
   BadgeCheck,
   CalendarPlus,
@@ -18,7 +19,7 @@ import { createPortal } from 'react-dom';
 import { loadPatientHistory, updatePatient } from './appointmentsData';
 import type { ClinicInfo } from './bookingModel';
 import { reminderLink } from './bookingModel';
-import { doctorLine, formatTime12h, type Appointment, type Doctor } from './calendarModel';
+import { doctorLine, type Appointment, type Doctor } from './calendarModel';
 import {
   formatRupeesWhole,
   formatShortDate,

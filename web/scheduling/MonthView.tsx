@@ -1,5 +1,6 @@
+import { formatTime12h } from '../foundation/layout/links';
 import type { MouseEvent } from 'react';
-import { formatTime12h, monthGridDays, type Appointment } from './calendarModel';
+import { monthGridDays, type Appointment } from './calendarModel';
 import { toLocalDateKey } from './slotEngine';
 
 const HEADERS = ['SUN', 'MON', 'TUE', 'WED', 'THU', 'FRI', 'SAT'];

@@ -1,10 +1,10 @@
+import { formatTime12h } from '../foundation/layout/links';
 import { MoreVertical } from 'lucide-react';
 import type { MouseEvent } from 'react';
 import {
   addMonths,
   appointmentDuration,
   doctorLine,
-  formatTime12h,
   statusStyle,
   type Appointment,
 } from './calendarModel';

@@ -1,3 +1,4 @@
+import { formatTime12h } from '../foundation/layout/links';
 import type { MouseEvent } from 'react';
 import {
   CELL_HEIGHT,
@@ -6,7 +7,6 @@ import {
   blockDetail,
   blockGeometry,
   doctorLine,
-  formatTime12h,
   gridRange,
   hourLabel,
   type Appointment,

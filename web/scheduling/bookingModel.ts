@@ -2,7 +2,8 @@
 // messages a booking sends. No React and no I/O.
 
 import type { Appointment, Doctor } from './calendarModel';
-import { formatTime12h, isPendingOnline } from './calendarModel';
+import { formatTime12h, mapsSearchUrl, whatsappChatUrl } from '../foundation/layout/links';
+import { isPendingOnline } from './calendarModel';
 import {
   findNextAvailableSlot,
   getFreeSlots,
@@ -224,10 +225,6 @@ export interface ClinicInfo {
   locationLink: string;
 }
 
-export function mapsSearchUrl(address: string): string {
-  return `https://www.google.com/maps/search/?api=1&query=${encodeURIComponent(address)}`;
-}
-
 type Variables = Record<string, string>;
 
 export function bookedMessage(values: BookingValues, clinic: ClinicInfo): Variables {
@@ -271,5 +268,5 @@ export function reminderLink(appointment: Appointment, phone: string, clinicName
   const text =
     `Hi ${appointment.patients?.name ?? ''}, this is a reminder for your appointment at ` +
     `${clinicName} on ${appointment.date} at ${appointment.time ?? ''}. See you soon!`;
-  return `https://wa.me/${number}?text=${encodeURIComponent(text)}`;
+  return whatsappChatUrl(number, text);
 }

@@ -1,3 +1,4 @@
+import { formatTime12h } from '../foundation/layout/links';
 import { describe, expect, it } from 'vitest';
 import {
   appointmentColor,
@@ -5,7 +6,6 @@ import {
   blockGeometry,
   calendarTitle,
   DOCTOR_COLORS,
-  formatTime12h,
   gridRange,
   hourLabel,
   monthGridDays,

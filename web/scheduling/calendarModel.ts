@@ -123,15 +123,6 @@ export function doctorLine(name: string | null | undefined): string {
   return name ? `Dr. ${name}` : 'Unassigned';
 }
 
-/** "9:05 AM" from a stored "09:05"; empty for no time. */
-export function formatTime12h(time: string | null | undefined): string {
-  if (!time) return '';
-  const [h, m = '00'] = time.split(':');
-  const hour = Number(h);
-  if (!Number.isFinite(hour)) return '';
-  return `${hour % 12 === 0 ? 12 : hour % 12}:${m.slice(0, 2)} ${hour >= 12 ? 'PM' : 'AM'}`;
-}
-
 /** "8 AM", "12 PM", "12 AM" for the grid's hour labels. */
 export function hourLabel(hour: number): string {
   const h = hour % 24;
