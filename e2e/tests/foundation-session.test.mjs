@@ -179,6 +179,7 @@ test('signing out shows the login page in the default brand', async () => {
   await page.goto(`${server.url}/patients/p-42`);
   await page.getByRole('heading', { level: 1, name: 'Patients' }).waitFor();
   assert.equal(await primaryShade(page), BRAND_PRIMARY);
+  await page.getByRole('button', { name: 'Account menu' }).click();
   await page.getByRole('button', { name: 'Sign out' }).click();
   await page.getByRole('heading', { name: 'Welcome to Veltrano' }).waitFor();
   assert.equal(pathOf(page), '/patients/p-42');

@@ -1,0 +1,83 @@
+// Deletes of patients sit behind the clinic's master password, in the backend and in the page.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser } from '../harness/browser.mjs';
+import { startServer } from '../harness/server.mjs';
+import {
+  api,
+  call,
+  createOwner,
+  createPatient,
+  setMasterPassword,
+  signIn,
+} from './foundation2-fixtures.mjs';
+
+const MASTER = '482915';
+
+let server;
+let browser;
+let owner;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  owner = await createOwner(server);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const patientCount = async (id) =>
+  (await api(server, 'GET', `/rest/v1/patients?select=id&id=eq.${id}`, { token: owner.token }))
+    .length;
+
+const verify = (password) =>
+  api(server, 'POST', '/rest/v1/rpc/verify_master_password', {
+    token: owner.token,
+    body: { p_settings_id: owner.settingsId, p_password: password },
+  });
+
+test('the backend refuses a delete that skipped the master-password check', async () => {
+  const id = await createPatient(server, owner, 'Unchecked Delete');
+  const refusedWithout = await call(server, 'DELETE', `/rest/v1/patients?id=eq.${id}`, {
+    token: owner.token,
+  });
+  assert.equal(refusedWithout.status, 403);
+  assert.equal(refusedWithout.body.message, 'Master password required.');
+
+  await setMasterPassword(server, owner, MASTER);
+  assert.equal(await verify('000000'), false);
+  const refusedAfterWrong = await call(server, 'DELETE', `/rest/v1/patients?id=eq.${id}`, {
+    token: owner.token,
+  });
+  assert.equal(refusedAfterWrong.status, 403);
+  assert.equal(await patientCount(id), 1);
+
+  assert.equal(await verify(MASTER), true);
+  await api(server, 'DELETE', `/rest/v1/patients?id=eq.${id}`, { token: owner.token });
+  assert.equal(await patientCount(id), 0);
+});
+
+test('deleting a patient in the page needs the right master password', async () => {
+  const id = await createPatient(server, owner, 'Kiran Shah');
+  const page = await signIn(server, browser, owner.email);
+  await page.goto(`${server.url}/patients`);
+  const row = page.getByRole('row').filter({ hasText: 'Kiran Shah' });
+  await row.getByRole('button', { name: 'Delete patient' }).click();
+
+  const dialog = page.getByRole('dialog', { name: 'Delete this patient?' });
+  const field = dialog.getByLabel('Master password');
+  await field.fill('111111');
+  await dialog.getByRole('button', { name: 'Delete patient' }).click();
+  await dialog.getByText('Incorrect master password.').waitFor();
+  assert.equal(await patientCount(id), 1);
+
+  await field.fill(MASTER);
+  await dialog.getByRole('button', { name: 'Delete patient' }).click();
+  await page.getByText('Patient deleted.').waitFor();
+  assert.equal(await patientCount(id), 0);
+  await page.close();
+});
