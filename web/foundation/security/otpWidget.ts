@@ -22,8 +22,11 @@ const env = import.meta.env as OtpEnv;
 export const OTP_WIDGET_SETTINGS = {
   widgetId: env.VITE_OTP_WIDGET_ID ?? '',
   tokenAuth: env.VITE_OTP_TOKEN_AUTH ?? '',
-  scriptUrl: env.VITE_OTP_SCRIPT_URL || `${backendClient.url}/otp/otp-provider.js`,
 };
+
+function otpScriptUrl(): string {
+  return env.VITE_OTP_SCRIPT_URL || `${backendClient.url}/otp/otp-provider.js`;
+}
 
 type WidgetCallback = (data: unknown) => void;
 
@@ -51,7 +54,7 @@ export function attachOtpWidgetScript(onReady: () => void): void {
   }
   const script = document.createElement('script');
   script.id = OTP_SCRIPT_ELEMENT_ID;
-  script.src = OTP_WIDGET_SETTINGS.scriptUrl;
+  script.src = otpScriptUrl();
   script.async = true;
   script.onload = () => onReady();
   script.onerror = () => console.error('The verification widget could not be loaded.');
