@@ -1,6 +1,12 @@
+import { SecurityPage } from '../foundation/securityPage/SecurityPage';
 import type { ControlCenterProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
 
-export function ControlCenter(_props: ControlCenterProps) {
-  return <PageHeader title="Control Center" />;
+export function ControlCenter({ initialSection }: ControlCenterProps) {
+  return (
+    <>
+      <PageHeader title="Control Center" />
+      {initialSection === 'verification' && <SecurityPage />}
+    </>
+  );
 }

@@ -1,16 +1,24 @@
-import { useEffect } from 'react';
-import { resetBranding } from '../branding/brandTheme';
+import { useState } from 'react';
+import { ClinicOnboardingWizard } from './ClinicOnboardingWizard';
+import { SignupAccountForm } from './SignupAccountForm';
+import type { AccountDetails } from './signupRules';
 
-/** The sign-up route; the account form and the clinic wizard mount here. */
+/** "/signup": the account form, then the clinic wizard; leaving the wizard starts afresh. */
 export function SignupPage() {
-  useEffect(() => {
-    resetBranding();
-  }, []);
-  return (
-    <div className="flex min-h-screen items-center justify-center bg-brand-50 px-4">
-      <div className="w-full max-w-md rounded-2xl bg-white p-8 shadow-xl">
-        <h1 className="text-2xl font-bold text-ink">Create your clinic account</h1>
-      </div>
-    </div>
-  );
+  const [account, setAccount] = useState<AccountDetails | null>(null);
+  // A new key gives a fresh, empty account form after the wizard's back.
+  const [formRound, setFormRound] = useState(0);
+
+  if (account) {
+    return (
+      <ClinicOnboardingWizard
+        authDetails={account}
+        onBack={() => {
+          setAccount(null);
+          setFormRound((round) => round + 1);
+        }}
+      />
+    );
+  }
+  return <SignupAccountForm key={formRound} onContinue={setAccount} />;
 }
