@@ -86,6 +86,40 @@ TEST_F(RestRulesTest, ClinicRoleAnswersTheRoleAtTheCurrentClinic) {
   EXPECT_EQ(anonymous.body["code"], "42501");
 }
 
+TEST_F(RestRulesTest, SwitchCurrentClinicMovesTheCurrentMark) {
+  auto role_of = [&](const std::string& who) {
+    return call(who, "POST", "/rest/v1/rpc/clinic_role", json::object()).body;
+  };
+  auto to_branch =
+      call("alice", "POST", "/rest/v1/rpc/switch_current_clinic", {{"p_clinic_id", clinic("A1")}});
+  ASSERT_EQ(to_branch.status, 200) << to_branch.body.dump();
+  auto current = call(
+      "alice", "GET",
+      "/rest/v1/clinic_members?select=clinic_id&is_current=is.true&user_id=eq." + user("alice"));
+  EXPECT_EQ(current.body, json::array({{{"clinic_id", clinic("A1")}}}));
+
+  struct case_row {
+    const char* who;
+    json args;
+    int status;
+  } refused[] = {
+      {"alice", {{"p_clinic_id", clinic("B")}}, 403},  // not a member
+      {"erin", {{"p_clinic_id", clinic("A")}}, 403},   // deactivated membership
+      {"alice", {{"p_clinic_id", 7}}, 400},
+      {"", {{"p_clinic_id", clinic("A")}}, 401},
+  };
+  for (const auto& c : refused) {
+    auto a = call(c.who, "POST", "/rest/v1/rpc/switch_current_clinic", c.args);
+    EXPECT_EQ(a.status, c.status) << c.who << " " << c.args.dump();
+  }
+  current = call(
+      "alice", "GET",
+      "/rest/v1/clinic_members?select=clinic_id&is_current=is.true&user_id=eq." + user("alice"));
+  EXPECT_EQ(current.body, json::array({{{"clinic_id", clinic("A1")}}}))
+      << "a refused switch keeps the current clinic";
+  EXPECT_EQ(role_of("alice"), "admin");
+}
+
 TEST_F(RestRulesTest, TableRequestsSeeOnlyTheCallersClinics) {
   raw_insert("patients", {{"clinic_id", clinic("A")}, {"name", "Root patient"}});
   raw_insert("patients", {{"clinic_id", clinic("A1")}, {"name", "Branch patient"}});
