@@ -245,7 +245,9 @@ TEST_F(PublicBooking, TwoBookingsRacingForTheLastLaneGetOneSeat) {
   second.join();
   EXPECT_NE(answers[0].ok(), answers[1].ok());
   for (const auto& a : answers) {
-    if (!a.ok()) EXPECT_EQ(a.err().message, message::taken);
+    if (!a.ok()) {
+      EXPECT_EQ(a.err().message, message::taken);
+    }
   }
   EXPECT_EQ(count("SELECT count(*) FROM \"appointments\" WHERE \"clinic_id\" = ?", {north_}), 1);
 }

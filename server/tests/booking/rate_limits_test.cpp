@@ -25,7 +25,7 @@ class RateLimits : public booking_world {
   }
 
   json booking(int i, const std::string& phone) const {
-    char time[8];
+    char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d", 9 + i / 2, i % 2 * 30);
     return {{"p_clinic_id", smile_}, {"p_name", "Asha"},         {"p_phone", phone},
             {"p_age", nullptr},      {"p_gender", nullptr},      {"p_date", "2030-01-08"},
