@@ -88,7 +88,9 @@ class builder {
     }
   }
 
-  core::status order_and_limit(const checked_query& q, std::string_view alias) {
+  // `always_limit` writes a LIMIT even for an unlimited read (LIMIT -1).
+  core::status order_and_limit(const checked_query& q, std::string_view alias,
+                               bool always_limit = false) {
     if (!q.order.empty()) {
       add(" ORDER BY ");
       for (std::size_t i = 0; i < q.order.size(); ++i) {
@@ -105,7 +107,7 @@ class builder {
         for (auto& v : p.params) st_.params.push_back(std::move(v));
       }
     }
-    if (q.limit || q.offset) {
+    if (q.limit || q.offset || always_limit) {
       add(" LIMIT ");
       bind(q.limit ? store::value(*q.limit) : store::value(std::int64_t{-1}));
       add(" OFFSET ");
@@ -241,14 +243,20 @@ core::result<statement> compile_read(const checked_query& q, const rules::scope&
   builder b(s);
   const catalog::table& t = *q.select.table;
   std::string a = b.alias();
+  // The rows are chosen and ordered by rowid first, and their objects built afterwards: a
+  // sort then moves small keys instead of whole JSON objects. The subquery's LIMIT keeps
+  // SQLite from flattening it, so its order is the order the outer loop (CROSS JOIN) reads.
   b.add("SELECT ");
   if (auto st = b.object(q.select, a); !st.ok()) return std::move(st).err();
-  b.add(" FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  b.add(" FROM (SELECT " + a + ".rowid AS \"r\" FROM " + quote_name(t.name) + " AS " + a +
+        " WHERE ");
   if (auto st = b.rule(t, rules::operation::read, a, q.names_clinic); !st.ok()) {
     return std::move(st).err();
   }
   b.filters(q.filters, q.or_groups, a);
-  if (auto st = b.order_and_limit(q, a); !st.ok()) return std::move(st).err();
+  if (auto st = b.order_and_limit(q, a, true); !st.ok()) return std::move(st).err();
+  b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON " + a +
+        ".rowid = \"k\".\"r\"");
   return b.take();
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <mutex>
 #include <string>
 
 #include "core/log.h"
@@ -29,6 +30,18 @@ void uuid_v4_function(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, out, 36, SQLITE_TRANSIENT);
 }
 
+// Process-wide settings, before SQLite's first use. Memory statistics take one global mutex
+// around every allocation, which serialises all connections; nothing here reads them.
+void configure_sqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); rc != SQLITE_OK) {
+      core::log_error("sqlite: memory statistics stay on (" + std::string(sqlite3_errstr(rc)) +
+                      ")");
+    }
+  });
+}
+
 core::result<std::unique_ptr<connection>> open_connection(const std::filesystem::path& file,
                                                           bool writer) {
   sqlite3* db = nullptr;
@@ -40,6 +53,14 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
     return e;
   }
   sqlite3_extended_result_codes(db, 1);
+  // A stable plan per statement: without it a LIKE or GLOB with a bound pattern marks the
+  // cached statement expired on every rebind and SQLite re-prepares it for each request.
+  rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
+  if (rc != SQLITE_OK) {
+    core::error e = sqlite_error(db, rc, "configure " + file.string());
+    sqlite3_close_v2(db);
+    return e;
+  }
   auto conn = std::make_unique<connection>(db);
   // WAL is a property of the file: the writer sets it before any reader opens.
   const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
@@ -58,6 +79,7 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
 
 core::result<std::unique_ptr<database>> database::open(const std::filesystem::path& file,
                                                        int readers) {
+  configure_sqlite();
   std::unique_ptr<database> db(new database());
   auto writer = open_connection(file, true);
   if (!writer.ok()) return std::move(writer).err();
