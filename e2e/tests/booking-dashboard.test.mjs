@@ -50,15 +50,11 @@ test('the lock asks once per session; the checklist opens by itself once and lea
   await page.getByText(/Here's how your clinic is doing/).waitFor();
   assert.equal(await lock.count(), 0);
   assert.equal(await checklist.count(), 0);
-  assert.equal(
-    await page
-      .evaluate(() => ({
-        verified: sessionStorage.getItem('master_password_verified'),
-        opened: localStorage.getItem('veltrano_setup_autoopened_v1'),
-      }))
-      .then(JSON.stringify),
-    JSON.stringify({ verified: '1', opened: '1' }),
-  );
+  const stores = await page.evaluate(() => ({
+    verified: sessionStorage.getItem('master_password_verified'),
+    opened: localStorage.getItem('veltrano_setup_autoopened_v1'),
+  }));
+  assert.deepEqual(stores, { verified: '1', opened: '1' });
   await page.close();
 });
 
