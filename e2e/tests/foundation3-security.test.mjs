@@ -1,0 +1,161 @@
+// The security page: the recovery phone and the master password, each confirmed by the
+// WhatsApp code that the backend's stand-in provider logs. Chromium against a real server.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser } from '../harness/browser.mjs';
+import { ANON_KEY, startServer } from '../harness/server.mjs';
+
+const PASSWORD = 'correct-horse-42';
+const RECOVERY_PHONE = '9812345678';
+
+let server;
+let browser;
+
+async function api(method, route, { token, body } = {}) {
+  const headers = { apikey: ANON_KEY, 'Content-Type': 'application/json' };
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await fetch(server.url + route, {
+    method,
+    headers,
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  assert.ok(res.ok, `${method} ${route} answered ${res.status}: ${text}`);
+  return text ? JSON.parse(text) : null;
+}
+
+async function createOwner() {
+  const email = `owner-${randomUUID().slice(0, 8)}@clinic.test`;
+  const { user, session } = await api('POST', '/auth/v1/signup', {
+    body: { email, password: PASSWORD, data: { first_name: 'Asha', last_name: 'Rao' } },
+  });
+  const token = session.access_token;
+  const clinicId = randomUUID();
+  await api('POST', '/rest/v1/clinics', { token, body: { id: clinicId, name: 'Smile Dental' } });
+  await api('POST', '/rest/v1/clinic_members', {
+    token,
+    body: { clinic_id: clinicId, user_id: user.id, role: 'admin' },
+  });
+  await api('POST', '/rest/v1/staff', {
+    token,
+    body: { clinic_id: clinicId, user_id: user.id, name: 'Asha Rao', role: 'admin', email },
+  });
+  await api('POST', '/rest/v1/clinic_settings', {
+    token,
+    body: { clinic_id: clinicId, clinic_name: 'Smile Dental', phone: '919800000001' },
+  });
+  return { email, token };
+}
+
+/** The WhatsApp codes the stand-in provider logged for a number, oldest first. */
+async function whatsappCodes(number) {
+  const folder = path.join(server.dataDir, 'whatsapp');
+  const names = (await readdir(folder).catch(() => [])).sort();
+  const codes = [];
+  for (const name of names) {
+    const message = JSON.parse(await readFile(path.join(folder, name), 'utf8'));
+    if (message.template === 'otp_code' && message.to === number)
+      codes.push(message.variables.code);
+  }
+  return codes;
+}
+
+/** Waits for the code after the `known` ones. */
+async function nextCode(number, known) {
+  for (let tries = 0; tries < 100; tries += 1) {
+    const codes = await whatsappCodes(number);
+    if (codes.length > known) return codes[codes.length - 1];
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`no WhatsApp code reached ${number}`);
+}
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('the owner verifies a recovery phone and sets the master password by WhatsApp code', async () => {
+  const owner = await createOwner();
+  const page = await browser.newPage();
+  await page.goto(`${server.url}/login`);
+  await page.getByLabel('Email').fill(owner.email);
+  await page.getByLabel('Password').fill(PASSWORD);
+  await page.getByRole('button', { name: 'Login' }).click();
+  await page.waitForURL(`${server.url}/home`);
+  await page.goto(`${server.url}/admin/security/activity`);
+  await page.getByRole('heading', { name: 'Security', exact: true }).waitFor();
+
+  const masterCard = page.getByRole('region', { name: 'Master password' });
+  await masterCard.getByText('No master password is set up yet.').waitFor();
+  assert.ok(await masterCard.getByRole('button', { name: 'Set password' }).isDisabled());
+
+  const number = `91${RECOVERY_PHONE}`;
+  const phoneCard = page.getByRole('region', { name: 'Phone' });
+  await phoneCard.getByRole('button', { name: /Not set/ }).click();
+  await phoneCard.getByLabel('Recovery phone').fill(`+91 ${RECOVERY_PHONE}`);
+  assert.equal(await phoneCard.getByLabel('Recovery phone').inputValue(), '9198123456');
+  await phoneCard.getByLabel('Recovery phone').fill(RECOVERY_PHONE);
+  await phoneCard.getByRole('button', { name: 'Send code' }).click();
+  await page.getByText('Verification code sent on WhatsApp.').waitFor();
+  const phoneCode = await nextCode(number, 0);
+  const phoneCodeSentAt = Date.now();
+  await page.getByRole('region', { name: 'Phone' }).getByLabel('Phone code').fill(phoneCode);
+  await page.getByRole('region', { name: 'Phone' }).getByRole('button', { name: 'Verify' }).click();
+  await page.getByText('Phone verified and saved.').waitFor();
+  await page
+    .getByRole('region', { name: 'Phone' })
+    .getByText('Verified', { exact: true })
+    .waitFor();
+
+  await page
+    .getByRole('region', { name: 'Master password' })
+    .getByRole('button', { name: 'Set password' })
+    .click();
+  const dialog = page.getByRole('dialog', { name: 'Set the master password' });
+  await dialog
+    .getByText(`We will send a code on WhatsApp to ${RECOVERY_PHONE}.`, { exact: false })
+    .waitFor();
+  // The provider sends one code a minute to a number; the recovery phone just had one.
+  await new Promise((r) => setTimeout(r, Math.max(0, phoneCodeSentAt + 61_000 - Date.now())));
+  await dialog.getByRole('button', { name: 'Send code' }).click();
+  await page.getByText('Code sent on WhatsApp.', { exact: true }).waitFor();
+  const masterCode = await nextCode(number, 1);
+  await dialog.getByLabel('WhatsApp code').fill(masterCode);
+  await dialog.getByLabel('New 6-digit code').fill('482913');
+  await dialog.getByLabel('Confirm').fill('482913');
+  await dialog.getByRole('button', { name: 'Save password' }).click();
+  await page.getByText('Master password updated.').waitFor();
+  await page
+    .getByRole('region', { name: 'Master password' })
+    .getByText('Custom password set')
+    .waitFor();
+
+  const [row] = await api(
+    'GET',
+    '/rest/v1/clinic_settings?select=id,recovery_phone,recovery_phone_verified',
+    {
+      token: owner.token,
+    },
+  );
+  assert.deepEqual([row.recovery_phone, row.recovery_phone_verified], [RECOVERY_PHONE, true]);
+  const checks = await Promise.all(
+    ['482913', '000000'].map((password) =>
+      api('POST', '/rest/v1/rpc/verify_master_password', {
+        token: owner.token,
+        body: { p_settings_id: row.id, p_password: password },
+      }),
+    ),
+  );
+  assert.deepEqual(checks, [true, false]);
+  await page.close();
+});
