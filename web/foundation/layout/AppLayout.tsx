@@ -1,5 +1,6 @@
 import { Moon, Sun } from 'lucide-react';
 import { useCallback, useState, type ReactNode } from 'react';
+import { useAutoClock } from '../attendance/useAutoClock';
 import { useAuth } from '../auth/AuthProvider';
 import { useCurrentClinic } from '../clinic/useCurrentClinic';
 import { usePermissions } from '../permissions/usePermissions';
@@ -39,6 +40,7 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
   const staff = useStaffIdentity(userId, role, clinicId);
   const { pending, reload } = usePendingBookings(userId, role, clinicId);
   const { theme, toggleTheme } = useTheme();
+  const autoClock = useAutoClock();
   const [selected, setSelected] = useState<PendingBooking | null>(null);
   const [accepting, setAccepting] = useState(false);
 
@@ -85,6 +87,7 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
         roleLabel={roleLabel}
         initial={initial}
         photoUrl={staff.photoUrl}
+        autoClock={autoClock}
       />
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="sticky top-0 z-20 flex items-center gap-3 border-b border-gray-200 bg-white/90 px-4 py-2 backdrop-blur lg:px-6 dark:border-slate-800 dark:bg-slate-900/90">
@@ -128,6 +131,7 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
         roleLabel={roleLabel}
         initial={initial}
         photoUrl={staff.photoUrl}
+        autoClock={autoClock}
         theme={theme}
         onToggleTheme={toggleTheme}
       />
