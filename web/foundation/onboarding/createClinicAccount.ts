@@ -56,13 +56,11 @@ export async function createClinicAccount(
   const name = fullName(account);
   const clinicId = crypto.randomUUID();
 
-  const clinicRow = await backendClient
-    .from('clinics')
-    .insert({
-      id: clinicId,
-      name: clinic.clinicName,
-      slug: clinicSlug(clinic.clinicName, clinicId),
-    });
+  const clinicRow = await backendClient.from('clinics').insert({
+    id: clinicId,
+    name: clinic.clinicName,
+    slug: clinicSlug(clinic.clinicName, clinicId),
+  });
   if (clinicRow.error) {
     return {
       kind: 'failed',
