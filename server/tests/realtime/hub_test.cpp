@@ -303,6 +303,12 @@ TEST_F(RealtimeHub, AReconnectedClientSubscribesAgain) {
   EXPECT_EQ((*change)["record"]["status"], "cancelled");
 
   second->send({{"type", "unsubscribe"}, {"topic", "public:appointments"}});
+  // Frames of one connection are handled in order: once the pong is back, the unsubscribe
+  // has been too, and the next change must not reach this client.
+  second->send({{"type", "ping"}});
+  auto pong = second->read();
+  ASSERT_TRUE(pong);
+  ASSERT_EQ((*pong)["type"], "pong") << pong->dump();
   offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
   expect_nothing_more(*second, *changes);
 }
