@@ -62,11 +62,23 @@ async function signIn(page, { email, password = PASSWORD, remember = false }) {
   await page.getByRole('button', { name: 'Login' }).click();
 }
 
+// The dashboard greets the user by name; its heading is the greeting.
+const DASHBOARD = /^Good (morning|afternoon|evening)/;
+
+// A clinic without a master password is offered to set one up on every dashboard visit.
+async function skipSetupOffer(page) {
+  const offer = page.getByRole('dialog', { name: 'Let us get your clinic ready' });
+  await offer.waitFor();
+  await offer.getByRole('button', { name: 'Skip' }).click();
+  await offer.waitFor({ state: 'detached' });
+}
+
 async function signedInPage(options = {}) {
   const page = await browser.newPage();
   await signIn(page, { email: account.email, ...options });
   await page.waitForURL(`${server.url}/home`);
   await page.getByRole('navigation', { name: 'Main' }).waitFor();
+  await skipSetupOffer(page);
   return page;
 }
 
@@ -98,7 +110,7 @@ test('a wrong password shows the sign-in error', async () => {
 
 test('signing in lands on /home inside the shell, with the clinic brand', async () => {
   const page = await signedInPage();
-  await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+  await page.getByRole('heading', { level: 1, name: DASHBOARD }).waitFor();
   assert.equal(await primaryShade(page), BRAND_PRIMARY);
   await page.close();
 });
@@ -127,7 +139,7 @@ test('"Remember me" keeps the session in local storage', async () => {
 test('every page opens by its address, aliases are rewritten', async () => {
   const page = await signedInPage();
   const cases = [
-    ['/home', '/home', 'Dashboard'],
+    ['/home', '/home', DASHBOARD],
     ['/appointment', '/appointment', 'Appointments'],
     ['/patients', '/patients', 'Patients'],
     ['/patients/abc/visits', '/patients/abc', 'Patients'],
@@ -142,8 +154,8 @@ test('every page opens by its address, aliases are rewritten', async () => {
     ['/admin/Staff', '/admin/staff', 'Control Center'],
     ['/profile', '/profile', 'My Profile'],
     ['/support', '/support', 'Support Center'],
-    ['/', '/home', 'Dashboard'],
-    ['/no-such-page', '/home', 'Dashboard'],
+    ['/', '/home', DASHBOARD],
+    ['/no-such-page', '/home', DASHBOARD],
   ];
   for (const [address, shown, title] of cases) {
     await page.goto(server.url + address);
@@ -166,7 +178,7 @@ test('back and forward move between pages', async () => {
   await page.getByRole('heading', { level: 1, name: 'Lab' }).waitFor();
   assert.equal(pathOf(page), '/lab');
   await page.goBack();
-  await page.getByRole('heading', { level: 1, name: 'Dashboard' }).waitFor();
+  await page.getByRole('heading', { level: 1, name: DASHBOARD }).waitFor();
   assert.equal(pathOf(page), '/home');
   await page.goForward();
   await page.getByRole('heading', { level: 1, name: 'Lab' }).waitFor();
@@ -227,7 +239,7 @@ test('the reset link from the mail drop signs the user in', async () => {
   await page.getByLabel('Confirm new password').fill(newPassword);
   await page.getByRole('button', { name: 'Update Password' }).click();
   await page.waitForURL(`${server.url}/home`);
-  await page.getByRole('heading', { level: 1, name: 'Dashboard' }).waitFor();
+  await page.getByRole('heading', { level: 1, name: DASHBOARD }).waitFor();
 
   const check = await fetch(`${server.url}/auth/v1/token?grant_type=password`, {
     method: 'POST',

@@ -5,7 +5,13 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { api, createOwner, createPatient, signIn } from './foundation2-fixtures.mjs';
+import {
+  api,
+  createOwner,
+  createPatient,
+  signIn,
+  skipSetupOffer,
+} from './foundation2-fixtures.mjs';
 
 let server;
 let browser;
@@ -24,6 +30,7 @@ after(async () => {
 
 test('a new booking appears in the bell live and can be accepted', async () => {
   const page = await signIn(server, browser, owner.email);
+  await skipSetupOffer(page);
   const bell = page.getByRole('button', { name: 'Notifications' });
   await bell.click();
   await page.getByText('No new appointment requests.').waitFor();

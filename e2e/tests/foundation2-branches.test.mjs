@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { api, createOwner, signIn } from './foundation2-fixtures.mjs';
+import { api, createOwner, signIn, skipSetupOffer } from './foundation2-fixtures.mjs';
 
 let server;
 let browser;
@@ -34,6 +34,7 @@ const currentClinic = async () => {
 
 test('adding a branch keeps the clinic in use; switching reloads into the branch', async () => {
   const page = await signIn(server, browser, owner.email);
+  await skipSetupOffer(page);
   const switcher = page.getByRole('button', { name: /Smile Dental/ });
   await switcher.click();
   await page.getByRole('listbox', { name: 'Branches' }).waitFor();

@@ -136,6 +136,14 @@ export async function signIn(server, browser, email) {
   return page;
 }
 
+/** Closes the set-up offer a clinic without a master password gets on every dashboard visit. */
+export async function skipSetupOffer(page) {
+  const offer = page.getByRole('dialog', { name: 'Let us get your clinic ready' });
+  await offer.waitFor();
+  await offer.getByRole('button', { name: 'Skip' }).click();
+  await offer.waitFor({ state: 'detached' });
+}
+
 /** The six-digit code the backend's WhatsApp stand-in last sent to the number. */
 export async function lastCodeSentTo(server, number) {
   const folder = path.join(server.dataDir, 'whatsapp');
