@@ -77,6 +77,41 @@ core::error store_error(core::error e) {
   return e;
 }
 
+// The clinic a caller adds staff to: their current clinic, where they are an admin or hold the
+// staff module's write right.
+core::result<std::string> staff_adder_clinic(store::connection& conn, service& svc,
+                                             const std::optional<auth::claims>& who) {
+  auto s = rules::resolve_scope(conn, svc.schema(), who);
+  if (!s) return std::move(s).err();
+  if (!s->current_clinic) return refusal(403, "You are not a member of a clinic.");
+  if (s->is_admin(*s->current_clinic)) return *s->current_clinic;
+  auto right = holds_staff_right(conn, *s->user_id, *s->current_clinic, "can_write");
+  if (!right) return std::move(right).err();
+  if (!*right) return refusal(403, "You do not have permission to add staff members.");
+  return *s->current_clinic;
+}
+
+// A login's e-mail and password open every clinic it belongs to, so the caller may change
+// them only when they manage the member in each of those clinics (an admin there, or a holder
+// of the staff edit right for a member who is no admin there).
+core::status may_change_login(store::connection& conn, const rules::scope& caller,
+                              const std::string& user_id) {
+  auto r = conn.query(
+      "SELECT \"clinic_id\", \"role\" FROM \"clinic_members\" WHERE \"user_id\" = ?", {user_id});
+  if (!r) return std::move(r).err();
+  for (const auto& row : r->data) {
+    const rules::membership* m = caller.find(rules::text_or_empty(row[0]));
+    const bool manages =
+        m != nullptr &&
+        (m->role == "admin" || (m->staff_edit && rules::text_or_empty(row[1]) != "admin"));
+    if (!manages)
+      return refusal(403,
+                     "This login is also used at another clinic, so its email and password "
+                     "cannot be changed here.");
+  }
+  return core::ok_v;
+}
+
 }  // namespace
 
 function_answer staff_accounts::manage(service& svc, const call& c) {
@@ -107,17 +142,10 @@ function_answer staff_accounts::create(service& svc, const call& c) {
   nlohmann::json permissions = b.contains("permissions") ? b["permissions"] : nlohmann::json();
   if (!permissions.is_null() && !permissions.is_object()) return fail(400, "Invalid permissions.");
 
-  // Only a caller who may add staff gets a password hashed for them.
-  auto allowed = svc.db().read([&](store::connection& conn) -> core::result<std::string> {
-    auto s = rules::resolve_scope(conn, svc.schema(), c.who);
-    if (!s) return std::move(s).err();
-    if (!s->current_clinic) return refusal(403, "You are not a member of a clinic.");
-    if (s->is_admin(*s->current_clinic)) return *s->current_clinic;
-    auto right = holds_staff_right(conn, *s->user_id, *s->current_clinic, "can_write");
-    if (!right) return std::move(right).err();
-    if (!*right) return refusal(403, "You do not have permission to add staff members.");
-    return *s->current_clinic;
-  });
+  // Only a caller who may add staff gets a password hashed for them; the right is checked
+  // again in the writing transaction, since it may be taken away while the hash is made.
+  auto allowed =
+      svc.db().read([&](store::connection& conn) { return staff_adder_clinic(conn, svc, c.who); });
   if (!allowed) return fail(allowed.err());
   const std::string clinic_id = *allowed;
 
@@ -130,6 +158,9 @@ function_answer staff_accounts::create(service& svc, const call& c) {
     std::string user_id;
   };
   auto created = svc.db().write([&](store::connection& conn) -> core::result<made> {
+    auto still = staff_adder_clinic(conn, svc, c.who);
+    if (!still) return std::move(still).err();
+    if (*still != clinic_id) return refusal(409, "Your current clinic changed. Please try again.");
     auto existing = auth::find_user_by_email(conn, *email);
     if (!existing) return std::move(existing).err();
     if (*existing) return refusal(409, address_taken);
@@ -282,6 +313,9 @@ function_answer staff_accounts::update(service& svc, const call& c) {
     bool email_changes = email && user_id && *email != rules::lower_ascii(account_email);
     if (owner_row && !caller_admin && (email_changes || password_hash))
       return refusal(403, "Only the owner can change the owner's email or password.");
+    if (email_changes || password_hash) {
+      if (auto st = may_change_login(conn, *s, *user_id); !st) return st;
+    }
 
     std::vector<std::pair<std::string, store::value>> all = sets;
     all.emplace_back("role", role);

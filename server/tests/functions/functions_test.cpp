@@ -359,6 +359,36 @@ TEST_F(functions_test, update_staff) {
             409);
 }
 
+TEST_F(functions_test, update_staff_changes_a_login_only_where_the_caller_manages_it) {
+  std::string nurse_staff = text("SELECT id FROM staff WHERE user_id = ?", {user("nurse")});
+  // The nurse also runs a clinic of her own with the same login.
+  std::string own = insert("INSERT INTO clinics (name) VALUES ('C') RETURNING id", {});
+  exec(
+      "INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, 'admin', 0)",
+      {own, user("nurse")});
+  auto update = [&](json body) {
+    body["action"] = "update-staff";
+    body["staff_id"] = nurse_staff;
+    return staff_accounts::manage(*svc_, as("owner", body));
+  };
+  const json takeovers[] = {{{"new_password", "taken-over-1"}},
+                            {{"email", "attacker@clinic.test"}}};
+  for (const auto& body : takeovers) {
+    auto r = update(body);
+    EXPECT_EQ(r.status, 403) << body.dump() << ": " << r.body.dump();
+  }
+  EXPECT_EQ(text("SELECT email FROM users WHERE id = ?", {user("nurse")}), "nurse@clinic.test");
+  EXPECT_EQ(update({{"name", "Nurse Joy"}}).status, 200) << "the staff row itself stays editable";
+
+  // A second membership in a clinic the caller runs too is no obstacle.
+  exec("DELETE FROM clinic_members WHERE clinic_id = ?", {own});
+  exec(
+      "INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, "
+      "'receptionist', 0)",
+      {clinic("A1"), user("nurse")});
+  EXPECT_EQ(update({{"new_password", "another-password"}}).status, 200);
+}
+
 TEST_F(functions_test, otp_widget_over_http) {
   http::router router;
   register_routes(router, *svc_);

@@ -111,6 +111,8 @@ class RealtimeHub : public ::testing::Test {
 
   ~RealtimeHub() override {
     if (server_) {
+      // The dispatcher may still hold a session whose socket belongs to the server's loop.
+      changes->wait_idle();
       server_->stop();
       runner_.join();
     }
