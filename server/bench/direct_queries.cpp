@@ -1,5 +1,5 @@
-// Runs the statements the REST engine compiles for a few table reads straight on SQLite,
-// in-process, so the server's HTTP throughput can be compared with the bare query cost.
+// Runs the reads the REST engine compiles for a few queries straight on SQLite, in-process
+// (scope, compile, run, JSON answer), so the server's HTTP throughput can be compared with the bare query cost.
 // usage: veltrano-bench-direct DB USER_ID SECONDS THREADS TABLE QUERY [TABLE QUERY]...
 #include <atomic>
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
 #include "rest/sql_compiler.h"
+#include "rest/table_reader.h"
 #include "rules/scope.h"
 #include "store/database.h"
 
@@ -61,13 +62,12 @@ int main(int argc, char** argv) {
     for (int k = 0; k < threads; ++k) {
       pool.emplace_back([&] {
         while (std::chrono::steady_clock::now() < until) {
-          // Per request, as the server does: resolve the caller's scope, compile, run.
-          auto r = (*db)->read([&](store::connection& c) -> core::result<store::rows> {
+          // Per request, as the server does: resolve the caller's scope, compile, run and
+          // write the answer's JSON.
+          auto r = (*db)->read([&](store::connection& c) -> core::result<rest::read_answer> {
             auto s = rules::resolve_scope(c, *schema, who);
             if (!s) return s.err();
-            auto st = rest::compile_read(*checked, *s);
-            if (!st) return st.err();
-            return c.query(st->sql, st->params);
+            return rest::run_read(c, *checked, *s, true, false);
           });
           if (!r) {
             failed = true;

@@ -1,5 +1,7 @@
 #include "rest/sql_compiler.h"
 
+#include "rest/json_text.h"
+
 namespace veltrano::rest {
 namespace {
 
@@ -62,13 +64,35 @@ class builder {
       st_.sql += first_call ? quote_text(out.key) : quote_text("$.\"" + out.key + "\"");
       st_.sql += ", ";
       if (out.column) {
-        cell(*sel.table, *out.column, alias);
-      } else if (auto s = embed(*out.embed, alias); !s.ok()) {
+        cell(*sel.table, *out.column, alias, true);
+      } else if (auto s = embed(*out.embed, alias, true); !s.ok()) {
         return s;
       }
       ++in_call;
     }
     st_.sql.push_back(')');
+    return core::ok_v;
+  }
+
+  // The select list of a read: one column per output of `sel`, read as `alias`, and how the
+  // reader writes each into the row's object.
+  core::status cells(const checked_select& sel, std::string_view alias,
+                     std::vector<read_cell>& out) {
+    for (const auto& o : sel.outputs) {
+      if (!out.empty()) add(", ");
+      read_cell rc;
+      append_json_string(rc.key, o.key);
+      rc.key.push_back(':');
+      if (o.column) {
+        rc.json = cell(*sel.table, *o.column, alias, false);
+      } else if (auto s = embed(*o.embed, alias, false); !s.ok()) {
+        return s;
+      } else {
+        rc.json = true;
+      }
+      out.push_back(std::move(rc));
+    }
+    if (out.empty()) add("NULL");
     return core::ok_v;
   }
 
@@ -119,39 +143,46 @@ class builder {
   statement take() { return std::move(st_); }
 
  private:
-  void cell(const catalog::table& t, const catalog::column& c, std::string_view alias) {
+  // Writes the expression of one column's answer value. Inside SQL's json_object
+  // (`in_json`) booleans, JSON and exact reals carry SQLite's JSON subtype; for the reader
+  // they come as JSON text instead. Answers true when the expression's text is JSON.
+  bool cell(const catalog::table& t, const catalog::column& c, std::string_view alias,
+            bool in_json) {
     if (auto p = rules::column_projection(t, c, s_, alias)) {
       add(*p);
-      return;
+      return false;
     }
     std::string ref = std::string(alias) + "." + quote_name(c.name);
+    const std::string as_json = in_json ? "json(" : "(";
     switch (c.type) {
       case catalog::col_type::boolean:
-        add("CASE " + ref + " WHEN 1 THEN json('true') WHEN 0 THEN json('false') END");
-        break;
+        add(in_json ? "CASE " + ref + " WHEN 1 THEN json('true') WHEN 0 THEN json('false') END"
+                    : "CASE " + ref + " WHEN 1 THEN 'true' WHEN 0 THEN 'false' END");
+        return true;
       case catalog::col_type::json:
         add("json(" + ref + ")");
-        break;
+        return true;
       case catalog::col_type::numeric:
         // SQLite writes reals with 15 digits; a value that needs more gets 17 so it reads back
         // exactly.
-        add("CASE typeof(" + ref + ") WHEN 'real' THEN json(CASE WHEN CAST(printf('%!.15g', " +
-            ref + ") AS REAL) = " + ref + " THEN printf('%!.15g', " + ref +
-            ") ELSE printf('%!.17g', " + ref + ") END) ELSE " + ref + " END");
-        break;
+        add("CASE typeof(" + ref + ") WHEN 'real' THEN " + as_json +
+            "CASE WHEN CAST(printf('%!.15g', " + ref + ") AS REAL) = " + ref +
+            " THEN printf('%!.15g', " + ref + ") ELSE printf('%!.17g', " + ref + ") END)" +
+            (in_json ? "" : " WHEN 'text' THEN json_quote(" + ref + ")") + " ELSE " + ref + " END");
+        return true;
       default:
         add(ref);
+        return false;
     }
   }
 
-  core::status embed(const checked_embed& e, std::string_view outer) {
+  // The embedded rows of `e` as JSON text; `in_json` gives it SQLite's JSON subtype, for
+  // json_object to take it as JSON.
+  core::status embed(const checked_embed& e, std::string_view outer, bool in_json) {
     const catalog::table& t = *e.select.table;
     std::string inner = alias();
-    if (e.to_many) {
-      add("json((SELECT json_group_array(json(j)) FROM (SELECT ");
-    } else {
-      add("json((SELECT ");
-    }
+    add(in_json ? "json((SELECT " : "((SELECT ");
+    if (e.to_many) add("json_group_array(json(j)) FROM (SELECT ");
     if (auto s = object(e.select, inner); !s.ok()) return s;
     if (e.to_many) add(" AS j");
     add(" FROM " + quote_name(t.name) + " AS " + inner + " WHERE ");
@@ -239,15 +270,16 @@ std::string quote_name(std::string_view name) {
   return out;
 }
 
-core::result<statement> compile_read(const checked_query& q, const rules::scope& s) {
+core::result<read_statement> compile_read(const checked_query& q, const rules::scope& s) {
   builder b(s);
   const catalog::table& t = *q.select.table;
   std::string a = b.alias();
-  // The rows are chosen and ordered by rowid first, and their objects built afterwards: a
-  // sort then moves small keys instead of whole JSON objects. The subquery's LIMIT keeps
-  // SQLite from flattening it, so its order is the order the outer loop (CROSS JOIN) reads.
+  // The rows are chosen and ordered by rowid first, and their cells read afterwards: a sort
+  // then moves small keys instead of whole rows. The subquery's LIMIT keeps SQLite from
+  // flattening it, so its order is the order the outer loop (CROSS JOIN) reads.
+  read_statement out;
   b.add("SELECT ");
-  if (auto st = b.object(q.select, a); !st.ok()) return std::move(st).err();
+  if (auto st = b.cells(q.select, a, out.cells); !st.ok()) return std::move(st).err();
   b.add(" FROM (SELECT " + a + ".rowid AS \"r\" FROM " + quote_name(t.name) + " AS " + a +
         " WHERE ");
   if (auto st = b.rule(t, rules::operation::read, a, q.names_clinic); !st.ok()) {
@@ -257,7 +289,8 @@ core::result<statement> compile_read(const checked_query& q, const rules::scope&
   if (auto st = b.order_and_limit(q, a, true); !st.ok()) return std::move(st).err();
   b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON " + a +
         ".rowid = \"k\".\"r\"");
-  return b.take();
+  static_cast<statement&>(out) = b.take();
+  return out;
 }
 
 core::result<statement> compile_count(const checked_query& q, const rules::scope& s) {

@@ -21,9 +21,20 @@ struct statement {
   std::vector<store::value> params;
 };
 
-// Rows of a read, one column per row holding the row's JSON object (built by SQLite, embeds
-// included), under the read rules of every table involved.
-core::result<statement> compile_read(const checked_query& q, const rules::scope& s);
+// How the reader writes one column of a read into the row's JSON object.
+struct read_cell {
+  std::string key;    // the key as a JSON string with its colon: "name":
+  bool json = false;  // the column's text is JSON already (embeds, booleans, json, numeric)
+};
+
+// A read: one column per cell, in order.
+struct read_statement : statement {
+  std::vector<read_cell> cells;
+};
+
+// The rows of a read under the read rules of every table involved, with one column per
+// output; embedded rows come as JSON text built by SQLite.
+core::result<read_statement> compile_read(const checked_query& q, const rules::scope& s);
 
 // The number of rows the read's filters select, ignoring limit and offset.
 core::result<statement> compile_count(const checked_query& q, const rules::scope& s);

@@ -1,10 +1,40 @@
 #include "rest/table_reader.h"
 
 #include <algorithm>
+#include <charconv>
 
+#include "rest/json_text.h"
 #include "rest/sql_compiler.h"
 
 namespace veltrano::rest {
+namespace {
+
+// One cell as a JSON value, written the way SQLite's json_object writes its arguments.
+void append_cell(std::string& out, const store::row_view& row, int i, bool json) {
+  switch (row.type(i)) {
+    case store::row_view::kind::null:
+      out += "null";
+      break;
+    case store::row_view::kind::integer: {
+      char buf[24];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, row.integer(i));
+      out.append(buf, end);
+      break;
+    }
+    case store::row_view::kind::real:
+      out += store::real_as_json(row.real(i));
+      break;
+    case store::row_view::kind::text:
+      if (json) {
+        out += row.text(i);
+      } else {
+        append_json_string(out, row.text(i));
+      }
+      break;
+  }
+}
+
+}  // namespace
 
 std::string json_array_of_rows(const store::rows& rows) {
   std::size_t size = 2;
@@ -44,10 +74,21 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
   }
   auto st = compile_read(q, s);
   if (!st.ok()) return std::move(st).err();
-  auto r = conn.query(st->sql, st->params);
-  if (!r.ok()) return std::move(r).err();
-  a.rows = static_cast<std::int64_t>(r->data.size());
-  a.body = json_array_of_rows(*r);
+  const std::vector<read_cell>& cells = st->cells;
+  a.body.push_back('[');
+  auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
+    if (a.rows++ > 0) a.body.push_back(',');
+    a.body.push_back('{');
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) a.body.push_back(',');
+      a.body += cells[i].key;
+      append_cell(a.body, row, static_cast<int>(i), cells[i].json);
+    }
+    a.body.push_back('}');
+    return core::status(core::ok_v);
+  });
+  if (!done.ok()) return std::move(done).err();
+  a.body.push_back(']');
   return a;
 }
 

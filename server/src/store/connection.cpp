@@ -118,6 +118,22 @@ core::result<rows> connection::query(std::string_view sql, const std::vector<val
   return out;
 }
 
+core::status connection::for_each_row(std::string_view sql, const std::vector<value>& params,
+                                      const std::function<core::status(const row_view&)>& fn) {
+  auto prepared = prepare(sql);
+  if (!prepared.ok()) return std::move(prepared).err();
+  sqlite3_stmt* stmt = prepared.value();
+  statement_reset reset{stmt};
+  if (auto s = bind(stmt, params); !s.ok()) return s;
+  const row_view row(stmt);
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return core::ok_v;
+    if (rc != SQLITE_ROW) return sqlite_error(db_, rc, "query");
+    if (auto s = fn(row); !s.ok()) return s;
+  }
+}
+
 core::result<std::int64_t> connection::execute(std::string_view sql,
                                                const std::vector<value>& params) {
   auto prepared = prepare(sql);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "store/row_view.h"
 #include "store/value.h"
 
 struct sqlite3;
@@ -31,6 +32,10 @@ class connection {
   core::result<rows> query(std::string_view sql, const std::vector<value>& params = {});
   // Runs one statement to completion and answers the number of rows it changed.
   core::result<std::int64_t> execute(std::string_view sql, const std::vector<value>& params = {});
+  // Runs one statement and hands each row to fn in place, without copying its cells; an
+  // error from fn stops the statement and is the answer.
+  core::status for_each_row(std::string_view sql, const std::vector<value>& params,
+                            const std::function<core::status(const row_view&)>& fn);
   // Runs several statements without parameters (migrations, set-up); nothing is cached.
   core::status exec_script(std::string_view sql);
 

@@ -5,6 +5,7 @@
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
 #include "rest/rest_world.h"
+#include "rest/table_reader.h"
 #include "rules/scope.h"
 
 namespace veltrano::rest::testing {
@@ -20,7 +21,7 @@ class SqlCompilerTest : public rest_world {
     return *s;
   }
 
-  core::result<statement> compile(const std::string& table, const std::string& query) {
+  core::result<read_statement> compile(const std::string& table, const std::string& query) {
     auto params = http::parse_query(query);
     EXPECT_TRUE(params.has_value()) << query;
     auto tree = parse_query_tree(*params);
@@ -95,17 +96,79 @@ TEST_F(SqlCompilerTest, orders_with_explicit_null_placement) {
 TEST_F(SqlCompilerTest, converts_types_on_the_way_out_and_embeds_with_rules) {
   auto st = compile("appointments", "select=id,patients(name),treatments(*)");
   ASSERT_TRUE(st.ok()) << st.err().message;
-  EXPECT_NE(st->sql.find("json((SELECT json_object('name'"), std::string::npos) << st->sql;
+  EXPECT_NE(st->sql.find("((SELECT json_object('name'"), std::string::npos) << st->sql;
   EXPECT_NE(st->sql.find("json_group_array"), std::string::npos) << st->sql;
   EXPECT_NE(st->sql.find("\"t1\".\"clinic_id\" IN ("), std::string::npos)
       << "the embedded table's rule applies: " << st->sql;
 
   auto typed = compile("clinic_members", "select=is_current");
   ASSERT_TRUE(typed.ok());
-  EXPECT_NE(typed->sql.find("WHEN 1 THEN json('true')"), std::string::npos) << typed->sql;
+  EXPECT_NE(typed->sql.find("WHEN 1 THEN 'true'"), std::string::npos) << typed->sql;
+  ASSERT_EQ(typed->cells.size(), 1u);
+  EXPECT_TRUE(typed->cells[0].json) << "booleans come as JSON text";
   auto js = compile("prescriptions", "select=medications");
   ASSERT_TRUE(js.ok());
   EXPECT_NE(js->sql.find("json(\"t0\".\"medications\")"), std::string::npos) << js->sql;
+}
+
+// Reads build each row's object in C++, written rows' objects are built by SQLite: both must
+// give the same bytes for the same rows, whatever the stored values hold.
+TEST_F(SqlCompilerTest, reads_write_the_same_json_as_sqlite) {
+  const std::string p = patient("A", "Quote \" back\\slash\n\t\x01\x1f\x7f \xc3\xa9 end", "98");
+  const std::string a =
+      raw("INSERT INTO appointments (clinic_id, patient_id, date, time, status) VALUES (?, ?, "
+          "'2024-05-01', NULL, 'pending') RETURNING id",
+          {clinics_["A"], p});
+  for (const store::value& price :
+       {store::value(1500.5), store::value(0.1 + 0.2), store::value(std::int64_t{3}),
+        store::value(1e300), store::value(std::string("abc\"")), store::value()}) {
+    raw("INSERT INTO treatments (appointment_id, procedure_name, procedure_price) VALUES (?, ?, "
+        "?)",
+        {a, std::string("x\r\b\f"), price});
+  }
+  raw("INSERT INTO prescriptions (clinic_id, patient_id, medications) VALUES (?, ?, "
+      "'[ {\"name\" : \"a\\u00e9\",  \"dose\": 1.50} ]')",
+      {clinics_["A"], p});
+  raw("INSERT INTO prescriptions (clinic_id, patient_id, appointment_id, medications) VALUES "
+      "(?, ?, ?, NULL)",
+      {clinics_["A"], p, a});
+
+  struct tc {
+    std::string table, query;
+  } cases[] = {
+      {"appointments", "select=*,patients(*),treatments(*)&id=eq." + a},
+      {"treatments", "select=*,appointments(date,time,patients(name))&order=created_at"},
+      {"prescriptions", "select=*,appointments(id),patients(name)&patient_id=eq." + p},
+      {"clinic_members", "select=id,is_current,clinics(name)&order=is_current"},
+  };
+  const rules::scope s = alice();
+  for (const auto& c : cases) {
+    auto params = http::parse_query(c.query);
+    ASSERT_TRUE(params.has_value()) << c.query;
+    auto tree = parse_query_tree(*params);
+    ASSERT_TRUE(tree.ok()) << c.query;
+    auto q = check_query(*cat_, *cat_->find(c.table), *tree);
+    ASSERT_TRUE(q.ok()) << c.query << ": " << q.err().message;
+    auto both = db_->read(
+        [&](store::connection& conn) -> core::result<std::pair<std::string, std::string>> {
+          auto read = run_read(conn, *q, s, true, false);
+          if (!read.ok()) return read.err();
+          // The written-rows path lists rowids in the order given: the reader's order.
+          auto ids = conn.query("SELECT json_group_array(t.rowid) FROM json_each(?) AS j JOIN " +
+                                    quote_name(c.table) + " AS t ON t.\"id\" = j.value ->> 'id'",
+                                {read->body});
+          if (!ids.ok()) return ids.err();
+          auto rep = compile_representation(q->select, s, std::get<std::string>(ids->data[0][0]));
+          if (!rep.ok()) return rep.err();
+          auto rows = conn.query(rep->sql, rep->params);
+          if (!rows.ok()) return rows.err();
+          return std::make_pair(read->body, json_array_of_rows(*rows));
+        });
+    ASSERT_TRUE(both.ok()) << c.query << ": " << both.err().message;
+    auto [by_reader, by_sqlite] = *both;
+    EXPECT_GT(by_reader.size(), 2u) << c.query;
+    EXPECT_EQ(by_reader, by_sqlite) << c.query;
+  }
 }
 
 TEST_F(SqlCompilerTest, refuses_secret_columns_in_filters_and_order) {

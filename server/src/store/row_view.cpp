@@ -1,0 +1,44 @@
+#include "store/row_view.h"
+
+#include <sqlite3.h>
+
+namespace veltrano::store {
+
+int row_view::size() const {
+  return sqlite3_column_count(stmt_);
+}
+
+row_view::kind row_view::type(int i) const {
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+      return kind::integer;
+    case SQLITE_FLOAT:
+      return kind::real;
+    case SQLITE_NULL:
+      return kind::null;
+    default:
+      return kind::text;
+  }
+}
+
+std::int64_t row_view::integer(int i) const {
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+}
+
+double row_view::real(int i) const {
+  return sqlite3_column_double(stmt_, i);
+}
+
+std::string_view row_view::text(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+  if (p == nullptr) return {};
+  return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))};
+}
+
+std::string real_as_json(double d) {
+  char buf[64];
+  sqlite3_snprintf(sizeof buf, buf, "%!0.15g", d);
+  return buf;
+}
+
+}  // namespace veltrano::store

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3_stmt;
+
+namespace veltrano::store {
+
+// The current row of a running statement, read in place: valid only inside the callback of
+// connection::for_each_row, and only until it returns.
+class row_view {
+ public:
+  enum class kind { null, integer, real, text };
+
+  explicit row_view(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+  int size() const;
+  kind type(int i) const;
+  std::int64_t integer(int i) const;
+  double real(int i) const;
+  // The cell's text (a blob's bytes); numbers are converted the way SQLite converts them.
+  std::string_view text(int i) const;
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+// A real as SQLite's JSON functions write it (15 significant digits, always with a decimal
+// point or exponent).
+std::string real_as_json(double d);
+
+}  // namespace veltrano::store
