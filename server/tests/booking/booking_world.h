@@ -11,6 +11,7 @@
 #include "booking/clinic_clock.h"
 #include "booking/procedure_env.h"
 #include "catalog/catalog.h"
+#include "migrated_database.h"
 #include "rest/change_sink.h"
 #include "rest/rpc_registry.h"
 #include "rules/scope.h"
@@ -37,14 +38,10 @@ class recorded_changes final : public rest::change_sink {
 class booking_world : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = store::database::open(tmp_.path() / "booking.db");
-    ASSERT_TRUE(db.ok()) << db.err().message;
-    db_ = std::move(*db);
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
-    ASSERT_TRUE(migrated.ok()) << migrated.err().message;
-    auto cat = db_->read([](store::connection& c) { return catalog::catalog::load(c); });
-    ASSERT_TRUE(cat.ok()) << cat.err().message;
-    schema_ = std::make_unique<catalog::catalog>(std::move(*cat));
+    auto m = testkit::open_migrated(tmp_.path() / "booking.db");
+    ASSERT_TRUE(m.ok()) << m.err().message;
+    db_ = std::move(m->db);
+    schema_ = std::make_unique<catalog::catalog>(std::move(m->schema));
 
     now_ms_ = at("2030-01-07", 10 * 60);
     env_.now = [this] { return now_ms_; };

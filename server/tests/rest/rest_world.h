@@ -14,6 +14,7 @@
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "http/router.h"
+#include "migrated_database.h"
 #include "rest/routes.h"
 #include "rest/service.h"
 #include "store/database.h"
@@ -50,14 +51,10 @@ class rest_world : public ::testing::Test {
   static constexpr const char* anon_key = "anon-key";
 
   void SetUp() override {
-    auto db = store::database::open(tmp_.path() / "rest.db");
-    ASSERT_TRUE(db.ok()) << db.err().message;
-    db_ = std::move(*db);
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
-    ASSERT_TRUE(migrated.ok()) << migrated.err().message;
-    auto cat = db_->read([](store::connection& c) { return catalog::catalog::load(c); });
-    ASSERT_TRUE(cat.ok()) << cat.err().message;
-    cat_ = std::make_unique<catalog::catalog>(std::move(*cat));
+    auto m = testkit::open_migrated(tmp_.path() / "rest.db");
+    ASSERT_TRUE(m.ok()) << m.err().message;
+    db_ = std::move(m->db);
+    cat_ = std::make_unique<catalog::catalog>(std::move(m->schema));
     verifier_ = std::make_unique<auth::token_verifier>(secret);
     svc_ = std::make_unique<service>(service{*db_, *cat_, *verifier_, procedures_, sink_});
     register_routes(router_, *svc_);

@@ -13,6 +13,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/value_codec.h"
+#include "migrated_database.h"
 #include "rules/row_rules.h"
 #include "rules/scope.h"
 #include "store/database.h"
@@ -32,14 +33,10 @@ using nlohmann::json;
 class rules_world : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = store::database::open(tmp_.path() / "rules.db");
-    ASSERT_TRUE(db.ok()) << db.err().message;
-    db_ = std::move(*db);
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
-    ASSERT_TRUE(migrated.ok()) << migrated.err().message;
-    auto cat = db_->read([](store::connection& c) { return catalog::catalog::load(c); });
-    ASSERT_TRUE(cat.ok()) << cat.err().message;
-    cat_ = std::move(*cat);
+    auto m = testkit::open_migrated(tmp_.path() / "rules.db");
+    ASSERT_TRUE(m.ok()) << m.err().message;
+    db_ = std::move(m->db);
+    cat_ = std::move(m->schema);
 
     for (const char* name : {"alice", "bob", "carol", "dave", "erin"})
       users_[name] = raw_insert(

@@ -13,6 +13,7 @@
 #include "auth/time_text.h"
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
+#include "migrated_database.h"
 #include "outbound/mailer.h"
 #include "outbound/whatsapp_sender.h"
 #include "rules/scope.h"
@@ -58,14 +59,10 @@ class recording_whatsapp : public outbound::whatsapp_sender {
 class clinic_world : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = store::database::open(tmp_.path() / "world.db");
-    ASSERT_TRUE(db.ok()) << db.err().message;
-    db_ = std::move(*db);
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
-    ASSERT_TRUE(migrated.ok()) << migrated.err().message;
-    auto cat = db_->read([](store::connection& c) { return catalog::catalog::load(c); });
-    ASSERT_TRUE(cat.ok()) << cat.err().message;
-    schema_.emplace(std::move(*cat));
+    auto m = testkit::open_migrated(tmp_.path() / "world.db");
+    ASSERT_TRUE(m.ok()) << m.err().message;
+    db_ = std::move(m->db);
+    schema_.emplace(std::move(m->schema));
 
     for (const char* name : {"owner", "nurse", "branch", "other", "lost"})
       users_[name] = insert("INSERT INTO users (email, password_hash) VALUES (?, 'x') RETURNING id",
