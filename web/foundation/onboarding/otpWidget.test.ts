@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../backend/backendClient', () => ({ backendClient: { url: 'http://backend.test' } }));
 
-import { createOtpWidget, type WidgetGlobals } from './otpWidget';
+import { createOtpWidget, OTP_SCRIPT_ELEMENT_ID, type WidgetGlobals } from './otpWidget';
 
 /** A page whose script elements load or fail by address, running `onLoad` for those that load. */
 function fakePage(outcomes: Record<string, 'load' | 'error'>, onLoad: () => void = () => {}) {
@@ -106,6 +106,22 @@ describe('the one-time-password widget', () => {
     await expect(widget(globals, page.doc).load()).rejects.toThrow(
       'MSG91 widget initialized but sendOtp never became available.',
     );
+  });
+
+  it("attaches the first script once, as the named element, and starts with the caller's callbacks", async () => {
+    const globals: WidgetGlobals = {};
+    const page = fakePage({ [PRIMARY]: 'load' }, installsWidget(globals));
+    const otp = widget(globals, page.doc);
+    const ready = vi.fn();
+    await new Promise<void>((resolve) => otp.attach(resolve));
+    otp.attach(ready);
+    expect(ready).toHaveBeenCalledTimes(1);
+    expect(page.added).toEqual([PRIMARY]);
+    expect(page.doc.getElementById(OTP_SCRIPT_ELEMENT_ID)).not.toBeNull();
+    const success = () => {};
+    expect(otp.start(success, () => {})).toBe(true);
+    expect(globals.initSendOTP).toHaveBeenCalledWith(expect.objectContaining({ success }));
+    expect(widget({}, page.doc).start(success, () => {})).toBe(false);
   });
 
   it('refuses to send or verify before the widget is there', async () => {

@@ -1,10 +1,13 @@
 import { backendClient } from '../backend/backendClient';
 
 /**
- * The one-time-password widget for sign-up and the security page: a script that puts its
- * functions on the window, tried from a primary and a fallback address. Pages reach it only
- * through `loadOtpWidget`, `sendOtpCode` and `verifyOtpCode`, so tests can swap it.
+ * The one-time-password widget (a script that puts its functions on the window), for
+ * sign-up, the security page and the master-password set-up. Pages reach it only through
+ * the functions at the foot of this module, so tests can swap it.
  */
+
+/** The id of the script element `attachOtpWidgetScript` adds. */
+export const OTP_SCRIPT_ELEMENT_ID = 'msg91-otp-script';
 
 type WidgetCallback = (answer: unknown) => void;
 
@@ -37,6 +40,12 @@ export interface OtpWidgetConfig {
 }
 
 export interface OtpWidget {
+  /** Adds the first script once, as the element `OTP_SCRIPT_ELEMENT_ID`; `onReady` runs once it has loaded. */
+  attach(onReady: () => void): void;
+  /** Whether the script has put the widget's initialiser on the page. */
+  canStart(): boolean;
+  /** Starts the widget with the given callbacks; false when its initialiser is missing. */
+  start(success: WidgetCallback, failure: WidgetCallback): boolean;
   load(): Promise<void>;
   send(identifier: string): Promise<unknown>;
   verify(code: string): Promise<unknown>;
@@ -44,7 +53,14 @@ export interface OtpWidget {
 
 const POLL_MS = 100;
 const READY_TIMEOUT_MS = 5000;
-const NOT_LOADED = 'Widget not loaded yet.';
+
+/** What `send` and `verify` fail with while the widget's methods are missing. */
+export class OtpWidgetNotLoadedError extends Error {
+  constructor() {
+    super('Widget not loaded yet.');
+    this.name = 'OtpWidgetNotLoadedError';
+  }
+}
 
 /** The widget's failures reach callers as errors carrying its own message. */
 function widgetError(answer: unknown): Error {
@@ -57,9 +73,10 @@ function widgetError(answer: unknown): Error {
   return new Error('The verification widget refused the request.');
 }
 
-function addScript(doc: Document, src: string): Promise<void> {
+function addScript(doc: Document, src: string, id?: string): Promise<void> {
   return new Promise((resolve, reject) => {
     const script = doc.createElement('script');
+    if (id) script.id = id;
     script.src = src;
     script.async = true;
     script.onload = () => resolve();
@@ -74,6 +91,19 @@ export function createOtpWidget(config: OtpWidgetConfig): OtpWidget {
   const readyTimeoutMs = config.readyTimeoutMs ?? READY_TIMEOUT_MS;
   // One attempt per page load: a failed load stays failed until the page reloads.
   let loading: Promise<void> | null = null;
+
+  const start = (success: WidgetCallback, failure: WidgetCallback) => {
+    const init = globals.initSendOTP;
+    if (typeof init !== 'function') return false;
+    init({
+      widgetId: config.widgetId,
+      tokenAuth: config.tokenAuth,
+      exposeMethods: true,
+      success,
+      failure,
+    });
+    return true;
+  };
 
   const waitForSendOtp = () =>
     new Promise<void>((resolve, reject) => {
@@ -102,28 +132,37 @@ export function createOtpWidget(config: OtpWidgetConfig): OtpWidget {
       }
     }
     if (!loaded) throw new Error('Could not load MSG91 widget script.');
-    const init = globals.initSendOTP;
-    if (typeof init !== 'function') {
+    if (
+      !start(
+        () => {},
+        () => {},
+      )
+    ) {
       throw new Error('MSG91 widget script loaded but initSendOTP is missing.');
     }
-    init({
-      widgetId: config.widgetId,
-      tokenAuth: config.tokenAuth,
-      exposeMethods: true,
-      success: () => {},
-      failure: () => {},
-    });
     await waitForSendOtp();
   };
 
   return {
+    attach(onReady) {
+      if (config.document.getElementById(OTP_SCRIPT_ELEMENT_ID)) {
+        onReady();
+        return;
+      }
+      addScript(config.document, config.scriptUrls[0], OTP_SCRIPT_ELEMENT_ID).then(
+        onReady,
+        (failure) => console.error('The verification widget could not be loaded:', failure),
+      );
+    },
+    canStart: () => typeof globals.initSendOTP === 'function',
+    start,
     load() {
       loading ??= loadOnce();
       return loading;
     },
     send(identifier) {
       const send = globals.sendOtp;
-      if (typeof send !== 'function') return Promise.reject(new Error(NOT_LOADED));
+      if (typeof send !== 'function') return Promise.reject(new OtpWidgetNotLoadedError());
       return new Promise((resolve, reject) => {
         send(
           identifier,
@@ -137,7 +176,7 @@ export function createOtpWidget(config: OtpWidgetConfig): OtpWidget {
     },
     verify(code) {
       const verify = globals.verifyOtp;
-      if (typeof verify !== 'function') return Promise.reject(new Error(NOT_LOADED));
+      if (typeof verify !== 'function') return Promise.reject(new OtpWidgetNotLoadedError());
       return new Promise((resolve, reject) => {
         verify(code, resolve, (answer) => reject(widgetError(answer)));
       });
@@ -152,34 +191,62 @@ interface OtpEnv {
   VITE_OTP_FALLBACK_SCRIPT_URL?: string;
 }
 
-const env = import.meta.env as OtpEnv;
-const localStandIn = `${backendClient.url}/otp/otp-provider.js`;
+let pageWidget: OtpWidget | null = null;
 
-/** Build settings; both addresses default to the backend's own stand-in widget. */
-export const OTP_SCRIPT_URLS = [
-  env.VITE_OTP_SCRIPT_URL || localStandIn,
-  env.VITE_OTP_FALLBACK_SCRIPT_URL || localStandIn,
-];
-
-const pageWidget = createOtpWidget({
-  scriptUrls: OTP_SCRIPT_URLS,
-  widgetId: env.VITE_OTP_WIDGET_ID ?? '',
-  tokenAuth: env.VITE_OTP_TOKEN_AUTH ?? '',
-  globals: window as unknown as WidgetGlobals,
-  document,
-});
+/** The page's widget, made on first use; both addresses default to the backend's own stand-in. */
+function page(): OtpWidget {
+  if (pageWidget) return pageWidget;
+  const env = import.meta.env as OtpEnv;
+  const localStandIn = `${backendClient.url}/otp/otp-provider.js`;
+  pageWidget = createOtpWidget({
+    scriptUrls: [
+      env.VITE_OTP_SCRIPT_URL || localStandIn,
+      env.VITE_OTP_FALLBACK_SCRIPT_URL || localStandIn,
+    ],
+    widgetId: env.VITE_OTP_WIDGET_ID ?? '',
+    tokenAuth: env.VITE_OTP_TOKEN_AUTH ?? '',
+    globals: window as unknown as WidgetGlobals,
+    document,
+  });
+  return pageWidget;
+}
 
 /** Loads and starts the widget; every call answers the same promise. */
 export function loadOtpWidget(): Promise<void> {
-  return pageWidget.load();
+  return page().load();
 }
 
 /** Sends a WhatsApp code to "91" and 10 digits; answers the widget's reply (it carries the request id). */
 export function sendOtpCode(identifier: string): Promise<unknown> {
-  return pageWidget.send(identifier);
+  return page().send(identifier);
 }
 
 /** Settles when the provider accepts the code; fails with the widget's error otherwise. */
 export function verifyOtpCode(code: string): Promise<unknown> {
-  return pageWidget.verify(code);
+  return page().verify(code);
+}
+
+/** Adds the widget's first script to the page once; `onReady` runs when it has loaded or was already there. */
+export function attachOtpWidgetScript(onReady: () => void): void {
+  page().attach(onReady);
+}
+
+export function otpWidgetCanStart(): boolean {
+  return page().canStart();
+}
+
+/** Starts the widget with callbacks of the caller's own; false when its script has not set it up. */
+export function startOtpWidget(success: WidgetCallback, failure: WidgetCallback): boolean {
+  return page().start(success, failure);
+}
+
+/** The request id a widget answer carries, when it carries one. */
+export function requestIdOf(answer: unknown): string | null {
+  if (typeof answer === 'string') return answer || null;
+  if (answer && typeof answer === 'object') {
+    const fields = answer as Record<string, unknown>;
+    if (typeof fields.request_id === 'string' && fields.request_id) return fields.request_id;
+    if (typeof fields.message === 'string' && fields.message) return fields.message;
+  }
+  return null;
 }

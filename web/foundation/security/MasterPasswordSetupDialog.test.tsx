@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeBackend } from '../layout/fakeBackendClient';
 import { MasterPasswordSetupDialog } from './MasterPasswordSetupDialog';
 import type { ClinicSettingsRow } from './masterPassword';
-import { OTP_SCRIPT_ELEMENT_ID } from './otpWidget';
+import { OTP_SCRIPT_ELEMENT_ID } from '../onboarding/otpWidget';
 
 const backend = vi.hoisted(() => ({
   current: null as unknown as ReturnType<typeof createFakeBackend>,

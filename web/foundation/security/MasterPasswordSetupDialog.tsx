@@ -9,11 +9,12 @@ import {
 } from './masterPassword';
 import {
   attachOtpWidgetScript,
+  OtpWidgetNotLoadedError,
   otpWidgetCanStart,
   requestIdOf,
   sendOtpCode,
   startOtpWidget,
-} from './otpWidget';
+} from '../onboarding/otpWidget';
 
 export interface MasterPasswordSetupDialogProps {
   open: boolean;
@@ -107,16 +108,21 @@ export function MasterPasswordSetupDialog({
     );
     sendTimer.current = setTimeout(() => {
       sendTimer.current = null;
-      const started = sendOtpCode(
-        phone.replace(/\D/g, ''),
+      sendOtpCode(phone.replace(/\D/g, '')).then(
         (answer) => {
           requestId.current = requestIdOf(answer) ?? requestId.current;
           setCodeSent(true);
           endSend(null);
         },
-        () => endSend('Could not send code. Please check the number and try again.'),
+        (failure: unknown) => {
+          if (failure instanceof OtpWidgetNotLoadedError) {
+            endSend('Verification is still loading. Please try again in a moment.');
+            return;
+          }
+          console.error('The master-password code could not be sent:', failure);
+          endSend('Could not send code. Please check the number and try again.');
+        },
       );
-      if (!started) endSend('Verification is still loading. Please try again in a moment.');
     }, SEND_DELAY_MS);
   };
 

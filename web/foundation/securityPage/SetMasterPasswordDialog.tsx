@@ -1,8 +1,7 @@
 import { KeyRound } from 'lucide-react';
 import { useId, useRef, useState } from 'react';
-import { loadOtpWidget, sendOtpCode } from '../onboarding/otpWidget';
+import { loadOtpWidget, requestIdOf, sendOtpCode } from '../onboarding/otpWidget';
 import { setMasterPassword, type ClinicSettingsRow } from '../security/masterPassword';
-import { requestIdOf } from '../security/otpWidget';
 import { Modal } from '../ui/Modal';
 import { useToast } from '../ui/ToastProvider';
 import { keepDigits, toOtpPhone } from './securityChecks';
