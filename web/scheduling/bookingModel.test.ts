@@ -138,6 +138,7 @@ describe('messages and links', () => {
   it.each([
     ['9876543210', 'https://wa.me/919876543210?'],
     ['919876543210', 'https://wa.me/919876543210?'],
+    ['9123456789', 'https://wa.me/919123456789?'],
   ])('reminds %s through click-to-chat', (phone, prefix) => {
     const link = reminderLink(appointment({ patients: { name: 'Meera', phone } }), phone, 'Smile');
     expect(link.startsWith(prefix)).toBe(true);

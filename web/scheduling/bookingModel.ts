@@ -264,9 +264,8 @@ export function confirmedMessage(appointment: Appointment, clinic: ClinicInfo): 
 
 /** WhatsApp click-to-chat with the prepared reminder text. */
 export function reminderLink(appointment: Appointment, phone: string, clinicName: string): string {
-  const number = phone.startsWith('91') ? phone : `91${phone.replace(/\D/g, '')}`;
   const text =
     `Hi ${appointment.patients?.name ?? ''}, this is a reminder for your appointment at ` +
     `${clinicName} on ${appointment.date} at ${appointment.time ?? ''}. See you soon!`;
-  return whatsappChatUrl(number, text);
+  return whatsappChatUrl(phone, text);
 }

@@ -1,3 +1,5 @@
+import { clickToChatNumber } from '../notifications/clickToChat';
+
 interface LinkEnv {
   VITE_WHATSAPP_CHAT_URL?: string;
   VITE_MAPS_URL?: string;
@@ -21,9 +23,9 @@ export const SUPPORT_CONTACTS = {
   site: env.VITE_PRODUCT_SITE_URL || 'https://veltrano.app',
 };
 
-/** A WhatsApp click-to-chat link to the number with a prepared text. */
-export function whatsappChatUrl(number: string, text: string): string {
-  return `${WHATSAPP_CHAT_URL}/${number}?text=${encodeURIComponent(text)}`;
+/** A WhatsApp click-to-chat link to the phone, country code included, with a prepared text. */
+export function whatsappChatUrl(phone: string, text: string): string {
+  return `${WHATSAPP_CHAT_URL}/${clickToChatNumber(phone)}?text=${encodeURIComponent(text)}`;
 }
 
 /** A Google Maps search for the address. */

@@ -1,7 +1,6 @@
 import { Check, MessageCircle, Pencil, ShieldCheck } from 'lucide-react';
 import { useId, type FormEvent } from 'react';
 import { whatsappChatUrl, SUPPORT_CONTACTS } from '../layout/links';
-import { clickToChatNumber } from '../notifications/clickToChat';
 import { Spinner } from '../ui/Spinner';
 import { ErrorBox } from './ErrorBox';
 import { keepCodeDigits, maskedEmail, maskedWhatsapp, offersSignIn } from './signupRules';
@@ -122,7 +121,7 @@ export function VerifyStep(props: VerifyStepProps) {
           </button>
         )}
         <a
-          href={whatsappChatUrl(clickToChatNumber(SUPPORT_CONTACTS.whatsapp), SUPPORT_TEXT)}
+          href={whatsappChatUrl(SUPPORT_CONTACTS.whatsapp, SUPPORT_TEXT)}
           target="_blank"
           rel="noopener noreferrer"
           className={`${LINK} flex items-center gap-1`}

@@ -231,6 +231,9 @@ describe('schedule rows', () => {
     expect(reminderUrl({ patients: { phone: '919876543210' } })).toMatch(
       /^https:\/\/wa\.me\/919876543210\?/,
     );
+    expect(reminderUrl({ patients: { phone: '9123456789' } })).toMatch(
+      /^https:\/\/wa\.me\/919123456789\?/,
+    );
     expect(reminderUrl({ patients: { name: 'x' } })).toBeNull();
   });
 });

@@ -49,7 +49,6 @@ export function scheduleStatusChip(row: Row): string {
 export function reminderUrl(row: Row): string | null {
   const phone = embeddedPatientPhone(row);
   if (!phone) return null;
-  const number = phone.startsWith('91') ? phone : `91${phone.replace(/\D/g, '')}`;
   const message = `Hi ${embeddedPatientName(row) ?? 'Patient'}, this is a reminder for your appointment on ${text(row.date) ?? ''} at ${text(row.time) ?? ''}. See you soon!`;
-  return whatsappChatUrl(number, message);
+  return whatsappChatUrl(phone, message);
 }
