@@ -67,6 +67,9 @@ int run_server(const core::settings& settings) {
   auth::service auth_service(**db, settings, *mailer, *jwt_secret);
 
   http::router routes;
+  // Made before the parts that hold its connections (the change hub), so it goes last: its
+  // event loop must outlive every socket.
+  http::server server(routes, settings.host, settings.port, threads);
   routes.set_guard(require_api_key(settings.anon_key));
   auth::register_routes(routes, auth_service);
 
@@ -105,7 +108,6 @@ int run_server(const core::settings& settings) {
   routes.set_fallback(
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });
 
-  http::server server(routes, settings.host, settings.port, threads);
   server.set_upgrade_handler("/realtime/v1/websocket", changes);
   if (auto st = server.start(); !st) return fail(st.err().message);
   core::settings shown = settings;
