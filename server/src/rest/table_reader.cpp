@@ -75,20 +75,25 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
   auto st = compile_read(q, s);
   if (!st.ok()) return std::move(st).err();
   const std::vector<read_cell>& cells = st->cells;
-  a.body.push_back('[');
+  // The answer is written into this thread's buffer, which keeps its capacity from request to
+  // request, and copied out once at its final size: growing a fresh string for every answer
+  // made the allocator hand large blocks back to the system and fault them in again.
+  thread_local std::string buffer;
+  buffer.assign(1, '[');
   auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
-    if (a.rows++ > 0) a.body.push_back(',');
-    a.body.push_back('{');
+    if (a.rows++ > 0) buffer.push_back(',');
+    buffer.push_back('{');
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) a.body.push_back(',');
-      a.body += cells[i].key;
-      append_cell(a.body, row, static_cast<int>(i), cells[i].json);
+      if (i > 0) buffer.push_back(',');
+      buffer += cells[i].key;
+      append_cell(buffer, row, static_cast<int>(i), cells[i].json);
     }
-    a.body.push_back('}');
+    buffer.push_back('}');
     return core::status(core::ok_v);
   });
   if (!done.ok()) return std::move(done).err();
-  a.body.push_back(']');
+  buffer.push_back(']');
+  a.body.assign(buffer);
   return a;
 }
 
