@@ -1,7 +1,8 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PublicBookingPage } from './PublicBookingPage';
+import { COUPON_CHECK_DELAY_MS } from './publicBooking/useCouponCheck';
 import { toLocalDateKey } from './slotEngine';
 
 type Answer = { data: unknown; error: { message: string } | null };
@@ -53,12 +54,30 @@ const campaignRow = {
   ],
 };
 
-// A day of next month: always in the future, always inside the picker after one step.
-const nextMonth = new Date(new Date().getFullYear(), new Date().getMonth() + 1, 15);
+// The page's clock is fixed, so the chosen day is always ahead of "today", on any date and
+// in any time zone: a day of next month, inside the picker after one step.
+const TODAY = new Date(2030, 0, 10, 8, 0);
+const nextMonth = new Date(TODAY.getFullYear(), TODAY.getMonth() + 1, 15);
 const dayKey = toLocalDateKey(nextMonth);
 const calls = (name: string) => backend.rpc.filter((call) => call.name === name);
 
+/** Lets the backend's answers arrive and runs the timers due within `ms`, with React's updates. */
+const settle = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+// The clock only moves when a test moves it: the coupon check's pause after typing runs
+// exactly when asked, however slowly the keystrokes arrive.
+const setupUser = () => userEvent.setup({ delay: null });
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
 beforeEach(() => {
+  vi.useFakeTimers({ now: TODAY });
+  // Testing Library ends each user action with a zero-delay timer, which it runs itself
+  // only where it finds Jest's clock; this hands it the fake clock.
+  vi.stubGlobal('jest', { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) });
   backend.rpc = [];
   backend.sends = [];
   backend.answers = {
@@ -80,7 +99,8 @@ beforeEach(() => {
 });
 
 async function fillPatient(user: ReturnType<typeof userEvent.setup>) {
-  await screen.findByRole('heading', { name: 'Smile Dental' });
+  await settle();
+  screen.getByRole('heading', { name: 'Smile Dental' });
   await user.type(screen.getByLabelText('Full Name *'), 'Asha Rao');
   await user.type(screen.getByLabelText('Age *'), '34');
   await user.selectOptions(screen.getByLabelText('Gender'), 'Female');
@@ -97,8 +117,9 @@ describe('PublicBookingPage', () => {
   it('shows only the inactive-link message for a slug of no clinic', async () => {
     backend.answers.get_clinic_booking_info = () => ok([]);
     render(<PublicBookingPage slug="nobody" />);
+    await settle();
     expect(
-      await screen.findByText(
+      screen.getByText(
         'This booking link is no longer active. Please contact the clinic directly.',
       ),
     ).toBeInTheDocument();
@@ -107,7 +128,7 @@ describe('PublicBookingPage', () => {
   });
 
   it('books with a coupon: free times, the checked code, the notes, the redeem and the messages', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     render(<PublicBookingPage slug="smile" />);
     await fillPatient(user);
     expect(screen.getByLabelText('WhatsApp Number *')).toHaveValue('9876543210');
@@ -115,7 +136,8 @@ describe('PublicBookingPage', () => {
     await chooseDay(user);
 
     // One doctor and 09:30 taken: 09:00, 10:00 and 10:30 remain.
-    await screen.findByRole('button', { name: '09:00' });
+    await settle();
+    screen.getByRole('button', { name: '09:00' });
     expect(screen.queryByRole('button', { name: '09:30' })).not.toBeInTheDocument();
     expect(calls('get_public_busy_slots')[0].args).toEqual({ p_clinic_id: 'c1', p_date: dayKey });
     await user.click(screen.getByRole('button', { name: /Next Available/ }));
@@ -125,7 +147,9 @@ describe('PublicBookingPage', () => {
     expect(screen.getByText('For our members')).toBeInTheDocument();
     await user.type(screen.getByLabelText('Coupon Code'), 'pc-12345');
     expect(screen.getByLabelText('Coupon Code')).toHaveValue('PC-12345');
-    await screen.findByText('Code applied — offers below.');
+    expect(screen.getByRole('status', { name: 'Checking code' })).toBeInTheDocument();
+    await settle(COUPON_CHECK_DELAY_MS);
+    screen.getByText('Code applied — offers below.');
     expect(calls('check_privilege_coupon')).toEqual([
       { name: 'check_privilege_coupon', args: { p_slug: 'smile', p_code: 'PC-12345' } },
     ]);
@@ -133,7 +157,8 @@ describe('PublicBookingPage', () => {
 
     await user.type(screen.getByLabelText('Reason for Visit'), 'Tooth ache');
     await user.click(screen.getByRole('button', { name: 'Book Appointment' }));
-    const dialog = await screen.findByRole('dialog', { name: 'Appointment Requested!' });
+    await settle();
+    const dialog = screen.getByRole('dialog', { name: 'Appointment Requested!' });
     expect(within(dialog).getByText(/Thanks for booking with Smile Dental\./)).toBeInTheDocument();
 
     expect(calls('create_public_booking')[0].args).toEqual({
@@ -154,7 +179,7 @@ describe('PublicBookingPage', () => {
       p_phone: '9876543210',
     });
     // The alert phone equals the clinic's phone: one alert, not two.
-    await waitFor(() => expect(backend.sends).toHaveLength(2));
+    expect(backend.sends).toHaveLength(2);
     expect(backend.sends.map((s) => [s.eventKey, s.recipientPhone])).toEqual([
       ['appointment_booked', '9876543210'],
       ['new_online_booking_alert', '9800000001'],
@@ -172,11 +197,12 @@ describe('PublicBookingPage', () => {
   });
 
   it('never checks a three-character code and refuses to book with it', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     render(<PublicBookingPage slug="smile" />);
     await fillPatient(user);
     await chooseDay(user);
-    await user.click(await screen.findByRole('button', { name: '10:00' }));
+    await settle();
+    await user.click(screen.getByRole('button', { name: '10:00' }));
     await user.click(screen.getByLabelText('I have a Privilege Card code'));
     await user.type(screen.getByLabelText('Coupon Code'), 'ABCD');
     await user.type(screen.getByLabelText('Coupon Code'), '{Backspace}');
@@ -185,21 +211,24 @@ describe('PublicBookingPage', () => {
     expect(screen.getByRole('alert')).toHaveTextContent(
       'Enter a valid privilege card code before booking.',
     );
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await settle(COUPON_CHECK_DELAY_MS + 100);
     expect(calls('check_privilege_coupon')).toHaveLength(0);
     expect(calls('create_public_booking')).toHaveLength(0);
   });
 
   it('shows an invalid code with its reason, and a failed check as "Code not found."', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     render(<PublicBookingPage slug="smile" />);
-    await screen.findByRole('heading', { name: 'Smile Dental' });
+    await settle();
+    screen.getByRole('heading', { name: 'Smile Dental' });
     await user.click(screen.getByLabelText('I have a Privilege Card code'));
     await user.type(screen.getByLabelText('Coupon Code'), 'PC-99999');
-    expect(await screen.findByText('This code has already been used.')).toBeInTheDocument();
+    await settle(COUPON_CHECK_DELAY_MS);
+    expect(screen.getByText('This code has already been used.')).toBeInTheDocument();
     backend.answers.check_privilege_coupon = () => ({ data: null, error: { message: 'boom' } });
     await user.type(screen.getByLabelText('Coupon Code'), '9');
-    expect(await screen.findByText('Code not found.')).toBeInTheDocument();
+    await settle(COUPON_CHECK_DELAY_MS);
+    expect(screen.getByText('Code not found.')).toBeInTheDocument();
   });
 
   it('names a closed day without asking for busy times, and keeps the form on a refused booking', async () => {
@@ -210,7 +239,7 @@ describe('PublicBookingPage', () => {
       data: null,
       error: { message: 'This time is no longer available. Please pick another time.' },
     });
-    const user = userEvent.setup();
+    const user = setupUser();
     render(<PublicBookingPage slug="smile" />);
     await fillPatient(user);
     await user.click(screen.getByRole('button', { name: 'Select a date' }));
@@ -224,9 +253,11 @@ describe('PublicBookingPage', () => {
     await user.click(screen.getByRole('button', { name: /, / }));
     await user.click(screen.getByRole('button', { name: 'Next month' }));
     await user.click(screen.getByRole('button', { name: dayKey }));
-    await user.click(await screen.findByRole('button', { name: '10:30' }));
+    await settle();
+    await user.click(screen.getByRole('button', { name: '10:30' }));
     await user.click(screen.getByRole('button', { name: 'Book Appointment' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent(
+    await settle();
+    expect(screen.getByRole('alert')).toHaveTextContent(
       'This time is no longer available. Please pick another time.',
     );
     expect(screen.getByLabelText('Full Name *')).toHaveValue('Asha Rao');
