@@ -29,7 +29,7 @@ vi.mock('./attendanceRecords', () => ({
 vi.mock('./clinicLocation', () => ({ readClinicLocation: mocks.readClinicLocation }));
 
 import { attendanceDayKey } from './attendanceDay';
-import { useAutoClock } from './useAutoClock';
+import { OUT_OF_RANGE_MS, useAutoClock } from './useAutoClock';
 
 const PIN = { lat: 12.9716, lng: 77.5946 };
 const metresNorth = (metres: number) => PIN.lat + (metres / (6371000 * Math.PI)) * 180;
@@ -75,6 +75,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.clearAllMocks();
 });
@@ -107,6 +108,8 @@ describe('useAutoClock', () => {
     ['an owner 151 m away clocks out', 'admin', 151, 'off', 1],
     ['a receptionist at exactly the radius clocks out', 'receptionist', 150, 'off', 1],
   ])('%s', async (_name, role, metres, status, writes) => {
+    // The refusal's red pause passes when the test moves the clock, not in real time.
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     mocks.role = role;
     standAt(metresNorth(metres));
     const hook = await mounted({ clock_in_at: 'x', clock_out_at: null });
@@ -119,6 +122,7 @@ describe('useAutoClock', () => {
           'error',
         ],
       ]);
+      await act(() => vi.advanceTimersByTimeAsync(OUT_OF_RANGE_MS));
       await waitFor(() => expect(hook.result.current.status).toBe(status), { timeout: 4000 });
     } else {
       expect(hook.result.current).toMatchObject({ status, clockedOutToday: true });

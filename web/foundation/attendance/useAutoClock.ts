@@ -20,7 +20,7 @@ export interface AutoClockState {
 }
 
 /** How long a refusal shows red before the switch returns. */
-const OUT_OF_RANGE_MS = 2500;
+export const OUT_OF_RANGE_MS = 2500;
 
 /**
  * The signed-in staff member's clock for today, fenced by the clinic's pin and radius.
