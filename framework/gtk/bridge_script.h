@@ -2,9 +2,24 @@
 
 namespace veltrano::framework::gtk {
 
-// Injected into every page before its own scripts: window.__VELTRANO__.invoke(cmd, args)
-// posts {id, cmd, args} to the host and resolves with its reply; the host calls
-// window.__veltrano_receive with replies and events.
+// The script world that holds the host's message channel. Page scripts and frames run in the
+// page's own world and cannot reach the channel, so every message comes through the world's
+// script, which stamps it with the address of the document that sent it.
+inline constexpr const char* bridge_world = "veltrano-bridge";
+
+// Injected into the top frame's bridge world: forwards each invoke event of its document to the
+// host as {address, message}.
+inline constexpr const char* bridge_channel_script = R"JS((() => {
+  const channel = window.webkit.messageHandlers.veltrano;
+  document.addEventListener("veltrano:invoke", (event) => {
+    if (typeof event.detail !== "string") return;
+    channel.postMessage(JSON.stringify({ address: document.location.href, message: event.detail }));
+  });
+})();)JS";
+
+// Injected into the top frame's page world before its own scripts:
+// window.__VELTRANO__.invoke(cmd, args) sends {id, cmd, args} to the host and resolves with its
+// reply; the host calls window.__veltrano_receive with replies and events.
 inline constexpr const char* bridge_script = R"JS((() => {
   if (window.__VELTRANO__) return;
   const pending = new Map();
@@ -30,7 +45,8 @@ inline constexpr const char* bridge_script = R"JS((() => {
         return new Promise((resolve, reject) => {
           const id = next++;
           pending.set(id, { resolve, reject });
-          window.webkit.messageHandlers.veltrano.postMessage(JSON.stringify({ id, cmd, args }));
+          const detail = JSON.stringify({ id, cmd, args });
+          document.dispatchEvent(new CustomEvent("veltrano:invoke", { detail }));
         });
       },
       transformCallback(handler) {

@@ -8,6 +8,7 @@
 
 #include "framework/app.h"
 #include "framework/gtk/bridge_script.h"
+#include "framework/page_origin.h"
 
 namespace veltrano::framework::gtk {
 
@@ -82,12 +83,18 @@ class GtkEngine : public Engine {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* channel = webkit_user_script_new_for_world(
+        bridge_channel_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, channel);
+    webkit_user_script_unref(channel);
     WebKitUserScript* script =
         webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler(content, handler_name);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, handler_name,
+                                                                         bridge_world);
     GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
     g_object_unref(content);
     WebKitSettings* view_settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
@@ -345,20 +352,30 @@ class GtkEngine : public Engine {
     g_bytes_unref(bytes);
   }
 
+  // The origin comes from the sending document's address as the channel script read it, not
+  // from the web view's address, which may already name the next page.
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data) {
     auto* window = static_cast<Window*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     char* text = jsc_value_to_string(value);
-    const char* uri = webkit_web_view_get_uri(window->view);
-    const std::string address = uri ? uri : "";
-    const bool local = address.rfind(std::string(app_scheme) + ":", 0) == 0;
-    BridgeCall call{window->label, window->label,
-                    local ? PageOrigin::application() : PageOrigin::remote(address), text};
+    const nlohmann::json envelope = nlohmann::json::parse(text, nullptr, false);
     g_free(text);
     GtkEngine* engine = window->engine;
-    if (engine->receiver_) engine->send_to_page(call.webview_label, engine->receiver_(call));
+    if (!engine->receiver_) return;
+    const bool well_formed = envelope.is_object() && envelope.contains("address") &&
+                             envelope["address"].is_string() && envelope.contains("message") &&
+                             envelope["message"].is_string();
+    if (!well_formed) {
+      std::fprintf(stderr, "window \"%s\": dropped a bridge message without its sender\n",
+                   window->label.c_str());
+      return;
+    }
+    BridgeCall call{window->label, window->label,
+                    page_origin_of(envelope["address"].get<std::string>()),
+                    envelope["message"].get<std::string>()};
+    engine->send_to_page(call.webview_label, engine->receiver_(call));
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

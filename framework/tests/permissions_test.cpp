@@ -2,12 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/page_origin.h"
 #include "framework/tests/test_support.h"
 
 namespace veltrano::framework {
 namespace {
 
 using testing::local_grant;
+
+// Only the application scheme's own origin is local; every other address is a remote page.
+TEST(PageOrigin, IsLocalForTheApplicationSchemeOriginOnly) {
+  struct Case {
+    const char* address;
+    bool local;
+  };
+  const Case cases[] = {
+      {"veltrano://localhost/", true},
+      {"veltrano://localhost/patients?tab=notes#top", true},
+      {"VELTRANO://LocalHost/index.html", true},
+      {"veltrano://localhost:8080/", false},
+      {"veltrano://localhost.example.com/", false},
+      {"veltrano://other/", false},
+      {"http://localhost/", false},
+      {"https://app.veltrano.com/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const PageOrigin origin = page_origin_of(c.address);
+    EXPECT_EQ(origin.local, c.local) << c.address;
+    if (!c.local) {
+      EXPECT_EQ(origin.address, c.address);
+    }
+  }
+}
 
 TEST(JudgeRequest, AllowsLocalPagesOfTheGrantedWindowOnly) {
   const CommandAuthority authority = testing::test_authority();
