@@ -1,4 +1,5 @@
 import { backendClient } from '../backend/backendClient';
+import { currentMembership } from '../clinic/readClinicScope';
 import { applyBrandColors, setFavicon } from './brandTheme';
 
 interface BrandRow {
@@ -6,22 +7,6 @@ interface BrandRow {
   secondary_color: string | null;
   logo_url: string | null;
   favicon_url: string | null;
-}
-
-async function currentClinicId(userId: string): Promise<string | null> {
-  const current = await backendClient
-    .from<{ clinic_id: string }>('clinic_members')
-    .select('clinic_id')
-    .eq('user_id', userId)
-    .eq('is_current', true)
-    .maybeSingle();
-  if (!current.error) return current.data?.clinic_id ?? null;
-  const first = await backendClient
-    .from<{ clinic_id: string }>('clinic_members')
-    .select('clinic_id')
-    .eq('user_id', userId)
-    .limit(1);
-  return first.error ? null : (first.data?.[0]?.clinic_id ?? null);
 }
 
 /**
@@ -33,7 +18,7 @@ export async function preloadClinicBranding(): Promise<void> {
     const { data } = await backendClient.auth.getSession();
     const userId = data?.session?.user.id;
     if (!userId) return;
-    const clinicId = await currentClinicId(userId);
+    const clinicId = await currentMembership(userId);
     if (!clinicId) return;
     const settings = await backendClient
       .from<BrandRow>('clinic_settings')

@@ -10,7 +10,7 @@ export interface ClinicScope {
 const NO_CLINIC: ClinicScope = { clinicId: null, rootClinicId: null };
 
 /** The clinic of the user's membership marked current; only if that read fails, the first one. */
-async function currentMembership(userId: string): Promise<string | null> {
+export async function currentMembership(userId: string): Promise<string | null> {
   const current = await backendClient
     .from<{ clinic_id: string }>('clinic_members')
     .select('clinic_id')
