@@ -3,11 +3,11 @@ import { useState } from 'react';
 import type { ClinicSettingsRow } from '../security/masterPassword';
 import { useToast } from '../ui/ToastProvider';
 import {
-  keepDigits,
   sendRecoveryEmailCode,
   verifyRecoveryEmail,
   type RecoveryEmailAnswer,
 } from './securityChecks';
+import { CodeEntry } from './CodeEntry';
 import { FIELD, PRIMARY, SECONDARY, SecurityCard, VerifiedChip } from './securityStyles';
 
 export interface EmailCardProps {
@@ -107,31 +107,15 @@ export function EmailCard({ row, onSaved }: EmailCardProps) {
             </button>
           ) : (
             <>
-              <input
-                aria-label="Email code"
-                inputMode="numeric"
-                autoComplete="one-time-code"
-                placeholder="6-digit code"
-                value={code}
-                onChange={(event) => setCode(keepDigits(event.target.value, 6))}
-                className={FIELD}
+              <CodeEntry
+                label="Email code"
+                code={code}
+                onCode={setCode}
+                checking={checking}
+                onVerify={() => void verify()}
+                sending={sending}
+                onResend={() => void send()}
               />
-              <button
-                type="button"
-                disabled={checking}
-                onClick={() => void verify()}
-                className={PRIMARY}
-              >
-                {checking ? 'Verifying...' : 'Verify'}
-              </button>
-              <button
-                type="button"
-                disabled={sending}
-                onClick={() => void send()}
-                className={SECONDARY}
-              >
-                Resend
-              </button>
             </>
           )}
           <button type="button" onClick={() => setEditing(false)} className={SECONDARY}>

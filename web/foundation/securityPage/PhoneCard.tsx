@@ -4,6 +4,7 @@ import type { ClinicSettingsRow } from '../security/masterPassword';
 import { useToast } from '../ui/ToastProvider';
 import { loadOtpWidget, sendOtpCode } from '../onboarding/otpWidget';
 import { keepDigits, toOtpPhone, verifyRecoveryPhone } from './securityChecks';
+import { CodeEntry } from './CodeEntry';
 import { FIELD, PRIMARY, SECONDARY, SecurityCard, VerifiedChip } from './securityStyles';
 
 export interface PhoneCardProps {
@@ -104,31 +105,15 @@ export function PhoneCard({ row, onSaved }: PhoneCardProps) {
         </div>
       ) : (
         <div className="flex flex-wrap gap-2">
-          <input
-            aria-label="Phone code"
-            inputMode="numeric"
-            autoComplete="one-time-code"
-            placeholder="6-digit code"
-            value={code}
-            onChange={(event) => setCode(keepDigits(event.target.value, 6))}
-            className={FIELD}
+          <CodeEntry
+            label="Phone code"
+            code={code}
+            onCode={setCode}
+            checking={checking}
+            onVerify={() => void verify()}
+            sending={sending}
+            onResend={() => void send()}
           />
-          <button
-            type="button"
-            disabled={checking}
-            onClick={() => void verify()}
-            className={PRIMARY}
-          >
-            {checking ? 'Verifying...' : 'Verify'}
-          </button>
-          <button
-            type="button"
-            disabled={sending}
-            onClick={() => void send()}
-            className={SECONDARY}
-          >
-            Resend
-          </button>
           <button type="button" onClick={cancel} className={SECONDARY}>
             Cancel
           </button>
