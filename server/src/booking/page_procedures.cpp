@@ -7,8 +7,8 @@
 #include "booking/plain_text.h"
 #include "booking/public_clinic.h"
 #include "booking/public_messages.h"
-#include "booking/rate_limiter.h"
 #include "catalog/value_codec.h"
+#include "limits/rate_limiter.h"
 #include "rules/stored_value.h"
 
 namespace veltrano::booking {
@@ -19,7 +19,7 @@ namespace {
 core::result<std::optional<public_clinic>> slug_clinic(rest::rpc_context& ctx,
                                                        const nlohmann::json& args,
                                                        const procedure_env& env) {
-  auto admitted = rate_limiter::admit(
+  auto admitted = limits::rate_limiter::admit(
       ctx.conn, {{rate_key("booking_page", ctx.client_address), env.limits.page_reads}}, env.now(),
       message::too_many);
   if (!admitted) return std::move(admitted).err();
@@ -134,7 +134,7 @@ core::result<nlohmann::json> get_active_offer_campaign(rest::rpc_context& ctx,
 core::result<nlohmann::json> get_public_busy_slots(rest::rpc_context& ctx,
                                                    const nlohmann::json& args,
                                                    const procedure_env& env) {
-  auto admitted = rate_limiter::admit(
+  auto admitted = limits::rate_limiter::admit(
       ctx.conn, {{rate_key("get_public_busy_slots", ctx.client_address), env.limits.busy_slots}},
       env.now(), message::too_many);
   if (!admitted) return std::move(admitted).err();

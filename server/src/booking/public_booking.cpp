@@ -7,8 +7,8 @@
 #include "booking/plain_text.h"
 #include "booking/public_clinic.h"
 #include "booking/public_messages.h"
-#include "booking/rate_limiter.h"
 #include "catalog/value_codec.h"
+#include "limits/rate_limiter.h"
 #include "rules/stored_value.h"
 
 namespace veltrano::booking {
@@ -77,7 +77,7 @@ core::result<nlohmann::json> create_public_booking(rest::rpc_context& ctx,
   store::connection& c = ctx.conn;
   const std::int64_t now_ms = env.now();
   const clinic_now now = clinic_now_at(now_ms);
-  auto admitted = rate_limiter::admit(
+  auto admitted = limits::rate_limiter::admit(
       c, {{rate_key("create_public_booking", ctx.client_address), env.limits.bookings_per_hour}},
       now_ms, message::too_many_bookings);
   if (!admitted) return std::move(admitted).err();
@@ -92,11 +92,11 @@ core::result<nlohmann::json> create_public_booking(rest::rpc_context& ctx,
 
   auto form = read_booking_form(args, now);
   if (!form) return std::move(form).err();
-  auto per_phone =
-      rate_limiter::admit(c,
-                          {{rate_key("create_public_booking:phone", clinic_id + ":" + form->phone),
-                            env.limits.bookings_per_phone_day}},
-                          now_ms, message::too_many_for_phone);
+  auto per_phone = limits::rate_limiter::admit(
+      c,
+      {{rate_key("create_public_booking:phone", clinic_id + ":" + form->phone),
+        env.limits.bookings_per_phone_day}},
+      now_ms, message::too_many_for_phone);
   if (!per_phone) return std::move(per_phone).err();
 
   auto clinic_row = c.query(

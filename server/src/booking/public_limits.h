@@ -1,14 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "limits/rate_limiter.h"
 
 namespace veltrano::booking {
 
-// At most `count` calls within `window_seconds`.
-struct rate {
-  int count;
-  std::int64_t window_seconds;
-};
+using limits::rate;
 
 // Limits of the public booking procedures, per client address unless named otherwise. These are
 // server settings; the defaults below are the shipped values.

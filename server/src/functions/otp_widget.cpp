@@ -1,7 +1,7 @@
 #include "functions/otp_widget.h"
 
 #include "functions/phone_number.h"
-#include "functions/rate_gate.h"
+#include "limits/rate_limiter.h"
 #include "rules/row_fields.h"
 
 namespace veltrano::functions {
@@ -92,14 +92,14 @@ function_answer otp_widget::send(service& svc, const call& c) {
   if (!identifier) return widget_error(400, "Invalid phone number.");
   const auto& lim = svc.limits();
   std::int64_t now = svc.now();
-  const std::vector<rate_limit> limits = {
+  const std::vector<limits::rate_rule> limits = {
       {"otp:send:phone:" + *identifier, lim.otp_send_per_identifier_minute, 60},
       {"otp:send:phone:" + *identifier, lim.otp_send_per_identifier_hour, 3600},
       {"otp:send:client:" + c.client_address, lim.otp_send_per_client_hour, 3600}};
   auto room = svc.db().write([&](store::connection& conn) -> core::result<bool> {
-    auto r = rate_gate::has_room(conn, limits, now);
+    auto r = limits::rate_limiter::has_room(conn, limits, now * 1000);
     if (!r || !*r) return r;
-    if (auto s = rate_gate::record(conn, {limits[0], limits[2]}, now); !s)
+    if (auto s = limits::rate_limiter::record(conn, {limits[0], limits[2]}, now * 1000); !s)
       return std::move(s).err();
     return true;
   });
@@ -113,10 +113,10 @@ function_answer otp_widget::send(service& svc, const call& c) {
 
 function_answer otp_widget::verify(service& svc, const call& c) {
   auto room = svc.db().write([&](store::connection& conn) {
-    return rate_gate::take(
+    return limits::rate_limiter::take(
         conn,
         {{"otp:verify:client:" + c.client_address, svc.limits().otp_verify_per_client_hour, 3600}},
-        svc.now());
+        svc.now() * 1000);
   });
   if (!room) return widget_error(room.err().http_status, room.err().message);
   if (!*room) return widget_error(429, "Too many attempts. Please try again later.");

@@ -4,8 +4,8 @@
 #include "auth/crypto.h"
 #include "core/log.h"
 #include "functions/phone_number.h"
-#include "functions/rate_gate.h"
 #include "functions/six_digit_code.h"
+#include "limits/rate_limiter.h"
 #include "rules/row_fields.h"
 #include "rules/stored_value.h"
 
@@ -42,17 +42,18 @@ function_answer signup_codes::send(service& svc, const call& c) {
   const auto& lim = svc.limits();
   std::int64_t now = svc.now();
   std::string code = make_six_digit_code();
-  const std::vector<rate_limit> limits = {
+  const std::vector<limits::rate_rule> limits = {
       {"fn:signup-otp:address:" + *email, lim.signup_per_address_minute, 60},
       {"fn:signup-otp:address:" + *email, lim.signup_per_address_hour, 3600},
       {"fn:signup-otp:client:" + c.client_address, lim.signup_per_client_hour, 3600}};
   auto stored = svc.db().write([&](store::connection& conn) -> core::status {
-    auto room = rate_gate::has_room(conn, limits, now);
+    auto room = limits::rate_limiter::has_room(conn, limits, now * 1000);
     if (!room) return std::move(room).err();
     if (!*room)
       return core::too_many_requests("Please wait a minute before asking for a new code.");
     // One event per distinct key: the address's minute and hour limits share a key.
-    if (auto r = rate_gate::record(conn, {limits[0], limits[2]}, now); !r) return r;
+    if (auto r = limits::rate_limiter::record(conn, {limits[0], limits[2]}, now * 1000); !r)
+      return r;
     auto ins = conn.execute(
         "INSERT INTO \"verification_codes\" (\"purpose\", \"target\", \"phone\", \"code_hash\", "
         "\"expires_at\", \"created_at\") VALUES ('signup', ?, ?, ?, ?, ?)",
@@ -84,10 +85,10 @@ function_answer signup_codes::verify(service& svc, const call& c) {
   std::int64_t now = svc.now();
 
   auto verified = svc.db().write([&](store::connection& conn) -> core::result<bool> {
-    auto room = rate_gate::take(conn,
-                                {{"fn:signup-verify:client:" + c.client_address,
-                                  svc.limits().signup_verify_per_client_hour, 3600}},
-                                now);
+    auto room = limits::rate_limiter::take(conn,
+                                           {{"fn:signup-verify:client:" + c.client_address,
+                                             svc.limits().signup_verify_per_client_hour, 3600}},
+                                           now * 1000);
     if (!room) return std::move(room).err();
     if (!*room) return core::too_many_requests("Too many attempts. Please try again later.");
     if (!email || !phone) return false;

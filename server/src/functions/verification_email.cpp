@@ -2,8 +2,8 @@
 
 #include "auth/credentials.h"
 #include "core/log.h"
-#include "functions/rate_gate.h"
 #include "functions/six_digit_code.h"
+#include "limits/rate_limiter.h"
 #include "rules/row_fields.h"
 #include "rules/scope.h"
 
@@ -23,11 +23,11 @@ function_answer send_verification_email(service& svc, const call& c) {
     auto s = rules::resolve_scope(conn, svc.schema(), c.who);
     if (!s) return std::move(s).err();
     if (!s->current_clinic) return core::forbidden("You are not a member of a clinic.");
-    auto room = rate_gate::take(
+    auto room = limits::rate_limiter::take(
         conn,
         {{"fn:verification-email:address:" + *email, lim.verification_email_per_address_minute, 60},
          {"fn:verification-email:user:" + *s->user_id, lim.verification_email_per_user_hour, 3600}},
-        now);
+        now * 1000);
     if (!room) return std::move(room).err();
     if (!*room)
       return core::too_many_requests("Please wait a minute before asking for a new code.");

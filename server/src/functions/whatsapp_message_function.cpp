@@ -5,7 +5,7 @@
 #include "functions/message_events.h"
 #include "functions/phone_number.h"
 #include "functions/public_booking_sends.h"
-#include "functions/rate_gate.h"
+#include "limits/rate_limiter.h"
 #include "rules/row_fields.h"
 #include "rules/scope.h"
 #include "rules/stored_value.h"
@@ -83,11 +83,11 @@ function_answer send_whatsapp_message(service& svc, const call& c) {
     std::string clinic_key = "wa:clinic:" + *clinic_id;
     if (anonymous) {
       // The booking decides access, so it is checked before anything about the clinic shows.
-      const std::vector<rate_limit> limits = {
+      const std::vector<limits::rate_rule> limits = {
           {"wa:anon:" + c.client_address, lim.whatsapp_anonymous_per_client_hour, 3600},
           {clinic_key, lim.whatsapp_per_clinic_hour, 3600},
           {to_key, lim.whatsapp_per_recipient_event_hour, 3600}};
-      auto room = rate_gate::has_room(conn, limits, now);
+      auto room = limits::rate_limiter::has_room(conn, limits, now * 1000);
       if (!room) return std::move(room).err();
       if (!*room) return too_many();
       auto claim = public_booking_sends::take(conn, *clinic_id, *event_key, *recipient,
@@ -95,7 +95,8 @@ function_answer send_whatsapp_message(service& svc, const call& c) {
       if (!claim) return std::move(claim).err();
       p.variables = claim->variables;
       p.claim = std::move(*claim);
-      if (auto r = rate_gate::record(conn, limits, now); !r) return std::move(r).err();
+      if (auto r = limits::rate_limiter::record(conn, limits, now * 1000); !r)
+        return std::move(r).err();
     } else {
       auto s = rules::resolve_scope(conn, svc.schema(), c.who);
       if (!s) return std::move(s).err();
@@ -113,10 +114,11 @@ function_answer send_whatsapp_message(service& svc, const call& c) {
       return p;
     }
     if (!anonymous) {
-      auto room = rate_gate::take(conn,
-                                  {{clinic_key, lim.whatsapp_per_clinic_hour, 3600},
-                                   {to_key, lim.whatsapp_per_recipient_event_hour, 3600}},
-                                  now);
+      auto room =
+          limits::rate_limiter::take(conn,
+                                     {{clinic_key, lim.whatsapp_per_clinic_hour, 3600},
+                                      {to_key, lim.whatsapp_per_recipient_event_hour, 3600}},
+                                     now * 1000);
       if (!room) return std::move(room).err();
       if (!*room) return too_many();
     }

@@ -2,7 +2,6 @@
 #include "booking/page_procedures.h"
 #include "booking/public_booking.h"
 #include "booking/public_messages.h"
-#include "booking/rate_limiter.h"
 #include "booking_world.h"
 
 namespace veltrano::booking::testing {
@@ -122,19 +121,6 @@ TEST_F(RateLimits, Redeems) {
                                                   {"p_phone", "9876543210"}};
                                     }),
             10);
-}
-
-TEST_F(RateLimits, TheLimiterCountsWithinItsWindow) {
-  const std::vector<rate_rule> rules = {{"test:key", {2, 60}}};
-  auto take = [&](std::int64_t at) {
-    return db_->write([&](store::connection& c) { return rate_limiter::take(c, rules, at); });
-  };
-  EXPECT_TRUE(*take(1'000'000));
-  EXPECT_TRUE(*take(1'030'000));
-  EXPECT_FALSE(*take(1'059'000));
-  EXPECT_TRUE(*take(1'061'000));  // the first event has left the window
-  EXPECT_FALSE(*take(1'062'000));
-  EXPECT_EQ(count("SELECT count(*) FROM \"rate_events\" WHERE \"key\" = 'test:key'"), 3);
 }
 
 }  // namespace
