@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { createOwner, setMasterPassword, signIn } from './foundation2-fixtures.mjs';
+import { createOwner, setMasterPassword, signIn } from './fixtures.mjs';
 
 const MASTER = '482915';
 
@@ -25,7 +25,7 @@ after(async () => {
 const pathOf = (page) => new URL(page.url()).pathname;
 
 test('the lock asks once per session; the checklist opens by itself once and leads to its section', async () => {
-  const owner = await createOwner(server, 'Lotus Dental');
+  const owner = await createOwner(server, { clinicName: 'Lotus Dental' });
   await setMasterPassword(server, owner, MASTER);
   const page = await signIn(server, browser, owner.email);
 
@@ -59,7 +59,7 @@ test('the lock asks once per session; the checklist opens by itself once and lea
 });
 
 test('a clinic without a master password is offered the set-up on every visit and never locked', async () => {
-  const owner = await createOwner(server, 'Orchid Dental');
+  const owner = await createOwner(server, { clinicName: 'Orchid Dental' });
   const page = await signIn(server, browser, owner.email);
   const offer = page.getByRole('dialog', { name: 'Let us get your clinic ready' });
   await offer.waitFor();

@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { api, call, CLINIC_PHONE, createOwner, signIn } from './foundation2-fixtures.mjs';
+import { api, call, CLINIC_PHONE, createOwner, signIn } from './fixtures.mjs';
 
 const SLUG = 'smile-dental';
 const COUPON = 'PC-12345';
@@ -29,7 +29,7 @@ before(async () => {
   server = await startServer();
   staffBrowser = await launchBrowser();
   patientBrowser = await launchBrowser();
-  owner = await createOwner(server, 'Smile Dental');
+  owner = await createOwner(server, { clinicName: 'Smile Dental' });
   const { token } = owner;
   await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
     token,

@@ -1,81 +1,38 @@
 // Sign-in, the signed-in shell's addresses and history, sign-out and the reset link,
 // in Chromium against a real veltrano-server.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { ANON_KEY, startServer } from '../harness/server.mjs';
+import { startServer } from '../harness/server.mjs';
+import {
+  createOwner,
+  mailMatching,
+  passwordSignInStatus,
+  skipSetupOffer,
+  submitSignIn,
+} from './fixtures.mjs';
 
-const PASSWORD = 'correct-horse-42';
 const BRAND_PRIMARY = '#7a1f3d';
 
 let server;
 let browser;
 let account;
 
-async function api(method, route, { token, body, prefer } = {}) {
-  const headers = { apikey: ANON_KEY, 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (prefer) headers.Prefer = prefer;
-  const res = await fetch(server.url + route, {
-    method,
-    headers,
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${route} answered ${res.status}: ${text}`);
-  return text ? JSON.parse(text) : null;
-}
+/** A user who owns a clinic with its own brand colour. */
+const createBrandedOwner = () =>
+  createOwner(server, { settings: { primary_color: BRAND_PRIMARY } });
 
-/** A user who owns a clinic with its own brand colour, made through the backend. */
-async function createOwner() {
-  const email = `owner-${randomUUID().slice(0, 8)}@clinic.test`;
-  const { user, session } = await api('POST', '/auth/v1/signup', {
-    body: { email, password: PASSWORD, data: { first_name: 'Asha', last_name: 'Rao' } },
-  });
-  const token = session.access_token;
-  const clinicId = randomUUID();
-  await api('POST', '/rest/v1/clinics', { token, body: { id: clinicId, name: 'Smile Dental' } });
-  await api('POST', '/rest/v1/clinic_members', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, role: 'admin' },
-  });
-  await api('POST', '/rest/v1/staff', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, name: 'Asha Rao', role: 'admin', email },
-  });
-  await api('POST', '/rest/v1/clinic_settings', {
-    token,
-    body: { clinic_id: clinicId, clinic_name: 'Smile Dental', primary_color: BRAND_PRIMARY },
-  });
-  return { email, userId: user.id };
-}
-
-async function signIn(page, { email, password = PASSWORD, remember = false }) {
-  await page.goto(`${server.url}/login`);
-  await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill(password);
-  if (remember) await page.getByLabel('Remember me').check();
-  await page.getByRole('button', { name: 'Login' }).click();
-}
+/** The password-reset link in the newest mail to the address. */
+const resetLinkFor = async (email) =>
+  (await mailMatching(server, email, /https?:\/\/\S+\/auth\/v1\/verify\?\S+/))[0];
 
 // The dashboard greets the user by name; its heading is the greeting.
 const DASHBOARD = /^Good (morning|afternoon|evening)/;
 
-// A clinic without a master password is offered to set one up on every dashboard visit.
-async function skipSetupOffer(page) {
-  const offer = page.getByRole('dialog', { name: 'Let us get your clinic ready' });
-  await offer.waitFor();
-  await offer.getByRole('button', { name: 'Skip' }).click();
-  await offer.waitFor({ state: 'detached' });
-}
-
 async function signedInPage(options = {}) {
   const page = await browser.newPage();
-  await signIn(page, { email: account.email, ...options });
+  await submitSignIn(server, page, { email: account.email, ...options });
   await page.waitForURL(`${server.url}/home`);
   await page.getByRole('navigation', { name: 'Main' }).waitFor();
   await skipSetupOffer(page);
@@ -92,7 +49,7 @@ const pathOf = (page) => new URL(page.url()).pathname;
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  account = await createOwner();
+  account = await createBrandedOwner();
 });
 
 after(async () => {
@@ -102,7 +59,7 @@ after(async () => {
 
 test('a wrong password shows the sign-in error', async () => {
   const page = await browser.newPage();
-  await signIn(page, { email: account.email, password: 'not-the-password' });
+  await submitSignIn(server, page, { email: account.email, password: 'not-the-password' });
   await page.getByText('Invalid email or password.').waitFor();
   assert.equal(pathOf(page), '/login');
   await page.close();
@@ -205,23 +162,8 @@ test('signing out shows the login page in the default brand', async () => {
   await page.close();
 });
 
-async function resetLinkFor(email) {
-  const folder = path.join(server.dataDir, 'mail');
-  for (let attempt = 0; attempt < 50; attempt += 1) {
-    const names = (await readdir(folder).catch(() => [])).sort().reverse();
-    for (const name of names) {
-      const text = await readFile(path.join(folder, name), 'utf8');
-      if (!text.includes(email)) continue;
-      const link = /https?:\/\/\S+\/auth\/v1\/verify\?\S+/.exec(text);
-      if (link) return link[0];
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`no reset mail for ${email} in ${folder}`);
-}
-
 test('the reset link from the mail drop signs the user in', async () => {
-  const owner = await createOwner();
+  const owner = await createBrandedOwner();
   const page = await browser.newPage();
   await page.goto(`${server.url}/login`);
   await page.getByRole('button', { name: 'Forgot your password?' }).click();
@@ -241,11 +183,10 @@ test('the reset link from the mail drop signs the user in', async () => {
   await page.waitForURL(`${server.url}/home`);
   await page.getByRole('heading', { level: 1, name: DASHBOARD }).waitFor();
 
-  const check = await fetch(`${server.url}/auth/v1/token?grant_type=password`, {
-    method: 'POST',
-    headers: { apikey: ANON_KEY, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: owner.email, password: newPassword }),
-  });
-  assert.equal(check.status, 200, 'the new password signs in');
+  assert.equal(
+    await passwordSignInStatus(server, owner.email, newPassword),
+    200,
+    'the new password signs in',
+  );
   await page.close();
 });

@@ -5,13 +5,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import {
-  api,
-  createOwner,
-  createPatient,
-  signIn,
-  skipSetupOffer,
-} from './foundation2-fixtures.mjs';
+import { api, createOwner, createPatient, signIn, skipSetupOffer } from './fixtures.mjs';
 
 let server;
 let browser;

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { api, createOwner, signIn, skipSetupOffer } from './foundation2-fixtures.mjs';
+import { api, createOwner, signIn, skipSetupOffer } from './fixtures.mjs';
 
 let server;
 let browser;
@@ -13,7 +13,7 @@ let owner;
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  owner = await createOwner(server, 'Smile Dental');
+  owner = await createOwner(server, { clinicName: 'Smile Dental' });
 });
 
 after(async () => {

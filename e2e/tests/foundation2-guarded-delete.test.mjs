@@ -4,14 +4,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import {
-  api,
-  call,
-  createOwner,
-  createPatient,
-  setMasterPassword,
-  signIn,
-} from './foundation2-fixtures.mjs';
+import { api, call, createOwner, createPatient, setMasterPassword, signIn } from './fixtures.mjs';
 
 const MASTER = '482915';
 

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { createOwner, createReceptionist, signIn } from './foundation2-fixtures.mjs';
+import { createOwner, createReceptionist, signIn } from './fixtures.mjs';
 
 const EVERY_PAGE = [
   'Dashboard',

@@ -1,78 +1,16 @@
 // The security page: the recovery phone and the master password, each confirmed by the
 // WhatsApp code that the backend's stand-in provider logs. Chromium against a real server.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { ANON_KEY, startServer } from '../harness/server.mjs';
+import { startServer } from '../harness/server.mjs';
+import { api, createOwner, nextWhatsappCode, submitSignIn } from './fixtures.mjs';
 
-const PASSWORD = 'correct-horse-42';
 const RECOVERY_PHONE = '9812345678';
 
 let server;
 let browser;
-
-async function api(method, route, { token, body } = {}) {
-  const headers = { apikey: ANON_KEY, 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await fetch(server.url + route, {
-    method,
-    headers,
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${route} answered ${res.status}: ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
-async function createOwner() {
-  const email = `owner-${randomUUID().slice(0, 8)}@clinic.test`;
-  const { user, session } = await api('POST', '/auth/v1/signup', {
-    body: { email, password: PASSWORD, data: { first_name: 'Asha', last_name: 'Rao' } },
-  });
-  const token = session.access_token;
-  const clinicId = randomUUID();
-  await api('POST', '/rest/v1/clinics', { token, body: { id: clinicId, name: 'Smile Dental' } });
-  await api('POST', '/rest/v1/clinic_members', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, role: 'admin' },
-  });
-  await api('POST', '/rest/v1/staff', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, name: 'Asha Rao', role: 'admin', email },
-  });
-  await api('POST', '/rest/v1/clinic_settings', {
-    token,
-    body: { clinic_id: clinicId, clinic_name: 'Smile Dental', phone: '919800000001' },
-  });
-  return { email, token };
-}
-
-/** The WhatsApp codes the stand-in provider logged for a number, oldest first. */
-async function whatsappCodes(number) {
-  const folder = path.join(server.dataDir, 'whatsapp');
-  const names = (await readdir(folder).catch(() => [])).sort();
-  const codes = [];
-  for (const name of names) {
-    const message = JSON.parse(await readFile(path.join(folder, name), 'utf8'));
-    if (message.template === 'otp_code' && message.to === number)
-      codes.push(message.variables.code);
-  }
-  return codes;
-}
-
-/** Waits for the code after the `known` ones. */
-async function nextCode(number, known) {
-  for (let tries = 0; tries < 100; tries += 1) {
-    const codes = await whatsappCodes(number);
-    if (codes.length > known) return codes[codes.length - 1];
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`no WhatsApp code reached ${number}`);
-}
 
 before(async () => {
   server = await startServer();
@@ -85,12 +23,9 @@ after(async () => {
 });
 
 test('the owner verifies a recovery phone and sets the master password by WhatsApp code', async () => {
-  const owner = await createOwner();
+  const owner = await createOwner(server, { settings: { phone: '919800000001' } });
   const page = await browser.newPage();
-  await page.goto(`${server.url}/login`);
-  await page.getByLabel('Email').fill(owner.email);
-  await page.getByLabel('Password').fill(PASSWORD);
-  await page.getByRole('button', { name: 'Login' }).click();
+  await submitSignIn(server, page, { email: owner.email });
   await page.waitForURL(`${server.url}/home`);
   await page.goto(`${server.url}/admin/security/activity`);
   await page.getByRole('heading', { name: 'Security', exact: true }).waitFor();
@@ -107,7 +42,7 @@ test('the owner verifies a recovery phone and sets the master password by WhatsA
   await phoneCard.getByLabel('Recovery phone').fill(RECOVERY_PHONE);
   await phoneCard.getByRole('button', { name: 'Send code' }).click();
   await page.getByText('Verification code sent on WhatsApp.').waitFor();
-  const phoneCode = await nextCode(number, 0);
+  const phoneCode = await nextWhatsappCode(server, number, 0);
   const phoneCodeSentAt = Date.now();
   await page.getByRole('region', { name: 'Phone' }).getByLabel('Phone code').fill(phoneCode);
   await page.getByRole('region', { name: 'Phone' }).getByRole('button', { name: 'Verify' }).click();
@@ -129,7 +64,7 @@ test('the owner verifies a recovery phone and sets the master password by WhatsA
   await new Promise((r) => setTimeout(r, Math.max(0, phoneCodeSentAt + 61_000 - Date.now())));
   await dialog.getByRole('button', { name: 'Send code' }).click();
   await page.getByText('Code sent on WhatsApp.', { exact: true }).waitFor();
-  const masterCode = await nextCode(number, 1);
+  const masterCode = await nextWhatsappCode(server, number, 1);
   await dialog.getByLabel('WhatsApp code').fill(masterCode);
   await dialog.getByLabel('New 6-digit code').fill('482913');
   await dialog.getByLabel('Confirm').fill('482913');
@@ -141,6 +76,7 @@ test('the owner verifies a recovery phone and sets the master password by WhatsA
     .waitFor();
 
   const [row] = await api(
+    server,
     'GET',
     '/rest/v1/clinic_settings?select=id,recovery_phone,recovery_phone_verified',
     {
@@ -150,7 +86,7 @@ test('the owner verifies a recovery phone and sets the master password by WhatsA
   assert.deepEqual([row.recovery_phone, row.recovery_phone_verified], [RECOVERY_PHONE, true]);
   const checks = await Promise.all(
     ['482913', '000000'].map((password) =>
-      api('POST', '/rest/v1/rpc/verify_master_password', {
+      api(server, 'POST', '/rest/v1/rpc/verify_master_password', {
         token: owner.token,
         body: { p_settings_id: row.id, p_password: password },
       }),

@@ -2,17 +2,18 @@
 // clinic; a wrong code is refused. Chromium against a real veltrano-server.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { ANON_KEY, startServer } from '../harness/server.mjs';
-
-const PASSWORD = 'correct-horse-42';
+import { startServer } from '../harness/server.mjs';
+import { api, mailMatching, PASSWORD, passwordSignInStatus } from './fixtures.mjs';
 
 let server;
 let browser;
+
+/** The code in the newest mail to the address, waiting for it to land in the mail drop. */
+const mailedCode = async (email) =>
+  (await mailMatching(server, email, /Your Veltrano code is (\d{6})/))[1];
 
 before(async () => {
   server = await startServer();
@@ -23,34 +24,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-async function api(method, route, { token, body } = {}) {
-  const headers = { apikey: ANON_KEY, 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await fetch(server.url + route, {
-    method,
-    headers,
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${route} answered ${res.status}: ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
-/** The code in the newest mail to the address, waiting for it to land in the mail drop. */
-async function mailedCode(email) {
-  const folder = path.join(server.dataDir, 'mail');
-  for (let tries = 0; tries < 100; tries += 1) {
-    const names = await readdir(folder).catch(() => []);
-    for (const name of names.sort().reverse()) {
-      const text = await readFile(path.join(folder, name), 'utf8');
-      const match = text.includes(`To: ${email}`) && text.match(/Your Veltrano code is (\d{6})/);
-      if (match) return match[1];
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`no code was mailed to ${email}`);
-}
 
 /** Walks a new owner through the account form and the first two steps; returns the page. */
 async function reachCodeStep({ email, phone, clinicName }) {
@@ -92,21 +65,32 @@ test('a new owner signs up with the e-mailed code and lands on /home with the cl
   await page.waitForURL(`${server.url}/home`);
   await page.getByRole('navigation', { name: 'Main' }).waitFor();
 
-  const { access_token: token, user } = await api('POST', '/auth/v1/token?grant_type=password', {
-    body: { email, password: PASSWORD },
-  });
+  const { access_token: token, user } = await api(
+    server,
+    'POST',
+    '/auth/v1/token?grant_type=password',
+    {
+      body: { email, password: PASSWORD },
+    },
+  );
   assert.deepEqual(user.user_metadata, { first_name: 'Asha', last_name: 'Rao' });
-  const [clinic] = await api('GET', '/rest/v1/clinics?select=id,name,slug', { token });
+  const [clinic] = await api(server, 'GET', '/rest/v1/clinics?select=id,name,slug', { token });
   assert.equal(clinic.name, 'Bright Teeth & Co');
   assert.equal(clinic.slug, `bright-teeth-co-${clinic.id.slice(0, 6)}`);
-  const members = await api('GET', `/rest/v1/clinic_members?select=*&user_id=eq.${user.id}`, {
-    token,
-  });
+  const members = await api(
+    server,
+    'GET',
+    `/rest/v1/clinic_members?select=*&user_id=eq.${user.id}`,
+    {
+      token,
+    },
+  );
   assert.deepEqual(
     members.map((m) => [m.clinic_id, m.role, m.is_current]),
     [[clinic.id, 'admin', true]],
   );
   const [settings] = await api(
+    server,
     'GET',
     `/rest/v1/clinic_settings?select=*&clinic_id=eq.${clinic.id}`,
     {
@@ -138,6 +122,7 @@ test('a new owner signs up with the e-mailed code and lands on /home with the cl
     },
   );
   const staff = await api(
+    server,
     'GET',
     `/rest/v1/staff?select=name,role,email,phone&clinic_id=eq.${clinic.id}`,
     {
@@ -146,6 +131,7 @@ test('a new owner signs up with the e-mailed code and lands on /home with the cl
   );
   assert.deepEqual(staff, [{ name: 'Asha Rao', role: 'admin', email, phone: `91${phone}` }]);
   const doctors = await api(
+    server,
     'GET',
     `/rest/v1/doctors?select=name,specialization&clinic_id=eq.${clinic.id}`,
     {
@@ -169,11 +155,6 @@ test('a wrong code is refused and nothing is created', async () => {
   await page.getByRole('button', { name: 'Verify and finish' }).click();
   await page.getByText('Incorrect or expired code. Please try again.').waitFor();
   assert.equal(new URL(page.url()).pathname, '/signup');
-  const signIn = await fetch(`${server.url}/auth/v1/token?grant_type=password`, {
-    method: 'POST',
-    headers: { apikey: ANON_KEY, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, password: PASSWORD }),
-  });
-  assert.equal(signIn.status, 400, 'no account was made');
+  assert.equal(await passwordSignInStatus(server, email, PASSWORD), 400, 'no account was made');
   await page.close();
 });

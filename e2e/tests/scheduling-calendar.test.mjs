@@ -2,75 +2,31 @@
 // a walk-in patient into a free slot, another screen sees it arrive, the statuses move, the
 // booking link is copied and doctors are kept.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { ANON_KEY, startServer } from '../harness/server.mjs';
+import { startServer } from '../harness/server.mjs';
+import { api, createOwner, eventually, submitSignIn } from './fixtures.mjs';
 
-const PASSWORD = 'correct-horse-42';
 const PATIENT = 'Meera Kulkarni';
 
 let server;
 let browsers = [];
 let owner;
 
-async function api(method, route, { token, body, prefer } = {}) {
-  const headers = { apikey: ANON_KEY, 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (prefer) headers.Prefer = prefer;
-  const res = await fetch(server.url + route, {
-    method,
-    headers,
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${route} answered ${res.status}: ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
-/** Polls until the check answers something truthy, giving up after a generous wait. */
-async function eventually(check, what) {
-  const deadline = Date.now() + 20000;
-  let value;
-  while (Date.now() < deadline) {
-    value = await check();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`Gave up waiting for ${what}`);
-}
-
-async function createOwner() {
-  const email = `owner-${randomUUID().slice(0, 8)}@clinic.test`;
-  const { user, session } = await api('POST', '/auth/v1/signup', {
-    body: { email, password: PASSWORD, data: { first_name: 'Asha', last_name: 'Rao' } },
-  });
-  const token = session.access_token;
-  const clinicId = randomUUID();
-  await api('POST', '/rest/v1/clinics', { token, body: { id: clinicId, name: 'Smile Dental' } });
-  await api('POST', '/rest/v1/clinic_members', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, role: 'admin' },
-  });
-  await api('POST', '/rest/v1/staff', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, name: 'Asha Rao', role: 'admin', email },
-  });
-  await api('POST', '/rest/v1/clinic_settings', {
-    token,
-    body: { clinic_id: clinicId, clinic_name: 'Smile Dental', phone: '919000000000' },
-  });
-  await api('POST', '/rest/v1/doctors', {
-    token,
+/** An owner whose clinic has one bookable doctor. */
+async function createOwnerWithDoctor() {
+  const created = await createOwner(server, { settings: { phone: '919000000000' } });
+  await api(server, 'POST', '/rest/v1/doctors', {
+    token: created.token,
     body: {
-      clinic_id: clinicId,
+      clinic_id: created.clinicId,
       name: 'Asha Rao',
       specialization: 'Endodontics',
       phone: '9111111111',
     },
   });
-  return { email, token, clinicId };
+  return created;
 }
 
 async function openCalendar() {
@@ -82,10 +38,7 @@ async function openCalendar() {
   const page = await browser.newPage();
   page.setDefaultTimeout(20000);
   await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`${server.url}/login`);
-  await page.getByLabel('Email').fill(owner.email);
-  await page.getByLabel('Password').fill(PASSWORD);
-  await page.getByRole('button', { name: 'Login' }).click();
+  await submitSignIn(server, page, { email: owner.email });
   await page.waitForURL(`${server.url}/home`);
   await page.goto(`${server.url}/appointment`);
   await page.getByRole('heading', { name: 'Appointments' }).waitFor();
@@ -115,7 +68,7 @@ async function openFormForTomorrow(page) {
 }
 
 async function appointmentRow() {
-  const rows = await api('GET', `/rest/v1/appointments?clinic_id=eq.${owner.clinicId}`, {
+  const rows = await api(server, 'GET', `/rest/v1/appointments?clinic_id=eq.${owner.clinicId}`, {
     token: owner.token,
   });
   return rows[0] ?? null;
@@ -140,7 +93,7 @@ let watcher;
 
 before(async () => {
   server = await startServer();
-  owner = await createOwner();
+  owner = await createOwnerWithDoctor();
   front = await openCalendar();
   watcher = await openCalendar();
 });
@@ -178,7 +131,7 @@ test('a walk-in booking takes a free slot and reaches another screen live', asyn
   await again.getByRole('button', { name: 'Close' }).click();
 
   const sent = await eventually(async () => {
-    const logs = await api('GET', '/rest/v1/message_logs?select=event_key,recipient', {
+    const logs = await api(server, 'GET', '/rest/v1/message_logs?select=event_key,recipient', {
       token: owner.token,
     });
     return logs.length >= 2 ? logs : null;
@@ -233,9 +186,14 @@ test('the booking link is copied, or shown when copying fails', async () => {
   } else {
     assert.match(await fallback.first().innerText(), new RegExp(link.replace(/[.]/g, '\\.')));
   }
-  const [clinic] = await api('GET', `/rest/v1/clinics?id=eq.${owner.clinicId}&select=slug`, {
-    token: owner.token,
-  });
+  const [clinic] = await api(
+    server,
+    'GET',
+    `/rest/v1/clinics?id=eq.${owner.clinicId}&select=slug`,
+    {
+      token: owner.token,
+    },
+  );
   assert.equal(clinic.slug, 'smile-dental');
 });
 
@@ -271,9 +229,14 @@ test('doctors are added, edited and removed', async () => {
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await newest.waitFor({ state: 'detached' });
   await page.getByText('1 doctors on staff').waitFor();
-  const rows = await api('GET', `/rest/v1/doctors?clinic_id=eq.${owner.clinicId}&select=name`, {
-    token: owner.token,
-  });
+  const rows = await api(
+    server,
+    'GET',
+    `/rest/v1/doctors?clinic_id=eq.${owner.clinicId}&select=name`,
+    {
+      token: owner.token,
+    },
+  );
   assert.deepEqual(
     rows.map((r) => r.name),
     ['Asha Rao'],

@@ -1,5 +1,6 @@
-// Accounts, clinics and sign-in for the browser tests of rights, branches, the bell and
-// guarded deletes, all made through the backend's own API.
+// What the browser tests share: calls to the backend's own API, owners with their clinic,
+// staff and patients made through it, signing in through the real pages, and the codes
+// and links the backend's stand-ins write to <dataDir>/whatsapp and <dataDir>/mail.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { readdir, readFile } from 'node:fs/promises';
@@ -34,8 +35,22 @@ export async function api(server, method, route, options = {}) {
   return answer.body;
 }
 
-/** An owner with a root clinic, its settings row (with a phone) and the owner's staff row. */
-export async function createOwner(server, clinicName = 'Smile Dental') {
+/** The status the backend's token endpoint answers for the e-mail and password. */
+export async function passwordSignInStatus(server, email, password) {
+  const answer = await call(server, 'POST', '/auth/v1/token?grant_type=password', {
+    body: { email, password },
+  });
+  return answer.status;
+}
+
+/**
+ * An owner with a root clinic, its settings row and the owner's staff row. The settings
+ * row holds the clinic's name and `settings` (by default the clinic's phone).
+ */
+export async function createOwner(
+  server,
+  { clinicName = 'Smile Dental', settings = { phone: CLINIC_PHONE } } = {},
+) {
   const email = `owner-${randomUUID().slice(0, 8)}@clinic.test`;
   const { user, session } = await api(server, 'POST', '/auth/v1/signup', {
     body: { email, password: PASSWORD, data: { first_name: 'Asha', last_name: 'Rao' } },
@@ -54,12 +69,12 @@ export async function createOwner(server, clinicName = 'Smile Dental') {
     token,
     body: { clinic_id: clinicId, user_id: user.id, name: 'Asha Rao', role: 'admin', email },
   });
-  const [settings] = await api(server, 'POST', '/rest/v1/clinic_settings?select=id', {
+  const [settingsRow] = await api(server, 'POST', '/rest/v1/clinic_settings?select=id', {
     token,
     prefer: 'return=representation',
-    body: { clinic_id: clinicId, clinic_name: clinicName, phone: CLINIC_PHONE },
+    body: { clinic_id: clinicId, clinic_name: clinicName, ...settings },
   });
-  return { email, token, userId: user.id, clinicId, settingsId: settings.id };
+  return { email, token, userId: user.id, clinicId, settingsId: settingsRow.id };
 }
 
 /** The receptionist preset, as the staff dialogs send it with a new account. */
@@ -125,12 +140,19 @@ export async function createPatient(server, owner, name, phone = '9123456780') {
   return patient.id;
 }
 
-export async function signIn(server, browser, email) {
-  const page = await browser.newPage();
+/** Fills and sends the sign-in form on the page; judges nothing. */
+export async function submitSignIn(server, page, { email, password = PASSWORD, remember = false }) {
   await page.goto(`${server.url}/login`);
   await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill(PASSWORD);
+  await page.getByLabel('Password').fill(password);
+  if (remember) await page.getByLabel('Remember me').check();
   await page.getByRole('button', { name: 'Login' }).click();
+}
+
+/** A new page signed in as the account, on the dashboard with the app's navigation. */
+export async function signIn(server, browser, email) {
+  const page = await browser.newPage();
+  await submitSignIn(server, page, { email });
   await page.waitForURL(`${server.url}/home`);
   await page.getByRole('navigation', { name: 'Main' }).waitFor();
   return page;
@@ -144,20 +166,57 @@ export async function skipSetupOffer(page) {
   await offer.waitFor({ state: 'detached' });
 }
 
-/** The six-digit code the backend's WhatsApp stand-in last sent to the number. */
-export async function lastCodeSentTo(server, number) {
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The one-time codes the WhatsApp stand-in logged for the number, oldest first. */
+export async function whatsappCodes(server, number) {
   const folder = path.join(server.dataDir, 'whatsapp');
-  for (let attempt = 0; attempt < 50; attempt += 1) {
-    const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.json'));
-    for (const name of names.sort().reverse()) {
-      const text = await readFile(path.join(folder, name), 'utf8');
-      if (!text.includes(number)) continue;
-      const code = /"code"\s*:\s*"(\d{6})"/.exec(text);
-      if (code) return code[1];
+  const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.json')).sort();
+  const codes = [];
+  for (const name of names) {
+    const message = JSON.parse(await readFile(path.join(folder, name), 'utf8'));
+    if (message.template === 'otp_code' && message.to === number) {
+      codes.push(message.variables.code);
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  throw new Error(`no code for ${number} in ${folder}`);
+  return codes;
+}
+
+/** Waits for a code to the number after the `known` ones it already had; answers the newest. */
+export async function nextWhatsappCode(server, number, known = 0) {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    const codes = await whatsappCodes(server, number);
+    if (codes.length > known) return codes[codes.length - 1];
+    await pause(100);
+  }
+  throw new Error(`no WhatsApp code reached ${number}`);
+}
+
+/** Waits for the newest mail to the address that matches the pattern; answers the match. */
+export async function mailMatching(server, email, pattern) {
+  const folder = path.join(server.dataDir, 'mail');
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    const names = (await readdir(folder).catch(() => [])).sort().reverse();
+    for (const name of names) {
+      const text = await readFile(path.join(folder, name), 'utf8');
+      if (!text.includes(email)) continue;
+      const match = pattern.exec(text);
+      if (match) return match;
+    }
+    await pause(100);
+  }
+  throw new Error(`no mail to ${email} matching ${pattern} in ${folder}`);
+}
+
+/** Polls until the check answers something truthy, giving up after a generous wait. */
+export async function eventually(check, what) {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    const value = await check();
+    if (value) return value;
+    await pause(200);
+  }
+  throw new Error(`Gave up waiting for ${what}`);
 }
 
 /** Sets the clinic's master password the way the set-up dialog does: code first, then the RPC. */
@@ -166,7 +225,7 @@ export async function setMasterPassword(server, owner, password) {
     token: owner.token,
     body: { identifier: CLINIC_PHONE },
   });
-  const code = await lastCodeSentTo(server, CLINIC_PHONE);
+  const code = await nextWhatsappCode(server, CLINIC_PHONE);
   const answer = await api(server, 'POST', '/rest/v1/rpc/set_master_password', {
     token: owner.token,
     body: {
