@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "store/instant_text.h"
+
 namespace veltrano::auth {
 
 std::int64_t unix_now() {
@@ -12,12 +14,7 @@ std::int64_t unix_now() {
 }
 
 std::string timestamp_text(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-  return buf;
+  return store::instant_text(seconds * 1000);
 }
 
 }  // namespace veltrano::auth

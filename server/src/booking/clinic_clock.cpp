@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "store/instant_text.h"
+
 namespace veltrano::booking {
 
 namespace {
@@ -91,15 +93,7 @@ int weekday_of(std::int64_t day) {
 }
 
 std::string utc_timestamp_text(std::int64_t epoch_ms) {
-  const std::int64_t day = floor_div(epoch_ms, ms_per_day);
-  const std::int64_t in_day = epoch_ms - day * ms_per_day;
-  const civil c = civil_from_days(day);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<long long>(c.year), c.month, c.day, static_cast<int>(in_day / 3600000),
-                static_cast<int>(in_day / 60000 % 60), static_cast<int>(in_day / 1000 % 60),
-                static_cast<int>(in_day % 1000));
-  return buf;
+  return store::instant_text(epoch_ms);
 }
 
 clinic_now clinic_now_at(std::int64_t epoch_ms) {

@@ -2,7 +2,7 @@
 
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/write.hpp>
-#include <ctime>
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -12,6 +12,7 @@
 #include "realtime/session_registry.h"
 #include "realtime/ws_session.h"
 #include "rules/scope.h"
+#include "store/instant_text.h"
 
 namespace veltrano::realtime {
 
@@ -21,17 +22,9 @@ namespace bhttp = beast::http;
 namespace {
 
 std::string utc_now_text() {
-  const auto now = std::chrono::system_clock::now();
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char out[64];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ms % 1000));
-  return out;
+  return store::instant_text(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
 }
 
 std::int64_t unix_now() {

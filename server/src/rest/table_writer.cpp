@@ -89,6 +89,22 @@ static bool cascade_reaches_published(const catalog::catalog& schema, const cata
   return false;
 }
 
+core::result<table_writer::targets> table_writer::find_targets(const checked_query& q,
+                                                               rules::operation op) {
+  auto st = compile_targets(q, scope_, op);
+  if (!st.ok()) return std::move(st).err();
+  auto rows = conn_.query(st->sql, st->params);
+  if (!rows.ok()) return std::move(rows).err();
+  targets found{std::move(*rows), {}};
+  found.rowids.reserve(found.rows.data.size());
+  for (const auto& cells : found.rows.data) {
+    auto id = rowid_of(cells);
+    if (!id.ok()) return std::move(id).err();
+    found.rowids.push_back(*id);
+  }
+  return found;
+}
+
 core::status table_writer::notify_cascade(const catalog::table& t, const nlohmann::json& old_row,
                                           int depth) {
   if (!scope_.schema || depth > 4) return core::ok_v;
@@ -271,21 +287,15 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
   }
   auto set = encode_row(t, patch);
   if (!set.ok()) return std::move(set).err();
-  auto st = compile_targets(q, scope_, rules::operation::update);
-  if (!st.ok()) return std::move(st).err();
-  auto targets = conn_.query(st->sql, st->params);
+  auto targets = find_targets(q, rules::operation::update);
   if (!targets.ok()) return std::move(targets).err();
-  std::vector<std::int64_t> rowids;
-  rowids.reserve(targets->data.size());
-  for (const auto& cells : targets->data) {
-    auto id = rowid_of(cells);
-    if (!id.ok()) return std::move(id).err();
-    if (auto s = update_one(t, *set, *id, decode_row(t, cells, 1)); !s.ok()) {
+  for (std::size_t i = 0; i < targets->rowids.size(); ++i) {
+    if (auto s = update_one(t, *set, targets->rowids[i], decode_row(t, targets->rows.data[i], 1));
+        !s.ok()) {
       return std::move(s).err();
     }
-    rowids.push_back(*id);
   }
-  return represent(q, rowids, representation);
+  return represent(q, targets->rowids, representation);
 }
 
 core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
@@ -295,23 +305,16 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
   if (auto s = rules::prepare_write(conn_, t, rules::operation::remove, scope_, none); !s.ok()) {
     return std::move(s).err();
   }
-  auto st = compile_targets(q, scope_, rules::operation::remove);
-  if (!st.ok()) return std::move(st).err();
-  auto targets = conn_.query(st->sql, st->params);
-  if (!targets.ok()) return std::move(targets).err();
-  std::vector<std::int64_t> rowids;
-  rowids.reserve(targets->data.size());
-  for (const auto& cells : targets->data) {
-    auto id = rowid_of(cells);
-    if (!id.ok()) return std::move(id).err();
-    rowids.push_back(*id);
-  }
+  auto found = find_targets(q, rules::operation::remove);
+  if (!found.ok()) return std::move(found).err();
+  const std::vector<std::int64_t>& rowids = found->rowids;
+  const store::rows& targets = found->rows;
   // Deleted rows can only be represented before they go.
   auto answer = represent(q, rowids, representation);
   if (!answer.ok()) return answer;
   const std::string sql = "DELETE FROM " + quote_name(t.name) + " WHERE rowid = ?";
   for (std::size_t i = 0; i < rowids.size(); ++i) {
-    nlohmann::json old_row = decode_row(t, targets->data[i], 1);
+    nlohmann::json old_row = decode_row(t, targets.data[i], 1);
     if (guard_) {
       if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();
     }

@@ -42,6 +42,13 @@ class table_writer {
 
  private:
   using encoded_row = std::vector<std::pair<const catalog::column*, store::value>>;
+  // The rows an update or delete reaches under the rules: rowid first, then the stored cells.
+  struct targets {
+    store::rows rows;
+    std::vector<std::int64_t> rowids;
+  };
+
+  core::result<targets> find_targets(const checked_query& q, rules::operation op);
 
   core::result<std::int64_t> insert_one(const catalog::table& t, nlohmann::json row);
   core::status update_one(const catalog::table& t, const encoded_row& set, std::int64_t rowid,

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "store/instant_text.h"
+
 namespace veltrano::rules {
 
 namespace {
@@ -22,13 +24,9 @@ std::tm utc_parts(std::int64_t offset_ms, std::int64_t& ms) {
 }  // namespace
 
 std::string utc_timestamp(std::int64_t offset_ms) {
-  std::int64_t ms = 0;
-  const std::tm tm = utc_parts(offset_ms, ms);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ms % 1000));
-  return buf;
+  using namespace std::chrono;
+  return store::instant_text(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offset_ms);
 }
 
 std::string clinic_local_date() {
