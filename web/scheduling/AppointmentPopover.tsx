@@ -82,16 +82,17 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
     let current = true;
     void loadPatientHistory(patientId).then((rows) => {
       if (!current) return;
-      setHistory(
-        summarizeHistory(
-          appointment,
-          rows.patient,
-          rows.visits,
-          rows.invoices,
-          rows.discounts,
-          rows.payments,
-        ),
+      const summary = summarizeHistory(
+        appointment,
+        rows.patient,
+        rows.visits,
+        rows.invoices,
+        rows.discounts,
+        rows.payments,
       );
+      setHistory(summary);
+      // Start from what the record holds, so closing never writes a stored detail away.
+      setDetails({ age: summary.age, gender: summary.gender, city: summary.city ?? '' });
     });
     return () => {
       current = false;

@@ -130,6 +130,33 @@ describe('AppointmentsPage', () => {
     );
   });
 
+  it.each([
+    {
+      what: 'a typed city keeps the stored age and gender',
+      record: { age: 41, gender: 'male', city: null, address: null },
+      city: 'Pune',
+      written: { age: 41, gender: 'male', city: 'Pune' },
+    },
+    {
+      what: 'an address without a city gives its last part as the city',
+      record: { age: null, gender: 'female', city: null, address: '4 Lake Rd, Mysuru' },
+      city: '',
+      written: { age: null, gender: 'female', city: 'Mysuru' },
+    },
+  ])('closing the popover: $what', async ({ record, city, written }) => {
+    tables.patients = [{ id: 'p2', name: 'Kiran', phone: '9222222222', ...record }];
+    const user = userEvent.setup();
+    renderAppointments();
+    await user.click(await screen.findByText('Kiran'));
+    const card = await screen.findByRole('dialog', { name: 'Kiran' });
+    await within(card).findByText('Ask Kiran for their age, gender, city');
+    if (city) await user.type(within(card).getByLabelText('City'), city);
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(fake.writes('patients')).toHaveLength(1));
+    expect(fake.writes('patients')[0].params.get('id')).toBe('eq.p2');
+    expect(fake.writes('patients')[0].body).toEqual(written);
+  });
+
   it('a failed status write shows an error toast and keeps the card', async () => {
     serveTables((call) =>
       call.method === 'PATCH' && call.name === 'appointments'
