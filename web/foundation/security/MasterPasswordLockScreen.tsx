@@ -1,5 +1,5 @@
 import { Lock } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { keepSixDigits, verifyMasterPassword, type ClinicSettingsRow } from './masterPassword';
 
@@ -18,6 +18,7 @@ export function MasterPasswordLockScreen({
   const [digits, setDigits] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
+  const field = useRef<HTMLInputElement>(null);
 
   if (!open) return null;
 
@@ -34,6 +35,8 @@ export function MasterPasswordLockScreen({
     if (!match) {
       setError('Incorrect password.');
       setDigits('');
+      // A press on Unlock moved the focus away; the next try is typed straight in.
+      field.current?.focus();
       return;
     }
     onUnlock();
@@ -54,6 +57,7 @@ export function MasterPasswordLockScreen({
           Confirm it's you to continue to the dashboard.
         </p>
         <input
+          ref={field}
           type="password"
           inputMode="numeric"
           autoComplete="off"

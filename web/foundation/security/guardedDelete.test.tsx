@@ -171,6 +171,8 @@ describe('MasterPasswordLockScreen', () => {
     await user.click(screen.getByRole('button', { name: 'Unlock' }));
     expect(await screen.findByText('Incorrect password.')).toBeVisible();
     expect(field).toHaveValue('');
+    // The press on Unlock took the focus; the next try is typed straight in again.
+    expect(field).toHaveFocus();
     await user.type(field, MASTER);
     await user.click(screen.getByRole('button', { name: 'Unlock' }));
     await vi.waitFor(() => expect(onUnlock).toHaveBeenCalledTimes(1));
