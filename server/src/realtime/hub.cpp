@@ -151,11 +151,11 @@ void hub::dispatch(const change& c) {
       for (const auto& sub : session->state().subscriptions()) {
         // An expired token receives nothing until the client sends a fresh one.
         if (sub.claims.exp <= now) continue;
-        for (const auto& spec : sub.changes) {
-          if (spec.table != c.table || !spec.wants(c.event)) continue;
+        for (const auto& request : sub.changes) {
+          if (request.table != c.table || !request.wants(c.event)) continue;
           const rules::scope* s = scope_for(sub.claims);
           if (!s) break;
-          auto seen = visible_row(conn, spec, *s, row);
+          auto seen = visible_row(conn, request, *s, row);
           if (!seen) return std::move(seen).err();
           if (!*seen) continue;
           nlohmann::json old_record = nullptr;

@@ -44,20 +44,20 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
 }  // namespace
 
 core::result<std::optional<nlohmann::json>> visible_row(store::connection& conn,
-                                                        const change_spec& spec,
+                                                        const change_request& request,
                                                         const rules::scope& s,
                                                         const nlohmann::json& row) {
-  const catalog::table& t = *spec.table;
+  const catalog::table& t = *request.table;
   auto q = projection_of(t, s, row);
   if (!q) return std::move(q).err();
-  auto rule = rules::row_predicate(t, rules::operation::read, s, alias, spec.names_clinic);
+  auto rule = rules::row_predicate(t, rules::operation::read, s, alias, request.names_clinic);
   if (!rule) return std::move(rule).err();
   q->sql += " WHERE (" + rule->sql + ")";
   q->params.insert(q->params.end(), rule->params.begin(), rule->params.end());
-  if (spec.filter) {
+  if (request.filter) {
     q->sql +=
-        std::string(" AND ") + std::string(alias) + ".\"" + spec.filter->column->name + "\" = ?";
-    q->params.push_back(spec.filter->value);
+        std::string(" AND ") + std::string(alias) + ".\"" + request.filter->column->name + "\" = ?";
+    q->params.push_back(request.filter->value);
   }
   auto found = conn.query(q->sql, q->params);
   if (!found) return std::move(found).err();

@@ -5,7 +5,7 @@
 
 #include "catalog/catalog.h"
 #include "core/result.h"
-#include "realtime/change_spec.h"
+#include "realtime/change_request.h"
 #include "rules/scope.h"
 #include "store/connection.h"
 
@@ -16,7 +16,7 @@ namespace veltrano::realtime {
 // Answers the row with its columns masked as table reads mask them, or nullopt when the
 // subscriber may not read it.
 core::result<std::optional<nlohmann::json>> visible_row(store::connection& conn,
-                                                        const change_spec& spec,
+                                                        const change_request& request,
                                                         const rules::scope& s,
                                                         const nlohmann::json& row);
 

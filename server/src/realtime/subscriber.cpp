@@ -67,11 +67,11 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
 
   subscription sub{topic.get<std::string>(), {}, who->first};
   for (const auto& entry : changes) {
-    auto spec = parse_change_spec(entry, ctx_.schema);
-    if (!spec) return {error_frame(topic, spec.err().message)};
-    if (auto st = check_reach(*spec, who->second); !st)
+    auto request = parse_change_request(entry, ctx_.schema);
+    if (!request) return {error_frame(topic, request.err().message)};
+    if (auto st = check_reach(*request, who->second); !st)
       return {error_frame(topic, st.err().message)};
-    sub.changes.push_back(std::move(spec).value());
+    sub.changes.push_back(std::move(request).value());
   }
   std::lock_guard lock(mutex_);
   if (!subs_.count(sub.topic) && subs_.size() >= max_topics) {
@@ -92,8 +92,8 @@ std::vector<nlohmann::json> subscriber::refresh(const nlohmann::json& msg) {
     if (!who) {
       refusal = who.err().message;
     } else {
-      for (const auto& spec : it->second.changes) {
-        if (auto st = check_reach(spec, who->second); !st) {
+      for (const auto& request : it->second.changes) {
+        if (auto st = check_reach(request, who->second); !st) {
           refusal = st.err().message;
           break;
         }

@@ -10,7 +10,7 @@
 
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
-#include "realtime/change_spec.h"
+#include "realtime/change_request.h"
 #include "store/database.h"
 
 namespace veltrano::realtime {
@@ -25,7 +25,7 @@ struct hub_context {
 // One topic of one connection, with the signed-in user it was checked for.
 struct subscription {
   std::string topic;
-  std::vector<change_spec> changes;
+  std::vector<change_request> changes;
   auth::claims claims;
 };
 

@@ -19,7 +19,7 @@ struct change_filter {
 };
 
 // What one entry of a subscribe frame's `changes` asks for.
-struct change_spec {
+struct change_request {
   bool insert = false;
   bool update = false;
   bool remove = false;
@@ -34,11 +34,11 @@ struct change_spec {
 // Checks one `{event, schema, table, filter}` entry: a known event, schema "public", a
 // published table and at most one eq filter on a filterable column. A failure's message is
 // what the error frame says.
-core::result<change_spec> parse_change_spec(const nlohmann::json& entry,
-                                            const catalog::catalog& schema);
+core::result<change_request> parse_change_request(const nlohmann::json& entry,
+                                                  const catalog::catalog& schema);
 
 // May this scope subscribe to the entry? A filter on the clinic column must name a clinic
 // the user can see; anonymous callers may subscribe to nothing.
-core::status check_reach(const change_spec& spec, const rules::scope& s);
+core::status check_reach(const change_request& request, const rules::scope& s);
 
 }  // namespace veltrano::realtime

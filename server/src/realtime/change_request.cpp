@@ -1,4 +1,4 @@
-#include "realtime/change_spec.h"
+#include "realtime/change_request.h"
 
 #include <algorithm>
 
@@ -21,24 +21,24 @@ bool clinic_filed(const catalog::table& t) {
 
 }  // namespace
 
-bool change_spec::wants(std::string_view event) const {
+bool change_request::wants(std::string_view event) const {
   return (event == "INSERT" && insert) || (event == "UPDATE" && update) ||
          (event == "DELETE" && remove);
 }
 
-core::result<change_spec> parse_change_spec(const nlohmann::json& entry,
-                                            const catalog::catalog& schema) {
+core::result<change_request> parse_change_request(const nlohmann::json& entry,
+                                                  const catalog::catalog& schema) {
   if (!entry.is_object()) return refused("Each change must be an object.");
-  change_spec spec;
+  change_request request;
   const auto event = entry.value("event", nlohmann::json("*"));
   if (event == "*") {
-    spec.insert = spec.update = spec.remove = true;
+    request.insert = request.update = request.remove = true;
   } else if (event == "INSERT") {
-    spec.insert = true;
+    request.insert = true;
   } else if (event == "UPDATE") {
-    spec.update = true;
+    request.update = true;
   } else if (event == "DELETE") {
-    spec.remove = true;
+    request.remove = true;
   } else {
     return refused("event must be INSERT, UPDATE, DELETE or *.");
   }
@@ -46,13 +46,13 @@ core::result<change_spec> parse_change_spec(const nlohmann::json& entry,
   if (schema_name != "public") return refused("Only the public schema has changes.");
   const auto table = entry.value("table", nlohmann::json());
   if (!table.is_string()) return refused("Each change must name a table.");
-  spec.table = schema.find(table.get<std::string>());
-  if (!spec.table || !spec.table->published) {
+  request.table = schema.find(table.get<std::string>());
+  if (!request.table || !request.table->published) {
     return refused("Changes of table \"" + table.get<std::string>() + "\" are not published.");
   }
 
   const auto filter = entry.value("filter", nlohmann::json());
-  if (filter.is_null()) return spec;
+  if (filter.is_null()) return request;
   if (!filter.is_string()) return refused("filter must be text of the form column=eq.value.");
   const std::string text = filter.get<std::string>();
   const auto eq = text.find("=eq.");
@@ -60,23 +60,23 @@ core::result<change_spec> parse_change_spec(const nlohmann::json& entry,
     return refused("filter must be text of the form column=eq.value.");
   }
   const std::string column_name = text.substr(0, eq);
-  const catalog::column* col = spec.table->find(column_name);
-  if (!col || !rules::column_filterable(*spec.table, *col)) {
-    return refused("column \"" + column_name + "\" of relation \"" + spec.table->name +
+  const catalog::column* col = request.table->find(column_name);
+  if (!col || !rules::column_filterable(*request.table, *col)) {
+    return refused("column \"" + column_name + "\" of relation \"" + request.table->name +
                    "\" cannot filter changes.");
   }
   auto value = catalog::encode_filter_value(*col, std::string_view(text).substr(eq + 4));
   if (!value) return refused(value.err().message);
-  spec.filter = change_filter{col, std::move(value).value()};
-  spec.names_clinic = clinic_filed(*spec.table) && col->name == spec.table->rule.column;
-  return spec;
+  request.filter = change_filter{col, std::move(value).value()};
+  request.names_clinic = clinic_filed(*request.table) && col->name == request.table->rule.column;
+  return request;
 }
 
-core::status check_reach(const change_spec& spec, const rules::scope& s) {
+core::status check_reach(const change_request& request, const rules::scope& s) {
   if (!s.signed_in()) return core::unauthorized("Sign in to receive changes.");
-  if (!spec.names_clinic) return core::ok_v;
-  const auto* id = std::get_if<std::string>(&spec.filter->value);
-  const auto& visible = spec.table->rule.kind == catalog::rule_kind::root_clinic
+  if (!request.names_clinic) return core::ok_v;
+  const auto* id = std::get_if<std::string>(&request.filter->value);
+  const auto& visible = request.table->rule.kind == catalog::rule_kind::root_clinic
                             ? s.root_visible_clinics
                             : s.member_clinics;
   if (!id || std::find(visible.begin(), visible.end(), *id) == visible.end()) {
