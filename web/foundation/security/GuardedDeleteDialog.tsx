@@ -1,12 +1,8 @@
 import { Lock } from 'lucide-react';
 import { useId, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import {
-  hasMasterPassword,
-  keepSixDigits,
-  verifyMasterPassword,
-  type ClinicSettingsRow,
-} from './masterPassword';
+import { MasterPasswordField } from './MasterPasswordField';
+import { hasMasterPassword, verifyMasterPassword, type ClinicSettingsRow } from './masterPassword';
 
 export interface GuardedDeleteDialogProps {
   open: boolean;
@@ -94,24 +90,14 @@ export function GuardedDeleteDialog({
         </div>
         {guarded ? (
           <>
-            <input
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              autoFocus
-              aria-label="Master password"
-              placeholder="••••••"
+            <MasterPasswordField
               value={digits}
-              onChange={(event) => {
-                setDigits(keepSixDigits(event.target.value));
+              onChange={(next) => {
+                setDigits(next);
                 setError(null);
               }}
-              onKeyDown={(event) => {
-                if (event.key === 'Enter') {
-                  event.preventDefault();
-                  void submit();
-                }
-              }}
+              onEnter={() => void submit()}
+              placeholder="••••••"
               className="w-full rounded-lg border border-gray-300 px-3 py-2 text-center text-lg tracking-[0.5em] focus:border-red-400 focus:ring-2 focus:ring-red-100 focus:outline-none"
             />
             <p role="alert" className="mt-2 min-h-5 text-center text-sm text-red-600">

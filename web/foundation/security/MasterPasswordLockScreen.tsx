@@ -1,7 +1,8 @@
 import { Lock } from 'lucide-react';
 import { useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { keepSixDigits, verifyMasterPassword, type ClinicSettingsRow } from './masterPassword';
+import { MasterPasswordField } from './MasterPasswordField';
+import { verifyMasterPassword, type ClinicSettingsRow } from './masterPassword';
 
 export interface MasterPasswordLockScreenProps {
   open: boolean;
@@ -56,25 +57,14 @@ export function MasterPasswordLockScreen({
         <p className="mt-1 text-sm text-ink-muted">
           Confirm it's you to continue to the dashboard.
         </p>
-        <input
-          ref={field}
-          type="password"
-          inputMode="numeric"
-          autoComplete="off"
-          autoFocus
-          aria-label="Master password"
+        <MasterPasswordField
+          inputRef={field}
           value={digits}
-          onChange={(event) => {
-            setDigits(keepSixDigits(event.target.value));
+          onChange={(next) => {
+            setDigits(next);
             setError(null);
           }}
-          onKeyDown={(event) => {
-            // The button stays disabled below six digits, so Enter is handled here.
-            if (event.key === 'Enter') {
-              event.preventDefault();
-              void submit();
-            }
-          }}
+          onEnter={() => void submit()}
           className="mt-5 w-full rounded-lg border border-gray-300 px-3 py-2 text-center text-lg tracking-[0.5em] focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none"
         />
         <p role="alert" className="mt-2 min-h-5 text-sm text-red-600">
