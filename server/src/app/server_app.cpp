@@ -10,6 +10,8 @@
 #include "auth/service.h"
 #include "booking/procedures.h"
 #include "catalog/catalog.h"
+#include "consent/link_expiry.h"
+#include "consent/procedures.h"
 #include "core/log.h"
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
@@ -85,6 +87,7 @@ int run_server(const core::settings& settings) {
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
   booking::register_procedures(procedures);
+  consent::register_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);
   storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir};
@@ -102,7 +105,8 @@ int run_server(const core::settings& settings) {
                              [](store::connection& c, const catalog::table& t,
                                 const rules::scope& s, const nlohmann::json& old_row) {
                                return security::guarded_row_delete_allowed(c, t, s, old_row);
-                             }};
+                             },
+                             consent::expire_before_read};
   rest::register_routes(routes, rest_service);
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <functional>
+
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "rest/change_sink.h"
+#include "rest/checked_query.h"
 #include "rest/delete_guard.h"
 #include "rest/rpc_registry.h"
 #include "store/database.h"
 
 namespace veltrano::rest {
+
+// Asked before every table read, outside any transaction, with the checked query; an error
+// answers the read. Modules above rest (the consent links' expiry) provide it; empty, reads go
+// straight ahead.
+using read_hook = std::function<core::status(store::database&, const checked_query&)>;
 
 // Everything /rest/v1 needs; the app owns each part and keeps it alive while the server runs.
 struct service {
@@ -17,6 +25,7 @@ struct service {
   rpc_registry& procedures;
   change_sink& changes;
   delete_guard guard_delete = {};
+  read_hook before_read = {};
 };
 
 }  // namespace veltrano::rest

@@ -98,6 +98,9 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
 
   if (is_read) {
     const bool head = method == "HEAD";
+    if (svc_.before_read) {
+      if (auto st = svc_.before_read(svc_.db, q); !st.ok()) return error_response(st.err());
+    }
     auto answer = svc_.db.read([&](store::connection& conn) -> core::result<read_answer> {
       auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
       if (!scope.ok()) return std::move(scope).err();

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "catalog/value_codec.h"
+#include "markup/consent_html.h"
 #include "rules/clinic_privileges.h"
 #include "rules/clinic_reach.h"
 #include "rules/parent_lookup.h"
@@ -210,6 +211,12 @@ core::status prepare_consent_link(const catalog::table& t, json& row) {
   return core::ok_v;
 }
 
+// Consent texts are shown to patients as HTML: only bare paragraphs and headings are kept.
+void reduce_template_content(json& row) {
+  auto it = row.find("content");
+  if (it != row.end() && it->is_string()) *it = markup::reduce_consent_html(it->get<std::string>());
+}
+
 core::status prepare_insert(store::connection& conn, const catalog::table& t, const scope& s,
                             json& row) {
   if (t.name == "clinic_members" && absent(row, "is_current")) row["is_current"] = true;
@@ -260,6 +267,7 @@ core::status prepare_write(store::connection& conn, const catalog::table& t, ope
 
   if (auto st = check_columns(t, op, row); !st.ok()) return st;
   if (auto st = stamp_columns(t, op, s, row); !st.ok()) return st;
+  if (t.name == "consent_templates") reduce_template_content(row);
   return op == operation::insert ? prepare_insert(conn, t, s, row)
                                  : prepare_update(conn, t, s, row);
 }

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "consent/link_expiry.h"
+#include "rest/rest_world.h"
+
+namespace veltrano::consent {
+namespace {
+
+using nlohmann::json;
+
+class consent_tables : public rest::testing::rest_world {
+ protected:
+  void SetUp() override {
+    rest_world::SetUp();
+    svc_->before_read = expire_before_read;
+  }
+};
+
+TEST_F(consent_tables, template_content_is_stored_as_bare_paragraphs_and_headings) {
+  auto created = call(
+      "POST", "/rest/v1/consent_templates?select=id,content", "alice",
+      R"({"name":"Extraction","content":"<h3 style=\"x\">Risks</h3><p onclick=\"x()\">Pain <b>may</b> follow.<script>steal()</script></p><img src=x onerror=alert(1)>"})",
+      "return=representation");
+  ASSERT_EQ(created.status, 201) << created.body;
+  const json row = body(created).at(0);
+  EXPECT_EQ(row["content"], "<h3>Risks</h3><p>Pain may follow.</p>");
+
+  auto changed =
+      call("PATCH", "/rest/v1/consent_templates?id=eq." + row["id"].get<std::string>(), "alice",
+           R"({"content":"<p>a &amp; b <i>c</i><p>d"})", "return=representation");
+  ASSERT_EQ(changed.status, 200) << changed.body;
+  EXPECT_EQ(body(changed).at(0)["content"], "<p>a &amp; b c</p><p>d</p>");
+}
+
+TEST_F(consent_tables, a_stale_pending_link_reads_as_expired_wherever_it_is_read) {
+  const std::string patient_id = patient("A", "Asha", "9876543210");
+  raw("INSERT INTO consent_links (clinic_id, patient_id, token, expires_at) VALUES (?, ?, ?, "
+      "'2020-01-01T00:00:00.000Z')",
+      {clinics_["A"], patient_id, std::string(32, 'a')});
+  raw("INSERT INTO consent_links (clinic_id, patient_id, token, expires_at) VALUES (?, ?, ?, "
+      "'2999-01-01T00:00:00.000Z')",
+      {clinics_["A"], patient_id, std::string(32, 'b')});
+
+  auto embedded = call("GET", "/rest/v1/patients?select=name,consent_links(token,status)", "alice");
+  ASSERT_EQ(embedded.status, 200) << embedded.body;
+  const json answer = body(embedded);
+  json statuses = json::object();
+  for (const auto& link : answer.at(0)["consent_links"])
+    statuses[link["token"].get<std::string>()] = link["status"];
+  EXPECT_EQ(statuses[std::string(32, 'a')], "expired");
+  EXPECT_EQ(statuses[std::string(32, 'b')], "pending");
+
+  auto pending = call("GET", "/rest/v1/consent_links?select=token&status=eq.pending", "alice");
+  EXPECT_EQ(body(pending), json::parse(R"([{"token":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"}])"));
+}
+
+TEST_F(consent_tables, anonymous_reads_of_the_consent_tables_see_no_row) {
+  raw("INSERT INTO consent_templates (clinic_id, name) VALUES (?, 'Extraction')", {clinics_["A"]});
+  raw("INSERT INTO consent_links (clinic_id, token) VALUES (?, ?)",
+      {clinics_["A"], std::string(32, 'c')});
+  for (const char* table : {"consent_links", "consent_templates"}) {
+    auto r = call("GET", std::string("/rest/v1/") + table + "?select=*", "");
+    EXPECT_EQ(r.status, 200) << table;
+    EXPECT_EQ(body(r), json::array()) << table;
+    EXPECT_EQ(count(std::string("SELECT count(*) FROM ") + table), 1) << table;
+  }
+}
+
+}  // namespace
+}  // namespace veltrano::consent
