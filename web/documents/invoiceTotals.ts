@@ -1,4 +1,4 @@
-import { maxMoney, percentOf, readMoney, toAmount } from '../billing/money';
+import { maxMoney, percentOf, readMoney, toAmount, type Money } from '../billing/money';
 
 /** Any record with a quantity and a unit price, as numbers or numeric text. */
 export interface TotalsLine {
@@ -20,6 +20,15 @@ export interface InvoiceTotals {
   grandTotal: number;
 }
 
+function lineAmount(line: TotalsLine): Money {
+  return readMoney(line.qty).times(readMoney(line.unitPrice));
+}
+
+/** A line's amount: its quantity times its unit price, exactly. */
+export function lineTotal(line: TotalsLine): number {
+  return toAmount(lineAmount(line));
+}
+
 /**
  * The invoice's totals from its lines, its discount in rupees (a percentage discount is turned
  * into rupees by the caller) and its two GST rates. Every value that does not read as a number
@@ -33,8 +42,7 @@ export function computeInvoiceTotals(
   sgstPercent: unknown,
 ): InvoiceTotals {
   let subtotal = readMoney(0);
-  for (const line of items)
-    subtotal = subtotal.plus(readMoney(line.qty).times(readMoney(line.unitPrice)));
+  for (const line of items) subtotal = subtotal.plus(lineAmount(line));
   const discountValue = readMoney(discount);
   const netTaxable = maxMoney(readMoney(0), subtotal.minus(discountValue));
   const cgstRate = readMoney(cgstPercent);
