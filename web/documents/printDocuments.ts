@@ -225,7 +225,7 @@ export async function printInvoice(
     readPrintSettingsRow(INVOICE_COLUMNS),
     resolveDoctorSignature(doctor),
   ]);
-  const template = printTemplateFromRow(row ?? {});
+  const template = printTemplateFromRow(row ?? {}, INVOICE_COLUMNS);
   template.clinicName = template.clinicName || doctor?.name || '';
   const invoiceDoc = buildInvoiceDoc(
     invoice,
@@ -257,7 +257,7 @@ export async function printConsentForm(
 ): Promise<boolean> {
   const template: PrintTemplate = letterhead
     ? { accentColor: '', ...letterhead }
-    : printTemplateFromRow((await readPrintSettingsRow(CONSENT_COLUMNS)) ?? {});
+    : printTemplateFromRow((await readPrintSettingsRow(CONSENT_COLUMNS)) ?? {}, CONSENT_COLUMNS);
   return printHtml(
     renderPrintPage('Consent Form', { template, kind: 'Consent Forms', consentDoc: consent }),
   );

@@ -67,8 +67,15 @@ export const PRINT_SETTING_COLUMNS: readonly string[] = [
   ...SWITCH_COLUMNS.map(([column]) => column),
 ];
 
-/** The print settings from a `clinic_settings` row (missing columns take their fallback). */
-export function printTemplateFromRow(row: Row): PrintTemplate {
+/**
+ * The print settings from a `clinic_settings` row read with `columns`; columns missing from
+ * the row, or not among those read, take their fallback.
+ */
+export function printTemplateFromRow(
+  stored: Row,
+  columns: readonly string[] = PRINT_SETTING_COLUMNS,
+): PrintTemplate {
+  const row = Object.fromEntries(columns.map((column) => [column, stored[column]]));
   const template: PrintTemplate = { ...EMPTY_PRINT_SETTINGS };
   const fields = template as unknown as Record<string, unknown>;
   for (const [column, field, fallback] of TEXT_COLUMNS) {
@@ -102,5 +109,5 @@ export async function readPrintSettingsRow(columns: readonly string[]): Promise<
 /** The clinic's print settings, or `EMPTY_PRINT_SETTINGS` without a row. */
 export async function loadPrintSettings(): Promise<PrintTemplate> {
   const row = await readPrintSettingsRow(PRINT_SETTING_COLUMNS);
-  return row ? printTemplateFromRow(row) : EMPTY_PRINT_SETTINGS;
+  return row ? printTemplateFromRow(row, PRINT_SETTING_COLUMNS) : EMPTY_PRINT_SETTINGS;
 }
