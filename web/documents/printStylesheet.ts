@@ -73,7 +73,7 @@ export const PRINT_STYLESHEET = `
 .paper-closing { display: grid; grid-template-columns: 1.4fr 1fr; gap: 10mm; break-inside: avoid; }
 .paper-terms h2 { font-size: 10pt; margin-bottom: 1.5mm; }
 .paper-terms ul, .consent-legal ul { padding-left: 4.5mm; color: #555555; font-size: 8.5pt; }
-.paper-signature { text-align: center; align-self: end; }
+.paper-signature { text-align: center; align-self: end; min-width: 55mm; }
 .paper-signature-image { max-width: 50mm; max-height: 20mm; object-fit: contain; display: block; margin: 0 auto 1mm; }
 .paper-signature-line { border-bottom: 1px solid #292929; height: 16mm; margin-bottom: 1.5mm; }
 .paper-signatory { font-weight: 700; }
@@ -127,6 +127,10 @@ export const PRINT_STYLESHEET = `
   /* Placed, not fixed: a fixed block repeats page one on every sheet and drops the rest. */
   .print-only { display: block; position: absolute; left: 0; top: 0; width: 210mm; }
   .no-print { display: none !important; }
-  .print-only .clinic-paper { box-shadow: none; transform: none; margin: 0; }
+  /* A long paper keeps its top and bottom padding on every page it runs over. */
+  .print-only .clinic-paper {
+    box-shadow: none; transform: none; margin: 0;
+    -webkit-box-decoration-break: clone; box-decoration-break: clone;
+  }
 }
 `;
