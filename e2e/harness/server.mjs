@@ -38,11 +38,12 @@ async function waitUntilAnswering(url, child, log) {
 }
 
 /**
+ * `web` is the folder of client files to serve (default: VELTRANO_E2E_WEB, else web/dist).
  * @returns {Promise<{url: string, dataDir: string, stop: () => Promise<void>}>}
  */
-export async function startServer({ env = {} } = {}) {
+export async function startServer({ env = {}, web: webFolder } = {}) {
   const bin = process.env.VELTRANO_BIN ?? path.join(repo, 'build/bin/veltrano-server');
-  const web = process.env.VELTRANO_E2E_WEB ?? path.join(repo, 'web/dist');
+  const web = webFolder ?? process.env.VELTRANO_E2E_WEB ?? path.join(repo, 'web/dist');
   const dataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-e2e-'));
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;

@@ -1,0 +1,51 @@
+import type { ComponentType } from 'react';
+import type { InvoiceTotals } from './invoiceTotals';
+import type { InvoiceDoc, PrescriptionDoc } from './paperTypes';
+
+/** What `PaperDocument` hands an invoice layout body, every value already resolved. */
+export interface InvoiceLayoutProps {
+  invoiceDoc: InvoiceDoc;
+  totals: InvoiceTotals;
+  clinicName: string;
+  address: string;
+  phone: string;
+  email: string;
+  gstNumber: string;
+  logoUrl: string | null;
+  termsLines: string[];
+  showDiscount: boolean;
+  /** Null when the signature switch is off or there is no image. */
+  signatureUrl: string | null;
+  signatoryName: string;
+  /** Of the clinic name. */
+  initials: string;
+}
+
+/** What `PaperDocument` hands a prescription layout body, every value already resolved. */
+export interface PrescriptionLayoutProps {
+  document: PrescriptionDoc;
+  clinicName: string;
+  tagline: string;
+  address: string;
+  phone: string;
+  email: string;
+  licenseNumber: string;
+  logoUrl: string | null;
+  signatureUrl: string | null;
+  signatoryName: string;
+  /** Of the signatory's name. */
+  initials: string;
+}
+
+/**
+ * The layout bodies by layout id, beside the classic ones that `PaperDocument` draws itself.
+ * A layout joins by adding its body here (with its class family in the print style sheet);
+ * an id without a body is drawn classic.
+ */
+export const INVOICE_LAYOUT_BODIES: Readonly<
+  Partial<Record<string, ComponentType<InvoiceLayoutProps>>>
+> = {};
+
+export const PRESCRIPTION_LAYOUT_BODIES: Readonly<
+  Partial<Record<string, ComponentType<PrescriptionLayoutProps>>>
+> = {};
