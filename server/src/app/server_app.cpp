@@ -8,6 +8,7 @@
 #include "auth/routes.h"
 #include "auth/secrets.h"
 #include "auth/service.h"
+#include "billing/payment_procedures.h"
 #include "booking/procedures.h"
 #include "catalog/catalog.h"
 #include "consent/link_expiry.h"
@@ -88,6 +89,7 @@ int run_server(const core::settings& settings) {
   rpc::register_core_procedures(procedures);
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
+  billing::register_payment_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);
   storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir};

@@ -41,7 +41,13 @@ std::vector<table_rules> build() {
   t.push_back(child_table("invoice_items", "invoice_id", "invoices"));
   t.push_back(child_table("invoice_discounts", "invoice_id", "invoices"));
   t.push_back(child_table("invoice_payments", "invoice_id", "invoices"));
-  t.push_back({"ledger_entries", k::root_clinic, "clinic_id", "", false, {}, {"clinic_id"}});
+  t.push_back({"ledger_entries",
+               k::root_clinic,
+               "clinic_id",
+               "",
+               false,
+               {"petty_cash_entry_id"},
+               {"clinic_id"}});
   t.push_back(root_table("vendors"));
   t.push_back(root_table("vendor_transactions"));
   t.push_back(root_table("petty_cash_entries"));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "billing/decimal_amount.h"
+#include "core/result.h"
+#include "store/connection.h"
+
+namespace veltrano::billing {
+
+// What an issued invoice asks for and has received, from its stored rows:
+//   total    the stored total_amount, or the sum of its lines when that is 0 or unreadable;
+//   due      total less the discounts granted after issue (a percent one of the total), >= 0;
+//   paid     the sum of its payments;
+//   balance  due less paid, >= 0.
+struct invoice_figures {
+  decimal total, due, paid, balance;
+};
+
+core::result<invoice_figures> read_invoice_figures(store::connection& c,
+                                                   std::string_view invoice_id,
+                                                   const store::value& stored_total);
+
+// The status an issued invoice earns from its payments against what is due: "paid" when they
+// reach it, "partial" when some money came in, else "pending".
+std::string status_for(const invoice_figures& f);
+
+}  // namespace veltrano::billing
