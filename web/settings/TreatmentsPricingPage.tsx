@@ -7,6 +7,7 @@ import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { Spinner } from '../foundation/ui/Spinner';
 import { ErrorBox, INPUT_CLASS } from './SettingsCard';
+import { insertTreatments } from './treatmentsData';
 import { describeRefusedLines, parseTreatmentsCsv, priceFromText } from './treatmentsImport';
 
 export interface ProcedureRow {
@@ -41,6 +42,7 @@ export function TreatmentsPricingPage() {
   const [addForm, setAddForm] = useState<PriceForm>(EMPTY_PRICE_FORM);
   const [importing, setImporting] = useState(false);
   const [importBusy, setImportBusy] = useState(false);
+  const [imported, setImported] = useState(0);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [editForm, setEditForm] = useState<PriceForm>(EMPTY_PRICE_FORM);
   const latest = useRef(0);
@@ -101,13 +103,12 @@ export function TreatmentsPricingPage() {
 
   const importFile = async (file: File) => {
     setImportBusy(true);
+    setImported(0);
     const parsed = parseTreatmentsCsv(await file.text());
     if (parsed.refused.length > 0) {
       setError(describeRefusedLines(parsed.refused));
     } else if (parsed.rows.length > 0) {
-      const { error: insertError } = await backendClient
-        .from('procedures')
-        .insert(parsed.rows.map((row) => ({ ...row, clinic_id: clinicId })));
+      const insertError = await insertTreatments(backendClient, parsed.rows, clinicId, setImported);
       if (insertError) setError(insertError.message);
       await load();
     }
@@ -309,7 +310,9 @@ export function TreatmentsPricingPage() {
           ) : (
             <Upload aria-hidden="true" className="h-6 w-6 text-gray-500" />
           )}
-          <span className="text-sm font-medium text-ink">Upload a CSV</span>
+          <span className="text-sm font-medium text-ink">
+            {importBusy && imported > 0 ? `${imported} stored...` : 'Upload a CSV'}
+          </span>
           <span className="text-xs text-ink-muted">Columns: name, price</span>
           <input
             type="file"
