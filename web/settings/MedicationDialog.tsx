@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { Modal } from '../foundation/ui/Modal';
-import { ErrorBox, INPUT_CLASS } from './SettingsCard';
+import { ErrorBox, DIALOG_INPUT_CLASS } from './SettingsCard';
 import {
   MEDICATION_CATEGORIES,
   medicationColumns,
@@ -51,7 +51,7 @@ export function MedicationDialog({
         min={type === 'number' ? 0 : undefined}
         step={type === 'number' ? 1 : undefined}
         onChange={(event) => set({ [key]: event.target.value })}
-        className={INPUT_CLASS}
+        className={DIALOG_INPUT_CLASS}
       />
     </label>
   );
@@ -65,7 +65,7 @@ export function MedicationDialog({
           <select
             value={form.category}
             onChange={(event) => set({ category: event.target.value })}
-            className={INPUT_CLASS}
+            className={DIALOG_INPUT_CLASS}
           >
             {MEDICATION_CATEGORIES.map((category) => (
               <option key={category} value={category}>
@@ -86,7 +86,7 @@ export function MedicationDialog({
             value={form.notes}
             placeholder="Special instructions..."
             onChange={(event) => set({ notes: event.target.value })}
-            className={INPUT_CLASS}
+            className={DIALOG_INPUT_CLASS}
           />
         </label>
         {error && <ErrorBox message={error} />}

@@ -45,7 +45,9 @@ function useNamedRows<T>(table: string) {
 
 const tabClass = (active: boolean) =>
   `-mb-px inline-flex items-center gap-2 border-b-2 px-4 py-2 text-sm font-medium ${
-    active ? 'border-brand-600 text-brand-700' : 'border-transparent text-ink-muted hover:text-ink'
+    active
+      ? 'border-brand-600 text-brand-700 dark:text-brand-200'
+      : 'border-transparent text-ink-muted dark:text-gray-400 hover:text-ink'
   }`;
 
 /** The clinic's drug catalogue and its prescription sets. */
@@ -150,7 +152,7 @@ export function MedicationsPage() {
       <div
         role="tablist"
         aria-label="Medications"
-        className="mb-6 flex gap-1 border-b border-gray-200"
+        className="mb-6 flex gap-1 border-b border-gray-200 dark:border-gray-700"
       >
         <button
           type="button"
@@ -204,7 +206,7 @@ export function MedicationsPage() {
                 className={`rounded-full px-3 py-1 text-sm ${
                   filter === category
                     ? 'bg-brand-900 text-white'
-                    : 'bg-gray-100 text-ink hover:bg-gray-200'
+                    : 'bg-gray-100 dark:bg-gray-800 text-ink dark:text-gray-100 hover:bg-gray-200'
                 }`}
               >
                 {category}
@@ -216,7 +218,7 @@ export function MedicationsPage() {
               <Spinner className="h-6 w-6" />
             </div>
           ) : groups.length === 0 ? (
-            <p className="rounded-xl border border-gray-200 bg-white p-8 text-center text-sm text-ink-muted">
+            <p className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
               No medications found
             </p>
           ) : (
@@ -225,11 +227,11 @@ export function MedicationsPage() {
                 <section
                   key={group.category}
                   aria-label={group.category}
-                  className="overflow-x-auto rounded-xl border border-gray-200 bg-white"
+                  className="overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900"
                 >
-                  <h2 className="flex items-center gap-2 px-4 py-2 text-sm font-semibold text-ink">
+                  <h2 className="flex items-center gap-2 px-4 py-2 text-sm font-semibold text-ink dark:text-gray-100">
                     {group.category}
-                    <span className="rounded-full bg-gray-100 px-2 py-0.5 text-xs font-normal text-ink-muted">
+                    <span className="rounded-full bg-gray-100 dark:bg-gray-800 px-2 py-0.5 text-xs font-normal text-ink-muted dark:text-gray-400">
                       {group.rows.length} {group.rows.length === 1 ? 'item' : 'items'}
                     </span>
                   </h2>
@@ -242,12 +244,16 @@ export function MedicationsPage() {
                         <th className="w-24 px-4 py-2 font-medium">Actions</th>
                       </tr>
                     </thead>
-                    <tbody className="divide-y divide-gray-100">
+                    <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
                       {group.rows.map((row) => (
                         <tr key={row.id}>
-                          <td className="px-4 py-2 text-ink">{row.name}</td>
-                          <td className="px-4 py-2 text-ink-muted">{row.dosage || '—'}</td>
-                          <td className="px-4 py-2 text-ink-muted">{row.duration || '—'}</td>
+                          <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
+                          <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
+                            {row.dosage || '—'}
+                          </td>
+                          <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
+                            {row.duration || '—'}
+                          </td>
                           <td className="px-4 py-2">
                             <span className="flex gap-1">
                               {can('staff', 'edit') && (
@@ -255,7 +261,7 @@ export function MedicationsPage() {
                                   type="button"
                                   aria-label={`Edit ${row.name}`}
                                   onClick={() => open({ kind: 'edit', row })}
-                                  className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
+                                  className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
                                 >
                                   <Pencil aria-hidden="true" className="h-4 w-4" />
                                 </button>
@@ -295,13 +301,13 @@ export function MedicationsPage() {
               <Spinner className="h-6 w-6" />
             </div>
           ) : sets.rows.length === 0 ? (
-            <div className="rounded-xl border-2 border-dashed border-gray-300 p-8 text-center text-sm text-ink-muted">
+            <div className="rounded-xl border-2 border-dashed border-gray-300 dark:border-gray-600 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
               No sets yet. Group medications you prescribe together.{' '}
               {mayWrite && (
                 <button
                   type="button"
                   onClick={() => open({ kind: 'set' })}
-                  className="font-medium text-brand-700 hover:underline"
+                  className="font-medium text-brand-700 dark:text-brand-200 hover:underline"
                 >
                   + New set
                 </button>
@@ -313,10 +319,12 @@ export function MedicationsPage() {
                 <section
                   key={set.id}
                   aria-label={set.name}
-                  className="rounded-xl border border-gray-200 bg-white p-4"
+                  className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-4"
                 >
                   <div className="mb-2 flex items-center justify-between">
-                    <h2 className="text-sm font-semibold text-ink">{set.name}</h2>
+                    <h2 className="text-sm font-semibold text-ink dark:text-gray-100">
+                      {set.name}
+                    </h2>
                     {can('staff', 'delete') && (
                       <button
                         type="button"
@@ -328,7 +336,7 @@ export function MedicationsPage() {
                       </button>
                     )}
                   </div>
-                  <ul className="flex flex-col gap-1 text-sm text-ink-muted">
+                  <ul className="flex flex-col gap-1 text-sm text-ink-muted dark:text-gray-400">
                     {(set.items ?? []).map((item) => (
                       <li key={item.medication_id}>{setItemLine(item)}</li>
                     ))}

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from 'react';
 import { Modal } from '../foundation/ui/Modal';
 import { Spinner } from '../foundation/ui/Spinner';
 import { toggleSetItem, type MedicationRow, type PrescriptionSetItem } from './medicationForm';
-import { ErrorBox, INPUT_CLASS } from './SettingsCard';
+import { ErrorBox, DIALOG_INPUT_CLASS } from './SettingsCard';
 
 interface PrescriptionSetDialogProps {
   catalogue: readonly MedicationRow[];
@@ -42,7 +42,7 @@ export function PrescriptionSetDialog({ catalogue, onClose, onSave }: Prescripti
             value={name}
             placeholder="e.g. Post-extraction"
             onChange={(event) => setName(event.target.value)}
-            className={INPUT_CLASS}
+            className={DIALOG_INPUT_CLASS}
           />
         </label>
         <fieldset>
@@ -68,14 +68,14 @@ export function PrescriptionSetDialog({ catalogue, onClose, onSave }: Prescripti
               value={item.dosage}
               placeholder="1-0-1"
               onChange={(event) => editItem(item.medication_id, { dosage: event.target.value })}
-              className={`${INPUT_CLASS} w-24 py-1`}
+              className={`${DIALOG_INPUT_CLASS} w-24 py-1`}
             />
             <input
               aria-label={`${item.name} duration`}
               value={item.duration}
               placeholder="5 days"
               onChange={(event) => editItem(item.medication_id, { duration: event.target.value })}
-              className={`${INPUT_CLASS} w-24 py-1`}
+              className={`${DIALOG_INPUT_CLASS} w-24 py-1`}
             />
           </div>
         ))}

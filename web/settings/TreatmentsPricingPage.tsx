@@ -6,7 +6,7 @@ import { usePermissions } from '../foundation/permissions/usePermissions';
 import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { Spinner } from '../foundation/ui/Spinner';
-import { ErrorBox, INPUT_CLASS } from './SettingsCard';
+import { DIALOG_INPUT_CLASS, ErrorBox, INPUT_CLASS } from './SettingsCard';
 import { insertTreatments } from './treatmentsData';
 import { describeRefusedLines, parseTreatmentsCsv, priceFromText } from './treatmentsImport';
 
@@ -142,7 +142,7 @@ export function TreatmentsPricingPage() {
             <button
               type="button"
               onClick={() => setImporting(true)}
-              className="inline-flex items-center gap-2 rounded-lg border border-gray-300 bg-white px-4 py-2 text-sm font-medium text-ink hover:bg-gray-50"
+              className="inline-flex items-center gap-2 rounded-lg border border-gray-300 dark:border-gray-600 bg-white dark:bg-gray-900 px-4 py-2 text-sm font-medium text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800"
             >
               <Upload aria-hidden="true" className="h-4 w-4" />
               Import
@@ -159,7 +159,7 @@ export function TreatmentsPricingPage() {
         )}
       </div>
       {error && <ErrorBox message={error} onClose={() => setError(null)} />}
-      <div className="overflow-x-auto rounded-xl border border-gray-200 bg-white">
+      <div className="overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900">
         <table className="w-full text-left text-sm">
           <thead className="bg-brand-900 text-white">
             <tr>
@@ -168,7 +168,7 @@ export function TreatmentsPricingPage() {
               <th className="w-28 px-4 py-2 font-medium">Actions</th>
             </tr>
           </thead>
-          <tbody className="divide-y divide-gray-100">
+          <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
             {loading ? (
               <tr>
                 <td colSpan={3} className="py-8">
@@ -179,7 +179,7 @@ export function TreatmentsPricingPage() {
               </tr>
             ) : shown.length === 0 ? (
               <tr>
-                <td colSpan={3} className="px-4 py-8 text-center text-ink-muted">
+                <td colSpan={3} className="px-4 py-8 text-center text-ink-muted dark:text-gray-400">
                   No treatments yet
                 </td>
               </tr>
@@ -220,7 +220,7 @@ export function TreatmentsPricingPage() {
                         <button
                           type="button"
                           onClick={() => setEditingId(null)}
-                          className="inline-flex items-center gap-1 rounded border border-gray-300 px-2 py-1 text-xs text-ink"
+                          className="inline-flex items-center gap-1 rounded border border-gray-300 dark:border-gray-600 px-2 py-1 text-xs text-ink dark:text-gray-100"
                         >
                           <X aria-hidden="true" className="h-3.5 w-3.5" />
                           Cancel
@@ -230,8 +230,8 @@ export function TreatmentsPricingPage() {
                   </tr>
                 ) : (
                   <tr key={row.id}>
-                    <td className="px-4 py-2 text-ink">{row.name}</td>
-                    <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
+                    <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
+                    <td className="px-4 py-2 text-ink dark:text-gray-100">₹{row.price ?? 0}</td>
                     <td className="px-4 py-2">
                       <span className="flex gap-1">
                         {can('staff', 'edit') && (
@@ -242,7 +242,7 @@ export function TreatmentsPricingPage() {
                               setEditingId(row.id);
                               setEditForm({ name: row.name, price: String(row.price ?? 0) });
                             }}
-                            className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
+                            className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
                           >
                             <Pencil aria-hidden="true" className="h-4 w-4" />
                           </button>
@@ -280,7 +280,7 @@ export function TreatmentsPricingPage() {
             <input
               value={addForm.name}
               onChange={(event) => setAddForm({ ...addForm, name: event.target.value })}
-              className={INPUT_CLASS}
+              className={DIALOG_INPUT_CLASS}
             />
           </label>
           <label className="flex flex-col gap-1.5 text-sm font-medium text-ink">
@@ -291,7 +291,7 @@ export function TreatmentsPricingPage() {
               step="any"
               value={addForm.price}
               onChange={(event) => setAddForm({ ...addForm, price: event.target.value })}
-              className={INPUT_CLASS}
+              className={DIALOG_INPUT_CLASS}
             />
           </label>
           {error && <ErrorBox message={error} />}
