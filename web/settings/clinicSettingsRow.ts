@@ -136,6 +136,6 @@ export async function insertClinicSettingsRow(
     .from<Record<string, unknown>>('clinic_settings')
     .insert({ clinic_id: clinicId, ...columns })
     .select('id')
-    .single();
+    .maybeSingle();
   return { id: typeof data?.id === 'string' ? data.id : null, error };
 }
