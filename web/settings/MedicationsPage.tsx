@@ -11,6 +11,7 @@ import {
   EMPTY_MEDICATION_FORM,
   formFromMedication,
   groupMedications,
+  medicationLines,
   MEDICATION_CATEGORIES,
   setItemLine,
   type MedicationColumns,
@@ -20,8 +21,12 @@ import {
 } from './medicationForm';
 import { PrescriptionSetDialog } from './PrescriptionSetDialog';
 import { ErrorBox, INPUT_CLASS } from './SettingsCard';
+import { useRowWindow } from './useRowWindow';
 
 type Tab = 'medications' | 'sets';
+
+/** Every line of the catalogue, heading or drug, is this tall (see useRowWindow). */
+const LINE_HEIGHT = 48;
 type Dialog = { kind: 'add' } | { kind: 'edit'; row: MedicationRow } | { kind: 'set' } | null;
 
 function useNamedRows<T>(table: string) {
@@ -69,6 +74,8 @@ export function MedicationsPage() {
     () => groupMedications(catalogue.rows, search, filter),
     [catalogue.rows, search, filter],
   );
+  const lines = useMemo(() => medicationLines(groups), [groups]);
+  const list = useRowWindow(lines.length, LINE_HEIGHT);
 
   const open = (next: Dialog) => {
     setDialogError(null);
@@ -222,68 +229,83 @@ export function MedicationsPage() {
               No medications found
             </p>
           ) : (
-            <div className="flex flex-col gap-4">
-              {groups.map((group) => (
-                <section
-                  key={group.category}
-                  aria-label={group.category}
-                  className="overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900"
-                >
-                  <h2 className="flex items-center gap-2 px-4 py-2 text-sm font-semibold text-ink dark:text-gray-100">
-                    {group.category}
-                    <span className="rounded-full bg-gray-100 dark:bg-gray-800 px-2 py-0.5 text-xs font-normal text-ink-muted dark:text-gray-400">
-                      {group.rows.length} {group.rows.length === 1 ? 'item' : 'items'}
-                    </span>
-                  </h2>
-                  <table className="w-full text-left text-sm">
-                    <thead className="bg-brand-900 text-white">
-                      <tr>
-                        <th className="px-4 py-2 font-medium">Name</th>
-                        <th className="px-4 py-2 font-medium">Dosage</th>
-                        <th className="px-4 py-2 font-medium">Duration</th>
-                        <th className="w-24 px-4 py-2 font-medium">Actions</th>
+            <div
+              ref={list.box}
+              onScroll={list.onScroll}
+              className={`overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 ${
+                list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
+              }`}
+            >
+              <table className="w-full text-left text-sm">
+                <thead className="sticky top-0 z-10 bg-brand-900 text-white">
+                  <tr>
+                    <th className="px-4 py-2 font-medium">Name</th>
+                    <th className="px-4 py-2 font-medium">Dosage</th>
+                    <th className="px-4 py-2 font-medium">Duration</th>
+                    <th className="w-24 px-4 py-2 font-medium">Actions</th>
+                  </tr>
+                </thead>
+                <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+                  {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
+                  {lines.slice(list.start, list.end).map((line) =>
+                    line.kind === 'group' ? (
+                      <tr
+                        key={`group-${line.category}`}
+                        style={{ height: LINE_HEIGHT }}
+                        className="bg-gray-50 dark:bg-gray-800"
+                      >
+                        <th
+                          colSpan={4}
+                          scope="colgroup"
+                          className="px-4 text-left font-semibold text-ink dark:text-gray-100"
+                        >
+                          {line.category}{' '}
+                          <span className="ml-1 rounded-full bg-gray-200 px-2 py-0.5 text-xs font-normal text-ink-muted dark:bg-gray-700 dark:text-gray-300">
+                            {line.count} {line.count === 1 ? 'item' : 'items'}
+                          </span>
+                        </th>
                       </tr>
-                    </thead>
-                    <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
-                      {group.rows.map((row) => (
-                        <tr key={row.id}>
-                          <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
-                          <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
-                            {row.dosage || '—'}
-                          </td>
-                          <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
-                            {row.duration || '—'}
-                          </td>
-                          <td className="px-4 py-2">
-                            <span className="flex gap-1">
-                              {can('staff', 'edit') && (
-                                <button
-                                  type="button"
-                                  aria-label={`Edit ${row.name}`}
-                                  onClick={() => open({ kind: 'edit', row })}
-                                  className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
-                                >
-                                  <Pencil aria-hidden="true" className="h-4 w-4" />
-                                </button>
-                              )}
-                              {can('staff', 'delete') && (
-                                <button
-                                  type="button"
-                                  aria-label={`Delete ${row.name}`}
-                                  onClick={() => void deleteDrug(row)}
-                                  className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
-                                >
-                                  <Trash2 aria-hidden="true" className="h-4 w-4" />
-                                </button>
-                              )}
-                            </span>
-                          </td>
-                        </tr>
-                      ))}
-                    </tbody>
-                  </table>
-                </section>
-              ))}
+                    ) : (
+                      <tr key={line.row.id} style={{ height: LINE_HEIGHT }}>
+                        <td className="px-4 text-ink dark:text-gray-100">{line.row.name}</td>
+                        <td className="px-4 text-ink-muted dark:text-gray-400">
+                          {line.row.dosage || '—'}
+                        </td>
+                        <td className="px-4 text-ink-muted dark:text-gray-400">
+                          {line.row.duration || '—'}
+                        </td>
+                        <td className="px-4">
+                          <span className="flex gap-1">
+                            {can('staff', 'edit') && (
+                              <button
+                                type="button"
+                                aria-label={`Edit ${line.row.name}`}
+                                onClick={() => open({ kind: 'edit', row: line.row })}
+                                className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700 dark:text-brand-200"
+                              >
+                                <Pencil aria-hidden="true" className="h-4 w-4" />
+                              </button>
+                            )}
+                            {can('staff', 'delete') && (
+                              <button
+                                type="button"
+                                aria-label={`Delete ${line.row.name}`}
+                                onClick={() => void deleteDrug(line.row)}
+                                className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                              >
+                                <Trash2 aria-hidden="true" className="h-4 w-4" />
+                              </button>
+                            )}
+                          </span>
+                        </td>
+                      </tr>
+                    ),
+                  )}
+                  {list.padBottom > 0 && (
+                    <tr aria-hidden="true" style={{ height: list.padBottom }} />
+                  )}
+                </tbody>
+              </table>
             </div>
           )}
         </>

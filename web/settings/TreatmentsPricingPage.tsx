@@ -8,6 +8,7 @@ import { PageHeader } from '../foundation/ui/PageHeader';
 import { Spinner } from '../foundation/ui/Spinner';
 import { DIALOG_INPUT_CLASS, ErrorBox, INPUT_CLASS } from './SettingsCard';
 import { insertTreatments } from './treatmentsData';
+import { useRowWindow } from './useRowWindow';
 import { describeRefusedLines, parseTreatmentsCsv, priceFromText } from './treatmentsImport';
 
 export interface ProcedureRow {
@@ -24,6 +25,8 @@ interface PriceForm {
 
 const EMPTY_PRICE_FORM: PriceForm = { name: '', price: '' };
 const NEGATIVE_PRICE = 'A price cannot be negative.';
+/** Every row, in edit mode too, is this tall, so a long list can render only what is in view. */
+const ROW_HEIGHT = 56;
 
 export function filterTreatments(rows: readonly ProcedureRow[], search: string): ProcedureRow[] {
   const needle = search.toLowerCase();
@@ -65,6 +68,7 @@ export function TreatmentsPricingPage() {
   }, [load]);
 
   const shown = useMemo(() => filterTreatments(rows, search), [rows, search]);
+  const list = useRowWindow(shown.length, ROW_HEIGHT);
 
   const add = async (event: FormEvent) => {
     event.preventDefault();
@@ -159,9 +163,15 @@ export function TreatmentsPricingPage() {
         )}
       </div>
       {error && <ErrorBox message={error} onClose={() => setError(null)} />}
-      <div className="overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900">
+      <div
+        ref={list.box}
+        onScroll={list.onScroll}
+        className={`overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 ${
+          list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
+        }`}
+      >
         <table className="w-full text-left text-sm">
-          <thead className="bg-brand-900 text-white">
+          <thead className="sticky top-0 z-10 bg-brand-900 text-white">
             <tr>
               <th className="px-4 py-2 font-medium">Name</th>
               <th className="px-4 py-2 font-medium">Price</th>
@@ -184,84 +194,90 @@ export function TreatmentsPricingPage() {
                 </td>
               </tr>
             ) : (
-              shown.map((row) =>
-                row.id === editingId ? (
-                  <tr key={row.id}>
-                    <td className="px-4 py-2">
-                      <input
-                        aria-label="Treatment name"
-                        value={editForm.name}
-                        onChange={(event) => setEditForm({ ...editForm, name: event.target.value })}
-                        className={INPUT_CLASS}
-                      />
-                    </td>
-                    <td className="px-4 py-2">
-                      <input
-                        aria-label="Price"
-                        type="number"
-                        min="0"
-                        value={editForm.price}
-                        onChange={(event) =>
-                          setEditForm({ ...editForm, price: event.target.value })
-                        }
-                        className={`${INPUT_CLASS} w-32`}
-                      />
-                    </td>
-                    <td className="px-4 py-2">
-                      <span className="flex gap-1">
-                        <button
-                          type="button"
-                          onClick={() => void saveEdit(row.id)}
-                          className="inline-flex items-center gap-1 rounded bg-accent-600 px-2 py-1 text-xs font-semibold text-white"
-                        >
-                          <Check aria-hidden="true" className="h-3.5 w-3.5" />
-                          Save
-                        </button>
-                        <button
-                          type="button"
-                          onClick={() => setEditingId(null)}
-                          className="inline-flex items-center gap-1 rounded border border-gray-300 dark:border-gray-600 px-2 py-1 text-xs text-ink dark:text-gray-100"
-                        >
-                          <X aria-hidden="true" className="h-3.5 w-3.5" />
-                          Cancel
-                        </button>
-                      </span>
-                    </td>
-                  </tr>
-                ) : (
-                  <tr key={row.id}>
-                    <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
-                    <td className="px-4 py-2 text-ink dark:text-gray-100">₹{row.price ?? 0}</td>
-                    <td className="px-4 py-2">
-                      <span className="flex gap-1">
-                        {can('staff', 'edit') && (
+              <>
+                {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
+                {shown.slice(list.start, list.end).map((row) =>
+                  row.id === editingId ? (
+                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                      <td className="px-4 py-2">
+                        <input
+                          aria-label="Treatment name"
+                          value={editForm.name}
+                          onChange={(event) =>
+                            setEditForm({ ...editForm, name: event.target.value })
+                          }
+                          className={INPUT_CLASS}
+                        />
+                      </td>
+                      <td className="px-4 py-2">
+                        <input
+                          aria-label="Price"
+                          type="number"
+                          min="0"
+                          value={editForm.price}
+                          onChange={(event) =>
+                            setEditForm({ ...editForm, price: event.target.value })
+                          }
+                          className={`${INPUT_CLASS} w-32`}
+                        />
+                      </td>
+                      <td className="px-4 py-2">
+                        <span className="flex gap-1">
                           <button
                             type="button"
-                            aria-label={`Edit ${row.name}`}
-                            onClick={() => {
-                              setEditingId(row.id);
-                              setEditForm({ name: row.name, price: String(row.price ?? 0) });
-                            }}
-                            className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
+                            onClick={() => void saveEdit(row.id)}
+                            className="inline-flex items-center gap-1 rounded bg-accent-600 px-2 py-1 text-xs font-semibold text-white"
                           >
-                            <Pencil aria-hidden="true" className="h-4 w-4" />
+                            <Check aria-hidden="true" className="h-3.5 w-3.5" />
+                            Save
                           </button>
-                        )}
-                        {can('staff', 'delete') && (
                           <button
                             type="button"
-                            aria-label={`Delete ${row.name}`}
-                            onClick={() => void remove(row.id)}
-                            className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                            onClick={() => setEditingId(null)}
+                            className="inline-flex items-center gap-1 rounded border border-gray-300 dark:border-gray-600 px-2 py-1 text-xs text-ink dark:text-gray-100"
                           >
-                            <Trash2 aria-hidden="true" className="h-4 w-4" />
+                            <X aria-hidden="true" className="h-3.5 w-3.5" />
+                            Cancel
                           </button>
-                        )}
-                      </span>
-                    </td>
-                  </tr>
-                ),
-              )
+                        </span>
+                      </td>
+                    </tr>
+                  ) : (
+                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                      <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
+                      <td className="px-4 py-2 text-ink dark:text-gray-100">₹{row.price ?? 0}</td>
+                      <td className="px-4 py-2">
+                        <span className="flex gap-1">
+                          {can('staff', 'edit') && (
+                            <button
+                              type="button"
+                              aria-label={`Edit ${row.name}`}
+                              onClick={() => {
+                                setEditingId(row.id);
+                                setEditForm({ name: row.name, price: String(row.price ?? 0) });
+                              }}
+                              className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
+                            >
+                              <Pencil aria-hidden="true" className="h-4 w-4" />
+                            </button>
+                          )}
+                          {can('staff', 'delete') && (
+                            <button
+                              type="button"
+                              aria-label={`Delete ${row.name}`}
+                              onClick={() => void remove(row.id)}
+                              className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                            >
+                              <Trash2 aria-hidden="true" className="h-4 w-4" />
+                            </button>
+                          )}
+                        </span>
+                      </td>
+                    </tr>
+                  ),
+                )}
+                {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
+              </>
             )}
           </tbody>
         </table>

@@ -106,6 +106,18 @@ export function groupMedications(
   })).filter((group) => group.rows.length > 0);
 }
 
+export type MedicationLine =
+  | { kind: 'group'; category: MedicationCategory; count: number }
+  | { kind: 'drug'; row: MedicationRow };
+
+/** The groups as one list of lines: each group's heading, then its drugs. */
+export function medicationLines(groups: readonly MedicationGroup[]): MedicationLine[] {
+  return groups.flatMap((group): MedicationLine[] => [
+    { kind: 'group', category: group.category, count: group.rows.length },
+    ...group.rows.map((row): MedicationLine => ({ kind: 'drug', row })),
+  ]);
+}
+
 export interface PrescriptionSetItem {
   medication_id: string;
   name: string;
