@@ -248,7 +248,8 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
           </div>
         ))}
       </nav>
-      <section className="min-w-0 flex-1">
+      {/* The shared page header has no dark look of its own. */}
+      <section className="min-w-0 flex-1 dark:[&_header_h1]:text-gray-100">
         <Page {...sectionProps} />
       </section>
       <SetupChecklistDialog

@@ -11,7 +11,7 @@ export function SettingsCard({
   children: ReactNode;
 }) {
   return (
-    <section className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-6">
+    <section className="rounded-xl border border-gray-200 bg-white p-6 dark:border-gray-700 dark:bg-gray-900 dark:[&_label]:text-gray-100">
       <h2 className="text-base font-semibold text-ink dark:text-gray-100">{title}</h2>
       <p className="mb-5 text-sm text-ink-muted dark:text-gray-400">{subtitle}</p>
       <div className="flex flex-col gap-4">{children}</div>
