@@ -196,7 +196,14 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
             <p className="text-xs text-ink-muted dark:text-gray-400">Configuration</p>
           </div>
           {!checklist.loading && (
-            <SetupRing percent={checklist.percent} onClick={() => setChecklistOpen(true)} />
+            <SetupRing
+              percent={checklist.percent}
+              onClick={() => {
+                // Work done within the section since it was chosen counts as well.
+                refresh();
+                setChecklistOpen(true);
+              }}
+            />
           )}
         </div>
         {SIDEBAR_GROUPS.map((group) => (
