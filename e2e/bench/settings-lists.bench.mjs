@@ -14,7 +14,7 @@ const TREATMENTS = 5_000;
 const DRUGS = 2_000;
 const BATCH = 1_000;
 const CATEGORIES = ['General', 'Antibiotics', 'Analgesics', 'Gastrointestinal', 'Dental'];
-const QUERIES = ['s', 'sc', 'sca', 'scal', 'sca', 'sc', 's', '', '1', '12', '1', ''];
+const QUERIES = ['1', '12', '1', '', 's', 'sc', 'sca', 'scal', 'sca', 'sc', 's', ''];
 
 const server = await startServer();
 const browser = await launchBrowser();

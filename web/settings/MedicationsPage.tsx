@@ -236,7 +236,7 @@ export function MedicationsPage() {
                 list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
               }`}
             >
-              <table className="w-full text-left text-sm">
+              <table className="w-full table-fixed text-left text-sm">
                 <thead className="sticky top-0 z-10 bg-brand-900 text-white">
                   <tr>
                     <th className="px-4 py-2 font-medium">Name</th>
@@ -267,7 +267,12 @@ export function MedicationsPage() {
                       </tr>
                     ) : (
                       <tr key={line.row.id} style={{ height: LINE_HEIGHT }}>
-                        <td className="px-4 text-ink dark:text-gray-100">{line.row.name}</td>
+                        <td
+                          className="truncate px-4 text-ink dark:text-gray-100"
+                          title={line.row.name}
+                        >
+                          {line.row.name}
+                        </td>
                         <td className="px-4 text-ink-muted dark:text-gray-400">
                           {line.row.dosage || '—'}
                         </td>

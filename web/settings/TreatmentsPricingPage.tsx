@@ -170,7 +170,7 @@ export function TreatmentsPricingPage() {
           list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
         }`}
       >
-        <table className="w-full text-left text-sm">
+        <table className="w-full table-fixed text-left text-sm">
           <thead className="sticky top-0 z-10 bg-brand-900 text-white">
             <tr>
               <th className="px-4 py-2 font-medium">Name</th>
@@ -244,7 +244,12 @@ export function TreatmentsPricingPage() {
                     </tr>
                   ) : (
                     <tr key={row.id} style={{ height: ROW_HEIGHT }}>
-                      <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
+                      <td
+                        className="truncate px-4 py-2 text-ink dark:text-gray-100"
+                        title={row.name}
+                      >
+                        {row.name}
+                      </td>
                       <td className="px-4 py-2 text-ink dark:text-gray-100">₹{row.price ?? 0}</td>
                       <td className="px-4 py-2">
                         <span className="flex gap-1">

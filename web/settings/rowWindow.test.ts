@@ -3,7 +3,7 @@ import { rowWindow } from './rowWindow';
 
 describe('rowWindow', () => {
   it.each([
-    ['a short list renders whole', 100, 0, 500, { start: 0, end: 100, padTop: 0, padBottom: 0 }],
+    ['a short list renders whole', 60, 0, 500, { start: 0, end: 60, padTop: 0, padBottom: 0 }],
     [
       'the top of a long list',
       5000,

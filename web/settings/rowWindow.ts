@@ -1,5 +1,5 @@
 /** Lists longer than this scroll in a box that renders only the rows in view. */
-export const WINDOW_FROM_ROWS = 150;
+export const WINDOW_FROM_ROWS = 60;
 export const OVERSCAN_ROWS = 10;
 
 export interface RowWindow {
