@@ -88,16 +88,22 @@ test('a 9-digit phone and a bad date are shown Skipped and the rest imports', as
     buffer: Buffer.from(csv),
   });
   await dialog.getByText('1 ready to import').waitFor();
-  const status = (name) => dialog.getByRole('row').filter({ hasText: name }).getByRole('cell').last();
+  const status = (name) =>
+    dialog.getByRole('row').filter({ hasText: name }).getByRole('cell').last();
   assert.equal(await status('Good Gita').textContent(), 'Ready');
   assert.equal(await status('Short Phone').textContent(), 'Skipped');
   assert.equal(await status('Bad Date').textContent(), 'Skipped');
   await dialog.getByRole('button', { name: 'Import 1 patients' }).click();
   await page.getByText('Imported 1 patients successfully.').waitFor();
 
-  const [gita] = await api(server, 'GET', '/rest/v1/patients?select=phone,registered_at&name=eq.Good%20Gita', {
-    token: owner.token,
-  });
+  const [gita] = await api(
+    server,
+    'GET',
+    '/rest/v1/patients?select=phone,registered_at&name=eq.Good%20Gita',
+    {
+      token: owner.token,
+    },
+  );
   assert.deepEqual(gita, { phone: '9876543210', registered_at: '2024-08-15T00:00:00.000Z' });
   const names = await patientNames();
   assert.ok(!names.includes('Short Phone') && !names.includes('Bad Date'));

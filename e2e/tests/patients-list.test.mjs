@@ -44,7 +44,10 @@ const idCell = (name) => patientRow(page, name).getByRole('cell').first();
 
 test("Today's tab lists a patient booked twice today once", async () => {
   await openPatients(server, page, { tab: null });
-  assert.equal(await page.getByRole('tab', { name: "Today's Patients" }).getAttribute('aria-selected'), 'true');
+  assert.equal(
+    await page.getByRole('tab', { name: "Today's Patients" }).getAttribute('aria-selected'),
+    'true',
+  );
   await patientRow(page, 'Booked Bina').waitFor();
   assert.equal(await patientRow(page, 'Booked Bina').count(), 1);
   assert.equal(await patientRow(page, 'Older Olga').count(), 0);
@@ -70,7 +73,10 @@ test('registering a patient offers a case paper and moves every shown number', a
 
   await patientRow(page, 'Neha New').waitFor();
   assert.equal(await idCell('Neha New').textContent(), '10001');
-  assert.equal(Number((await idCell('Older Olga').textContent()).slice(4)), Number(before.slice(4)) + 1);
+  assert.equal(
+    Number((await idCell('Older Olga').textContent()).slice(4)),
+    Number(before.slice(4)) + 1,
+  );
 });
 
 test('search finds names and phone digits, and filters narrow the All tab', async () => {
@@ -108,7 +114,10 @@ test('a column choice is kept over a reload', async () => {
   await page.reload();
   await openPatients(server, page);
   await page.getByRole('columnheader', { name: 'Address' }).waitFor();
-  assert.equal(await patientRow(page, 'Neha New').getByRole('cell', { name: '12 Lake Road, Pune' }).count(), 1);
+  assert.equal(
+    await patientRow(page, 'Neha New').getByRole('cell', { name: '12 Lake Road, Pune' }).count(),
+    1,
+  );
 });
 
 test('an edit saves and shows at once', async () => {
