@@ -31,7 +31,8 @@ async function post(route, token, body) {
     },
     body: JSON.stringify(body),
   });
-  if (!res.ok) throw new Error(`${route} answered ${res.status}: ${(await res.text()).slice(0, 300)}`);
+  if (!res.ok)
+    throw new Error(`${route} answered ${res.status}: ${(await res.text()).slice(0, 300)}`);
   return res.json();
 }
 
@@ -64,11 +65,15 @@ try {
     const batch = Array.from({ length: 1000 }, (_, k) => {
       const i = start + k;
       const day = new Date(first.getFullYear(), first.getMonth(), first.getDate() + (i % 365));
+      // Past visits are done (a few cancelled), the coming ones booked: as a clinic's book reads.
+      const past = day < new Date();
+      const status = past ? (i % 20 === 0 ? 'cancelled' : 'completed') : 'confirmed';
       return {
         clinic_id: owner.clinicId,
         patient_id: ids[(i * 7919) % ids.length],
         date: dateKey(day),
         time: `${pad(9 + (i % 10))}:00`,
+        status,
       };
     });
     await post('/rest/v1/appointments?select=id', owner.token, batch);
@@ -164,12 +169,15 @@ try {
   await dialog.getByText(/of 10000 added/).waitFor();
   // The page stays responsive: a frame is painted promptly while the inserts run.
   const frameGap = await page.evaluate(
-    () => new Promise((resolve) => {
-      const t0 = performance.now();
-      requestAnimationFrame(() => resolve(performance.now() - t0));
-    }),
+    () =>
+      new Promise((resolve) => {
+        const t0 = performance.now();
+        requestAnimationFrame(() => resolve(performance.now() - t0));
+      }),
   );
-  await page.getByText(`Imported ${IMPORT_ROWS} patients successfully.`).waitFor({ timeout: 120_000 });
+  await page
+    .getByText(`Imported ${IMPORT_ROWS} patients successfully.`)
+    .waitFor({ timeout: 120_000 });
   figures['10,000 inserts one at a time'] = ms(Date.now() - importStart);
   figures['frame during the import'] = ms(frameGap);
   figures['longest task during the import'] = ms(

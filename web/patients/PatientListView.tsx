@@ -64,9 +64,10 @@ function useShownPatients(props: PatientListViewProps) {
   );
   return useMemo(() => {
     const now = new Date();
+    const lowerText = state.search.toLowerCase();
     const shown: PatientRow[] = [];
     for (const entry of index) {
-      if (!matchesSearch(entry, state.search)) continue;
+      if (!matchesSearch(entry, state.search, lowerText)) continue;
       if (
         state.tab === 'todays'
           ? !booked.has(entry.patient.id)
