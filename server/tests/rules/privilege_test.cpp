@@ -243,7 +243,7 @@ TEST_F(PrivilegeTest, MasterPasswordDigestIsNeverReadFilteredOrWritten) {
     EXPECT_TRUE(expr.has_value());
     auto r = db_->read([&](store::connection& c) {
       return c.query(
-          "SELECT " + *expr + " FROM \"clinic_settings\" AS \"x\" WHERE \"x\".\"id\" = ?",
+          "SELECT " + expr->sql + " FROM \"clinic_settings\" AS \"x\" WHERE \"x\".\"id\" = ?",
           {settings});
     });
     EXPECT_TRUE(r.ok());
@@ -260,7 +260,8 @@ TEST_F(PrivilegeTest, MasterPasswordDigestIsNeverReadFilteredOrWritten) {
   EXPECT_EQ(read_digest(), "set");
   EXPECT_EQ(
       column_projection(table("verification_codes"), *table("verification_codes").find("code_hash"),
-                        scope_of("alice"), "\"x\""),
+                        scope_of("alice"), "\"x\"")
+          ->sql,
       "NULL");
   EXPECT_FALSE(
       column_projection(t, *t.find("clinic_name"), scope_of("alice"), "\"x\"").has_value());
