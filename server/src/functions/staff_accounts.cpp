@@ -101,8 +101,8 @@ rules::module_flags granted(const nlohmann::json& permissions, const staff_modul
 // A non-admin gives only rights they hold themselves in the clinic; the refusal names the
 // modules that go beyond them.
 core::status within_own_rights(store::connection& conn, service& svc,
-                               const std::optional<auth::claims>& who,
-                               const std::string& clinic_id, const nlohmann::json& permissions) {
+                               const std::optional<auth::claims>& who, const std::string& clinic_id,
+                               const nlohmann::json& permissions) {
   auto s = rules::resolve_scope(conn, svc.schema(), who);
   if (!s) return std::move(s).err();
   if (s->is_admin(clinic_id)) return core::ok_v;

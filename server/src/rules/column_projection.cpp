@@ -53,8 +53,8 @@ std::optional<predicate> column_projection(const catalog::table& t, const catalo
   if (!c.secret) return std::nullopt;
   if (t.name == "clinic_settings" && c.name == "master_password_hash") {
     const std::string ref = column_ref(alias, c.name);
-    return predicate{
-        "(CASE WHEN " + ref + " IS NOT NULL AND " + ref + " <> '' THEN 'set' END)", {}};
+    return predicate{"(CASE WHEN " + ref + " IS NOT NULL AND " + ref + " <> '' THEN 'set' END)",
+                     {}};
   }
   return predicate{"NULL", {}};
 }

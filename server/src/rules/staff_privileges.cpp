@@ -144,8 +144,7 @@ core::status check_permission_grant(store::connection& conn, const catalog::tabl
   const module_flags before = flags_of(old_row);
   // Flags that stay as they were, or go down, need nothing of the caller.
   const module_flags raised{now.can_read && !before.can_read, now.can_write && !before.can_write,
-                            now.can_edit && !before.can_edit,
-                            now.can_delete && !before.can_delete};
+                            now.can_edit && !before.can_edit, now.can_delete && !before.can_delete};
   auto held = own_rights(conn, s, clinic_id);
   if (!held.ok()) return held.err();
   auto it = held->find(field_text(new_row, "module").value_or(""));

@@ -396,9 +396,12 @@ TEST_F(functions_test, create_staff_account_gives_no_more_than_the_caller_holds)
       "SELECT 'patients') AS m WHERE user_id = ?",
       {user("nurse")});
   auto body = [](const std::string& email, json permissions) {
-    return json{{"action", "create-staff-account"}, {"email", email},
-                {"password", "long-enough-1"},      {"name", "Helper"},
-                {"role", "assistant"},              {"permissions", std::move(permissions)}};
+    return json{{"action", "create-staff-account"},
+                {"email", email},
+                {"password", "long-enough-1"},
+                {"name", "Helper"},
+                {"role", "assistant"},
+                {"permissions", std::move(permissions)}};
   };
   struct attempt {
     const char* who;
@@ -415,7 +418,11 @@ TEST_F(functions_test, create_staff_account_gives_no_more_than_the_caller_holds)
        403,
        "patients, finance, staff"},
       // The dashboard has only read: its other flags are dropped, its read still counts.
-      {"nurse", {{"patients", rights(true, false, false, false)}, {"dashboard", rights(true, true, true, true)}}, 403, "dashboard"},
+      {"nurse",
+       {{"patients", rights(true, false, false, false)},
+        {"dashboard", rights(true, true, true, true)}},
+       403,
+       "dashboard"},
       {"owner", {{"finance", rights(true, true, true, true)}}, 200, ""},
   };
   int n = 0;
@@ -447,9 +454,8 @@ TEST_F(functions_test, a_staff_editor_cannot_change_their_own_terms) {
                           {"joined_on", "2024-01-15"}, {"monthly_salary", 20000.0},
                           {"salary_pay_day", 5},       {"username", nullptr}};
   const std::pair<const char*, json> changes[] = {
-      {"role", "assistant"},           {"is_active", false},
-      {"email", "joy@clinic.test"},    {"joined_on", "2023-01-01"},
-      {"monthly_salary", 90000},       {"monthly_salary", nullptr},
+      {"role", "assistant"},       {"is_active", false},      {"email", "joy@clinic.test"},
+      {"joined_on", "2023-01-01"}, {"monthly_salary", 90000}, {"monthly_salary", nullptr},
       {"salary_pay_day", 1},
   };
   for (const auto& [key, value] : changes) {

@@ -37,8 +37,7 @@ class staff_rules_test : public rest_world {
         {users_[who], clinics_["A"], who, role});
   }
 
-  void rights(const std::string& staff_id, const std::string& module, int r, int w, int e,
-              int d) {
+  void rights(const std::string& staff_id, const std::string& module, int r, int w, int e, int d) {
     raw("INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write, "
         "can_edit, can_delete) VALUES (?, ?, ?, ?, ?, ?, ?)",
         {staff_id, clinics_["A"], module, std::int64_t{r}, std::int64_t{w}, std::int64_t{e},
@@ -73,8 +72,9 @@ class staff_rules_test : public rest_world {
 
 TEST_F(staff_rules_test, a_staff_manager_grants_only_rights_they_hold) {
   auto row = [&](const std::string& module, bool r, bool w) {
-    return json{{"staff_id", sam_staff_}, {"clinic_id", clinics_["A"]}, {"module", module},
-                {"can_read", r},          {"can_write", w},             {"can_edit", false},
+    return json{{"staff_id", sam_staff_}, {"clinic_id", clinics_["A"]},
+                {"module", module},       {"can_read", r},
+                {"can_write", w},         {"can_edit", false},
                 {"can_delete", false}};
   };
   struct attempt {
@@ -83,12 +83,12 @@ TEST_F(staff_rules_test, a_staff_manager_grants_only_rights_they_hold) {
     int status;
   };
   const attempt cases[] = {
-      {"mira", row("patients", true, true), 201},  // held: allowed
-      {"mira", row("finance", true, false), 403},  // not held: refused
-      {"mira", row("staff", true, true), 201},     // held
-      {"alice", row("finance", true, true), 201},  // admins are not limited
+      {"mira", row("patients", true, true), 201},   // held: allowed
+      {"mira", row("finance", true, false), 403},   // not held: refused
+      {"mira", row("staff", true, true), 201},      // held
+      {"alice", row("finance", true, true), 201},   // admins are not limited
       {"mira", row("finance", false, false), 201},  // lowering what an admin gave stays allowed
-      {"mira", row("finance", true, false), 403},  // raising it again does not
+      {"mira", row("finance", true, false), 403},   // raising it again does not
   };
   for (const auto& a : cases) {
     auto r = upsert("staff_permissions", "staff_id,module", a.who, a.row);
@@ -114,9 +114,9 @@ TEST_F(staff_rules_test, salaries_read_null_except_to_admins_staff_readers_and_t
   };
   const reader readers[] = {{"alice", true}, {"mira", true}, {"sam", true}, {"pia", false}};
   for (const auto& reader : readers) {
-    auto r = call("GET",
-                  "/rest/v1/staff?select=name,monthly_salary,salary_pay_day&id=eq." + sam_staff_,
-                  reader.who);
+    auto r =
+        call("GET", "/rest/v1/staff?select=name,monthly_salary,salary_pay_day&id=eq." + sam_staff_,
+             reader.who);
     ASSERT_EQ(r.status, 200) << reader.who << ": " << r.body;
     auto rows = body(r);
     ASSERT_EQ(rows.size(), 1u) << reader.who;
@@ -143,11 +143,11 @@ TEST_F(staff_rules_test, own_attendance_is_today_and_present_only_unless_a_manag
   };
   const attempt cases[] = {
       {"sam", day(sam_staff_, clinic_day(0), "present"), 201},
-      {"sam", day(sam_staff_, clinic_day(-5), "present"), 403},  // another day
-      {"sam", day(sam_staff_, clinic_day(0), "holiday"), 403},   // another status
-      {"sam", day(sam_staff_, clinic_day(1), "present"), 201},   // a device a zone ahead
-      {"mira", day(mira_staff_, clinic_day(-3), "late"), 403},   // a manager's own row too
-      {"mira", day(sam_staff_, clinic_day(-3), "late"), 201},    // a manager's correction
+      {"sam", day(sam_staff_, clinic_day(-5), "present"), 403},     // another day
+      {"sam", day(sam_staff_, clinic_day(0), "holiday"), 403},      // another status
+      {"sam", day(sam_staff_, clinic_day(1), "present"), 201},      // a device a zone ahead
+      {"mira", day(mira_staff_, clinic_day(-3), "late"), 403},      // a manager's own row too
+      {"mira", day(sam_staff_, clinic_day(-3), "late"), 201},       // a manager's correction
       {"alice", day(alice_staff_, clinic_day(-9), "absent"), 201},  // the owner's own row
   };
   for (const auto& a : cases) {
@@ -162,16 +162,15 @@ TEST_F(staff_rules_test, own_attendance_is_today_and_present_only_unless_a_manag
             1);
   // Patching an old own row is refused the same way.
   const std::string old_day = clinic_day(-3);
-  auto patch = call("PATCH",
-                    "/rest/v1/attendance?staff_id=eq." + sam_staff_ + "&date=eq." + old_day,
-                    "sam", json{{"status", "present"}}.dump());
+  auto patch =
+      call("PATCH", "/rest/v1/attendance?staff_id=eq." + sam_staff_ + "&date=eq." + old_day, "sam",
+           json{{"status", "present"}}.dump());
   EXPECT_EQ(patch.status, 403) << patch.body;
 }
 
 TEST_F(staff_rules_test, an_admin_row_keeps_its_role_and_access_through_the_table) {
   for (const json& patch : {json{{"role", "receptionist"}}, json{{"is_active", false}}}) {
-    auto r =
-        call("PATCH", "/rest/v1/staff?id=eq." + alice_staff_, "alice", patch.dump());
+    auto r = call("PATCH", "/rest/v1/staff?id=eq." + alice_staff_, "alice", patch.dump());
     EXPECT_EQ(r.status, 403) << patch.dump() << ": " << r.body;
   }
   EXPECT_EQ(count("SELECT count(*) FROM staff WHERE id = ? AND role = 'admin' AND is_active = 1",

@@ -61,15 +61,24 @@ const DAY_MONTH_YEAR = new Intl.DateTimeFormat('en-IN', {
 });
 const MONTH_YEAR = new Intl.DateTimeFormat('en-IN', { month: 'long', year: 'numeric' });
 
+/** The month name of a local date, read from its own year and month whatever zone formats it. */
+function monthName(date: Date, width: 'short' | 'long'): string {
+  const noon = new Date(Date.UTC(date.getFullYear(), date.getMonth(), 15, 12));
+  return noon.toLocaleDateString('en-IN', { month: width, timeZone: 'UTC' });
+}
+
+function dayMonthYear(date: Date): string {
+  return `${date.getDate()} ${monthName(date, 'short')} ${date.getFullYear()}`;
+}
+
 /** The label between the previous and next buttons. */
 export function rangeLabel(mode: AttendanceMode, days: readonly Date[]): string {
   const first = days[0];
   const last = days[days.length - 1];
-  if (mode === 'month') return MONTH_YEAR.format(first);
+  if (mode === 'month') return `${monthName(first, 'long')} ${first.getFullYear()}`;
   const sameMonth =
     first.getMonth() === last.getMonth() && first.getFullYear() === last.getFullYear();
-  const start = sameMonth ? String(first.getDate()) : DAY_MONTH_YEAR.format(first);
-  return `${start} – ${DAY_MONTH_YEAR.format(last)}`;
+  return `${sameMonth ? first.getDate() : dayMonthYear(first)} – ${dayMonthYear(last)}`;
 }
 
 /** Whether a day has begun (its local midnight is not later than `now`). */
