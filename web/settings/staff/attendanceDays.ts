@@ -54,13 +54,6 @@ export function stepAnchor(mode: AttendanceMode, anchor: Date, direction: 1 | -1
   return new Date(anchor.getFullYear(), anchor.getMonth() + direction, 1);
 }
 
-const DAY_MONTH_YEAR = new Intl.DateTimeFormat('en-IN', {
-  day: 'numeric',
-  month: 'short',
-  year: 'numeric',
-});
-const MONTH_YEAR = new Intl.DateTimeFormat('en-IN', { month: 'long', year: 'numeric' });
-
 /** The month name of a local date, read from its own year and month whatever zone formats it. */
 function monthName(date: Date, width: 'short' | 'long'): string {
   const noon = new Date(Date.UTC(date.getFullYear(), date.getMonth(), 15, 12));
