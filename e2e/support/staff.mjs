@@ -24,9 +24,14 @@ export async function secondBrowser() {
 
 /** The staff row of an account, as its owner reads it. */
 export async function staffRowOf(server, owner, email) {
-  const rows = await api(server, 'GET', `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(email)}`, {
-    token: owner.token,
-  });
+  const rows = await api(
+    server,
+    'GET',
+    `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(email)}`,
+    {
+      token: owner.token,
+    },
+  );
   return rows[0];
 }
 

@@ -16,7 +16,9 @@ let deskPage;
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
+    origin: server.url,
+  });
   owner = await createOwner(server);
 });
 
@@ -48,31 +50,51 @@ test('an owner adds a receptionist who signs in with the handed-over login and r
 
   const card = page.getByRole('dialog', { name: 'Ravi Kumar is in' });
   await card.waitFor();
-  assert.equal(await toastText(page, 'Ravi Kumar was added to your staff.'), 'Ravi Kumar was added to your staff.');
+  assert.equal(
+    await toastText(page, 'Ravi Kumar was added to your staff.'),
+    'Ravi Kumar was added to your staff.',
+  );
   await card.getByRole('button', { name: 'Copy' }).click();
   await card.getByRole('button', { name: 'Copied' }).waitFor();
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(copied, `Login: ravi@clinic.test\nPassword: ${password}`);
   await card.getByRole('button', { name: 'Done' }).click();
-  await page.getByRole('row', { name: /Ravi Kumar/ }).getByRole('button', { name: '8 of 15 modules' }).waitFor();
+  await page
+    .getByRole('row', { name: /Ravi Kumar/ })
+    .getByRole('button', { name: '8 of 15 modules' })
+    .waitFor();
 
   desk = await secondBrowser();
   deskPage = await desk.newPage();
   await submitSignIn(server, deskPage, { email: 'ravi@clinic.test', password });
   await deskPage.waitForURL(`${server.url}/home`);
-  assert.deepEqual(await sidebar(deskPage), ['Dashboard', 'Appointments', 'Patients', 'Doctors', 'Finance', 'Paperwork', 'Lab']);
+  assert.deepEqual(await sidebar(deskPage), [
+    'Dashboard',
+    'Appointments',
+    'Patients',
+    'Doctors',
+    'Finance',
+    'Paperwork',
+    'Lab',
+  ]);
   await page.close();
 });
 
 test('narrowed rights and a suspension take effect for the receptionist', async () => {
   const page = await signIn(server, browser, owner.email);
   await openAdmin(server, page, '/admin/staff');
-  await page.getByRole('row', { name: /Ravi Kumar/ }).getByRole('button', { name: '8 of 15 modules' }).click();
+  await page
+    .getByRole('row', { name: /Ravi Kumar/ })
+    .getByRole('button', { name: '8 of 15 modules' })
+    .click();
   const panel = page.getByRole('dialog', { name: 'Ravi Kumar' });
   await panel.getByLabel('Finance read').waitFor();
   await panel.getByLabel('Finance read').uncheck();
   await panel.getByRole('button', { name: 'Save permissions' }).click();
-  await page.getByRole('row', { name: /Ravi Kumar/ }).getByRole('button', { name: '7 of 15 modules' }).waitFor();
+  await page
+    .getByRole('row', { name: /Ravi Kumar/ })
+    .getByRole('button', { name: '7 of 15 modules' })
+    .waitFor();
 
   const row = await staffRowOf(server, owner, 'ravi@clinic.test');
   await deskPage.reload();
@@ -83,7 +105,10 @@ test('narrowed rights and a suspension take effect for the receptionist', async 
   await panel.getByRole('switch', { name: 'Active' }).click();
   await panel.getByRole('button', { name: 'Save changes' }).click();
   await panel.waitFor({ state: 'detached' });
-  await eventually(async () => (await staffRowOf(server, owner, 'ravi@clinic.test')).is_active === false, 'the suspension');
+  await eventually(
+    async () => (await staffRowOf(server, owner, 'ravi@clinic.test')).is_active === false,
+    'the suspension',
+  );
   assert.equal(row.monthly_salary, null);
   // Suspended, the receptionist reaches no page of the clinic.
   await deskPage.reload();
