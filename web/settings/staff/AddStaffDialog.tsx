@@ -145,7 +145,7 @@ export function AddStaffDialog({
   const summary = describePermissions(ROLE_INFO[form.role].label, name, permissions);
 
   return (
-    <div className="fixed inset-0 z-[60]">
+    <div className="fixed inset-0 z-[70]">
       <div className="absolute inset-0 bg-black/40" />
       <aside role="dialog" aria-modal="true" aria-label="Add a staff member" className={PANEL}>
         <header className="flex items-start justify-between border-b border-gray-100 px-6 py-4 dark:border-slate-800">

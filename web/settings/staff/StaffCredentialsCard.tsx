@@ -34,7 +34,7 @@ export function StaffCredentialsCard({
   };
 
   return (
-    <div className="fixed inset-0 z-[70] flex items-center justify-center p-4">
+    <div className="fixed inset-0 z-[75] flex items-center justify-center p-4">
       <div className="absolute inset-0 bg-black/50" />
       <section
         role="dialog"

@@ -208,7 +208,7 @@ export function StaffDetailDialog({
   ];
 
   return (
-    <div className="fixed inset-0 z-[60]">
+    <div className="fixed inset-0 z-[70]">
       <div className="absolute inset-0 bg-black/40" onClick={onClose} />
       <aside role="dialog" aria-modal="true" aria-label={staff.name} className={PANEL}>
         <header className="flex items-center gap-3 border-b border-gray-100 px-6 py-4 dark:border-slate-800">

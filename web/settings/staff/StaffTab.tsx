@@ -71,7 +71,7 @@ export function StaffTab() {
   return (
     <div className="space-y-4">
       <div className="flex flex-wrap items-center gap-2">
-        <div className="relative min-w-0 flex-1">
+        <div className="relative w-full min-w-0 sm:w-auto sm:flex-1">
           <Search aria-hidden="true" className="absolute top-2.5 left-3 h-4 w-4 text-gray-400" />
           <input
             type="search"
@@ -155,7 +155,7 @@ export function StaffTab() {
                         onClick={() =>
                           setDetail({ staff: member, tab: owner ? 'overview' : 'permissions' })
                         }
-                        className={`rounded-full px-2.5 py-1 text-xs font-semibold ${
+                        className={`rounded-full px-2.5 py-1 text-xs font-semibold whitespace-nowrap ${
                           full
                             ? 'bg-green-50 text-green-700 dark:bg-green-950 dark:text-green-300'
                             : 'bg-amber-50 text-amber-700 dark:bg-amber-950 dark:text-amber-300'

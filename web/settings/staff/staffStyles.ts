@@ -9,4 +9,4 @@ export const SECONDARY =
 export const ERROR_BOX =
   'rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300';
 export const PANEL =
-  'fixed inset-y-0 right-0 z-[60] flex w-full max-w-xl flex-col bg-white shadow-2xl dark:bg-slate-900';
+  'fixed inset-y-0 right-0 z-[70] flex w-full max-w-xl flex-col bg-white shadow-2xl dark:bg-slate-900';
