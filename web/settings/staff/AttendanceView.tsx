@@ -1,5 +1,5 @@
 import { ChevronLeft, ChevronRight, Download, Search } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { attendanceDayKey } from '../../foundation/attendance/attendanceDay';
 import { backendClient } from '../../foundation/backend/backendClient';
 import { downloadTextFile } from '../../foundation/csv/csvText';
@@ -9,18 +9,16 @@ import {
   ATTENDANCE_STATUSES,
   daysShown,
   hasBegun,
-  hoursLabel,
-  memberFigures,
   rangeLabel,
   rowsByMember,
-  statusInfo,
   statusTotals,
   stepAnchor,
   type AttendanceMode,
   type AttendanceRow,
 } from './attendanceDays';
 import { AttendanceEditDialog } from './AttendanceEditDialog';
-import { initialOf, type StaffRow } from './staffRecords';
+import { AttendanceMemberRow } from './AttendanceMemberRow';
+import type { StaffRow } from './staffRecords';
 import { loadRoster } from './staffRights';
 import { INPUT, SECONDARY } from './staffStyles';
 
@@ -37,10 +35,6 @@ async function loadRows(firstKey: string, lastKey: string): Promise<AttendanceRo
   return data ?? [];
 }
 
-function capitalised(text: string | null): string {
-  return text ? text.charAt(0).toUpperCase() + text.slice(1) : '';
-}
-
 /** Everyone's days for a week or a month, with marking, correcting and export. */
 export function AttendanceView() {
   const [mode, setMode] = useState<AttendanceMode>('week');
@@ -48,27 +42,39 @@ export function AttendanceView() {
   const [search, setSearch] = useState('');
   const [roster, setRoster] = useState<StaffRow[]>([]);
   const [rows, setRows] = useState<AttendanceRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  // The range whose rows are shown; another range shows the spinner at once, not stale rows.
+  const [loadedRange, setLoadedRange] = useState('');
+  // The clock as of the last read, so that lines rendered again for another reason match.
+  const [now, setNow] = useState(() => new Date());
   const [editing, setEditing] = useState<{ staffId: string; date: string } | null>(null);
 
   const days = useMemo(() => daysShown(mode, anchor), [mode, anchor]);
   const firstKey = attendanceDayKey(days[0]);
   const lastKey = attendanceDayKey(days[days.length - 1]);
 
+  // Only the answer for the range now shown may land.
+  const wanted = useRef('');
   const read = useCallback(async () => {
-    setLoading(true);
+    const range = `${firstKey}/${lastKey}`;
+    wanted.current = range;
     const [members, loaded] = await Promise.all([loadRoster('name'), loadRows(firstKey, lastKey)]);
+    if (wanted.current !== range) return;
     setRoster(members);
     setRows(loaded);
-    setLoading(false);
+    setNow(new Date());
+    setLoadedRange(range);
   }, [firstKey, lastKey]);
 
   useEffect(() => {
     void read();
   }, [read]);
 
-  const now = new Date();
   const todayKey = attendanceDayKey(now);
+  const shownDays = useMemo(
+    () => days.map((day) => ({ day, key: attendanceDayKey(day), begun: hasBegun(day, now) })),
+    [days, now],
+  );
+  const openDay = useCallback((staffId: string, date: string) => setEditing({ staffId, date }), []);
   const byMember = useMemo(() => rowsByMember(rows), [rows]);
   const listed = useMemo(
     () => roster.filter((member) => member.name.toLowerCase().includes(search.toLowerCase())),
@@ -154,7 +160,7 @@ export function AttendanceView() {
         </span>
       </div>
 
-      {loading ? (
+      {loadedRange !== `${firstKey}/${lastKey}` ? (
         <div role="status" aria-label="Loading" className="flex justify-center py-12">
           <Spinner className="h-6 w-6 text-brand-600" />
         </div>
@@ -190,80 +196,17 @@ export function AttendanceView() {
                   </td>
                 </tr>
               ) : (
-                listed.map((member) => {
-                  const own = byMember.get(member.id) ?? NO_ROWS;
-                  const figures = memberFigures(days, own, now);
-                  return (
-                    <tr key={member.id} className="border-t border-gray-100 dark:border-slate-800">
-                      <td className="sticky left-0 z-10 bg-white px-4 py-2 dark:bg-slate-900">
-                        <div className="flex items-center gap-2">
-                          {member.photo_url ? (
-                            <img
-                              src={member.photo_url}
-                              alt=""
-                              className="h-8 w-8 rounded-full object-cover"
-                            />
-                          ) : (
-                            <span
-                              aria-hidden="true"
-                              className="flex h-8 w-8 items-center justify-center rounded-full bg-brand-900 text-xs font-semibold text-white"
-                            >
-                              {initialOf(member.name)}
-                            </span>
-                          )}
-                          <div>
-                            <div className="font-medium whitespace-nowrap text-ink dark:text-white">
-                              {member.name}
-                            </div>
-                            <div className="text-xs text-ink-muted">{capitalised(member.role)}</div>
-                          </div>
-                        </div>
-                      </td>
-                      {days.map((day) => {
-                        const key = attendanceDayKey(day);
-                        const row = own.get(key);
-                        const open = () => setEditing({ staffId: member.id, date: key });
-                        return (
-                          <td
-                            key={key}
-                            className={`px-1.5 py-2 text-center ${key === todayKey ? 'bg-brand-50 dark:bg-slate-800' : ''}`}
-                          >
-                            {!hasBegun(day, now) ? (
-                              <span className="text-gray-300 dark:text-slate-600">—</span>
-                            ) : row ? (
-                              <button
-                                type="button"
-                                title={statusInfo(row.status)?.label ?? row.status}
-                                aria-label={`${member.name} ${key}: ${statusInfo(row.status)?.label ?? row.status}`}
-                                onClick={open}
-                                className="inline-flex h-6 w-6 items-center justify-center"
-                              >
-                                <span
-                                  className={`h-3 w-3 rounded-full ${statusInfo(row.status)?.dot ?? 'bg-gray-400'}`}
-                                />
-                              </button>
-                            ) : (
-                              <button
-                                type="button"
-                                aria-label={`Mark ${member.name} ${key}`}
-                                onClick={open}
-                                className="rounded px-1 text-xs font-medium text-brand-700 hover:bg-brand-50 dark:text-brand-300 dark:hover:bg-slate-800"
-                              >
-                                Mark
-                              </button>
-                            )}
-                          </td>
-                        );
-                      })}
-                      <td className="px-3 py-2 text-center whitespace-nowrap text-ink dark:text-slate-100">
-                        {figures.present}/{figures.elapsed}
-                      </td>
-                      <td className="px-3 py-2 text-center whitespace-nowrap text-ink dark:text-slate-100">
-                        {hoursLabel(figures.workedMs)}
-                      </td>
-                    </tr>
-                  );
-                })
+                listed.map((member) => (
+                  <AttendanceMemberRow
+                    key={member.id}
+                    member={member}
+                    rows={byMember.get(member.id) ?? NO_ROWS}
+                    days={shownDays}
+                    now={now}
+                    todayKey={todayKey}
+                    onOpen={openDay}
+                  />
+                ))
               )}
             </tbody>
           </table>
