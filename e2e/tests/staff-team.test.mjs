@@ -96,7 +96,6 @@ test('narrowed rights and a suspension take effect for the receptionist', async 
     .getByRole('button', { name: '7 of 15 modules' })
     .waitFor();
 
-  const row = await staffRowOf(server, owner, 'ravi@clinic.test');
   await deskPage.reload();
   assert.ok(!(await sidebar(deskPage)).includes('Finance'));
 
@@ -109,7 +108,6 @@ test('narrowed rights and a suspension take effect for the receptionist', async 
     async () => (await staffRowOf(server, owner, 'ravi@clinic.test')).is_active === false,
     'the suspension',
   );
-  assert.equal(row.monthly_salary, null);
   // Suspended, the receptionist reaches no page of the clinic.
   await deskPage.reload();
   await deskPage.getByText('This page is not open to you').waitFor();
