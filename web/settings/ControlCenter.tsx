@@ -18,7 +18,9 @@ import {
 import { isMasterListKey, MASTER_LISTS, type ListColumns } from './masterLists';
 import { MasterListEditor } from './MasterListEditor';
 import type { MasterListKey } from './masterListTables';
+import { IntegrationsPage } from './integrations/IntegrationsPage';
 import { MedicationsPage } from './MedicationsPage';
+import { NotificationsSettings } from './notifications/NotificationsSettings';
 import { SectionPlaceholder } from './SectionPlaceholder';
 import { SetupRing } from './SetupRing';
 import { StaffSection } from './StaffSection';
@@ -74,9 +76,9 @@ const SECTION_PAGES: Readonly<Record<SettingsSection, ComponentType<SectionProps
   offers: () => <SectionPlaceholder title="Coupons & Offers" />,
   medications: MedicationsPage,
   print_layout: () => <SectionPlaceholder title="Templates Editor" />,
-  notifications: () => <SectionPlaceholder title="Notifications" />,
+  notifications: NotificationsSettings,
   verification: SecurityPage,
-  integrations: () => <SectionPlaceholder title="Integrations" />,
+  integrations: IntegrationsPage,
 };
 
 /** The hosted web client's address: a build setting, else this page's origin. */

@@ -2,12 +2,13 @@ import type { ComponentType } from 'react';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { ClinicLocationSettings } from './ClinicLocationSettings';
 import { STAFF_TABS, type StaffTab } from './controlCenterSections';
-import { AttendanceTabPlaceholder, StaffTabPlaceholder } from './TeamTabPlaceholders';
+import { AttendanceView } from './staff/AttendanceView';
+import { StaffTab as StaffList } from './staff/StaffTab';
 
 /** What each tab of the Team section shows. */
 const TEAM_TAB_BODIES: Readonly<Record<StaffTab, ComponentType>> = {
-  staff: StaffTabPlaceholder,
-  attendance: AttendanceTabPlaceholder,
+  staff: StaffList,
+  attendance: AttendanceView,
   location: ClinicLocationSettings,
 };
 

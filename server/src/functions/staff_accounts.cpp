@@ -11,12 +11,14 @@
 #include "functions/staff_modules.h"
 #include "rules/row_fields.h"
 #include "rules/scope.h"
+#include "rules/staff_privileges.h"
 #include "rules/stored_value.h"
 
 namespace veltrano::functions {
 namespace {
 
 constexpr const char* address_taken = "A user with this email address has already been registered";
+constexpr const char* grant_ceiling = "You can only give access you have yourself";
 
 // A failure of the function itself, carried out of a transaction so that it rolls back.
 core::error refusal(int status, std::string message) {
@@ -35,6 +37,18 @@ std::string trim(std::string_view s) {
   if (first == std::string_view::npos) return "";
   auto last = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(first, last - first + 1));
+}
+
+// Whether a value about to be written equals the stored one (numbers by value, so 25000 and
+// 25000.0 are the same salary).
+bool same_stored(const store::value& a, const store::value& b) {
+  auto number = [](const store::value& v) -> std::optional<double> {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return std::nullopt;
+  };
+  if (auto x = number(a), y = number(b); x && y) return *x == *y;
+  return a == b;
 }
 
 // An optional text field: absent or null reads as NULL; anything but a string fails.
@@ -70,6 +84,48 @@ core::result<bool> holds_staff_right(store::connection& conn, const std::string&
   auto r = conn.query(sql, {user_id, clinic_id});
   if (!r) return std::move(r).err();
   return !r->data.empty() && rules::truthy(r->data[0][0]);
+}
+
+// The rights of `permissions` as the new member gets them: flags of actions a module lacks
+// are dropped.
+rules::module_flags granted(const nlohmann::json& permissions, const staff_module& m) {
+  nlohmann::json rights = nlohmann::json::object();
+  if (permissions.is_object()) {
+    auto it = permissions.find(std::string(m.key));
+    if (it != permissions.end() && it->is_object()) rights = *it;
+  }
+  return {flag(rights, "can_read"), m.has_write && flag(rights, "can_write"),
+          m.has_edit && flag(rights, "can_edit"), m.has_delete && flag(rights, "can_delete")};
+}
+
+// A non-admin gives only rights they hold themselves in the clinic; the refusal names the
+// modules that go beyond them.
+core::status within_own_rights(store::connection& conn, service& svc,
+                               const std::optional<auth::claims>& who, const std::string& clinic_id,
+                               const nlohmann::json& permissions) {
+  auto s = rules::resolve_scope(conn, svc.schema(), who);
+  if (!s) return std::move(s).err();
+  if (s->is_admin(clinic_id)) return core::ok_v;
+  auto held = rules::own_rights(conn, *s, clinic_id);
+  if (!held) return std::move(held).err();
+  std::string beyond;
+  for (const auto& m : staff_modules()) {
+    auto it = held->find(std::string(m.key));
+    if (!rules::exceeds(granted(permissions, m),
+                        it == held->end() ? rules::module_flags{} : it->second))
+      continue;
+    beyond += (beyond.empty() ? "" : ", ") + std::string(m.key);
+  }
+  if (beyond.empty()) return core::ok_v;
+  core::error e = refusal(403, grant_ceiling);
+  e.details = beyond;
+  return e;
+}
+
+// An error as the function answers it, with its detail text when it carries one.
+function_answer fail_with_detail(const core::error& e) {
+  if (e.details.is_string()) return fail(e.http_status, e.message, e.details.get<std::string>());
+  return fail(e);
 }
 
 core::error store_error(core::error e) {
@@ -109,6 +165,32 @@ core::status may_change_login(store::connection& conn, const rules::scope& calle
                      "This login is also used at another clinic, so its email and password "
                      "cannot be changed here.");
   }
+  return core::ok_v;
+}
+
+// What a staff editor who is no admin may not change on their own row: role, access,
+// sign-in e-mail, joining date and salary must come as stored. `row` is the stored staff row
+// as update() reads it; `sets` and `email` the checked values of the body.
+core::status keeps_own_terms(const nlohmann::json& b, const std::vector<store::value>& row,
+                             const std::vector<std::pair<std::string, store::value>>& sets,
+                             const std::optional<std::string>& email) {
+  const core::error refused =
+      refusal(403, "You cannot change your own role, access, email, joining date or salary.");
+  if (b.contains("role") && rules::field_text(b, "role") != rules::text_of(row[2])) return refused;
+  if (b.contains("is_active") && b["is_active"].get<bool>() != rules::truthy(row[3]))
+    return refused;
+  if (b.contains("email")) {
+    auto stored = rules::text_of(row[5]);
+    std::optional<std::string> kept =
+        stored ? std::optional<std::string>(rules::lower_ascii(*stored)) : std::nullopt;
+    if (kept && kept->empty()) kept.reset();
+    if (email != kept) return refused;
+  }
+  const std::pair<const char*, std::size_t> fixed[] = {
+      {"joined_on", 6}, {"monthly_salary", 7}, {"salary_pay_day", 8}};
+  for (const auto& [key, index] : fixed)
+    for (const auto& [column, value] : sets)
+      if (column == key && !same_stored(value, row[index])) return refused;
   return core::ok_v;
 }
 
@@ -161,6 +243,8 @@ function_answer staff_accounts::create(service& svc, const call& c) {
     auto still = staff_adder_clinic(conn, svc, c.who);
     if (!still) return std::move(still).err();
     if (*still != clinic_id) return refusal(409, "Your current clinic changed. Please try again.");
+    if (auto within = within_own_rights(conn, svc, c.who, clinic_id, permissions); !within)
+      return std::move(within).err();
     auto existing = auth::find_user_by_email(conn, *email);
     if (!existing) return std::move(existing).err();
     if (*existing) return refusal(409, address_taken);
@@ -185,25 +269,19 @@ function_answer staff_accounts::create(service& svc, const call& c) {
     if (!member) return std::move(member).err();
 
     for (const auto& m : staff_modules()) {
-      nlohmann::json rights = nlohmann::json::object();
-      if (permissions.is_object()) {
-        auto it = permissions.find(std::string(m.key));
-        if (it != permissions.end() && it->is_object()) rights = *it;
-      }
+      const rules::module_flags rights = granted(permissions, m);
       auto bit = [](bool v) { return store::value{std::int64_t{v ? 1 : 0}}; };
       auto row = conn.execute(
           "INSERT INTO \"staff_permissions\" (\"staff_id\", \"clinic_id\", \"module\", "
           "\"can_read\", \"can_write\", \"can_edit\", \"can_delete\", \"updated_at\") "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          {out.staff_id, clinic_id, std::string(m.key), bit(flag(rights, "can_read")),
-           bit(m.has_write && flag(rights, "can_write")),
-           bit(m.has_edit && flag(rights, "can_edit")),
-           bit(m.has_delete && flag(rights, "can_delete")), now});
+          {out.staff_id, clinic_id, std::string(m.key), bit(rights.can_read), bit(rights.can_write),
+           bit(rights.can_edit), bit(rights.can_delete), now});
       if (!row) return std::move(row).err();
     }
     return out;
   });
-  if (!created) return fail(created.err());
+  if (!created) return fail_with_detail(created.err());
   return ok_answer({{"staff_id", created->staff_id}, {"user_id", created->user_id}});
 }
 
@@ -275,7 +353,8 @@ function_answer staff_accounts::update(service& svc, const call& c) {
     auto s = rules::resolve_scope(conn, svc.schema(), c.who);
     if (!s) return std::move(s).err();
     auto row = conn.query(
-        "SELECT s.\"user_id\", s.\"clinic_id\", s.\"role\", s.\"is_active\", u.\"email\" "
+        "SELECT s.\"user_id\", s.\"clinic_id\", s.\"role\", s.\"is_active\", u.\"email\", "
+        "s.\"email\", s.\"joined_on\", s.\"monthly_salary\", s.\"salary_pay_day\" "
         "FROM \"staff\" AS s LEFT JOIN \"users\" AS u ON u.\"id\" = s.\"user_id\" "
         "WHERE s.\"id\" = ?",
         {*staff_id});
@@ -292,6 +371,9 @@ function_answer staff_accounts::update(service& svc, const call& c) {
     bool caller_admin = m->role == "admin";
     if (!caller_admin && !m->staff_edit)
       return refusal(403, "You do not have permission to change staff members.");
+    if (!caller_admin && user_id == s->user_id) {
+      if (auto st = keeps_own_terms(b, row->data[0], sets, email); !st) return st;
+    }
 
     bool owner_row = stored_role == "admin";
     std::string role = stored_role;

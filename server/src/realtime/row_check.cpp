@@ -14,22 +14,30 @@ core::result<rules::predicate> projection_of(const catalog::table& t, const rule
                                              const nlohmann::json& row) {
   rules::predicate q{"SELECT ", {}};
   std::string values = "SELECT ";
+  // The values stand after the projections in the text, so they are bound after theirs.
+  std::vector<store::value> value_params;
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     const auto& c = t.columns[i];
     const std::string sep = i == 0 ? "" : ", ";
-    const auto projected = rules::column_projection(t, c, s, alias);
-    q.sql += sep + projected.value_or(std::string(alias) + ".\"" + c.name + "\"");
+    auto projected = rules::column_projection(t, c, s, alias);
+    if (projected) {
+      q.sql += sep + projected->sql;
+      for (auto& v : projected->params) q.params.push_back(std::move(v));
+    } else {
+      q.sql += sep + std::string(alias) + "." + "\"" + c.name + "\"";
+    }
     values += sep + "? AS \"" + c.name + "\"";
     const auto it = row.find(c.name);
     if (it == row.end() || it->is_null()) {
-      q.params.emplace_back(std::monostate{});
+      value_params.emplace_back(std::monostate{});
       continue;
     }
     auto v = catalog::encode_value(c, *it);
     if (!v) return core::internal("change of " + t.name + ": " + v.err().message);
-    q.params.push_back(std::move(v).value());
+    value_params.push_back(std::move(v).value());
   }
   q.sql += " FROM (" + values + ") AS " + std::string(alias);
+  q.params.insert(q.params.end(), value_params.begin(), value_params.end());
   return q;
 }
 

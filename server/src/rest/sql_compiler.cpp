@@ -149,7 +149,8 @@ class builder {
   bool cell(const catalog::table& t, const catalog::column& c, std::string_view alias,
             bool in_json) {
     if (auto p = rules::column_projection(t, c, s_, alias)) {
-      add(*p);
+      add(p->sql);
+      for (auto& v : p->params) st_.params.push_back(std::move(v));
       return false;
     }
     std::string ref = std::string(alias) + "." + quote_name(c.name);

@@ -117,8 +117,15 @@ core::status correct_own_attendance(store::connection& conn, const scope& s, con
   return core::ok_v;
 }
 
-core::status after_insert(store::connection& conn, const catalog::table& t, const json& new_row) {
+core::status after_insert(store::connection& conn, const catalog::table& t, const scope& s,
+                          const json& new_row) {
   if (t.name == "clinic_members") return keep_one_current(conn, new_row);
+  if (t.name == "staff_permissions") return check_permission_grant(conn, t, s, new_row, nullptr);
+  if (t.name == "attendance") {
+    auto a = access_of(conn, t, s, new_row);
+    if (!a.ok()) return a.err();
+    if (*a == attendance_access::own) return check_own_attendance(t, new_row, nullptr);
+  }
   if (t.name == "vendor_transactions") return move_vendor_balance(conn, new_row);
   return core::ok_v;
 }
@@ -142,7 +149,8 @@ core::status after_update(store::connection& conn, const catalog::table& t, cons
     if (auto st = check_permission_row(conn, t, s, old_row); !st.ok()) return st;
     json merged = old_row;
     if (has_field(new_row, "staff_id")) merged["staff_id"] = new_row["staff_id"];
-    return check_permission_row(conn, t, s, merged);
+    if (auto st = check_permission_row(conn, t, s, merged); !st.ok()) return st;
+    return check_permission_grant(conn, t, s, new_row, old_row);
   }
   if (t.name == "attendance") {
     auto before = access_of(conn, t, s, old_row);
@@ -151,7 +159,10 @@ core::status after_update(store::connection& conn, const catalog::table& t, cons
     if (has_field(new_row, "staff_id")) after_row["staff_id"] = new_row["staff_id"];
     auto after = access_of(conn, t, s, after_row);
     if (!after.ok()) return after.err();
-    if (*after == attendance_access::own) return correct_own_attendance(conn, s, new_row, old_row);
+    if (*after == attendance_access::own) {
+      if (auto st = check_own_attendance(t, new_row, old_row); !st.ok()) return st;
+      return correct_own_attendance(conn, s, new_row, old_row);
+    }
   }
   return core::ok_v;
 }
@@ -180,7 +191,7 @@ core::status after_write(store::connection& conn, const catalog::table& t, opera
   if (!client_may(t, op)) return refused_operation(t, op);
   switch (op) {
     case operation::insert:
-      return after_insert(conn, t, new_row);
+      return after_insert(conn, t, s, new_row);
     case operation::update:
       return after_update(conn, t, s, new_row, old_row);
     case operation::remove:

@@ -58,11 +58,13 @@ core::status after_write(store::connection& conn, const catalog::table& t, opera
 
 // The SQL expression answered in place of column `c` of `t` (read as `alias`."c"), or nullopt
 // when the column reads as stored. Secret columns: master_password_hash answers 'set' or
-// null, every other secret column null.
-std::optional<std::string> column_projection(const catalog::table& t, const catalog::column& c,
-                                             const scope& s, std::string_view alias);
+// null, every other secret column null. A staff row's salary columns read null except to
+// admins and holders of the staff module's read right in its clinic, and to the member.
+std::optional<predicate> column_projection(const catalog::table& t, const catalog::column& c,
+                                           const scope& s, std::string_view alias);
 
-// False for columns no request may filter or order on (secret columns): answer 42501.
+// False for columns no request may filter or order on (secret columns, and the staff salary
+// columns, which would answer through a filter what their projection hides): answer 42501.
 bool column_filterable(const catalog::table& t, const catalog::column& c);
 
 // The most rows one insert request may carry for `t`.

@@ -29,9 +29,9 @@ std::string utc_timestamp(std::int64_t offset_ms) {
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offset_ms);
 }
 
-std::string clinic_local_date() {
+std::string clinic_local_date(std::int64_t offset_ms) {
   std::int64_t ms = 0;
-  const std::tm tm = utc_parts(clinic_utc_offset_ms, ms);
+  const std::tm tm = utc_parts(clinic_utc_offset_ms + offset_ms, ms);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   return buf;

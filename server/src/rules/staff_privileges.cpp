@@ -6,6 +6,7 @@
 #include "rules/parent_lookup.h"
 #include "rules/refusal.h"
 #include "rules/row_fields.h"
+#include "rules/server_time.h"
 #include "rules/stored_value.h"
 
 namespace veltrano::rules {
@@ -104,6 +105,63 @@ core::status check_permission_write(store::connection& conn, const catalog::tabl
   if (!manages_staff(s, f.clinic_id))
     return refused(t, "Only admins and staff managers can change permissions.");
   if (f.user_id == s.user_id) return refused(t, "You cannot change your own permissions.");
+  return core::ok_v;
+}
+
+module_flags flags_of(const nlohmann::json& rights) {
+  if (!rights.is_object()) return {};
+  return {field_true(rights, "can_read"), field_true(rights, "can_write"),
+          field_true(rights, "can_edit"), field_true(rights, "can_delete")};
+}
+
+bool exceeds(const module_flags& wanted, const module_flags& held) {
+  return (wanted.can_read && !held.can_read) || (wanted.can_write && !held.can_write) ||
+         (wanted.can_edit && !held.can_edit) || (wanted.can_delete && !held.can_delete);
+}
+
+core::result<std::map<std::string, module_flags>> own_rights(store::connection& conn,
+                                                             const scope& s,
+                                                             std::string_view clinic_id) {
+  std::map<std::string, module_flags> out;
+  const membership* m = s.find(clinic_id);
+  if (m == nullptr || !m->staff_id) return out;
+  auto r = conn.query(
+      "SELECT \"module\", \"can_read\", \"can_write\", \"can_edit\", \"can_delete\" "
+      "FROM \"staff_permissions\" WHERE \"staff_id\" = ?",
+      {*m->staff_id});
+  if (!r.ok()) return r.err();
+  for (const auto& row : r->data)
+    out[text_or_empty(row[0])] = {truthy(row[1]), truthy(row[2]), truthy(row[3]), truthy(row[4])};
+  return out;
+}
+
+core::status check_permission_grant(store::connection& conn, const catalog::table& t,
+                                    const scope& s, const nlohmann::json& new_row,
+                                    const nlohmann::json& old_row) {
+  const auto clinic_id = field_id(new_row, "clinic_id").value_or("");
+  if (s.is_admin(clinic_id)) return core::ok_v;
+  const module_flags now = flags_of(new_row);
+  const module_flags before = flags_of(old_row);
+  // Flags that stay as they were, or go down, need nothing of the caller.
+  const module_flags raised{now.can_read && !before.can_read, now.can_write && !before.can_write,
+                            now.can_edit && !before.can_edit, now.can_delete && !before.can_delete};
+  auto held = own_rights(conn, s, clinic_id);
+  if (!held.ok()) return held.err();
+  auto it = held->find(field_text(new_row, "module").value_or(""));
+  if (exceeds(raised, it == held->end() ? module_flags{} : it->second))
+    return refused(t, "You can only give access you have yourself");
+  return core::ok_v;
+}
+
+core::status check_own_attendance(const catalog::table& t, const nlohmann::json& new_row,
+                                  const nlohmann::json& old_row) {
+  constexpr std::int64_t day_ms = 24LL * 60 * 60 * 1000;
+  const std::string date = field_text(new_row, "date").value_or("");
+  if (date < clinic_local_date(-day_ms) || date > clinic_local_date(day_ms))
+    return refused(t, "You can record your own attendance only for today.");
+  const bool status_set = old_row.is_null() || field_changed(new_row, old_row, "status");
+  if (status_set && field_text(new_row, "status").value_or("present") != "present")
+    return refused(t, "Only a manager can mark you late, absent or on holiday.");
   return core::ok_v;
 }
 

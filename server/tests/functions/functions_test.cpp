@@ -389,6 +389,100 @@ TEST_F(functions_test, update_staff_changes_a_login_only_where_the_caller_manage
   EXPECT_EQ(update({{"new_password", "another-password"}}).status, 200);
 }
 
+TEST_F(functions_test, create_staff_account_gives_no_more_than_the_caller_holds) {
+  exec(
+      "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write) "
+      "SELECT id, clinic_id, m.module, 1, 1 FROM staff, (SELECT 'staff' AS module UNION ALL "
+      "SELECT 'patients') AS m WHERE user_id = ?",
+      {user("nurse")});
+  auto body = [](const std::string& email, json permissions) {
+    return json{{"action", "create-staff-account"},
+                {"email", email},
+                {"password", "long-enough-1"},
+                {"name", "Helper"},
+                {"role", "assistant"},
+                {"permissions", std::move(permissions)}};
+  };
+  struct attempt {
+    const char* who;
+    json permissions;
+    int status;
+    const char* detail;
+  };
+  const attempt cases[] = {
+      {"nurse", {{"patients", rights(true, true, false, false)}}, 200, ""},
+      {"nurse",
+       {{"patients", rights(true, true, true, false)},
+        {"finance", rights(true, false, false, false)},
+        {"staff", rights(true, true, true, true)}},
+       403,
+       "patients, finance, staff"},
+      // The dashboard has only read: its other flags are dropped, its read still counts.
+      {"nurse",
+       {{"patients", rights(true, false, false, false)},
+        {"dashboard", rights(true, true, true, true)}},
+       403,
+       "dashboard"},
+      {"owner", {{"finance", rights(true, true, true, true)}}, 200, ""},
+  };
+  int n = 0;
+  for (const auto& a : cases) {
+    auto r = staff_accounts::manage(
+        *svc_, as(a.who, body("made" + std::to_string(++n) + "@clinic.test", a.permissions)));
+    EXPECT_EQ(r.status, a.status) << a.permissions.dump() << ": " << r.body.dump();
+    if (a.status == 403) {
+      EXPECT_EQ(r.body, json({{"error", "You can only give access you have yourself"},
+                              {"detail", a.detail}}));
+    }
+  }
+  EXPECT_EQ(text("SELECT count(*) FROM users WHERE email LIKE 'made%'", {}), "2");
+}
+
+TEST_F(functions_test, a_staff_editor_cannot_change_their_own_terms) {
+  std::string nurse_staff = text("SELECT id FROM staff WHERE user_id = ?", {user("nurse")});
+  exec(
+      "UPDATE staff SET email = 'nurse@clinic.test', joined_on = '2024-01-15', "
+      "monthly_salary = 20000, salary_pay_day = 5 WHERE id = ?",
+      {nurse_staff});
+  exec(
+      "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write, can_edit) "
+      "VALUES (?, ?, 'staff', 1, 1, 1)",
+      {nurse_staff, clinic("A")});
+  const json as_stored = {{"action", "update-staff"},  {"staff_id", nurse_staff},
+                          {"name", "Nurse Joy"},       {"email", "Nurse@Clinic.test"},
+                          {"role", "receptionist"},    {"is_active", true},
+                          {"joined_on", "2024-01-15"}, {"monthly_salary", 20000.0},
+                          {"salary_pay_day", 5},       {"username", nullptr}};
+  const std::pair<const char*, json> changes[] = {
+      {"role", "assistant"},       {"is_active", false},      {"email", "joy@clinic.test"},
+      {"joined_on", "2023-01-01"}, {"monthly_salary", 90000}, {"monthly_salary", nullptr},
+      {"salary_pay_day", 1},
+  };
+  for (const auto& [key, value] : changes) {
+    json b = as_stored;
+    b[key] = value;
+    auto r = staff_accounts::manage(*svc_, as("nurse", b));
+    EXPECT_EQ(r.status, 403) << key << " = " << value.dump() << ": " << r.body.dump();
+  }
+  EXPECT_EQ(text("SELECT role || '|' || monthly_salary || '|' || name FROM staff WHERE id = ?",
+                 {nurse_staff}),
+            "receptionist|20000|nurse");
+  auto same = staff_accounts::manage(*svc_, as("nurse", as_stored));
+  EXPECT_EQ(same.status, 200) << same.body.dump();
+  EXPECT_EQ(text("SELECT name FROM staff WHERE id = ?", {nurse_staff}), "Nurse Joy");
+
+  // The owner's row stays the owner's, whoever edits it.
+  std::string owner_staff = text("SELECT id FROM staff WHERE user_id = ? AND clinic_id = ?",
+                                 {user("owner"), clinic("A")});
+  for (const json& change : {json{{"role", "receptionist"}}, json{{"is_active", false}}}) {
+    json b = change;
+    b["action"] = "update-staff";
+    b["staff_id"] = owner_staff;
+    EXPECT_EQ(staff_accounts::manage(*svc_, as("nurse", b)).status, 403) << change.dump();
+  }
+  EXPECT_EQ(text("SELECT role || is_active FROM staff WHERE id = ?", {owner_staff}), "admin1");
+}
+
 TEST_F(functions_test, otp_widget_over_http) {
   http::router router;
   register_routes(router, *svc_);

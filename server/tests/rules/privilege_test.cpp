@@ -4,6 +4,7 @@
 
 #include "rules/row_rules.h"
 #include "rules/rules_world.h"
+#include "rules/server_time.h"
 
 namespace veltrano::rules::testing {
 namespace {
@@ -209,12 +210,16 @@ TEST_F(PrivilegeTest, PermissionsByAdminsAndStaffManagersNeverOwnRights) {
                               {{"can_delete", true}})),
             "42501");
 
-  // With it he manages others, still never himself.
+  // With it he manages others, still never himself, and gives only rights he holds.
   raw_insert("staff_permissions", {{"staff_id", dave_staff},
                                    {"clinic_id", clinic("A")},
                                    {"module", "staff"},
                                    {"can_read", true},
                                    {"can_edit", true}});
+  raw_insert("staff_permissions", {{"staff_id", dave_staff},
+                                   {"clinic_id", clinic("A")},
+                                   {"module", "finance"},
+                                   {"can_read", true}});
   const scope manager = scope_of("dave");
   EXPECT_EQ(code_of(insert_as(manager, "staff_permissions", perm(other_staff, "finance"))), "ok");
   EXPECT_EQ(code_of(insert_as(manager, "staff_permissions", perm(dave_staff, "finance"))), "42501");
@@ -243,7 +248,7 @@ TEST_F(PrivilegeTest, MasterPasswordDigestIsNeverReadFilteredOrWritten) {
     EXPECT_TRUE(expr.has_value());
     auto r = db_->read([&](store::connection& c) {
       return c.query(
-          "SELECT " + *expr + " FROM \"clinic_settings\" AS \"x\" WHERE \"x\".\"id\" = ?",
+          "SELECT " + expr->sql + " FROM \"clinic_settings\" AS \"x\" WHERE \"x\".\"id\" = ?",
           {settings});
     });
     EXPECT_TRUE(r.ok());
@@ -260,7 +265,8 @@ TEST_F(PrivilegeTest, MasterPasswordDigestIsNeverReadFilteredOrWritten) {
   EXPECT_EQ(read_digest(), "set");
   EXPECT_EQ(
       column_projection(table("verification_codes"), *table("verification_codes").find("code_hash"),
-                        scope_of("alice"), "\"x\""),
+                        scope_of("alice"), "\"x\"")
+          ->sql,
       "NULL");
   EXPECT_FALSE(
       column_projection(t, *t.find("clinic_name"), scope_of("alice"), "\"x\"").has_value());
@@ -301,10 +307,11 @@ TEST_F(PrivilegeTest, AttendanceOwnRowsTakeServerTimeAndKeepTheStoredClockIn) {
       raw_insert("staff", {{"clinic_id", clinic("A")}, {"name", "Nurse"}, {"role", "assistant"}});
   const scope dave = scope_of("dave");
   const std::string long_ago = "2020-01-01T08:00:00.000Z";
+  // Own rows are taken for the clinics' today only.
+  const std::string today = clinic_local_date();
 
-  auto in =
-      insert_as(dave, "attendance",
-                {{"staff_id", dave_staff}, {"date", "2024-05-01"}, {"clock_in_at", long_ago}});
+  auto in = insert_as(dave, "attendance",
+                      {{"staff_id", dave_staff}, {"date", today}, {"clock_in_at", long_ago}});
   ASSERT_TRUE(in.ok()) << in.err().message;
   const std::string stored_in = in->at("clock_in_at");
   EXPECT_NE(stored_in, long_ago);
@@ -318,16 +325,15 @@ TEST_F(PrivilegeTest, AttendanceOwnRowsTakeServerTimeAndKeepTheStoredClockIn) {
   EXPECT_FALSE(row["clock_out_at"].is_null());
 
   // An upsert of the same day keeps the stored clock-in.
-  json again = {{"staff_id", dave_staff}, {"date", "2024-05-01"}, {"clock_in_at", long_ago}};
+  json again = {{"staff_id", dave_staff}, {"date", today}, {"clock_in_at", long_ago}};
   ASSERT_TRUE(db_->write([&](store::connection& c) {
                    return prepare_write(c, table("attendance"), operation::insert, dave, again);
                  })
                   .ok());
   EXPECT_FALSE(again.contains("clock_in_at"));
 
-  EXPECT_EQ(
-      code_of(insert_as(dave, "attendance", {{"staff_id", other_staff}, {"date", "2024-05-01"}})),
-      "42501");
+  EXPECT_EQ(code_of(insert_as(dave, "attendance", {{"staff_id", other_staff}, {"date", today}})),
+            "42501");
   // Admins correct anyone's times as given.
   auto fixed =
       insert_as(scope_of("alice"), "attendance",
