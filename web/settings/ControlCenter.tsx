@@ -1,3 +1,4 @@
+import { CouponsOffersPage } from '../operations/CouponsOffersPage';
 import { SecurityPage } from '../foundation/securityPage/SecurityPage';
 import type { ControlCenterProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
@@ -7,6 +8,7 @@ export function ControlCenter({ initialSection }: ControlCenterProps) {
     <>
       <PageHeader title="Control Center" />
       {initialSection === 'verification' && <SecurityPage />}
+      {initialSection === 'offers' && <CouponsOffersPage />}
     </>
   );
 }
