@@ -17,6 +17,7 @@
 #include "http/server.h"
 #include "http/static_files.h"
 #include "outbound/make_mailer.h"
+#include "operations/procedures.h"
 #include "outbound/whatsapp_setup.h"
 #include "realtime/hub.h"
 #include "rest/routes.h"
@@ -85,6 +86,7 @@ int run_server(const core::settings& settings) {
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
   booking::register_procedures(procedures);
+  operations::register_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);
   storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir};
