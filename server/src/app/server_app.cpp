@@ -11,6 +11,7 @@
 #include "booking/procedures.h"
 #include "catalog/catalog.h"
 #include "core/log.h"
+#include "functions/clinic_zone.h"
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
 #include "functions/service.h"
@@ -79,8 +80,12 @@ int run_server(const core::settings& settings) {
   if (!code_key) return fail(code_key.err().message);
   auto whatsapp = outbound::make_whatsapp_sender(settings);
   functions::otp_stand_in otp(*whatsapp, *code_key, {});
+  if (auto zone = functions::use_clinic_zone(settings.clinic_zone); !zone)
+    return fail(zone.err().message);
+  functions::service::options function_options;
+  function_options.data_dir = settings.data_dir;
   functions::service function_service(**db, *cat, auth_service.verifier(), *mailer, *whatsapp, otp,
-                                      *code_key, {});
+                                      *code_key, function_options);
   functions::register_routes(routes, function_service);
 
   rest::rpc_registry procedures;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "catalog/value_codec.h"
-#include "operations/module_right.h"
+#include "functions/module_right.h"
 #include "rules/server_time.h"
 #include "rules/stored_value.h"
 
@@ -75,8 +75,8 @@ core::result<nlohmann::json> apply_stock_movement(rest::rpc_context& ctx,
   if (item->data.empty() || !ctx.scope.is_member(rules::text_or_empty(item->data[0][0])))
     return readable("This stock item no longer exists.");
   const std::string clinic_id = rules::text_or_empty(item->data[0][0]);
-  if (auto st = require_module_right(ctx.conn, ctx.scope, clinic_id, "inventory", right::write,
-                                     "this stock item");
+  if (auto st = functions::require_module_right(ctx.conn, ctx.scope, clinic_id, "inventory",
+                                                functions::right::write, "this stock item");
       !st)
     return std::move(st).err();
 
@@ -123,8 +123,9 @@ core::result<nlohmann::json> increment_report_download(rest::rpc_context& ctx,
   if (!report) return std::move(report).err();
   if (report->data.empty() || !ctx.scope.is_member(rules::text_or_empty(report->data[0][0])))
     return readable("This report no longer exists.");
-  if (auto st = require_module_right(ctx.conn, ctx.scope, rules::text_or_empty(report->data[0][0]),
-                                     "reports", right::read, "this report");
+  if (auto st = functions::require_module_right(ctx.conn, ctx.scope,
+                                                rules::text_or_empty(report->data[0][0]), "reports",
+                                                functions::right::read, "this report");
       !st)
     return std::move(st).err();
   auto counted = ctx.conn.query(

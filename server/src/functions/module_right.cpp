@@ -1,8 +1,8 @@
-#include "operations/module_right.h"
+#include "functions/module_right.h"
 
 #include "rules/stored_value.h"
 
-namespace veltrano::operations {
+namespace veltrano::functions {
 namespace {
 
 const char* column_of(right r) {
@@ -40,4 +40,4 @@ core::status require_module_right(store::connection& conn, const rules::scope& w
   return core::ok_v;
 }
 
-}  // namespace veltrano::operations
+}  // namespace veltrano::functions

@@ -7,7 +7,7 @@
 #include "rules/scope.h"
 #include "store/connection.h"
 
-namespace veltrano::operations {
+namespace veltrano::functions {
 
 // One right of a module's staff_permissions row: "can_read", "can_write", "can_edit" or
 // "can_delete".
@@ -20,4 +20,4 @@ core::status require_module_right(store::connection& conn, const rules::scope& w
                                   std::string_view clinic_id, std::string_view module, right r,
                                   std::string_view what);
 
-}  // namespace veltrano::operations
+}  // namespace veltrano::functions
