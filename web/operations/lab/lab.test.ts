@@ -85,7 +85,8 @@ describe('recordVendorTransaction', () => {
 
   function client(answers: Response[]) {
     const { context, calls } = recordingContext(answers);
-    return { client: { from: (table: string) => new TableQuery(context, table) }, calls };
+    const from = <R>(table: string) => new TableQuery<R>(context, table);
+    return { client: { from }, calls };
   }
 
   it('books against the oldest vendor of the name, letter case aside and "%" as a letter', async () => {
