@@ -21,6 +21,7 @@
 #include "operations/procedures.h"
 #include "outbound/whatsapp_setup.h"
 #include "realtime/hub.h"
+#include "schedule/scheduled_sends.h"
 #include "rest/routes.h"
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
@@ -114,6 +115,16 @@ int run_server(const core::settings& settings) {
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });
+
+  auto send_times = schedule::read_send_times(settings);
+  if (!send_times) return fail(send_times.err().message);
+  schedule::send_timer scheduled_sends(
+      function_service, *send_times,
+      [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+      },
+      std::chrono::seconds(30));
 
   server.set_upgrade_handler("/realtime/v1/websocket", changes);
   if (auto st = server.start(); !st) return fail(st.err().message);
