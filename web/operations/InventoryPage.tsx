@@ -25,6 +25,7 @@ import {
   CARD,
   CELL,
   EmptyState,
+  FIELD,
   INPUT,
   LoadingLine,
   MoreMenu,
@@ -194,7 +195,7 @@ export function InventoryPage() {
                 aria-label="Category filter"
                 value={category}
                 onChange={(event) => setCategory(event.target.value)}
-                className={`${INPUT} w-auto`}
+                className={FIELD}
               >
                 <option value="All">Category: All</option>
                 {GENERAL_ITEM_CATEGORIES.map((c) => (
@@ -208,7 +209,7 @@ export function InventoryPage() {
               aria-label="Status filter"
               value={status}
               onChange={(event) => setStatus(event.target.value)}
-              className={`${INPUT} w-auto`}
+              className={FIELD}
             >
               {STATUS_FILTERS.map((s) => (
                 <option key={s} value={s}>

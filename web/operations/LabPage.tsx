@@ -33,6 +33,7 @@ import {
   CARD,
   CELL,
   EmptyState,
+  FIELD,
   INPUT,
   LoadingLine,
   MoreMenu,
@@ -253,7 +254,7 @@ export function LabPage() {
             aria-label="Status filter"
             value={statusFilter}
             onChange={(e) => setStatusFilter(e.target.value)}
-            className={`${INPUT} w-auto`}
+            className={FIELD}
           >
             <option value="All">Status: All</option>
             {LAB_ORDER_STATUSES.map((s) => (

@@ -8,8 +8,10 @@ export const PRIMARY_BUTTON =
   'inline-flex items-center justify-center gap-2 rounded-lg bg-brand-900 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-800 disabled:cursor-not-allowed disabled:opacity-60';
 export const SECONDARY_BUTTON =
   'inline-flex items-center justify-center gap-2 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-ink hover:bg-gray-50 disabled:opacity-60 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100 dark:hover:bg-slate-800';
-export const INPUT =
-  'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none dark:border-slate-700 dark:bg-slate-950 dark:text-slate-100';
+/** A text box or select that sizes to its content; INPUT fills its row. */
+export const FIELD =
+  'rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none dark:border-slate-700 dark:bg-slate-950 dark:text-slate-100';
+export const INPUT = `w-full ${FIELD}`;
 export const TABLE_HEAD =
   'border-b border-gray-100 text-xs text-ink-muted uppercase dark:border-slate-800';
 export const CELL = 'px-4 py-3 align-top';
