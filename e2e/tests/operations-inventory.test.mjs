@@ -38,7 +38,13 @@ test('two browsers using one item at once are both counted and logged', async ()
   const [item] = await api(server, 'POST', '/rest/v1/inventory_items?select=id', {
     token: owner.token,
     prefer: 'return=representation',
-    body: { clinic_id: owner.clinicId, kind: 'general', name: 'Nitrile Gloves', quantity: 50, reorder_level: 10 },
+    body: {
+      clinic_id: owner.clinicId,
+      kind: 'general',
+      name: 'Nitrile Gloves',
+      quantity: 50,
+      reorder_level: 10,
+    },
   });
   const a = await openAs(server, first, owner.email, '/inventory');
   const b = await openAs(server, second, owner.email, '/inventory');
@@ -55,7 +61,11 @@ test('two browsers using one item at once are both counted and logged', async ()
 
   const [stored] = await rows(server, owner, `inventory_items?select=quantity&id=eq.${item.id}`);
   assert.equal(stored.quantity, 43);
-  const moves = await rows(server, owner, `inventory_movements?select=quantity_delta,change_type&item_id=eq.${item.id}`);
+  const moves = await rows(
+    server,
+    owner,
+    `inventory_movements?select=quantity_delta,change_type&item_id=eq.${item.id}`,
+  );
   assert.deepEqual(moves.map((m) => m.quantity_delta).sort(), [-3, -4]);
   await a.getByRole('button', { name: 'Refresh' }).click();
   await a.getByRole('cell', { name: '-4' }).waitFor();
