@@ -9,10 +9,10 @@ CREATE TABLE "scheduled_send_claims" (
   "occurrence" text NOT NULL,
   "outcome" text NOT NULL,
   "created_at" timestamptz NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
-  PRIMARY KEY ("event_key", "clinic_id", "recipient", "occurrence"),
+  -- Occurrence second, so that "was this appointment's reminder claimed?" reads the key.
+  PRIMARY KEY ("event_key", "occurrence", "clinic_id", "recipient"),
   CONSTRAINT "scheduled_send_claims_outcome_check" CHECK ("outcome" IN ('sent', 'stale'))
 );
-CREATE INDEX "scheduled_send_claims_occurrence_idx" ON "scheduled_send_claims" ("event_key", "occurrence");
 CREATE INDEX "scheduled_send_claims_clinic_id_idx" ON "scheduled_send_claims" ("clinic_id");
 -- The reminder sweeps read one day's appointments across every clinic.
 CREATE INDEX "appointments_date_idx" ON "appointments" ("date");

@@ -1,5 +1,7 @@
 #include "schedule/scheduled_sends.h"
 
+#include <map>
+#include <set>
 #include <vector>
 
 #include "booking/opening_hours.h"
@@ -44,9 +46,11 @@ core::result<bool> claim(store::connection& c, const occurrence& o, const char* 
 
 // In one transaction: drops occurrences claimed before, switched off or over the sending
 // limits, and claims the rest; answers those to send now.
+// `full` keeps the limit keys found full during this sweep, so they are not asked again.
 core::result<std::vector<occurrence>> claim_batch(functions::service& svc,
                                                   std::vector<occurrence> batch,
-                                                  std::int64_t now_ms) {
+                                                  std::int64_t now_ms,
+                                                  std::set<std::string>& full) {
   const auto& lim = svc.limits();
   return svc.db().write([&](store::connection& c) -> core::result<std::vector<occurrence>> {
     std::vector<occurrence> out;
@@ -54,14 +58,20 @@ core::result<std::vector<occurrence>> claim_batch(functions::service& svc,
       auto off = functions::event_switched_off(c, o.clinic_id, o.event_key);
       if (!off) return std::move(off).err();
       if (*off) continue;
-      auto room = limits::rate_limiter::has_room(
-          c,
-          {{"wa:clinic:" + o.clinic_id, {lim.whatsapp_per_clinic_hour, 3600}},
-           {"wa:to:" + o.clinic_id + ":" + o.event_key + ":" + o.recipient,
-            {lim.whatsapp_per_recipient_event_hour, 3600}}},
-          now_ms);
+      const std::string clinic_key = "wa:clinic:" + o.clinic_id;
+      const std::string to_key = "wa:to:" + o.clinic_id + ":" + o.event_key + ":" + o.recipient;
+      if (full.count(clinic_key) || full.count(to_key)) continue;
+      auto room =
+          limits::rate_limiter::has_room(c,
+                                         {{clinic_key, {lim.whatsapp_per_clinic_hour, 3600}},
+                                          {to_key, {lim.whatsapp_per_recipient_event_hour, 3600}}},
+                                         now_ms);
       if (!room) return std::move(room).err();
-      if (!*room) continue;  // tried again at the next sweep, while still of use
+      if (!*room) {
+        // Tried again at a later sweep, while still of use.
+        full.insert(to_key);
+        continue;
+      }
       auto claimed = claim(c, o, "sent");
       if (!claimed) return std::move(claimed).err();
       if (!*claimed) continue;
@@ -79,31 +89,35 @@ core::result<std::vector<occurrence>> claim_batch(functions::service& svc,
   });
 }
 
-// Claims missed occurrences as stale, so they are logged once and never sent.
+// Claims missed occurrences as stale, so they are never sent; the log gets one line per event.
 core::result<int> skip_stale(functions::service& svc, const std::vector<occurrence>& batch) {
-  return svc.db().write([&](store::connection& c) -> core::result<int> {
-    int n = 0;
+  std::map<std::string, int> by_event;
+  auto claimed_all = svc.db().write([&](store::connection& c) -> core::status {
     for (const auto& o : batch) {
       auto claimed = claim(c, o, "stale");
       if (!claimed) return std::move(claimed).err();
-      if (*claimed) {
-        ++n;
-        core::log_info("scheduled send skipped as stale: " + o.event_key + " for clinic " +
-                       o.clinic_id + " (" + o.key + ")");
-      }
+      if (*claimed) by_event[o.event_key] += 1;
     }
-    return n;
+    return core::ok_v;
   });
+  if (!claimed_all) return std::move(claimed_all).err();
+  int n = 0;
+  for (const auto& [event, count] : by_event) {
+    n += count;
+    core::log_info("scheduled sends skipped as stale: " + std::to_string(count) + " " + event);
+  }
+  return n;
 }
 
 core::status send_all(functions::service& svc, std::vector<occurrence> due, std::int64_t now_ms,
                       sweep_result& result) {
   constexpr std::size_t batch_size = 200;
+  std::set<std::string> full;
   for (std::size_t at = 0; at < due.size(); at += batch_size) {
     std::vector<occurrence> batch(
         due.begin() + static_cast<std::ptrdiff_t>(at),
         due.begin() + static_cast<std::ptrdiff_t>(std::min(due.size(), at + batch_size)));
-    auto claimed = claim_batch(svc, std::move(batch), now_ms);
+    auto claimed = claim_batch(svc, std::move(batch), now_ms, full);
     if (!claimed) return std::move(claimed).err();
     for (const auto& o : *claimed) {
       auto st = functions::deliver_message(svc, o.clinic_id, o.event_key, o.recipient, o.variables,
@@ -154,12 +168,13 @@ core::result<std::vector<appointment>> unclaimed_appointments(store::connection&
                                                               const std::string& date,
                                                               const std::string& event_key) {
   std::vector<appointment> out;
+  // The cast compares the id as text, as the claims store it, so the claims' key is used.
   auto st = c.for_each_row(
       "SELECT a.\"id\", a.\"clinic_id\", a.\"date\", coalesce(a.\"time\", ''), a.\"created_at\", "
       "p.\"name\", coalesce(p.\"phone\", '') FROM \"appointments\" AS a JOIN \"patients\" AS p ON "
       "p.\"id\" = a.\"patient_id\" WHERE a.\"date\" = ? AND a.\"status\" IN ('pending', "
       "'confirmed') AND NOT EXISTS (SELECT 1 FROM \"scheduled_send_claims\" AS k WHERE "
-      "k.\"event_key\" = ? AND k.\"occurrence\" = a.\"id\")",
+      "k.\"event_key\" = ? AND k.\"occurrence\" = CAST(a.\"id\" AS text))",
       {date, event_key}, [&](const store::row_view& r) -> core::status {
         out.push_back({std::string(r.text(0)), std::string(r.text(1)), std::string(r.text(2)),
                        std::string(r.text(3)), std::string(r.text(4)), std::string(r.text(5)),
