@@ -44,9 +44,9 @@ test('generated and renamed coupons keep their old codes working on the booking 
   const before = await rows(server, owner, 'privilege_coupons?select=code');
   assert.equal(before.length, 3);
   assert.ok(before.every((c) => /^PRIVILEGECAR-[A-Z0-9]{5}$/.test(c.code)));
-  await screenshots(page, 'coupons');
 
-  await page.getByRole('tab', { name: 'Campaigns' }).click();
+  await page.getByRole('button', { name: 'All campaigns' }).click();
+  await page.getByRole('cell', { name: '3 available / 3 total' }).waitFor();
   await page.getByRole('cell', { name: 'Privilege Card' }).click();
   await page.getByRole('button', { name: 'Edit coupons' }).click();
   await page.getByLabel("Rename every coupon's prefix to:").fill('smile vip');
@@ -54,6 +54,7 @@ test('generated and renamed coupons keep their old codes working on the booking 
   await page.getByText('Renamed 3 coupons to SMILEVIP-.').waitFor();
   const after = await rows(server, owner, 'privilege_coupons?select=code');
   assert.ok(after.every((c) => c.code.startsWith('SMILEVIP-')));
+  await screenshots(page, 'coupons');
 
   const booking = await browser.newPage();
   await booking.goto(`${server.url}/book/smile-dental`);
