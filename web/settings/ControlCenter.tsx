@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type ComponentType } from 'react';
 import { SecurityPage } from '../foundation/securityPage/SecurityPage';
 import type { SettingsSection } from '../foundation/shell/appPaths';
 import type { ControlCenterProps } from '../foundation/shell/pageProps';
+import { CouponsOffersPage } from '../operations/CouponsOffersPage';
 import { claimSetupAutoOpen } from '../scheduling/setup/setupAutoOpen';
 import { SetupChecklistDialog } from '../scheduling/setup/SetupChecklistDialog';
 import type { SetupItem } from '../scheduling/setup/setupChecklist';
@@ -73,7 +74,7 @@ const SECTION_PAGES: Readonly<Record<SettingsSection, ComponentType<SectionProps
   allergies: masterList('allergies'),
   ongoing_medication: masterList('ongoing_medication'),
   treatments: TreatmentsPricingPage,
-  offers: () => <SectionPlaceholder title="Coupons & Offers" />,
+  offers: CouponsOffersPage,
   medications: MedicationsPage,
   print_layout: () => <SectionPlaceholder title="Templates Editor" />,
   notifications: NotificationsSettings,

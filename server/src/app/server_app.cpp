@@ -14,11 +14,13 @@
 #include "consent/link_expiry.h"
 #include "consent/procedures.h"
 #include "core/log.h"
+#include "functions/clinic_zone.h"
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
 #include "functions/service.h"
 #include "http/server.h"
 #include "http/static_files.h"
+#include "operations/procedures.h"
 #include "outbound/make_mailer.h"
 #include "outbound/whatsapp_setup.h"
 #include "realtime/hub.h"
@@ -26,6 +28,7 @@
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
 #include "rpc/core_procedures.h"
+#include "schedule/scheduled_sends.h"
 #include "security/guarded_delete.h"
 #include "security/procedures.h"
 #include "security/service.h"
@@ -81,8 +84,12 @@ int run_server(const core::settings& settings) {
   if (!code_key) return fail(code_key.err().message);
   auto whatsapp = outbound::make_whatsapp_sender(settings);
   functions::otp_stand_in otp(*whatsapp, *code_key, {});
+  if (auto zone = functions::use_clinic_zone(settings.clinic_zone); !zone)
+    return fail(zone.err().message);
+  functions::service::options function_options;
+  function_options.data_dir = settings.data_dir;
   functions::service function_service(**db, *cat, auth_service.verifier(), *mailer, *whatsapp, otp,
-                                      *code_key, {});
+                                      *code_key, function_options);
   functions::register_routes(routes, function_service);
 
   rest::rpc_registry procedures;
@@ -90,6 +97,7 @@ int run_server(const core::settings& settings) {
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
   billing::register_payment_procedures(procedures);
+  operations::register_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);
   storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir};
@@ -113,6 +121,16 @@ int run_server(const core::settings& settings) {
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });
+
+  auto send_times = schedule::read_send_times(settings);
+  if (!send_times) return fail(send_times.err().message);
+  schedule::send_timer scheduled_sends(
+      function_service, *send_times,
+      [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+      },
+      std::chrono::seconds(30));
 
   server.set_upgrade_handler("/realtime/v1/websocket", changes);
   if (auto st = server.start(); !st) return fail(st.err().message);

@@ -126,6 +126,7 @@ std::vector<table_rules> build() {
   t.push_back(internal_table("rate_events"));
   t.push_back(internal_table("public_bookings"));
   t.push_back(internal_table("schema_migrations"));
+  t.push_back(internal_table("scheduled_send_claims"));
   return t;
 }
 

@@ -72,6 +72,15 @@ const std::map<std::string, option>& options() {
        {"WhatsApp sending service address (local log)", text_option(&settings::whatsapp_url)}},
       {"whatsapp-token",
        {"WhatsApp sending service bearer token", text_option(&settings::whatsapp_token)}},
+      {"clinic-zone", {"the clinics' time zone (Asia/Kolkata)", text_option(&settings::clinic_zone)}},
+      {"reminder-time",
+       {"day-before reminders, local HH:MM (10:00)", text_option(&settings::reminder_time)}},
+      {"same-day-reminder-lead",
+       {"same-day reminder, HH:MM before (02:00)", text_option(&settings::same_day_reminder_lead)}},
+      {"daily-summary-time",
+       {"doctors' daily summary, local HH:MM (08:00)", text_option(&settings::daily_summary_time)}},
+      {"report-time",
+       {"weekly and monthly reports, local HH:MM (09:00)", text_option(&settings::report_time)}},
   };
   return table;
 }

@@ -36,6 +36,13 @@ struct settings {
   std::string whatsapp_url;
   std::string whatsapp_token;
 
+  // The clinics' local time and the times of the scheduled sends (HH:MM, local).
+  std::string clinic_zone = "Asia/Kolkata";
+  std::string reminder_time = "10:00";          // day-before appointment reminders
+  std::string same_day_reminder_lead = "02:00";  // how long before an appointment
+  std::string daily_summary_time = "08:00";
+  std::string report_time = "09:00";  // weekly (Mondays) and monthly (the 1st) reports
+
   // The server's own address as clients reach it, e.g. "http://127.0.0.1:8080".
   std::string own_url() const;
   // site_url when set, else own_url().

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "functions/otp_widget.h"
+#include "functions/report_functions.h"
 #include "functions/signup_codes.h"
 #include "functions/staff_accounts.h"
 #include "functions/verification_email.h"
@@ -44,6 +45,8 @@ function find_function(std::string_view name) {
   if (name == "verify-signup-otp") return signup_codes::verify;
   if (name == "send-verification-email") return send_verification_email;
   if (name == "manage-staff") return staff_accounts::manage;
+  if (name == "generate-report") return generate_report;
+  if (name == "send-custom-report") return send_custom_report;
   return nullptr;
 }
 

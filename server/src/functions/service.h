@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,6 +49,7 @@ class service {
   struct options {
     std::function<std::int64_t()> now = auth::unix_now;  // seconds since the epoch
     function_limits limits;
+    std::filesystem::path data_dir = "data";  // report files go under <data>/storage/
   };
 
   // `code_key` is the server secret verification codes are digested under; the security
@@ -65,6 +67,7 @@ class service {
   const std::string& code_key() const { return code_key_; }
   const function_limits& limits() const { return options_.limits; }
   std::int64_t now() const { return options_.now(); }
+  const std::filesystem::path& data_dir() const { return options_.data_dir; }
 
  private:
   store::database& db_;

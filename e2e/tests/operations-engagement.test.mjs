@@ -1,0 +1,71 @@
+// The profile, the review link and the support center as a clinic owner uses them.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser } from '../harness/browser.mjs';
+import { startServer } from '../harness/server.mjs';
+import { openAs, rows, screenshots } from '../support/operations.mjs';
+import { createOwner } from './fixtures.mjs';
+
+let server;
+let browser;
+let owner;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  owner = await createOwner(server);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('a profile name change shows in the layout', async () => {
+  const page = await openAs(server, browser, owner.email, '/profile');
+  await screenshots(page, 'profile');
+  await page.getByLabel('Full name').fill('Asha Menon');
+  await page.getByRole('button', { name: 'Save Changes' }).click();
+  await page.getByText('Profile saved.').waitFor();
+  await page.getByText('Dr. Asha Menon').first().waitFor();
+  await page.close();
+});
+
+test('a review link connects and disconnects', async () => {
+  const page = await openAs(server, browser, owner.email, '/marketing/reviews');
+  await screenshots(page, 'reviews');
+  const field = page.getByLabel('Google review link');
+  await field.fill('g.page/r/smile');
+  await page.getByRole('button', { name: 'Connect this link' }).click();
+  await page.getByText('Paste a full link, starting with https://').waitFor();
+  await field.fill('  https://g.page/r/smile/review ');
+  await page.getByRole('button', { name: 'Connect this link' }).click();
+  await page.getByText('Google review link connected.').waitFor();
+  let [settings] = await rows(server, owner, 'clinic_settings?select=google_review_link');
+  assert.equal(settings.google_review_link, 'https://g.page/r/smile/review');
+  await page.getByRole('button', { name: 'Disconnect' }).click();
+  await page.getByText('Google review link disconnected.').waitFor();
+  [settings] = await rows(server, owner, 'clinic_settings?select=google_review_link');
+  assert.equal(settings.google_review_link, null);
+  await page.close();
+});
+
+test('a support ticket is filed and listed', async () => {
+  const page = await openAs(server, browser, owner.email, '/support');
+  await page.getByRole('button', { name: 'Support Tickets' }).click();
+  await page.getByText('No tickets yet').waitFor();
+  await page.getByLabel('Subject').fill('Printer layout is cut off');
+  await page.getByLabel('Description').fill('The invoice footer is missing when printed.');
+  await page.getByRole('button', { name: 'Submit support ticket' }).click();
+  await page.getByText('Support ticket submitted.').waitFor();
+  await page.getByText('Printer layout is cut off').waitFor();
+  await page.getByText('Open', { exact: true }).waitFor();
+  await screenshots(page, 'support');
+  const [ticket] = await rows(
+    server,
+    owner,
+    'support_tickets?select=submitted_by,category,priority',
+  );
+  assert.deepEqual(ticket, { submitted_by: owner.email, category: 'General', priority: 'normal' });
+});

@@ -1,0 +1,217 @@
+#include "functions/report_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "functions/clinic_zone.h"
+#include "functions/otp_stand_in.h"
+#include "functions/report_csv.h"
+#include "security/clinic_world.h"
+#include "temp_dir.h"
+
+namespace veltrano::functions {
+namespace {
+
+using nlohmann::json;
+
+class ReportFunctionsTest : public testing::clinic_world {
+ protected:
+  void SetUp() override {
+    clinic_world::SetUp();
+    ASSERT_TRUE(use_clinic_zone("Asia/Kolkata").ok());
+    otp_ = std::make_unique<otp_stand_in>(whatsapp_, "key", otp_stand_in::options{});
+    service::options opts;
+    opts.now = [this] { return now(); };
+    opts.data_dir = files_.path();
+    svc_ =
+        std::make_unique<service>(db(), schema(), verifier_, mail_, whatsapp_, *otp_, "key", opts);
+  }
+
+  call as(const std::string& who, json body) { return call{claims_of(who), std::move(body), "1"}; }
+
+  json report(const std::string& type, const std::string& from, const std::string& to,
+              const std::string& where = "A") {
+    return {{"report_type", type}, {"from", from}, {"to", to}, {"clinic_id", clinic(where)}};
+  }
+
+  std::string file_of(const json& answer) {
+    std::ifstream in(files_.path() / "storage" / "reports" /
+                     answer["storage_path"].get<std::string>());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string patient(const std::string& name) {
+    return insert(
+        "INSERT INTO patients (clinic_id, name, phone) VALUES (?, ?, '9876543210') "
+        "RETURNING id",
+        {clinic("A"), name});
+  }
+
+  testkit::temp_dir files_;
+  testing::recording_mailer mail_;
+  testing::recording_whatsapp whatsapp_;
+  auth::token_verifier verifier_{"secret-secret-secret-secret-secret"};
+  std::unique_ptr<otp_stand_in> otp_;
+  std::unique_ptr<service> svc_;
+};
+
+TEST_F(ReportFunctionsTest, RefusesBadRequestsAndCallersWithoutTheRight) {
+  struct case_row {
+    const char* who;
+    json body;
+    int status;
+  } cases[] = {
+      {"owner", report("weekly_gossip", "2025-01-01", "2025-01-31"), 400},
+      {"owner", report("lab_orders", "2025-02-01", "2025-01-31"), 400},
+      {"owner", report("lab_orders", "2024-01-01", "2025-01-01"), 400},  // 367 days
+      {"owner", report("lab_orders", "2025-02-30", "2025-03-01"), 400},
+      {"", report("lab_orders", "2025-01-01", "2025-01-31"), 401},
+      {"other", report("lab_orders", "2025-01-01", "2025-01-31"), 403},
+      {"nurse", report("lab_orders", "2025-01-01", "2025-01-31"), 403},  // no reports right
+  };
+  for (const auto& c : cases) {
+    auto a = generate_report(*svc_, as(c.who, c.body));
+    EXPECT_EQ(a.status, c.status) << c.who << " " << c.body.dump() << " " << a.body.dump();
+    EXPECT_TRUE(a.body.contains("error"));
+  }
+  EXPECT_EQ(generate_report(*svc_, as("owner", report("x", "2025-01-01", "2025-01-02"))).body,
+            json({{"error", "Unknown report type."}}));
+  EXPECT_EQ(count("generated_reports"), 0);
+  EXPECT_EQ(
+      generate_report(*svc_, as("owner", report("lab_orders", "2024-01-01", "2024-12-31"))).status,
+      200);  // 366 days of a leap year
+
+  exec(
+      "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) SELECT id, "
+      "clinic_id, 'reports', 1 FROM staff WHERE user_id = ? AND clinic_id = ?",
+      {user("nurse"), clinic("A")});
+  EXPECT_EQ(
+      generate_report(*svc_, as("nurse", report("lab_orders", "2025-01-01", "2025-01-31"))).status,
+      200);
+}
+
+TEST_F(ReportFunctionsTest, CountsInstantsByTheLocalDayAndStoresTheFile) {
+  const std::string p = patient("=HYPERLINK(\"http://x\")");
+  const std::string invoice = insert(
+      "INSERT INTO invoices (clinic_id, patient_id, invoice_number, total_amount, paid_amount, "
+      "status, finalized_at) VALUES (?, ?, 'INV-2025-0001', 1000, 300, 'partial', "
+      "'2025-01-31T18:30:00.000Z') RETURNING id",
+      {clinic("A"), p});
+  // 23:59 on 31 January and 00:00 on 1 February in India.
+  for (const char* at : {"2025-01-31T18:29:00.000Z", "2025-01-31T18:30:00.000Z"})
+    exec(
+        "INSERT INTO invoice_payments (invoice_id, amount, payment_method, paid_at) VALUES (?, "
+        "150, 'UPI', ?)",
+        {invoice, std::string(at)});
+
+  auto revenue =
+      generate_report(*svc_, as("owner", report("monthly_revenue", "2025-02-01", "2025-02-28")));
+  ASSERT_EQ(revenue.status, 200) << revenue.body.dump();
+  EXPECT_EQ(file_of(revenue.body),
+            "\"Month\",\"Payments received\",\"Count\",\"Cash\",\"UPI\",\"Card\",\"Bank "
+            "Transfer\",\"Other\"\n\"2025-02\",\"150.00\",\"1\",\"0.00\",\"150.00\",\"0.00\","
+            "\"0.00\",\"0.00\"");
+  const std::string path = revenue.body["storage_path"];
+  EXPECT_EQ(path, clinic("A") + "/" + revenue.body["id"].get<std::string>() + ".csv");
+  EXPECT_EQ(text("SELECT report_name || '|' || category || '|' || period_from || '|' || "
+                 "generated_by FROM generated_reports WHERE id = ?",
+                 {revenue.body["id"].get<std::string>()}),
+            "Monthly Revenue|Financial|2025-02-01|owner");
+  EXPECT_EQ(
+      text("SELECT owner_clinic_id FROM storage_objects WHERE bucket = 'reports' AND path = ?",
+           {path}),
+      clinic("A"));
+
+  auto outstanding = generate_report(
+      *svc_, as("owner", report("outstanding_invoices", "2025-02-01", "2025-02-01")));
+  ASSERT_EQ(outstanding.status, 200);
+  const std::string csv = file_of(outstanding.body);
+  EXPECT_NE(csv.find("\"'=HYPERLINK(\"\"http://x\"\")\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"2025-02-01\",\"1000.00\",\"0.00\",\"300.00\",\"700.00\""),
+            std::string::npos)
+      << csv;
+}
+
+TEST_F(ReportFunctionsTest, GuardsFormulaCells) {
+  struct case_row {
+    const char* in;
+    const char* out;
+  } cases[] = {{"=1+1", "'=1+1"}, {"+91 98", "'+91 98"}, {"-5", "-5"},    {"-5.25", "-5.25"},
+               {"@x", "'@x"},     {"\tx", "'\tx"},       {"'=x", "''=x"}, {"plain", "plain"}};
+  for (const auto& c : cases) EXPECT_EQ(guard_formula_cell(c.in), c.out) << c.in;
+}
+
+TEST_F(ReportFunctionsTest, SendsTheCustomReportOnlyWhereItMay) {
+  auto body = [&](const std::string& where) {
+    return json{{"clinic_id", clinic(where)},
+                {"mode", "custom"},
+                {"from", "2025-01-01"},
+                {"to", "2025-01-31"}};
+  };
+  auto no_phone = send_custom_report(*svc_, as("owner", body("A1")));
+  EXPECT_EQ(no_phone.status, 400) << no_phone.body.dump();
+  EXPECT_EQ(send_custom_report(*svc_, as("other", body("A"))).status, 403);
+
+  exec(
+      "INSERT INTO notification_preferences (clinic_id, event_key, whatsapp_enabled) VALUES (?, "
+      "'custom_range_report', 0)",
+      {clinic("A")});
+  auto off = send_custom_report(*svc_, as("owner", body("A")));
+  EXPECT_EQ(off.status, 409);
+  EXPECT_EQ(off.body["error"], "Selected-dates reports are switched off in notification settings.");
+  EXPECT_TRUE(whatsapp_.sent.empty());
+
+  exec("UPDATE notification_preferences SET whatsapp_enabled = 1", {});
+  patient("Asha");
+  auto sent = send_custom_report(
+      *svc_, as("owner", json{{"clinic_id", clinic("A")}, {"mode", "month_to_date"}}));
+  ASSERT_EQ(sent.status, 200) << sent.body.dump();
+  ASSERT_EQ(whatsapp_.sent.size(), 1u);
+  EXPECT_EQ(whatsapp_.sent[0].to, "919800000001");
+  EXPECT_EQ(whatsapp_.sent[0].template_name, "custom_range_report");
+  EXPECT_EQ(whatsapp_.sent[0].variables["new_patients"], "1");
+  EXPECT_EQ(count("message_logs"), 1);
+}
+
+}  // namespace
+}  // namespace veltrano::functions
+
+namespace veltrano::functions {
+namespace {
+
+TEST_F(ReportFunctionsTest, EveryKindBuildsOnSeededRows) {
+  const std::string p = patient("Ravi");
+  exec(
+      "INSERT INTO lab_orders (clinic_id, patient_id, lab_name, cost, status, created_at, "
+      "received_at) VALUES (?, ?, 'Smile Lab', 800, 'received', '2025-01-02T05:00:00.000Z', "
+      "'2025-01-05T05:00:00.000Z')",
+      {clinic("A"), p});
+  exec(
+      "INSERT INTO appointments (clinic_id, patient_id, date, time, status) VALUES (?, ?, "
+      "'2025-01-03', '10:30', 'no_show')",
+      {clinic("A"), p});
+  exec(
+      "INSERT INTO prescriptions (clinic_id, patient_id, medications, created_at) VALUES (?, ?, "
+      "'[{\"name\":\"Amoxicillin\"}]', '2025-01-03T05:00:00.000Z')",
+      {clinic("A"), p});
+  for (const char* type :
+       {"monthly_revenue", "outstanding_invoices", "payment_methods", "expense_summary",
+        "chair_utilization", "patient_flow", "staff_performance", "no_show_analysis",
+        "treatment_completion", "procedure_breakdown", "lab_orders", "prescription_summary"}) {
+    auto a = generate_report(*svc_, as("owner", report(type, "2025-01-01", "2025-01-31")));
+    EXPECT_EQ(a.status, 200) << type << " " << a.body.dump();
+  }
+  auto lab = generate_report(*svc_, as("owner", report("lab_orders", "2025-01-01", "2025-01-31")));
+  EXPECT_NE(file_of(lab.body).find("\"Smile Lab\",\"1\",\"0\",\"0\",\"0\",\"1\",\"0\",\"3.0\""),
+            std::string::npos);
+  auto meds = generate_report(
+      *svc_, as("owner", report("prescription_summary", "2025-01-01", "2025-01-31")));
+  EXPECT_NE(file_of(meds.body).find("\"Amoxicillin\",\"1\",\"1\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltrano::functions

@@ -1,0 +1,31 @@
+import { backendClient } from '../foundation/backend/backendClient';
+import { containsPattern } from '../foundation/backend/filterEncoding';
+
+export interface PatientMatch {
+  id: string;
+  name: string;
+  phone: string | null;
+}
+
+/**
+ * Patients whose name or phone contains `text`, ignoring case; the text is only a quoted value
+ * of the `or` group. Without a root clinic the backend narrows to the user's own clinics.
+ */
+export async function searchPatients(
+  text: string,
+  rootClinicId: string | null,
+  limit: number,
+): Promise<PatientMatch[]> {
+  const pattern = containsPattern(text);
+  let query = backendClient
+    .from<PatientMatch>('patients')
+    .select('id, name, phone')
+    .or([
+      { column: 'name', operator: 'ilike', value: pattern },
+      { column: 'phone', operator: 'ilike', value: pattern },
+    ]);
+  if (rootClinicId) query = query.eq('clinic_id', rootClinicId);
+  const { data, error } = await query.limit(limit);
+  if (error) console.error('The patient search failed:', error.message);
+  return data ?? [];
+}

@@ -1,0 +1,47 @@
+import { backendClient } from '../../foundation/backend/backendClient';
+import type { BackendError } from '../../foundation/backend/types';
+
+export interface GeneratedReport {
+  id: string;
+  report_type: string;
+  report_name: string;
+  category: string;
+  period_from: string | null;
+  period_to: string | null;
+  generated_at: string;
+  generated_by: string | null;
+  download_count: number;
+  storage_path: string;
+}
+
+export async function loadGeneratedReports(): Promise<GeneratedReport[]> {
+  const { data } = await backendClient
+    .from<GeneratedReport>('generated_reports')
+    .select('*')
+    .order('generated_at', { ascending: false });
+  return data ?? [];
+}
+
+/** Calls a function; an `error` field in its answer counts as a failure too. */
+export async function invokeReportFunction(
+  name: 'generate-report' | 'send-custom-report',
+  body: Record<string, unknown>,
+): Promise<BackendError | null> {
+  const { data, error } = await backendClient.functions.invoke<{ error?: unknown }>(name, { body });
+  const answerError = data && typeof data === 'object' ? data.error : undefined;
+  if (error)
+    return { ...error, message: typeof answerError === 'string' ? answerError : error.message };
+  if (typeof answerError === 'string' && answerError) return { message: answerError };
+  return null;
+}
+
+/** Opens the file and counts the download on the backend, so concurrent downloads all count. */
+export async function downloadReport(report: GeneratedReport): Promise<void> {
+  const address = backendClient.storage.from('reports').getPublicUrl(report.storage_path)
+    .data.publicUrl;
+  const { error } = await backendClient.rpc('increment_report_download', {
+    p_report_id: report.id,
+  });
+  if (error) console.error('The download could not be counted:', error.message);
+  window.open(address, '_blank', 'noopener,noreferrer');
+}
