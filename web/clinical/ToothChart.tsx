@@ -100,7 +100,7 @@ export function ToothChart({
   };
 
   const renderQuadrant = (quadrant: Quadrant) => (
-    <div className="flex justify-center gap-0.5 sm:gap-1">
+    <div className="flex justify-center gap-px sm:gap-1">
       {quadrantTeeth(arch, numbering, quadrant).map((tooth) => {
         const key = chartKey(arch, tooth.id);
         const selected = selection.includes(key);
@@ -125,7 +125,7 @@ export function ToothChart({
               aria-label={`Tooth ${tooth.label}`}
               aria-pressed={selected}
               onClick={() => tapTooth(key)}
-              className="rounded-lg p-0.5 transition hover:bg-gray-100 dark:hover:bg-slate-800"
+              className="rounded-lg p-px transition hover:bg-gray-100 sm:p-0.5 dark:hover:bg-slate-800"
             >
               {glyph}
             </button>
@@ -202,13 +202,13 @@ export function ToothChart({
             {caption('UR')}
             {caption('UL')}
           </div>
-          <div className="flex justify-center gap-3 sm:gap-6">
+          <div className="flex justify-center gap-1.5 sm:gap-6">
             {renderQuadrant('UR')}
             <span className="w-px bg-gray-300 dark:bg-slate-700" aria-hidden="true" />
             {renderQuadrant('UL')}
           </div>
           <div className="h-px bg-gray-300 dark:bg-slate-700" aria-hidden="true" />
-          <div className="flex justify-center gap-3 sm:gap-6">
+          <div className="flex justify-center gap-1.5 sm:gap-6">
             {renderQuadrant('LR')}
             <span className="w-px bg-gray-300 dark:bg-slate-700" aria-hidden="true" />
             {renderQuadrant('LL')}

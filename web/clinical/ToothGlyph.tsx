@@ -25,12 +25,12 @@ export function ToothGlyph({ tooth, entry, selected = false, compact = false }: 
   const color = status && status !== 'healthy' ? statusColor(status) : null;
   const hasPicture = TOOTH_PICTURE_KEYS.includes(tooth.imageKey);
   const url = toothPictureUrl(tooth.imageKey);
-  const size = compact ? 'h-10 w-6' : 'h-16 w-9 sm:h-20 sm:w-12';
+  const size = compact ? 'h-10 w-4 sm:w-6' : 'h-12 w-4 sm:h-20 sm:w-12';
 
   return (
     <span className="flex flex-col items-center gap-0.5" title={toothHoverText(tooth, status)}>
       <span
-        className={`font-semibold ${compact ? 'text-[9px]' : 'text-[11px]'} ${
+        className={`font-semibold ${compact ? 'text-[9px]' : 'text-[9px] sm:text-[11px]'} ${
           selected ? 'text-violet-600 dark:text-violet-400' : 'text-ink-muted dark:text-slate-400'
         }`}
       >

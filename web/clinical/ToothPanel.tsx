@@ -111,7 +111,7 @@ export function ToothPanel({
                 <img
                   src={toothPictureUrl(single.imageKey)}
                   alt=""
-                  className="h-28 w-16 object-contain"
+                  className="h-32 w-20 object-contain"
                 />
               ) : (
                 <span className="flex h-28 w-16 items-center justify-center rounded-full border border-dashed border-gray-400 text-xs">
