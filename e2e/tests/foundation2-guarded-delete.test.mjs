@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
+import { openPatients, patientRow } from '../support/patients.mjs';
 import { startServer } from '../harness/server.mjs';
 import { api, call, createOwner, createPatient, setMasterPassword, signIn } from './fixtures.mjs';
 
@@ -54,29 +55,24 @@ test('the backend refuses a delete that skipped the master-password check', asyn
   assert.equal(await patientCount(id), 0);
 });
 
-// The patient list that offers this delete comes with the patients pages; until then the
-// flow is written down and reported, not counted.
-test(
-  'deleting a patient in the page needs the right master password',
-  { todo: 'the patient list is not built yet' },
-  async () => {
-    const id = await createPatient(server, owner, 'Kiran Shah');
-    const page = await signIn(server, browser, owner.email);
-    await page.goto(`${server.url}/patients`);
-    const row = page.getByRole('row').filter({ hasText: 'Kiran Shah' });
-    await row.getByRole('button', { name: 'Delete patient' }).click();
+test('deleting a patient in the page needs the right master password', async () => {
+  const id = await createPatient(server, owner, 'Kiran Shah');
+  const page = await signIn(server, browser, owner.email);
+  await openPatients(server, page);
+  const row = patientRow(page, 'Kiran Shah');
+  await row.getByRole('button', { name: 'Delete patient' }).click();
 
-    const dialog = page.getByRole('dialog', { name: 'Delete this patient?' });
-    const field = dialog.getByLabel('Master password');
-    await field.fill('111111');
-    await dialog.getByRole('button', { name: 'Delete patient' }).click();
-    await dialog.getByText('Incorrect master password.').waitFor();
-    assert.equal(await patientCount(id), 1);
+  const dialog = page.getByRole('dialog', { name: 'Delete this patient?' });
+  const field = dialog.getByLabel('Master password');
+  await field.fill('111111');
+  await dialog.getByRole('button', { name: 'Delete patient' }).click();
+  await dialog.getByText('Incorrect master password.').waitFor();
+  assert.equal(await patientCount(id), 1);
 
-    await field.fill(MASTER);
-    await dialog.getByRole('button', { name: 'Delete patient' }).click();
-    await page.getByText('Patient deleted.').waitFor();
-    assert.equal(await patientCount(id), 0);
-    await page.close();
-  },
-);
+  await field.fill(MASTER);
+  await dialog.getByRole('button', { name: 'Delete patient' }).click();
+  await page.getByText('Patient deleted.').waitFor();
+  assert.equal(await patientCount(id), 0);
+  await row.waitFor({ state: 'detached' });
+  await page.close();
+});

@@ -1,6 +1,253 @@
+import { Phone, Search } from 'lucide-react';
+import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
+import { CasePaperWorkspace } from '../clinical/CasePaperWorkspace';
 import type { MyPatientsPageProps } from '../foundation/shell/pageProps';
+import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
+import { PatientAvatar } from '../foundation/ui/PatientAvatar';
+import { Spinner } from '../foundation/ui/Spinner';
+import { countCasePapers, readPatientVisits, readReadablePatients } from './patientData';
+import { buildSearchIndex, capitalise, matchesSearch, type PatientRow } from './patientRecords';
+import { useVirtualRows } from './useVirtualRows';
+import { visitCard } from './visitCards';
 
-export function MyPatientsPage(_props: MyPatientsPageProps) {
-  return <PageHeader title="My Patients" />;
+interface OpenCasePaper {
+  patient: PatientRow;
+  casePaperId: string | null;
+  visitNumber: number;
+}
+
+const ROW_HEIGHT = 72;
+
+/** The clinician's patients: a searchable list, a sheet of visits, and the visit workspace. */
+export function MyPatientsPage({
+  startVisitPatientId,
+  onStartedVisit,
+  viewProfilePatientId,
+  onViewedProfile,
+}: MyPatientsPageProps) {
+  const [patients, setPatients] = useState<PatientRow[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [search, setSearch] = useState('');
+  const [selected, setSelected] = useState<PatientRow | null>(null);
+  const [visits, setVisits] = useState<Record<string, unknown>[]>([]);
+  const [visitsLoading, setVisitsLoading] = useState(false);
+  const [openCase, setOpenCase] = useState<OpenCasePaper | null>(null);
+  const sheetRequest = useRef(0);
+
+  const load = async () => {
+    setLoading(true);
+    const { data } = await readReadablePatients();
+    setPatients(data ?? []);
+    setLoading(false);
+  };
+
+  useEffect(() => {
+    void load();
+  }, []);
+
+  const openSheet = async (patient: PatientRow) => {
+    const request = ++sheetRequest.current;
+    setSelected(patient);
+    setVisits([]);
+    setVisitsLoading(true);
+    const { data } = await readPatientVisits(patient.id);
+    // The sheet may have been closed or moved to another patient meanwhile.
+    if (request !== sheetRequest.current) return;
+    setVisits(data ?? []);
+    setVisitsLoading(false);
+  };
+
+  const closeSheet = () => {
+    sheetRequest.current += 1;
+    setSelected(null);
+    setVisitsLoading(false);
+  };
+
+  const startingFor = useRef<string | null>(null);
+  const startVisit = useEffectEvent(() => {
+    if (!startVisitPatientId || startingFor.current === startVisitPatientId) return;
+    const patient = patients.find((p) => p.id === startVisitPatientId);
+    if (!patient) return;
+    startingFor.current = startVisitPatientId;
+    void countCasePapers(patient.id).then((count) => {
+      startingFor.current = null;
+      setOpenCase({ patient, casePaperId: null, visitNumber: (count ?? 0) + 1 });
+      onStartedVisit();
+    });
+  });
+  useEffect(() => startVisit(), [startVisitPatientId, patients]);
+
+  const viewProfile = useEffectEvent(() => {
+    if (!viewProfilePatientId) return;
+    const patient = patients.find((p) => p.id === viewProfilePatientId);
+    if (!patient) return;
+    void openSheet(patient);
+    onViewedProfile();
+  });
+  useEffect(() => viewProfile(), [viewProfilePatientId, patients]);
+
+  const index = useMemo(() => buildSearchIndex(patients), [patients]);
+  const shown = useMemo(
+    () => index.filter((entry) => matchesSearch(entry, search)).map((entry) => entry.patient),
+    [index, search],
+  );
+  const view = useVirtualRows(shown.length, ROW_HEIGHT);
+
+  if (openCase) {
+    return (
+      <CasePaperWorkspace
+        patient={openCase.patient}
+        casePaperId={openCase.casePaperId}
+        visitNumber={openCase.visitNumber}
+        onClose={() => setOpenCase(null)}
+      />
+    );
+  }
+
+  const cards = visits.map(visitCard);
+
+  return (
+    <div className="space-y-4">
+      <PageHeader
+        title="My Patients"
+        subtitle={`${patients.length} total patients`}
+        onRefresh={() => void load()}
+        refreshing={loading}
+      />
+      <div className="relative">
+        <Search
+          aria-hidden="true"
+          className="pointer-events-none absolute top-1/2 left-3 h-4 w-4 -translate-y-1/2 text-ink-muted"
+        />
+        <input
+          type="search"
+          aria-label="Search patients"
+          autoComplete="off"
+          value={search}
+          placeholder="Search by name or phone..."
+          onChange={(event) => setSearch(event.target.value)}
+          className="w-full rounded-xl border border-gray-200 bg-white py-2 pr-3 pl-9 text-sm text-ink focus:border-brand-500 focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200"
+        />
+      </div>
+      {loading ? (
+        <div
+          role="status"
+          aria-label="Loading"
+          className="flex justify-center py-16 text-brand-600"
+        >
+          <Spinner className="h-8 w-8" />
+        </div>
+      ) : shown.length === 0 ? (
+        <p className="py-16 text-center text-sm text-ink-muted">No patients found</p>
+      ) : (
+        <div
+          ref={view.boxRef}
+          onScroll={view.onScroll}
+          className="max-h-[calc(100vh-14rem)] overflow-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900"
+        >
+          <ul aria-label="Patients">
+            <li aria-hidden="true" style={{ height: view.padTop }} />
+            {shown.slice(view.start, view.end).map((patient) => (
+              <li
+                key={patient.id}
+                style={{ height: ROW_HEIGHT }}
+                className="border-b border-gray-100 dark:border-slate-800"
+              >
+                <button
+                  type="button"
+                  onClick={() => void openSheet(patient)}
+                  className="flex h-full w-full items-center gap-3 px-4 text-left hover:bg-brand-50/50 dark:hover:bg-slate-800/60"
+                >
+                  <PatientAvatar
+                    name={patient.name}
+                    gender={patient.gender}
+                    className="h-10 w-10 shrink-0"
+                  />
+                  <span className="min-w-0 flex-1">
+                    <span className="block truncate font-medium text-ink dark:text-white">
+                      {patient.name}
+                    </span>
+                    <span className="flex items-center gap-1.5 text-sm text-ink-muted">
+                      <Phone aria-hidden="true" className="h-3.5 w-3.5" />
+                      {patient.phone}
+                    </span>
+                  </span>
+                  {typeof patient.age === 'number' && patient.age !== 0 && (
+                    <span className="text-sm text-ink-muted">Age {patient.age}</span>
+                  )}
+                </button>
+              </li>
+            ))}
+            <li aria-hidden="true" style={{ height: view.padBottom }} />
+          </ul>
+        </div>
+      )}
+      <Modal open={selected !== null} onClose={closeSheet} title={selected?.name ?? ''}>
+        {selected && (
+          <div className="space-y-5">
+            <div className="grid gap-3 sm:grid-cols-3">
+              <InfoBox label="Phone" value={selected.phone || '—'} />
+              <InfoBox
+                label="Age / Gender"
+                value={`${typeof selected.age === 'number' ? selected.age : '—'} · ${
+                  selected.gender ? capitalise(selected.gender) : '—'
+                }`}
+              />
+              <InfoBox label="Address" value={selected.address || '—'} />
+            </div>
+            <section>
+              <h3 className="mb-2 text-sm font-semibold text-ink">Visit History</h3>
+              {visitsLoading ? (
+                <div
+                  role="status"
+                  aria-label="Loading visits"
+                  className="flex justify-center py-6 text-brand-600"
+                >
+                  <Spinner className="h-6 w-6" />
+                </div>
+              ) : cards.length === 0 ? (
+                <p className="py-4 text-sm text-ink-muted">No visits yet</p>
+              ) : (
+                <ul className="max-h-80 space-y-2 overflow-y-auto">
+                  {cards.map((card) => (
+                    <li key={card.key} className="rounded-xl border border-gray-200 p-3 text-sm">
+                      <div className="flex items-center justify-between gap-2">
+                        <span className="font-medium text-ink">{card.date}</span>
+                        <span className="rounded-full bg-brand-50 px-2 py-0.5 text-xs font-medium text-brand-700">
+                          {card.status}
+                        </span>
+                      </div>
+                      {card.procedure && (
+                        <p className="mt-1 text-ink">
+                          <strong>Procedure:</strong> {card.procedure}
+                          {card.price}
+                        </p>
+                      )}
+                      {card.notes && <p className="mt-1 text-ink-muted">{card.notes}</p>}
+                      {card.medicines && <p className="mt-1 text-ink-muted">{card.medicines}</p>}
+                      {card.invoices.map((line, i) => (
+                        <p key={i} className="mt-1 text-ink">
+                          {line}
+                        </p>
+                      ))}
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </section>
+          </div>
+        )}
+      </Modal>
+    </div>
+  );
+}
+
+function InfoBox({ label, value }: { label: string; value: string }) {
+  return (
+    <div className="rounded-xl bg-gray-50 p-3">
+      <div className="text-xs text-ink-muted">{label}</div>
+      <div className="mt-0.5 text-sm font-medium break-words text-ink">{value}</div>
+    </div>
+  );
 }

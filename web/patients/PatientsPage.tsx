@@ -1,6 +1,330 @@
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
+import { CasePaperWorkspace } from '../clinical/CasePaperWorkspace';
+import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { usePermissions } from '../foundation/permissions/usePermissions';
+import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
+import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
-import { PageHeader } from '../foundation/ui/PageHeader';
+import { useToast } from '../foundation/ui/ToastProvider';
+import { ColumnChooser } from './ColumnChooser';
+import { ImportPatientsDialog } from './ImportPatientsDialog';
+import { downloadCsv, exportFileName, patientExportRows } from './patientCsv';
+import {
+  deletePatientRow,
+  readBranchAppointments,
+  readCasePapers,
+  readClinicPatients,
+} from './patientData';
+import { loadPatientColumns, savePatientColumns, startingWidths } from './patientColumns';
+import { PatientCreatedPrompt } from './PatientCreatedPrompt';
+import { PatientFormDialog } from './PatientFormDialog';
+import { START_FILTERS } from './patientListFilters';
+import { PatientListView, type PatientListState } from './PatientListView';
+import {
+  localDateKey,
+  patientPlaces,
+  shownPatientNumber,
+  type AppointmentRow,
+  type PatientRow,
+} from './patientRecords';
+import { ProfileStandIn } from './ProfileStandIn';
+import { useNarrowScreen } from './useNarrowScreen';
+import { workspaceNavigate } from './workspaceNavigate';
 
-export function PatientsPage(_props: PatientsPageProps) {
-  return <PageHeader title="Patients" />;
+export type ProfileTab = 'overview' | 'cases' | 'visits' | 'billing' | 'imaging' | 'documents';
+
+/** The patient whose profile is shown, with the profile's own view choices. */
+interface ProfileState {
+  patient: PatientRow;
+  tab: ProfileTab;
+  dentition: 'adult' | 'child';
+}
+
+interface OpenCasePaper {
+  /** null: a new case paper. */
+  id: string | null;
+  visitNumber: number;
+}
+
+/** The clinic's patient register: list, registration, import and export, profile, visit. */
+export function PatientsPage({
+  openNewOnMount,
+  onOpenedNew,
+  startVisitPatientId,
+  onStartedVisit,
+  urlPatientId,
+  onProfileChange,
+  onNavigate,
+}: PatientsPageProps) {
+  const { clinicId, rootClinicId } = useCurrentClinic();
+  const { can } = usePermissions();
+  const { showToast } = useToast();
+  const narrow = useNarrowScreen();
+
+  const [patients, setPatients] = useState<PatientRow[]>([]);
+  const [appointments, setAppointments] = useState<AppointmentRow[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [list, setList] = useState<PatientListState>(() => ({
+    tab: 'todays',
+    search: '',
+    pickedDate: localDateKey(new Date()),
+    filters: START_FILTERS,
+    columns: loadPatientColumns(window.localStorage),
+    widths: startingWidths(),
+  }));
+  const [chooserOpen, setChooserOpen] = useState(false);
+  const [importOpen, setImportOpen] = useState(false);
+  const [form, setForm] = useState<{ editing: PatientRow | null } | null>(null);
+  const [justCreated, setJustCreated] = useState<PatientRow | null>(null);
+  const [profile, setProfile] = useState<ProfileState | null>(null);
+  const [openCasePaper, setOpenCasePaper] = useState<OpenCasePaper | null>(null);
+  const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
+  const [pendingDelete, setPendingDelete] = useState<PatientRow | null>(null);
+  const [deleting, setDeleting] = useState(false);
+  const profileRequest = useRef(0);
+
+  const mayCreate = can('patients', 'write');
+  const mayEdit = can('patients', 'edit');
+  const mayDelete = can('patients', 'delete');
+
+  const loadPatientList = useCallback(async () => {
+    if (!clinicId || !rootClinicId) return;
+    setLoading(true);
+    const [patientAnswer, appointmentAnswer] = await Promise.all([
+      readClinicPatients(rootClinicId),
+      readBranchAppointments(clinicId),
+    ]);
+    if (patientAnswer.error) {
+      showToast(`Could not load patients: ${patientAnswer.error.message}`, 'error');
+    } else {
+      setPatients(patientAnswer.data ?? []);
+    }
+    if (appointmentAnswer.error) {
+      showToast(`Could not load appointments: ${appointmentAnswer.error.message}`, 'error');
+    } else {
+      setAppointments(appointmentAnswer.data ?? []);
+    }
+    setLoading(false);
+  }, [clinicId, rootClinicId, showToast]);
+
+  useEffect(() => {
+    void loadPatientList();
+  }, [loadPatientList]);
+
+  useEffect(() => {
+    void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
+  }, []);
+
+  const places = useMemo(() => patientPlaces(patients), [patients]);
+
+  const openPatientProfile = (patient: PatientRow, tab: ProfileTab = 'overview') => {
+    profileRequest.current += 1;
+    setProfile({
+      patient,
+      tab,
+      dentition: typeof patient.age === 'number' && patient.age < 13 ? 'child' : 'adult',
+    });
+    onProfileChange(patient.id);
+  };
+
+  const closeProfile = () => {
+    profileRequest.current += 1;
+    setProfile(null);
+    setOpenCasePaper(null);
+    onProfileChange(null);
+  };
+
+  const followAddress = useEffectEvent(() => {
+    const shownId = profile?.patient.id ?? null;
+    if ((urlPatientId ?? null) === shownId) return;
+    if (!urlPatientId) {
+      profileRequest.current += 1;
+      setProfile(null);
+      setOpenCasePaper(null);
+      return;
+    }
+    const patient = patients.find((p) => p.id === urlPatientId);
+    if (patient) openPatientProfile(patient);
+  });
+  useEffect(() => followAddress(), [urlPatientId, patients]);
+
+  const startingVisitFor = useRef<string | null>(null);
+  const startVisit = useEffectEvent(() => {
+    if (!startVisitPatientId || startingVisitFor.current === startVisitPatientId) return;
+    const patient = patients.find((p) => p.id === startVisitPatientId);
+    if (!patient) return;
+    startingVisitFor.current = startVisitPatientId;
+    openPatientProfile(patient, 'cases');
+    const request = profileRequest.current;
+    void readCasePapers(patient.id).then(({ data }) => {
+      startingVisitFor.current = null;
+      // The user may have gone to another patient while the papers were read.
+      if (request === profileRequest.current) {
+        setOpenCasePaper({ id: null, visitNumber: (data?.length ?? 0) + 1 });
+      }
+      onStartedVisit();
+    });
+  });
+  useEffect(() => startVisit(), [startVisitPatientId, patients]);
+
+  const openNew = useEffectEvent(() => {
+    if (!openNewOnMount) return;
+    setForm({ editing: null });
+    onOpenedNew();
+  });
+  useEffect(() => openNew(), [openNewOnMount]);
+
+  const exportPatientsCsv = () => {
+    downloadCsv(exportFileName(new Date()), patientExportRows(patients));
+    showToast('Patients exported successfully.');
+  };
+
+  const callPatient = (patient: PatientRow) => {
+    window.location.href = `tel:${patient.phone ?? ''}`;
+  };
+
+  const deletePatient = async () => {
+    const patient = pendingDelete;
+    if (!patient) return;
+    setDeleting(true);
+    const { error } = await deletePatientRow(patient.id);
+    setDeleting(false);
+    if (error) {
+      showToast(`Could not delete patient: ${error.message}`, 'error');
+      return;
+    }
+    if (profile?.patient.id === patient.id) closeProfile();
+    setPendingDelete(null);
+    void loadPatientList();
+    showToast('Patient deleted.');
+  };
+
+  const startFirstCasePaper = (patient: PatientRow) => {
+    setJustCreated(null);
+    openPatientProfile(patient, 'cases');
+    setOpenCasePaper({ id: null, visitNumber: 1 });
+  };
+
+  const dialogs = (
+    <>
+      <GuardedDeleteDialog
+        open={pendingDelete !== null}
+        title="Delete this patient?"
+        description={
+          <>
+            <strong>{pendingDelete?.name}</strong> and everything on their file goes with them: case
+            papers, x-rays, prescriptions, bills and any payments already recorded. This cannot be
+            undone.
+          </>
+        }
+        confirmLabel={deleting ? 'Deleting...' : 'Delete patient'}
+        securityRow={securityRow}
+        onCancel={() => setPendingDelete(null)}
+        onConfirmed={deletePatient}
+      />
+      {form && (
+        <PatientFormDialog
+          editing={form.editing}
+          rootClinicId={rootClinicId}
+          onClose={() => setForm(null)}
+          onSaved={(outcome) => {
+            setForm(null);
+            void loadPatientList();
+            if (form.editing) {
+              showToast('Patient details updated successfully.');
+              const edited = form.editing.id;
+              setProfile((current) =>
+                current?.patient.id === edited
+                  ? { ...current, patient: { ...current.patient, ...outcome.row } }
+                  : current,
+              );
+            } else {
+              showToast('Patient registered successfully.');
+              setJustCreated({
+                ...(outcome.row as Omit<PatientRow, 'id'>),
+                id: outcome.id,
+                created_at: new Date().toISOString(),
+              } as PatientRow);
+            }
+          }}
+          onSavedAndNext={() => {
+            void loadPatientList();
+            showToast('Patient added. Add the next one.');
+          }}
+        />
+      )}
+    </>
+  );
+
+  if (profile && openCasePaper) {
+    return (
+      <CasePaperWorkspace
+        patient={profile.patient}
+        casePaperId={openCasePaper.id}
+        visitNumber={openCasePaper.visitNumber}
+        onNavigate={workspaceNavigate(onNavigate)}
+        onClose={() => setOpenCasePaper(null)}
+      />
+    );
+  }
+
+  if (profile) {
+    return (
+      <>
+        <ProfileStandIn
+          patient={profile.patient}
+          shownNumber={shownPatientNumber(places.get(profile.patient.id))}
+          onBack={closeProfile}
+        />
+        {dialogs}
+      </>
+    );
+  }
+
+  return (
+    <>
+      <PatientListView
+        patients={patients}
+        appointments={appointments}
+        loading={loading}
+        narrow={narrow}
+        state={list}
+        onStateChange={(change) => setList((current) => ({ ...current, ...change }))}
+        onRefresh={() => void loadPatientList()}
+        onOpen={(patient) => openPatientProfile(patient)}
+        onEdit={mayEdit ? (patient) => setForm({ editing: patient }) : null}
+        onDelete={mayDelete ? setPendingDelete : null}
+        onCall={callPatient}
+        onCreate={mayCreate ? () => setForm({ editing: null }) : null}
+        onImport={mayCreate ? () => setImportOpen(true) : null}
+        onExport={exportPatientsCsv}
+        onChooseColumns={() => setChooserOpen(true)}
+      />
+      {dialogs}
+      {importOpen && (
+        <ImportPatientsDialog
+          rootClinicId={rootClinicId}
+          onClose={() => setImportOpen(false)}
+          onImported={() => void loadPatientList()}
+        />
+      )}
+      <ColumnChooser
+        open={chooserOpen}
+        shown={list.columns}
+        onClose={() => setChooserOpen(false)}
+        onApply={(columns) => {
+          setList((current) => ({ ...current, columns }));
+          savePatientColumns(window.localStorage, columns);
+          setChooserOpen(false);
+        }}
+      />
+      {justCreated && (
+        <PatientCreatedPrompt
+          name={justCreated.name}
+          onNotNow={() => setJustCreated(null)}
+          onCreate={() => startFirstCasePaper(justCreated)}
+        />
+      )}
+    </>
+  );
 }

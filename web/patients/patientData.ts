@@ -1,0 +1,87 @@
+/** The patients pages' reads and writes through the one backend client. */
+import { backendClient } from '../foundation/backend/backendClient';
+import {
+  insertWithSchemaRetry,
+  updateWithSchemaRetry,
+} from '../foundation/backend/schemaTolerantWrite';
+import type { BackendResult } from '../foundation/backend/types';
+import type { AppointmentRow, PatientRow } from './patientRecords';
+
+/**
+ * The root clinic's patients, newest first. Rows made in the same instant (a fast import)
+ * are ordered by id, so a reload never swaps two shown numbers.
+ */
+export function readClinicPatients(rootClinicId: string) {
+  return backendClient
+    .from<PatientRow>('patients')
+    .select('*')
+    .eq('clinic_id', rootClinicId)
+    .order('created_at', { ascending: false })
+    .order('id', { ascending: true });
+}
+
+/** Every appointment of the branch, whatever its date or status. */
+export function readBranchAppointments(clinicId: string) {
+  return backendClient
+    .from<AppointmentRow>('appointments')
+    .select('*, patients(name, phone), doctors(name)')
+    .eq('clinic_id', clinicId);
+}
+
+export interface CasePaperSummary {
+  id: string;
+  visit_number: number | null;
+  status: string | null;
+  created_at: string | null;
+  [column: string]: unknown;
+}
+
+/** A patient's case papers, highest visit number first. */
+export function readCasePapers(patientId: string) {
+  return backendClient
+    .from<CasePaperSummary>('case_papers')
+    .select(
+      'id, visit_number, status, chief_complaints, created_at, doctor_name, dental_chart, next_visit',
+    )
+    .eq('patient_id', patientId)
+    .order('visit_number', { ascending: false });
+}
+
+/** How many case papers a patient has (a count, no rows). */
+export async function countCasePapers(patientId: string): Promise<number | null> {
+  const { count, error } = await backendClient
+    .from('case_papers')
+    .select('id', { count: 'exact', head: true })
+    .eq('patient_id', patientId);
+  return error ? null : count;
+}
+
+export function deletePatientRow(patientId: string) {
+  return backendClient.from('patients').delete().eq('id', patientId);
+}
+
+/** Inserts a patient, reading back the new row. */
+export function insertPatient(row: Record<string, unknown>): Promise<BackendResult<PatientRow>> {
+  return insertWithSchemaRetry<PatientRow>(backendClient, 'patients', row);
+}
+
+export function updatePatient(
+  patientId: string,
+  changes: Record<string, unknown>,
+): Promise<BackendResult<PatientRow[]>> {
+  return updateWithSchemaRetry<PatientRow>(backendClient, 'patients', patientId, changes);
+}
+
+/** Every patient the signed-in clinician may read, at all their clinics, by name. */
+export function readReadablePatients() {
+  return backendClient.from<PatientRow>('patients').select('*').order('name', { ascending: true });
+}
+
+/** A patient's appointments at every clinic returned, newest first, with what was done. */
+export function readPatientVisits(patientId: string) {
+  return backendClient
+    .from<AppointmentRow>('appointments')
+    .select('*, doctors(name), treatments(*), prescriptions(*), invoices(*)')
+    .eq('patient_id', patientId)
+    .order('date', { ascending: false });
+}
