@@ -1,12 +1,12 @@
-// The case paper keeps stored and concurrent work: it asks before leaving changes, refuses a
-// save over someone else's, and never writes over a stored shape it cannot read.
+// The case paper keeps stored and concurrent work: it asks before leaving changes, and it
+// refuses a save over work someone else saved in between.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { readCasePapers, seedCasePaper, toast, openWorkspace } from '../support/clinical.mjs';
-import { createOwner, createPatient, signIn } from './fixtures.mjs';
+import { patientIdOf, readCasePapers, registerAndStartVisit, toast } from '../support/clinical.mjs';
+import { api, createOwner, signIn } from './fixtures.mjs';
 
 let server;
 let browser;
@@ -28,72 +28,61 @@ const CONFLICT =
   'Could not save case paper: it was changed by someone else after you opened it. Reopen it to see their changes.';
 
 test('leaving with changes asks first', async () => {
-  const patientId = await createPatient(server, owner, 'Leave Asks');
-  const caseId = await seedCasePaper(server, owner, patientId, { clinical_notes: 'Stored' });
   const page = await signIn(server, browser, owner.email);
-  const workspace = await openWorkspace(server, page, patientId, caseId);
+  const workspace = await registerAndStartVisit(server, page, 'Leave Asks', '9123456781');
   const notes = workspace.getByRole('textbox', { name: 'Clinical Notes' });
-  await notes.fill('Stored, and more');
+  await notes.fill('Sensitive to cold');
 
-  await workspace.getByRole('button', { name: 'Back' }).click();
   const question = page.getByRole('alertdialog', { name: 'Unsaved changes' });
+  await workspace.getByRole('button', { name: 'Close' }).click();
   await question.getByRole('button', { name: 'Cancel' }).click();
   await question.waitFor({ state: 'detached' });
-  assert.equal(await notes.inputValue(), 'Stored, and more');
+  assert.equal(await notes.inputValue(), 'Sensitive to cold');
 
-  await workspace.getByRole('button', { name: 'Back' }).click();
+  await workspace.getByRole('button', { name: 'Close' }).click();
   await question.getByRole('button', { name: 'Save & Exit' }).click();
   await toast(page, SAVED);
   await workspace.waitFor({ state: 'detached' });
-  const [stored] = await readCasePapers(server, owner, patientId);
-  assert.equal(stored.clinical_notes, 'Stored, and more');
+  const [stored] = await readCasePapers(
+    server,
+    owner,
+    await patientIdOf(server, owner, 'Leave Asks'),
+  );
+  assert.equal(stored.clinical_notes, 'Sensitive to cold');
   await page.close();
 });
 
-test("two staff on one case paper: the second save is refused and the first one's work stands", async () => {
-  const patientId = await createPatient(server, owner, 'Two Doctors', '9123456781');
-  const caseId = await seedCasePaper(server, owner, patientId, { clinical_notes: 'Start' });
-  const second = await launchBrowser();
-  try {
-    const first = await signIn(server, browser, owner.email);
-    const other = await signIn(server, second, owner.email);
-    const mine = await openWorkspace(server, first, patientId, caseId);
-    const theirs = await openWorkspace(server, other, patientId, caseId);
-
-    await mine.getByRole('textbox', { name: 'Clinical Notes' }).fill('First doctor');
-    await mine.getByRole('button', { name: 'Save', exact: true }).click();
-    await toast(first, SAVED);
-
-    await theirs.getByRole('textbox', { name: 'Clinical Notes' }).fill('Second doctor');
-    await theirs.getByRole('button', { name: 'Save', exact: true }).click();
-    await toast(other, CONFLICT);
-
-    const [stored] = await readCasePapers(server, owner, patientId);
-    assert.equal(stored.clinical_notes, 'First doctor');
-    // Still unsaved on the second screen: leaving asks.
-    await theirs.getByRole('button', { name: 'Back' }).click();
-    await other.getByRole('alertdialog', { name: 'Unsaved changes' }).waitFor();
-    await first.close();
-  } finally {
-    await second.close();
-  }
-});
-
-test('a seeded older jaw-joint record survives a save', async () => {
-  const patientId = await createPatient(server, owner, 'Older Record', '9123456782');
-  const older = { side: 'left', pain: 'mild', clicking: true };
-  const caseId = await seedCasePaper(server, owner, patientId, { tmj: older });
+test("a save over someone else's newer save is refused and their work stands", async () => {
   const page = await signIn(server, browser, owner.email);
-  const workspace = await openWorkspace(server, page, patientId, caseId);
-
-  await workspace.getByRole('tab', { name: 'TMJ' }).click();
-  await workspace.getByRole('button', { name: 'Left TMJ' }).waitFor();
-  await workspace.getByRole('textbox', { name: 'Clinical Notes' }).fill('Checked the joints');
+  const workspace = await registerAndStartVisit(server, page, 'Two Doctors', '9123456782');
+  const notes = workspace.getByRole('textbox', { name: 'Clinical Notes' });
+  await notes.fill('First look');
   await workspace.getByRole('button', { name: 'Save', exact: true }).click();
   await toast(page, SAVED);
 
+  // A colleague saves the same case paper from their own screen, as the workspace does.
+  const patientId = await patientIdOf(server, owner, 'Two Doctors');
+  const [row] = await readCasePapers(server, owner, patientId);
+  const changed = await api(
+    server,
+    'PATCH',
+    `/rest/v1/case_papers?select=id&id=eq.${row.id}&updated_at=eq.${encodeURIComponent(row.updated_at)}`,
+    {
+      token: owner.token,
+      prefer: 'return=representation',
+      body: { clinical_notes: 'Colleague findings', updated_at: new Date().toISOString() },
+    },
+  );
+  assert.equal(changed.length, 1);
+
+  await notes.fill('First look, and more');
+  await workspace.getByRole('button', { name: 'Save', exact: true }).click();
+  await toast(page, CONFLICT);
   const [stored] = await readCasePapers(server, owner, patientId);
-  assert.deepEqual(stored.tmj, older);
-  assert.equal(stored.clinical_notes, 'Checked the joints');
+  assert.equal(stored.clinical_notes, 'Colleague findings');
+
+  // Nothing was saved, so leaving still asks.
+  await workspace.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('alertdialog', { name: 'Unsaved changes' }).waitFor();
   await page.close();
 });

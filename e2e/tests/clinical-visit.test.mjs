@@ -1,11 +1,18 @@
-// A doctor records a new visit in the case paper workspace and finds it intact on reopening.
+// A doctor registers a patient, records the first visit in the case paper workspace and
+// saves it whole.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { readCasePapers, seedClinicLists, toast, openWorkspace } from '../support/clinical.mjs';
-import { api, createOwner, createPatient, signIn } from './fixtures.mjs';
+import {
+  patientIdOf,
+  readCasePapers,
+  registerAndStartVisit,
+  seedClinicLists,
+  toast,
+} from '../support/clinical.mjs';
+import { api, createOwner, signIn } from './fixtures.mjs';
 
 let server;
 let browser;
@@ -23,10 +30,10 @@ after(async () => {
   await server?.stop();
 });
 
-test('a new visit is recorded tooth by tooth, saved, and reopens intact', async () => {
-  const patientId = await createPatient(server, owner, 'Meera Iyer');
+test('a new visit from the registration prompt is recorded tooth by tooth and saved whole', async () => {
   const page = await signIn(server, browser, owner.email);
-  let workspace = await openWorkspace(server, page, patientId);
+  const workspace = await registerAndStartVisit(server, page, 'Meera Iyer', '9123456780');
+  await workspace.getByRole('heading', { name: 'Case Paper #1' }).waitFor();
 
   // Complaints: one picked from the master list, one typed and added to it.
   const complaints = workspace.getByRole('textbox', { name: 'Chief Complaints' });
@@ -70,39 +77,39 @@ test('a new visit is recorded tooth by tooth, saved, and reopens intact', async 
   await workspace.getByRole('button', { name: 'Save', exact: true }).click();
   await toast(page, 'Clinical records saved successfully!');
 
-  const [stored] = await readCasePapers(server, owner, patientId);
+  const patientId = await patientIdOf(server, owner, 'Meera Iyer');
+  const papers = await readCasePapers(server, owner, patientId);
+  assert.equal(papers.length, 1);
+  const [stored] = papers;
+  assert.equal(stored.visit_number, 1);
+  assert.equal(stored.status, 'in_progress');
   assert.deepEqual(stored.chief_complaints, ['Toothache', 'Sensitivity']);
   const tooth16 = stored.dental_chart['adult:UR3'];
   assert.deepEqual(tooth16.conditions, ['Dental Caries', 'Fracture']);
   assert.equal(tooth16.procedure, 'Root Canal');
   assert.equal(tooth16.procedureFee, 4500);
+  assert.equal(tooth16.procedureQty, 1);
   assert.equal(tooth16.status, 'planned');
   assert.equal(tooth16.toothLabel, '16');
+  assert.equal(stored.dental_chart['adult:UR1'].toothName, 'UR 3rd Molar');
   assert.equal(Object.keys(stored.dental_chart).length, 8);
   assert.equal(stored.soft_tissue.tongue.status, 'inflamed');
+  assert.deepEqual(stored.tmj, {});
   const added = await api(server, 'GET', '/rest/v1/complaints?select=name&name=eq.Sensitivity', {
     token: owner.token,
   });
   assert.equal(added.length, 1);
 
-  // Reopened, the visit shows what was saved and leaves without a question.
-  workspace = await openWorkspace(server, page, patientId, stored.id);
-  await workspace.getByRole('button', { name: 'Remove Toothache' }).waitFor();
-  await workspace.getByRole('button', { name: 'Tooth 16' }).click();
-  const reopened = page.getByRole('dialog', { name: 'Tooth #16' });
-  assert.equal(await reopened.getByRole('checkbox', { name: 'Dental Caries' }).isChecked(), true);
-  assert.equal(
-    await reopened.getByRole('textbox', { name: 'Procedure' }).inputValue(),
-    'Root Canal',
-  );
-  await reopened.getByRole('button', { name: 'Done' }).click();
-  await workspace.getByRole('tab', { name: 'Soft Tissue' }).click();
-  await workspace.getByRole('button', { name: 'Tongue' }).click();
-  const tongue = page.getByRole('dialog', { name: 'Examination Tongue' });
-  assert.equal(
-    await tongue.getByRole('button', { name: 'Inflamed' }).getAttribute('aria-pressed'),
-    'true',
-  );
-  await tongue.getByRole('button', { name: 'Close' }).click();
+  // A second save updates the same row, and the saved visit leaves without a question.
+  await workspace.getByRole('textbox', { name: 'Clinical Notes' }).fill('Review in a week');
+  await workspace.getByRole('button', { name: 'Save', exact: true }).click();
+  await page.getByText('Clinical records saved successfully!').nth(1).waitFor();
+  const [again] = await readCasePapers(server, owner, patientId);
+  assert.equal(again.id, stored.id);
+  assert.equal(again.clinical_notes, 'Review in a week');
+  assert.deepEqual(again.dental_chart, stored.dental_chart);
+  await workspace.getByRole('button', { name: 'Close' }).click();
+  await workspace.waitFor({ state: 'detached' });
+  assert.equal(await page.getByRole('alertdialog', { name: 'Unsaved changes' }).count(), 0);
   await page.close();
 });

@@ -45,7 +45,7 @@ describe('CasePaperWorkspace', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Child' }));
     fireEvent.click(screen.getByRole('button', { name: 'Universal' }));
     await new Promise((r) => setTimeout(r, 5));
-    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(onClose).toHaveBeenCalledWith(false);
     expect(screen.queryByText('Unsaved changes')).toBeNull();
   });
@@ -59,7 +59,7 @@ describe('CasePaperWorkspace', () => {
     const onClose = open('cp1');
     await screen.findByText('Case Paper #3');
     await new Promise((r) => setTimeout(r, 5));
-    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(await screen.findByText('Unsaved changes')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
     expect(onClose).toHaveBeenCalledWith(true);

@@ -218,13 +218,13 @@ export function CasePaperWorkspace({
     <div
       className="fixed inset-0 z-40 overflow-y-auto bg-slate-50 text-ink dark:bg-slate-950 dark:text-slate-100"
       role="dialog"
-      aria-label={`Case Paper #${visitNumber}`}
+      aria-label={`Visit #${visitNumber}`}
     >
       <header className="sticky top-0 z-10 flex items-center gap-3 border-b border-gray-200 bg-white px-4 py-3 dark:border-slate-800 dark:bg-slate-900">
         <button
           type="button"
           onClick={() => (changed ? askBeforeLeaving('exit') : onClose(false))}
-          aria-label="Back"
+          aria-label="Close"
           className="rounded-lg p-1.5 hover:bg-gray-100 dark:hover:bg-slate-800"
         >
           <ArrowLeft className="h-5 w-5" aria-hidden="true" />
