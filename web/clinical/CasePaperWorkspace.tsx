@@ -88,6 +88,8 @@ export function CasePaperWorkspace({
   const [status, setStatus] = useState('in_progress');
   const [visitInstant, setVisitInstant] = useState(() => new Date().toISOString());
   const [saving, setSaving] = useState(false);
+  // Saves queue behind each other; the flag stays up until the last one ends.
+  const savesRunning = useRef(0);
 
   const [arch, setArch] = useState<Dentition>('adult');
   const [numbering, setNumbering] = useState<Numbering>('fdi');
@@ -154,6 +156,7 @@ export function CasePaperWorkspace({
 
   const saveCasePaper = useCallback(async (): Promise<boolean> => {
     const saved = recordRef.current;
+    savesRunning.current += 1;
     setSaving(true);
     const outcome = await store.save({
       record: saved,
@@ -162,7 +165,8 @@ export function CasePaperWorkspace({
       visitInstant,
       rootClinicId,
     });
-    setSaving(false);
+    savesRunning.current -= 1;
+    if (savesRunning.current === 0) setSaving(false);
     if (!outcome.ok) {
       showToast(outcome.message, 'error');
       return false;

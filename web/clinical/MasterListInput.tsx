@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import {
   addTerm,
@@ -36,6 +36,7 @@ export function MasterListInput({
   const [searching, setSearching] = useState(false);
   const [suggestions, setSuggestions] = useState<Suggestion[]>([]);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const inputId = useId();
   const trimmed = text.trim();
 
   useEffect(() => {
@@ -80,7 +81,6 @@ export function MasterListInput({
 
   const offerAdd =
     trimmed !== '' && !suggestions.some((s) => s.name.toLowerCase() === trimmed.toLowerCase());
-  const inputId = `master-${table}`;
 
   return (
     <div className="relative">

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import {
   DEFAULT_COLUMNS,
@@ -39,6 +39,7 @@ export function PricedSuggestInput({
   const lookupTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lookupRun = useRef(0);
+  const inputId = useId();
 
   useEffect(() => setText(value), [value]);
 
@@ -96,7 +97,6 @@ export function PricedSuggestInput({
   const required = label.endsWith('*');
   const shownLabel = required ? label.slice(0, -1).trimEnd() : label;
   const trimmed = text.trim();
-  const inputId = `suggest-${table}-${shownLabel.replace(/\W+/g, '-').toLowerCase()}`;
 
   return (
     <div className="relative">
@@ -114,7 +114,6 @@ export function PricedSuggestInput({
         placeholder={placeholder}
         autoComplete="off"
         onChange={(event) => onType(event.target.value)}
-        onFocus={() => setOpen(true)}
         onBlur={onBlur}
         className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
       />

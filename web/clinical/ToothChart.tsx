@@ -271,7 +271,10 @@ export function ToothChart({
         )}
         {TOOTH_STATUSES.filter((status) => LEGEND.includes(status.status)).map((status) => (
           <span key={status.status} className="inline-flex items-center gap-1">
-            <span className="h-3 w-3 rounded-full" style={{ backgroundColor: status.color }} />
+            <span
+              className="h-3 w-3 rounded-full dark:ring-1 dark:ring-white/40"
+              style={{ backgroundColor: status.color }}
+            />
             {status.label}
           </span>
         ))}

@@ -46,22 +46,26 @@ export function ToothGlyph({ tooth, entry, selected = false, compact = false }: 
             {tooth.imageKey}
           </span>
         ) : color ? (
-          <span
-            data-status={status}
-            aria-hidden="true"
-            className={`block h-full w-full ${selected ? 'scale-110' : ''}`}
-            style={{
-              backgroundColor: color,
-              WebkitMaskImage: `url(${url})`,
-              maskImage: `url(${url})`,
-              WebkitMaskSize: 'contain',
-              maskSize: 'contain',
-              WebkitMaskRepeat: 'no-repeat',
-              maskRepeat: 'no-repeat',
-              WebkitMaskPosition: 'center',
-              maskPosition: 'center',
-            }}
-          />
+          // The wrapper's outline keeps dark statuses visible on a dark page; a filter on
+          // the masked element itself would be cut away by its own mask.
+          <span className="block h-full w-full dark:drop-shadow-[0_0_1px_rgba(255,255,255,0.9)]">
+            <span
+              data-status={status}
+              aria-hidden="true"
+              className={`block h-full w-full ${selected ? 'scale-110' : ''}`}
+              style={{
+                backgroundColor: color,
+                WebkitMaskImage: `url(${url})`,
+                maskImage: `url(${url})`,
+                WebkitMaskSize: 'contain',
+                maskSize: 'contain',
+                WebkitMaskRepeat: 'no-repeat',
+                maskRepeat: 'no-repeat',
+                WebkitMaskPosition: 'center',
+                maskPosition: 'center',
+              }}
+            />
+          </span>
         ) : (
           <img
             src={url}
