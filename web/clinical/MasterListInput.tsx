@@ -1,9 +1,9 @@
 import { X } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { containsPattern } from '../foundation/backend/filterEncoding';
 import {
   addTerm,
-  containsPattern,
   existenceReadLimit,
   hasExactName,
   literalMatches,

@@ -19,14 +19,9 @@ export function removeTerm(values: readonly string[], term: string): string[] {
 }
 
 /**
- * The backend's `ilike` knows `*` as a wildcard and has no escape for it, so the typed text
- * goes only as a filter value with every `*` in it turned into the wildcard (which still
- * matches the `*` itself), and the rows are checked here for the literal text.
+ * The backend's `ilike` takes `*` as a wildcard and has no escape for it, so the rows that
+ * come back are kept only when they hold the typed text literally, ignoring case.
  */
-export function containsPattern(text: string): string {
-  return `*${text}*`;
-}
-
 export function literalMatches(rows: readonly Suggestion[], text: string): Suggestion[] {
   const lower = text.toLowerCase();
   return rows.filter((row) => row.name.toLowerCase().includes(lower));
