@@ -79,6 +79,46 @@ test('registering a patient offers a case paper and moves every shown number', a
   );
 });
 
+test('"Yes, create" opens the new patient\'s first visit', async () => {
+  await openPatients(server, page);
+  await page.getByRole('button', { name: 'Create Patient' }).click();
+  const form = page.getByRole('dialog', { name: 'Create Patient' });
+  await form.getByLabel('Full Name').fill('Vikas Visit');
+  await form.getByLabel('Phone Number').fill('9123401234');
+  await form.getByRole('switch').check();
+  await form.getByLabel('Date of birth', { exact: true }).fill('1990-04-01');
+  await form.getByLabel('Gender').selectOption('male');
+  await form.getByLabel('Address').fill('Ring Road');
+  await form.getByRole('button', { name: 'Create Patient' }).click();
+  await page
+    .getByRole('dialog', { name: 'Patient created 🎉' })
+    .getByRole('button', { name: 'Yes, create' })
+    .click();
+  const workspace = page.getByRole('dialog', { name: 'Visit #1' });
+  await workspace.getByText('Vikas Visit').waitFor();
+  await workspace.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('heading', { name: 'Vikas Visit' }).waitFor();
+  await page.getByRole('button', { name: 'Back' }).click();
+});
+
+test('on a phone the list is cards with the shown number and a menu', async () => {
+  await page.setViewportSize({ width: 390, height: 800 });
+  try {
+    await page.goto(`${server.url}/patients`);
+    await page.getByRole('tab', { name: 'All Patients' }).click();
+    const card = page.getByRole('listitem').filter({ hasText: 'Vikas Visit' });
+    await card.getByText('#10001').waitFor();
+    await card.getByRole('button', { name: 'More' }).click();
+    for (const entry of ['Edit', 'Call', 'Delete']) {
+      await page.getByRole('menuitem', { name: entry }).waitFor();
+    }
+    await card.getByText('Vikas Visit').click();
+    await page.getByRole('heading', { name: 'Vikas Visit' }).waitFor();
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 800 });
+  }
+});
+
 test('search finds names and phone digits, and filters narrow the All tab', async () => {
   await openPatients(server, page);
   const search = page.getByRole('searchbox', { name: 'Search patients' });

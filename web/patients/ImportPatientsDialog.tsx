@@ -1,5 +1,5 @@
 import { ArrowLeft, Download, FileSpreadsheet, Table2, Trash2, Upload } from 'lucide-react';
-import { useRef, useState, type DragEvent } from 'react';
+import { useMemo, useRef, useState, type DragEvent } from 'react';
 import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { insertPatientsInOrder } from './importPatients';
@@ -28,6 +28,8 @@ export interface ImportPatientsDialogProps {
 }
 
 type Step = 'choose' | 'csv' | 'manual';
+
+const PROGRESS_EVERY_MS = 250;
 
 const BUTTON =
   'rounded-lg px-4 py-2 text-sm font-medium disabled:cursor-not-allowed disabled:opacity-50';
@@ -79,9 +81,15 @@ export function ImportPatientsDialog({
   const runImport = async (rows: Record<string, unknown>[]) => {
     setImporting(true);
     setProgress({ done: 0, total: rows.length });
-    const { succeeded, failed } = await insertPatientsInOrder(rows, (done) =>
-      setProgress({ done, total: rows.length }),
-    );
+    let shownAt = 0;
+    // Redrawing the count after every insert would slow a long import; a few times a second is enough.
+    const report = (done: number) => {
+      const now = performance.now();
+      if (now - shownAt < PROGRESS_EVERY_MS && done < rows.length) return;
+      shownAt = now;
+      setProgress({ done, total: rows.length });
+    };
+    const { succeeded, failed } = await insertPatientsInOrder(rows, report);
     setImporting(false);
     setProgress(null);
     onClose();
@@ -89,7 +97,7 @@ export function ImportPatientsDialog({
     showToast(importSummary(succeeded, failed));
   };
 
-  const validRows = preview?.filter((row) => row.valid) ?? [];
+  const validRows = useMemo(() => preview?.filter((row) => row.valid) ?? [], [preview]);
   const readyRows = manualRows.filter(isManualRowReady);
 
   const importCsvPatients = () => {

@@ -88,10 +88,12 @@ export function MyPatientsPage({
   useEffect(() => viewProfile(), [viewProfilePatientId, patients]);
 
   const index = useMemo(() => buildSearchIndex(patients), [patients]);
-  const shown = useMemo(
-    () => index.filter((entry) => matchesSearch(entry, search)).map((entry) => entry.patient),
-    [index, search],
-  );
+  const shown = useMemo(() => {
+    const lowerText = search.toLowerCase();
+    return index
+      .filter((entry) => matchesSearch(entry, search, lowerText))
+      .map((entry) => entry.patient);
+  }, [index, search]);
   const view = useVirtualRows(shown.length, ROW_HEIGHT);
 
   if (openCase) {

@@ -63,10 +63,13 @@ function useShownPatients(props: PatientListViewProps) {
     [appointments, state.pickedDate],
   );
   return useMemo(() => {
+    // The whole list as it stands: no pass, and no 50,000-row copy to collect afterwards.
+    if (!state.search && state.tab === 'all' && !differsFromStart(state.filters)) return patients;
     const now = new Date();
+    const lowerText = state.search.toLowerCase();
     const shown: PatientRow[] = [];
     for (const entry of index) {
-      if (!matchesSearch(entry, state.search)) continue;
+      if (!matchesSearch(entry, state.search, lowerText)) continue;
       if (
         state.tab === 'todays'
           ? !booked.has(entry.patient.id)
@@ -77,7 +80,7 @@ function useShownPatients(props: PatientListViewProps) {
       shown.push(entry.patient);
     }
     return shown;
-  }, [index, booked, state.search, state.tab, state.filters]);
+  }, [patients, index, booked, state.search, state.tab, state.filters]);
 }
 
 export function PatientListView(props: PatientListViewProps) {

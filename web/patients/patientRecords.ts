@@ -91,10 +91,17 @@ export function buildSearchIndex(patients: readonly PatientRow[]): SearchEntry[]
   }));
 }
 
-/** Name contains the text ignoring letter case, or phone contains it as typed. */
-export function matchesSearch(entry: SearchEntry, text: string): boolean {
+/**
+ * Name contains the text ignoring letter case, or phone contains it as typed. `lowerText`
+ * is the text lower-cased, passed in so a pass over the list lower-cases it once.
+ */
+export function matchesSearch(
+  entry: SearchEntry,
+  text: string,
+  lowerText = text.toLowerCase(),
+): boolean {
   if (!text) return true;
-  return entry.lowerName.includes(text.toLowerCase()) || entry.phone.includes(text);
+  return entry.lowerName.includes(lowerText) || entry.phone.includes(text);
 }
 
 /** The local calendar date of `when` as YYYY-MM-DD. */

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type UIEvent } from 'react';
 
 /** Rows drawn above and below the visible ones, so fast scrolling shows no gap. */
-const OVERSCAN = 8;
+const OVERSCAN = 4;
 /** Drawn when the box has no height yet (first paint, tests without layout). */
 const MIN_DRAWN = 24;
 
@@ -41,7 +41,7 @@ export function useVirtualRows(count: number, rowHeight: number): VirtualWindow 
   }, []);
 
   const first = Math.max(0, Math.floor(scrollTop / rowHeight) - OVERSCAN);
-  const shown = Math.max(Math.ceil(height / rowHeight), MIN_DRAWN) + 2 * OVERSCAN;
+  const shown = (height > 0 ? Math.ceil(height / rowHeight) : MIN_DRAWN) + 2 * OVERSCAN;
   const start = Math.min(first, Math.max(0, count - shown));
   const end = Math.min(count, start + shown);
   return {

@@ -1,0 +1,121 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { PatientsPageProps } from '../foundation/shell/pageProps';
+import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { PatientsPage } from './PatientsPage';
+
+const data = vi.hoisted(() => ({
+  readClinicPatients: vi.fn(),
+  readBranchAppointments: vi.fn(),
+  readCasePapers: vi.fn(),
+  deletePatientRow: vi.fn(),
+}));
+const rights = vi.hoisted(() => ({ granted: new Set<string>() }));
+
+vi.mock('./patientData', () => data);
+vi.mock('../foundation/backend/backendClient', () => ({ backendClient: {} }));
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'branch', rootClinicId: 'root', loading: false }),
+}));
+vi.mock('../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({
+    permissions: {},
+    loading: false,
+    can: (module: string, action: string) => rights.granted.has(`${module}:${action}`),
+  }),
+}));
+vi.mock('../foundation/security/masterPassword', () => ({
+  fetchClinicSettings: async () => ({ data: null, error: null }),
+  hasMasterPassword: () => false,
+  verifyMasterPassword: async () => false,
+}));
+
+const PATIENTS = [
+  { id: 'p1', name: 'Asha Rao', phone: '9000000001', created_at: '2025-02-01T00:00:00Z' },
+  { id: 'p2', name: 'Bala Iyer', phone: '9000000002', created_at: '2025-01-01T00:00:00Z' },
+];
+
+function props(extra: Partial<PatientsPageProps> = {}): PatientsPageProps {
+  return {
+    openNewOnMount: false,
+    onOpenedNew: vi.fn(),
+    startVisitPatientId: null,
+    onStartedVisit: vi.fn(),
+    urlPatientId: null,
+    onProfileChange: vi.fn(),
+    onNavigate: vi.fn(),
+    onBookAppointment: vi.fn(),
+    ...extra,
+  };
+}
+
+function renderPage(extra: Partial<PatientsPageProps> = {}) {
+  const given = props(extra);
+  const view = render(
+    <ToastProvider>
+      <PatientsPage {...given} />
+    </ToastProvider>,
+  );
+  return { given, view };
+}
+
+beforeEach(() => {
+  Object.defineProperty(window, 'innerWidth', { value: 1280, configurable: true });
+  data.readClinicPatients.mockResolvedValue({ data: PATIENTS, error: null });
+  data.readBranchAppointments.mockResolvedValue({ data: [], error: null });
+  data.readCasePapers.mockResolvedValue({ data: [{ id: 'c1' }, { id: 'c2' }], error: null });
+  rights.granted = new Set(['patients:read', 'patients:write', 'patients:edit']);
+});
+
+describe('PatientsPage', () => {
+  it('offers only what the rights allow', async () => {
+    const first = renderPage();
+    fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
+    const row = (await screen.findByText('Asha Rao')).closest('tr')!;
+    expect(within(row).getByRole('button', { name: 'Edit patient' })).toBeInTheDocument();
+    expect(within(row).queryByRole('button', { name: 'Delete patient' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Create Patient' })).toBeInTheDocument();
+
+    first.view.unmount();
+    rights.granted = new Set(['patients:read']);
+    renderPage();
+    fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
+    const readOnly = (await screen.findByText('Asha Rao')).closest('tr')!;
+    expect(within(readOnly).queryByRole('button', { name: 'Edit patient' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Create Patient' })).toBeNull();
+  });
+
+  it('names the failed read and keeps the other list', async () => {
+    data.readClinicPatients.mockResolvedValue({ data: null, error: { message: 'boom' } });
+    renderPage();
+    expect(await screen.findByText('Could not load patients: boom')).toBeInTheDocument();
+    expect(data.readBranchAppointments).toHaveBeenCalledWith('branch');
+    expect(data.readClinicPatients).toHaveBeenCalledWith('root');
+  });
+
+  it('opens the form when asked to on mount', async () => {
+    const { given } = renderPage({ openNewOnMount: true });
+    expect(await screen.findByRole('dialog', { name: 'Create Patient' })).toBeInTheDocument();
+    expect(given.onOpenedNew).toHaveBeenCalledTimes(1);
+  });
+
+  it('starts a visit numbered after the case papers read again', async () => {
+    const { given } = renderPage({ startVisitPatientId: 'p2' });
+    expect(await screen.findByRole('dialog', { name: 'Visit #3' })).toBeInTheDocument();
+    expect(given.onProfileChange).toHaveBeenCalledWith('p2');
+    expect(given.onStartedVisit).toHaveBeenCalledTimes(1);
+  });
+
+  it('follows the address to a profile, numbered by place in the whole list', async () => {
+    const { given, view } = renderPage();
+    view.rerender(
+      <ToastProvider>
+        <PatientsPage {...given} urlPatientId="p2" />
+      </ToastProvider>,
+    );
+    expect(await screen.findByRole('heading', { name: 'Bala Iyer' })).toBeInTheDocument();
+    expect(screen.getByText('#10002')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
+  });
+});
