@@ -100,17 +100,22 @@ export function CasePaperWorkspace({
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const [pendingAction, setPendingAction] = useState<LeaveAction | null>(null);
 
+  const snapshotTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const mounted = useRef(true);
+
   const load = useCallback(async () => {
     setCaseId(casePaperId);
     if (!casePaperId) {
       setRecord(EMPTY_RECORD);
       setSnapshot(recordSnapshot(EMPTY_RECORD));
       setLoading(false);
-      return () => {};
+      return;
     }
     setLoading(true);
     setLoadError(null);
+    setSnapshot('');
     const outcome = await store.load();
+    if (!mounted.current) return;
     let stored = EMPTY_RECORD;
     if (outcome.ok) {
       const { loaded } = outcome;
@@ -125,20 +130,15 @@ export function CasePaperWorkspace({
     }
     setLoading(false);
     // Taken once the loaded state is in place, from the values as stored.
-    const timer = setTimeout(() => setSnapshot(recordSnapshot(stored)), 0);
-    return () => clearTimeout(timer);
+    snapshotTimer.current = setTimeout(() => setSnapshot(recordSnapshot(stored)), 0);
   }, [casePaperId, store, showToast]);
 
   useEffect(() => {
-    let cleanup: (() => void) | undefined;
-    let active = true;
-    void load().then((done) => {
-      if (active) cleanup = done;
-      else done();
-    });
+    mounted.current = true;
+    void load();
     return () => {
-      active = false;
-      cleanup?.();
+      mounted.current = false;
+      if (snapshotTimer.current) clearTimeout(snapshotTimer.current);
     };
   }, [load]);
 
