@@ -1,5 +1,5 @@
 import { Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useState, type Dispatch, type SetStateAction } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { findMissingColumn } from '../foundation/backend/schemaTolerantWrite';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
@@ -103,8 +103,6 @@ function useLabOrders(patientId: string, caseId: string | null) {
 function usePrescriptions(caseId: string | null) {
   const [rows, setRows] = useState<PrescriptionRow[]>([]);
   const [loading, setLoading] = useState(false);
-  const { showToast } = useToast();
-  const confirm = useConfirm();
 
   useEffect(() => {
     if (!caseId) {
@@ -133,45 +131,7 @@ function usePrescriptions(caseId: string | null) {
     };
   }, [caseId]);
 
-  const removeMedicine = useCallback(
-    async (prescription: PrescriptionRow, index: number) => {
-      const yes = await confirm(
-        'Remove this medicine from the prescription? This cannot be undone.',
-      );
-      if (!yes) return;
-      const remaining = prescription.medications.filter((_, i) => i !== index);
-      if (remaining.length === 0) {
-        const { error } = await backendClient
-          .from('prescriptions')
-          .delete()
-          .eq('id', prescription.id);
-        if (error) {
-          showToast(`Could not delete prescription: ${error.message}`, 'error');
-          return;
-        }
-        setRows((current) => current.filter((row) => row.id !== prescription.id));
-        showToast('Prescription deleted.');
-        return;
-      }
-      const { error } = await backendClient
-        .from('prescriptions')
-        .update({ medications: remaining })
-        .eq('id', prescription.id);
-      if (error) {
-        showToast(`Could not remove medicine: ${error.message}`, 'error');
-        return;
-      }
-      setRows((current) =>
-        current.map((row) =>
-          row.id === prescription.id ? { ...row, medications: remaining } : row,
-        ),
-      );
-      showToast('Medicine removed.');
-    },
-    [confirm, showToast],
-  );
-
-  return { rows, loading, removeMedicine };
+  return { rows, setRows, loading };
 }
 
 function LabOrdersList({ loading, orders }: { loading: boolean; orders: LabOrderRow[] }) {
@@ -213,13 +173,54 @@ function LabOrdersList({ loading, orders }: { loading: boolean; orders: LabOrder
 
 function PrescriptionsList({
   rows,
+  setRows,
   loading,
-  removeMedicine,
 }: {
   rows: PrescriptionRow[];
+  setRows: Dispatch<SetStateAction<PrescriptionRow[]>>;
   loading: boolean;
-  removeMedicine(prescription: PrescriptionRow, index: number): Promise<void>;
 }) {
+  const { showToast } = useToast();
+  const confirm = useConfirm();
+
+  const removeMedicine = useCallback(
+    async (prescription: PrescriptionRow, index: number) => {
+      const yes = await confirm(
+        'Remove this medicine from the prescription? This cannot be undone.',
+      );
+      if (!yes) return;
+      const remaining = prescription.medications.filter((_, i) => i !== index);
+      if (remaining.length === 0) {
+        const { error } = await backendClient
+          .from('prescriptions')
+          .delete()
+          .eq('id', prescription.id);
+        if (error) {
+          showToast(`Could not delete prescription: ${error.message}`, 'error');
+          return;
+        }
+        setRows((current) => current.filter((row) => row.id !== prescription.id));
+        showToast('Prescription deleted.');
+        return;
+      }
+      const { error } = await backendClient
+        .from('prescriptions')
+        .update({ medications: remaining })
+        .eq('id', prescription.id);
+      if (error) {
+        showToast(`Could not remove medicine: ${error.message}`, 'error');
+        return;
+      }
+      setRows((current) =>
+        current.map((row) =>
+          row.id === prescription.id ? { ...row, medications: remaining } : row,
+        ),
+      );
+      showToast('Medicine removed.');
+    },
+    [confirm, setRows, showToast],
+  );
+
   if (loading) return <p className="py-4 text-sm text-ink-muted">Loading...</p>;
   const lines = medicineLines(rows);
   if (lines.length === 0) {
