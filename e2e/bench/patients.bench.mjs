@@ -116,9 +116,9 @@ try {
   // A keystroke: from the input event to the next frame painted.
   const search = page.getByRole('searchbox', { name: 'Search patients' });
   const keystrokes = [];
-  for (const text of ['4', '42', '421', '4211', '']) {
+  await page.evaluate(() => (window.__longTasks = []));
+  for (const text of ['4', '42', '421', '4211', '', 'p', 'pa', 'pat', '9', '98', '']) {
     await search.focus();
-    await page.evaluate(() => (window.__longTasks = []));
     const elapsed = await page.evaluate(
       (value) =>
         new Promise((resolve) => {
@@ -134,8 +134,11 @@ try {
     keystrokes.push(elapsed);
   }
   const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
-  figures['search keystroke (worst of 5)'] = ms(Math.max(...keystrokes));
-  figures['longest task around a keystroke'] = ms(longest);
+  const sorted = [...keystrokes].sort((a, b) => a - b);
+  figures['search keystroke, median of 11'] = ms(sorted[Math.floor(sorted.length / 2)]);
+  figures['search keystroke, worst of 11'] = ms(sorted[sorted.length - 1]);
+  // Only tasks over 50 ms are reported as long; none gives 0.
+  figures['longest task around the keystrokes'] = ms(longest);
 
   // The CSV export: from the click to the download.
   await page.getByRole('button', { name: 'More' }).click();

@@ -327,7 +327,16 @@ function BackLink({ onClick, disabled }: { onClick(): void; disabled: boolean })
 }
 
 const PREVIEW_ROW_HEIGHT = 36;
-const PREVIEW_HEADERS = ['Name', 'Gender', 'Age', 'Phone', 'Treatment', 'Registered', 'Status'];
+/** Column headers with their share of the dialog's width, so every column fits. */
+const PREVIEW_COLUMNS: readonly [string, string][] = [
+  ['Name', '20%'],
+  ['Gender', '12%'],
+  ['Age', '8%'],
+  ['Phone', '18%'],
+  ['Treatment', '14%'],
+  ['Registered', '15%'],
+  ['Status', '13%'],
+];
 
 /** Every row of the file, drawing only those in view; skipped rows tinted red. */
 function PreviewTable({ rows }: { rows: readonly PreviewRow[] }) {
@@ -339,14 +348,19 @@ function PreviewTable({ rows }: { rows: readonly PreviewRow[] }) {
       onScroll={view.onScroll}
       className="max-h-72 overflow-auto rounded-xl border border-gray-200"
     >
-      <table className="w-full text-xs" aria-rowcount={rows.length + 1}>
+      <table className="w-full table-fixed text-xs" aria-rowcount={rows.length + 1}>
+        <colgroup>
+          {PREVIEW_COLUMNS.map(([header, width]) => (
+            <col key={header} style={{ width }} />
+          ))}
+        </colgroup>
         <thead className="sticky top-0 bg-gray-50">
           <tr aria-rowindex={1}>
-            {PREVIEW_HEADERS.map((header) => (
+            {PREVIEW_COLUMNS.map(([header]) => (
               <th
                 key={header}
                 scope="col"
-                className="px-2 py-2 text-left font-semibold text-ink-muted"
+                className="truncate px-1.5 py-2 text-left font-semibold text-ink-muted"
               >
                 {header}
               </th>
@@ -356,7 +370,7 @@ function PreviewTable({ rows }: { rows: readonly PreviewRow[] }) {
         <tbody>
           {view.padTop > 0 && (
             <tr aria-hidden="true" style={{ height: view.padTop }}>
-              <td colSpan={PREVIEW_HEADERS.length} />
+              <td colSpan={PREVIEW_COLUMNS.length} />
             </tr>
           )}
           {rows.slice(view.start, view.end).map((row, offset) => (
@@ -366,18 +380,18 @@ function PreviewTable({ rows }: { rows: readonly PreviewRow[] }) {
               style={{ height: PREVIEW_ROW_HEIGHT }}
               className={`border-t border-gray-100 ${row.valid ? '' : 'bg-red-50 text-red-800'}`}
             >
-              <td className="max-w-40 truncate px-2">{dash(row.name)}</td>
-              <td className="px-2">{dash(capitalise(row.gender))}</td>
-              <td className="px-2">{dash(row.age)}</td>
-              <td className="px-2">{dash(row.phone)}</td>
-              <td className="max-w-32 truncate px-2">{dash(row.treatment)}</td>
-              <td className="px-2">{dash(row.registered_at)}</td>
-              <td className="px-2 font-medium">{row.valid ? 'Ready' : 'Skipped'}</td>
+              <td className="truncate px-1.5">{dash(row.name)}</td>
+              <td className="truncate px-1.5">{dash(capitalise(row.gender))}</td>
+              <td className="truncate px-1.5">{dash(row.age)}</td>
+              <td className="truncate px-1.5">{dash(row.phone)}</td>
+              <td className="truncate px-1.5">{dash(row.treatment)}</td>
+              <td className="truncate px-1.5">{dash(row.registered_at)}</td>
+              <td className="truncate px-1.5 font-medium">{row.valid ? 'Ready' : 'Skipped'}</td>
             </tr>
           ))}
           {view.padBottom > 0 && (
             <tr aria-hidden="true" style={{ height: view.padBottom }}>
-              <td colSpan={PREVIEW_HEADERS.length} />
+              <td colSpan={PREVIEW_COLUMNS.length} />
             </tr>
           )}
         </tbody>

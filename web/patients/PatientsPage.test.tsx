@@ -118,4 +118,22 @@ describe('PatientsPage', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
   });
+
+  it('drags a column wider and never narrower than 70 px', async () => {
+    const { view } = renderPage();
+    fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
+    await screen.findByText('Asha Rao');
+    const header = screen.getByRole('columnheader', { name: 'Contact' });
+    const handle = header.querySelector('span[aria-hidden="true"]')!;
+    const contactCol = () => view.container.querySelectorAll('col')[2] as HTMLElement;
+    expect(contactCol().style.width).toBe('140px');
+    fireEvent.mouseDown(handle, { clientX: 500 });
+    fireEvent.mouseMove(window, { clientX: 560 });
+    expect(contactCol().style.width).toBe('200px');
+    fireEvent.mouseMove(window, { clientX: 0 });
+    expect(contactCol().style.width).toBe('70px');
+    fireEvent.mouseUp(window);
+    fireEvent.mouseMove(window, { clientX: 900 });
+    expect(contactCol().style.width).toBe('70px');
+  });
 });

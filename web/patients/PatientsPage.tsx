@@ -31,7 +31,7 @@ import { ProfileStandIn } from './ProfileStandIn';
 import { useNarrowScreen } from './useNarrowScreen';
 import { workspaceNavigate } from './workspaceNavigate';
 
-export type ProfileTab = 'overview' | 'cases' | 'visits' | 'billing' | 'imaging' | 'documents';
+type ProfileTab = 'overview' | 'cases' | 'visits' | 'billing' | 'imaging' | 'documents';
 
 /** The patient whose profile is shown, with the profile's own view choices. */
 interface ProfileState {
