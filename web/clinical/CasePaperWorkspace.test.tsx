@@ -1,0 +1,91 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
+import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { CasePaperWorkspace } from './CasePaperWorkspace';
+import { NOT_LOADED } from './casePaperStore';
+import { sharedTables as fake } from './fakeTables';
+
+vi.mock('../foundation/backend/backendClient', async () => ({
+  backendClient: (await import('./fakeTables')).sharedTables.client,
+}));
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
+}));
+
+const patient = { id: 'p1', name: 'Meera Iyer', age: 34 };
+
+function open(casePaperId: string | null, onClose = vi.fn()) {
+  render(
+    <ToastProvider>
+      <ConfirmProvider>
+        <CasePaperWorkspace
+          patient={patient}
+          casePaperId={casePaperId}
+          visitNumber={3}
+          onClose={onClose}
+        />
+      </ConfirmProvider>
+    </ToastProvider>,
+  );
+  return onClose;
+}
+
+beforeEach(() => fake.reset());
+
+describe('CasePaperWorkspace', () => {
+  it('does not count dentition or numbering as a change', async () => {
+    fake.answer((call) =>
+      call.table === 'case_papers'
+        ? { data: [{ id: 'cp1', chief_complaints: ['Pain'], updated_at: null }], error: null }
+        : { data: [], error: null },
+    );
+    const onClose = open('cp1');
+    await screen.findByText('Case Paper #3');
+    fireEvent.click(screen.getByRole('button', { name: 'Child' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Universal' }));
+    await new Promise((r) => setTimeout(r, 5));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(onClose).toHaveBeenCalledWith(false);
+    expect(screen.queryByText('Unsaved changes')).toBeNull();
+  });
+
+  it('asks before leaving a converted older entry, and "Don\'t Save" closes with true', async () => {
+    fake.answer((call) =>
+      call.table === 'case_papers'
+        ? { data: [{ id: 'cp1', soft_tissue: { tongue: { finding: 'Coated' } } }], error: null }
+        : { data: [], error: null },
+    );
+    const onClose = open('cp1');
+    await screen.findByText('Case Paper #3');
+    await new Promise((r) => setTimeout(r, 5));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(await screen.findByText('Unsaved changes')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
+    expect(onClose).toHaveBeenCalledWith(true);
+  });
+
+  it('after a failed read offers Retry and refuses to save', async () => {
+    let failing = true;
+    fake.answer((call) =>
+      call.table === 'case_papers' && call.action === 'select'
+        ? failing
+          ? { data: null, error: { message: 'timeout' } }
+          : { data: [{ id: 'cp1', clinical_notes: 'Stored' }], error: null }
+        : { data: [], error: null },
+    );
+    open('cp1');
+    expect(await screen.findAllByText('Could not load case paper: timeout')).not.toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    expect(await screen.findByText(NOT_LOADED)).toBeTruthy();
+    expect(fake.calls.filter((c) => c.table === 'case_papers' && c.action !== 'select')).toEqual(
+      [],
+    );
+
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await waitFor(() =>
+      expect(screen.getByLabelText('Clinical Notes')).toHaveProperty('value', 'Stored'),
+    );
+  });
+});

@@ -1,0 +1,160 @@
+import { useEffect, useId, useRef, useState } from 'react';
+import { backendClient } from '../foundation/backend/backendClient';
+import {
+  DEFAULT_COLUMNS,
+  detectColumns,
+  matchSuggestions,
+  type PricedSuggestion,
+  type SuggestColumns,
+} from './priceSuggestions';
+
+/** Column choices per table, kept while the page lives. */
+const columnsByTable = new Map<string, SuggestColumns>();
+
+export const LOOKUP_DELAY_MS = 250;
+export const CLOSE_DELAY_MS = 150;
+
+export interface PricedSuggestInputProps {
+  label: string;
+  table: string;
+  value: string;
+  onSelect(name: string, price: number | null): void;
+  placeholder?: string;
+  withPrice?: boolean;
+}
+
+/** A text box suggesting rows of a price or term table; the typed text never leaves the page. */
+export function PricedSuggestInput({
+  label,
+  table,
+  value,
+  onSelect,
+  placeholder,
+  withPrice = false,
+}: PricedSuggestInputProps) {
+  const [text, setText] = useState(value);
+  const [open, setOpen] = useState(false);
+  const [searching, setSearching] = useState(false);
+  const [suggestions, setSuggestions] = useState<PricedSuggestion[]>([]);
+  const lookupTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const lookupRun = useRef(0);
+  const inputId = useId();
+
+  useEffect(() => setText(value), [value]);
+
+  useEffect(
+    () => () => {
+      if (lookupTimer.current) clearTimeout(lookupTimer.current);
+      if (closeTimer.current) clearTimeout(closeTimer.current);
+    },
+    [],
+  );
+
+  const lookup = async (typed: string) => {
+    const run = ++lookupRun.current;
+    setSearching(true);
+    const { data, error } = await backendClient.from(table).select('*').limit(50);
+    if (run !== lookupRun.current) return;
+    setSearching(false);
+    const rows = !error && data ? data : [];
+    let columns = columnsByTable.get(table);
+    if (!columns && rows.length > 0) {
+      columns = detectColumns(rows[0]);
+      columnsByTable.set(table, columns);
+    }
+    setSuggestions(matchSuggestions(rows, columns ?? DEFAULT_COLUMNS, typed));
+  };
+
+  const onType = (next: string) => {
+    setText(next);
+    setOpen(true);
+    if (lookupTimer.current) clearTimeout(lookupTimer.current);
+    if (!next.trim()) {
+      lookupRun.current += 1;
+      setSearching(false);
+      setSuggestions([]);
+      return;
+    }
+    lookupTimer.current = setTimeout(() => void lookup(next), LOOKUP_DELAY_MS);
+  };
+
+  const pick = (name: string, price: number | null) => {
+    if (closeTimer.current) clearTimeout(closeTimer.current);
+    setText(name);
+    setOpen(false);
+    onSelect(name, price);
+  };
+
+  const onBlur = () => {
+    closeTimer.current = setTimeout(() => {
+      setOpen(false);
+      const trimmed = text.trim();
+      if (trimmed !== value) onSelect(trimmed, null);
+    }, CLOSE_DELAY_MS);
+  };
+
+  const required = label.endsWith('*');
+  const shownLabel = required ? label.slice(0, -1).trimEnd() : label;
+  const trimmed = text.trim();
+
+  return (
+    <div className="relative">
+      <label
+        htmlFor={inputId}
+        className="mb-1 block text-sm font-medium text-ink dark:text-slate-200"
+      >
+        {shownLabel}
+        {required && <span className="ml-0.5 text-red-600">*</span>}
+      </label>
+      <input
+        id={inputId}
+        type="text"
+        value={text}
+        placeholder={placeholder}
+        autoComplete="off"
+        onChange={(event) => onType(event.target.value)}
+        onBlur={onBlur}
+        className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
+      />
+      {open && trimmed && (
+        <ul
+          role="listbox"
+          aria-label={`${shownLabel} suggestions`}
+          className="absolute z-10 mt-1 max-h-60 w-full overflow-auto rounded-lg border border-gray-200 bg-white py-1 shadow-lg dark:border-slate-700 dark:bg-slate-900"
+        >
+          {searching && <li className="px-3 py-2 text-sm text-ink-muted">Searching...</li>}
+          {!searching && suggestions.length === 0 && (
+            <li>
+              <button
+                type="button"
+                onMouseDown={(event) => event.preventDefault()}
+                onClick={() => pick(trimmed, null)}
+                className="w-full px-3 py-2 text-left text-sm hover:bg-gray-50 dark:hover:bg-slate-800"
+              >
+                Use "{trimmed}"
+              </button>
+            </li>
+          )}
+          {suggestions.map((suggestion) => (
+            <li key={suggestion.id}>
+              <button
+                type="button"
+                role="option"
+                aria-selected="false"
+                onMouseDown={(event) => event.preventDefault()}
+                onClick={() => pick(suggestion.name, suggestion.price)}
+                className="flex w-full items-center justify-between gap-2 px-3 py-2 text-left text-sm hover:bg-gray-50 dark:text-slate-100 dark:hover:bg-slate-800"
+              >
+                <span>{suggestion.name}</span>
+                {withPrice && suggestion.price !== null && (
+                  <span className="text-ink-muted">₹{suggestion.price}</span>
+                )}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

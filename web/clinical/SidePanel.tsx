@@ -1,0 +1,60 @@
+import { X } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+
+export interface SidePanelProps {
+  title: ReactNode;
+  subtitle?: ReactNode;
+  ariaLabel: string;
+  onClose(): void;
+  footer?: ReactNode;
+  children: ReactNode;
+}
+
+/** A sheet on the right over a dimmed, blurred backdrop; a tap on the backdrop closes it. */
+export function SidePanel({
+  title,
+  subtitle,
+  ariaLabel,
+  onClose,
+  footer,
+  children,
+}: SidePanelProps) {
+  return createPortal(
+    <div className="fixed inset-0 z-50 flex justify-end">
+      <div
+        data-testid="panel-backdrop"
+        className="absolute inset-0 bg-black/40 backdrop-blur-sm"
+        onClick={onClose}
+      />
+      <aside
+        role="dialog"
+        aria-modal="true"
+        aria-label={ariaLabel}
+        className="relative flex h-full w-full max-w-md flex-col bg-white shadow-2xl dark:bg-slate-900 dark:text-slate-100"
+      >
+        <header className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4 dark:border-slate-800">
+          <div>
+            <h2 className="text-lg font-semibold">{title}</h2>
+            {subtitle && <p className="text-sm text-ink-muted dark:text-slate-400">{subtitle}</p>}
+          </div>
+          <button
+            type="button"
+            aria-label="Close"
+            onClick={onClose}
+            className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-slate-800"
+          >
+            <X aria-hidden="true" className="h-5 w-5" />
+          </button>
+        </header>
+        <div className="flex-1 space-y-5 overflow-y-auto px-5 py-4">{children}</div>
+        {footer && (
+          <footer className="border-t border-gray-100 px-5 py-3 dark:border-slate-800">
+            {footer}
+          </footer>
+        )}
+      </aside>
+    </div>,
+    document.body,
+  );
+}
