@@ -14,6 +14,12 @@ const rights = vi.hoisted(() => ({ granted: new Set<string>() }));
 
 vi.mock('./patientData', () => data);
 vi.mock('../foundation/backend/backendClient', () => ({ backendClient: {} }));
+// The page is tested for what it hands the workspace, not for the workspace's own reads.
+vi.mock('../clinical/CasePaperWorkspace', () => ({
+  CasePaperWorkspace: ({ visitNumber }: { visitNumber: number }) => (
+    <div role="dialog" aria-label={`Visit #${visitNumber}`} />
+  ),
+}));
 vi.mock('../foundation/clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'branch', rootClinicId: 'root', loading: false }),
 }));
