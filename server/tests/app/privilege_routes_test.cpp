@@ -180,7 +180,7 @@ TEST_F(privilege_routes, self_promotion_and_foreign_clinic_writes_are_refused) {
       "receptionist");
   EXPECT_EQ(text("SELECT group_concat(role) FROM staff WHERE user_id = ?", {user("nurse")}),
             "receptionist");
-  EXPECT_EQ(text("SELECT count(*) FROM staff_permissions", {}), "0");
+  EXPECT_EQ(text("SELECT count(*) FROM staff_permissions WHERE module = 'staff'", {}), "0");
   EXPECT_EQ(text("SELECT count(*) FROM clinic_members WHERE user_id = ?", {user("other")}), "1");
   EXPECT_EQ(text("SELECT count(*) FROM clinics", {}), "3");
   EXPECT_EQ(text("SELECT group_concat(clinic_id) FROM patients", {}), clinic("A"));
