@@ -259,7 +259,9 @@ TEST_F(privilege_routes, links_to_another_clinics_rows) {
     GTEST_SKIP() << "rules: a write's foreign keys to clinic-filed tables are not checked against "
                     "the caller's reach (appointment in B linked to A's patient)";
   }
-  EXPECT_EQ(made.status, 403) << made.body.dump();
+  // Refused as a missing row would be, so the other clinic's ids cannot be probed.
+  EXPECT_EQ(made.status, 409) << made.body.dump();
+  EXPECT_EQ(made.body.value("code", ""), "23503");
 }
 
 }  // namespace
