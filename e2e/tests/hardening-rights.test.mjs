@@ -63,6 +63,8 @@ async function book(page, patient, phone, time) {
   await form.getByRole('button', { name: await tomorrowLabel(page), exact: true }).click();
   await form.getByLabel('Patient Name').fill(patient);
   await form.getByLabel('WhatsApp Number').fill(phone);
+  await form.getByLabel('Age').fill('34');
+  await form.getByLabel('Gender').selectOption('female');
   await form
     .getByRole('group', { name: 'Select Time' })
     .getByRole('button', { name: time, exact: true })

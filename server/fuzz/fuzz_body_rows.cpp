@@ -37,7 +37,9 @@ void write_row(const nlohmann::json& row) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  (void)veltrano::catalog::decode_value(col_type::json, veltrano::store::value(text)).dump();
+  // Stored cells come from parsed JSON and are valid UTF-8; arbitrary bytes need not be.
+  (void)veltrano::catalog::decode_value(col_type::json, veltrano::store::value(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   auto body = veltrano::core::parse_json(text);
   if (!body.ok()) return 0;
   if (body->is_object()) write_row(*body);
