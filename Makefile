@@ -28,11 +28,16 @@ test-web: bootstrap
 test-e2e: server
 	npm run test:e2e
 
-# The query-string parser under libFuzzer for 30 s, when clang's fuzzer runtime is present.
+# The query-string parser and the body-to-row path under libFuzzer, 15 s each, when clang's
+# fuzzer runtime is present.
+FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows
 test-fuzz: server
 	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
-	  dir=$$(mktemp -d); cd $$dir; $(CURDIR)/$(BUILD)/bin/fuzz_query_parser -max_total_time=30 -max_len=1024 >fuzz.log 2>&1; \
-	  rc=$$?; tail -3 fuzz.log; exit $$rc; \
+	  dir=$$(mktemp -d); cd $$dir; \
+	  for t in $(FUZZ_TARGETS); do \
+	    $(CURDIR)/$(BUILD)/bin/$$t -max_total_time=15 -max_len=1024 >$$t.log 2>&1; \
+	    rc=$$?; echo "$$t:"; tail -3 $$t.log; [ $$rc -eq 0 ] || exit $$rc; \
+	  done; \
 	else echo "fuzz: skipped (no clang fuzzer runtime)"; fi
 
 test: test-cpp test-web test-e2e test-fuzz

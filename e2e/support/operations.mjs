@@ -1,11 +1,12 @@
 // What the operations browser tests share: a signed-in page on one of the app's addresses,
 // screenshots in both themes and widths, and rows read back through the backend.
-import { api, signIn, skipSetupOffer } from '../tests/fixtures.mjs';
+import { api, signIn, skipSetupChecklist, skipSetupOffer } from '../tests/fixtures.mjs';
 
 /** A page signed in as the owner, past the set-up offer, on `path`. */
 export async function openAs(server, browser, email, path) {
   const page = await signIn(server, browser, email);
   await skipSetupOffer(page);
+  await skipSetupChecklist(page);
   await page.goto(server.url + path);
   return page;
 }

@@ -2,12 +2,13 @@
 import { readFile } from 'node:fs/promises';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { api } from '../tests/fixtures.mjs';
+import { api, skipSetupChecklist } from '../tests/fixtures.mjs';
 
 /** Opens a Control Center address on a signed-in page. */
 export async function openAdmin(server, page, route) {
+  await skipSetupChecklist(page);
   await page.goto(`${server.url}${route}`);
-  await page.getByRole('heading', { name: 'Control Center' }).waitFor();
+  await page.getByRole('navigation', { name: 'Control Center' }).waitFor();
 }
 
 /** The text of the toast that shows next, waiting for it. */

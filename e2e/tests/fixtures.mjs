@@ -237,3 +237,11 @@ export async function setMasterPassword(server, owner, password) {
   });
   assert.equal(answer, 'ok');
 }
+
+/**
+ * Marks the Control Center's set-up checklist as already opened once in this browser, so it
+ * does not cover a page that a test opens for something else. The page must be on the site.
+ */
+export async function skipSetupChecklist(page) {
+  await page.evaluate(() => localStorage.setItem('veltrano_setup_autoopened_v1', '1'));
+}

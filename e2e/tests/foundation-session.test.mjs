@@ -9,6 +9,7 @@ import {
   createOwner,
   mailMatching,
   passwordSignInStatus,
+  skipSetupChecklist,
   skipSetupOffer,
   submitSignIn,
 } from './fixtures.mjs';
@@ -95,6 +96,7 @@ test('"Remember me" keeps the session in local storage', async () => {
 
 test('every page opens by its address, aliases are rewritten', async () => {
   const page = await signedInPage();
+  await skipSetupChecklist(page);
   const cases = [
     ['/home', '/home', DASHBOARD],
     ['/appointment', '/appointment', 'Appointments'],
@@ -106,10 +108,10 @@ test('every page opens by its address, aliases are rewritten', async () => {
     ['/lab', '/lab', 'Lab'],
     ['/reports', '/reports', 'Reports'],
     ['/paperwork', '/paperwork', 'Paperwork'],
-    ['/marketing', '/marketing/reviews', 'Google Reviews'],
-    ['/admin', '/admin', 'Control Center'],
-    ['/admin/Staff', '/admin/staff', 'Control Center'],
-    ['/profile', '/profile', 'My Profile'],
+    ['/marketing', '/marketing/reviews', 'Marketing'],
+    ['/admin', '/admin', 'Clinic Details'],
+    ['/admin/Staff', '/admin/staff', 'Team'],
+    ['/profile', '/profile', 'Profile Settings'],
     ['/support', '/support', 'Support Center'],
     ['/', '/home', DASHBOARD],
     ['/no-such-page', '/home', DASHBOARD],

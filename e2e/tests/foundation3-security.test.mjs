@@ -5,7 +5,13 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { api, createOwner, nextWhatsappCode, submitSignIn } from './fixtures.mjs';
+import {
+  api,
+  createOwner,
+  nextWhatsappCode,
+  skipSetupChecklist,
+  submitSignIn,
+} from './fixtures.mjs';
 
 const RECOVERY_PHONE = '9812345678';
 
@@ -27,6 +33,7 @@ test('the owner verifies a recovery phone and sets the master password by WhatsA
   const page = await browser.newPage();
   await submitSignIn(server, page, { email: owner.email });
   await page.waitForURL(`${server.url}/home`);
+  await skipSetupChecklist(page);
   await page.goto(`${server.url}/admin/security/activity`);
   await page.getByRole('heading', { name: 'Security', exact: true }).waitFor();
 

@@ -35,6 +35,7 @@ after(async () => {
 test('a day is marked, corrected, refused when the times are backwards, and exported', async () => {
   const page = await signIn(server, browser, owner.email);
   await openAdmin(server, page, '/admin/staff');
+  await page.getByRole('tab', { name: 'Attendance' }).click();
   await page.getByRole('button', { name: `Mark Ravi Desk ${WEEK[TODAY]}` }).waitFor();
   // Tomorrow cannot be marked yet.
   if (TODAY < 6) {

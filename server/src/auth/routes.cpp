@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/bounded_json.h"
+
 namespace veltrano::auth {
 namespace {
 
@@ -33,8 +35,9 @@ core::error method_not_allowed() {
 // The body as a JSON object; an empty body reads as {}.
 core::result<nlohmann::json> body_object(const http::request& req) {
   if (req.body.empty()) return nlohmann::json::object();
-  auto j = nlohmann::json::parse(req.body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  auto j = core::parse_json(req.body, "The request body must be a JSON object.");
+  if (!j.ok()) return core::error{400, "bad_json", j.err().message};
+  if (!j->is_object()) {
     return core::error{400, "bad_json", "The request body must be a JSON object."};
   }
   return j;

@@ -8,6 +8,7 @@
 #include "auth/password_hash.h"
 #include "auth/redirect_target.h"
 #include "auth/time_text.h"
+#include "core/bounded_json.h"
 #include "core/log.h"
 
 namespace veltrano::auth {
@@ -26,7 +27,7 @@ core::error link_invalid() {
 }
 
 nlohmann::json user_json(const user_record& u) {
-  auto meta = nlohmann::json::parse(u.user_metadata, nullptr, false);
+  auto meta = core::parse_json_or_discarded(u.user_metadata);
   if (meta.is_discarded() || !meta.is_object()) meta = nlohmann::json::object();
   return {{"id", u.id}, {"email", u.email}, {"user_metadata", meta}, {"created_at", u.created_at}};
 }

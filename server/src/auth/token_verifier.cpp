@@ -5,6 +5,7 @@
 
 #include "auth/base64url.h"
 #include "auth/crypto.h"
+#include "core/bounded_json.h"
 
 namespace veltrano::auth {
 namespace {
@@ -19,7 +20,7 @@ core::error invalid() {
 std::optional<nlohmann::json> decode_object(std::string_view part) {
   auto bytes = base64url_decode(part);
   if (!bytes) return std::nullopt;
-  auto j = nlohmann::json::parse(*bytes, nullptr, false);
+  auto j = core::parse_json_or_discarded(*bytes);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   return j;
 }

@@ -8,6 +8,7 @@
 #include "billing/decimal_amount.h"
 #include "billing/invoice_figures.h"
 #include "catalog/value_codec.h"
+#include "rules/module_rights.h"
 #include "rules/stored_value.h"
 #include "security/guarded_delete.h"
 
@@ -115,6 +116,10 @@ core::result<json> record_invoice_payment(rest::rpc_context& ctx, const json& ar
   auto invoice = invoice_for(ctx, *invoice_id);
   if (!invoice) return std::move(invoice).err();
   if (!*invoice) return refusal(invoice_gone);
+  if (auto st = rules::require_call_right(ctx.scope, (*invoice)->clinic_id,
+                                          "record_invoice_payment", true);
+      !st.ok())
+    return std::move(st).err();
   if ((*invoice)->status == "draft") return refusal(draft_refused);
 
   auto figures = read_invoice_figures(ctx.conn, *invoice_id, (*invoice)->total);
@@ -173,6 +178,10 @@ core::result<json> remove_invoice_payment(rest::rpc_context& ctx, const json& ar
   if (!invoice) return std::move(invoice).err();
   if (!*invoice) return refusal(payment_gone);
 
+  if (auto st = rules::require_call_right(ctx.scope, (*invoice)->clinic_id,
+                                          "remove_invoice_payment", true);
+      !st.ok())
+    return std::move(st).err();
   const catalog::table* payments = ctx.schema.find("invoice_payments");
   if (payments == nullptr) return core::internal("billing: no invoice_payments table");
   // Removing a receipt is a guarded delete: it needs the caller's live master-password grant.

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "core/bounded_json.h"
+
 namespace veltrano::catalog {
 
 namespace {
@@ -338,7 +340,7 @@ nlohmann::json decode_value(col_type type, const store::value& v) {
       if (n) return *n;
       if (d) return *d;
       {
-        auto parsed = nlohmann::json::parse(*s, nullptr, false);
+        auto parsed = core::parse_json_or_discarded(*s);
         if (parsed.is_discarded()) return *s;
         return parsed;
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "auth/time_text.h"
+#include "core/bounded_json.h"
 #include "functions/phone_number.h"
 #include "rules/stored_value.h"
 
@@ -75,7 +76,7 @@ core::result<public_booking_sends::claim> public_booking_sends::take(
   claim out;
   out.booking_id = rules::text_or_empty(row[0]);
   out.entry = std::string(event_key) + "|" + std::string(recipient);
-  auto sent = nlohmann::json::parse(rules::text_or_empty(row[2]), nullptr, false);
+  auto sent = core::parse_json_or_discarded(rules::text_or_empty(row[2]));
   if (!sent.is_array()) sent = nlohmann::json::array();
   if (std::find(sent.begin(), sent.end(), out.entry) != sent.end())
     return core::forbidden("This message was already sent for this booking.");
@@ -108,7 +109,7 @@ core::status public_booking_sends::give_back(store::connection& c, const claim& 
   auto r = c.query("SELECT \"sent\" FROM \"public_bookings\" WHERE \"id\" = ?", {taken.booking_id});
   if (!r) return std::move(r).err();
   if (r->data.empty()) return core::ok_v;
-  auto sent = nlohmann::json::parse(rules::text_or_empty(r->data[0][0]), nullptr, false);
+  auto sent = core::parse_json_or_discarded(rules::text_or_empty(r->data[0][0]));
   if (!sent.is_array()) return core::ok_v;
   nlohmann::json kept = nlohmann::json::array();
   for (const auto& e : sent)

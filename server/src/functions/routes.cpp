@@ -3,6 +3,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/bounded_json.h"
 #include "functions/otp_widget.h"
 #include "functions/report_functions.h"
 #include "functions/signup_codes.h"
@@ -30,7 +31,9 @@ std::variant<call, function_answer> read_call(service& svc, const http::request&
     c.who = *who;
   }
   if (!req.body.empty()) {
-    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    auto parsed = core::parse_json(req.body, "The body must be a JSON object.");
+    if (!parsed.ok()) return fail(400, parsed.err().message);
+    nlohmann::json body = std::move(parsed).value();
     if (!body.is_object()) return fail(400, "The body must be a JSON object.");
     c.body = std::move(body);
   }

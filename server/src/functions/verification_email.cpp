@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "functions/six_digit_code.h"
 #include "limits/rate_limiter.h"
+#include "rules/module_rights.h"
 #include "rules/row_fields.h"
 #include "rules/scope.h"
 
@@ -23,6 +24,9 @@ function_answer send_verification_email(service& svc, const call& c) {
     auto s = rules::resolve_scope(conn, svc.schema(), c.who);
     if (!s) return std::move(s).err();
     if (!s->current_clinic) return core::forbidden("You are not a member of a clinic.");
+    if (auto st = rules::require_call_right(*s, *s->current_clinic, "send-verification-email");
+        !st.ok())
+      return std::move(st).err();
     auto room = limits::rate_limiter::take(
         conn,
         {{"fn:verification-email:address:" + *email, lim.verification_email_per_address_minute, 60},

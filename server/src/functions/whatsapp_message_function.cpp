@@ -6,6 +6,7 @@
 #include "functions/phone_number.h"
 #include "functions/public_booking_sends.h"
 #include "limits/rate_limiter.h"
+#include "rules/module_rights.h"
 #include "rules/row_fields.h"
 #include "rules/scope.h"
 #include "rules/stored_value.h"
@@ -102,6 +103,9 @@ function_answer send_whatsapp_message(service& svc, const call& c) {
       if (!s) return std::move(s).err();
       if (!may_send_for(*s, *clinic_id))
         return core::forbidden("You are not a member of this clinic.");
+      if (auto st = rules::require_call_right(*s, *clinic_id, "send-whatsapp-message", true);
+          !st.ok())
+        return std::move(st).err();
     }
 
     auto pref = conn.query(

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/bounded_json.h"
 #include "core/log.h"
 
 namespace veltrano::outbound {
@@ -42,7 +43,7 @@ nlohmann::json whatsapp_body(const whatsapp_message& message) {
 
 whatsapp_receipt whatsapp_receipt_from(std::string_view answer_body) {
   whatsapp_receipt receipt;
-  auto j = nlohmann::json::parse(answer_body, nullptr, false);
+  auto j = core::parse_json_or_discarded(answer_body);
   if (!j.is_object()) return receipt;
   for (const char* key : {"id", "message_id"}) {
     auto it = j.find(key);

@@ -1,5 +1,6 @@
 #include "realtime/subscriber.h"
 
+#include "core/bounded_json.h"
 #include "rules/scope.h"
 
 namespace veltrano::realtime {
@@ -11,8 +12,10 @@ nlohmann::json error_frame(const nlohmann::json& topic, std::string message) {
 subscriber::subscriber(const hub_context& ctx) : ctx_(ctx) {}
 
 std::vector<nlohmann::json> subscriber::handle(std::string_view text) {
-  auto msg = nlohmann::json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object() || !msg.contains("type") || !msg["type"].is_string()) {
+  auto parsed = core::parse_json(text, "Each frame must be a JSON object with a type.");
+  if (!parsed.ok()) return {error_frame(nullptr, parsed.err().message)};
+  nlohmann::json msg = std::move(parsed).value();
+  if (!msg.is_object() || !msg.contains("type") || !msg["type"].is_string()) {
     return {error_frame(nullptr, "Each frame must be a JSON object with a type.")};
   }
   const std::string type = msg["type"];

@@ -235,13 +235,16 @@ core::result<checked_query> check_query(const catalog::catalog& schema, const ca
 std::string like_pattern(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 4);
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (c == '*') {
       out.push_back('%');
-    } else {
-      if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
-      out.push_back(c);
+      continue;
     }
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '*' || text[i + 1] == '\\'))
+      c = text[++i];
+    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+    out.push_back(c);
   }
   return out;
 }
@@ -249,8 +252,11 @@ std::string like_pattern(std::string_view text) {
 std::string glob_pattern(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 4);
-  for (char c : text) {
-    if (c == '?') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '*' || text[i + 1] == '\\')) {
+      out += text[++i] == '*' ? "[*]" : "\\";
+    } else if (c == '?') {
       out += "[?]";
     } else if (c == '[') {
       out += "[[]";

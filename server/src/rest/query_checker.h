@@ -26,7 +26,8 @@ core::result<checked_query> check_query(const catalog::catalog& schema, const ca
                                         const query_tree& tree);
 
 // `*` wildcards to a pattern for `LIKE ... ESCAPE '\'` (ilike) and for GLOB (like): every
-// other character matches itself.
+// other character matches itself. A backslash before `*` or `\` makes that character literal
+// (`\*`, `\\`); any other backslash is itself.
 std::string like_pattern(std::string_view text);
 std::string glob_pattern(std::string_view text);
 

@@ -340,6 +340,29 @@ core::result<std::vector<order_term>> parse_order(std::string_view text) {
   }
 }
 
+namespace {
+
+std::size_t filter_terms(const filter& f) {
+  return f.op == filter_op::in ? std::max<std::size_t>(1, f.values.size()) : 1;
+}
+
+std::size_t embed_terms(const std::vector<select_item>& items) {
+  std::size_t n = 0;
+  for (const auto& item : items)
+    if (item.k == select_item::kind::embed) n += 1 + embed_terms(item.children);
+  return n;
+}
+
+}  // namespace
+
+std::size_t query_terms(const query_tree& tree) {
+  std::size_t n = embed_terms(tree.select);
+  for (const auto& f : tree.filters) n += filter_terms(f);
+  for (const auto& group : tree.or_groups)
+    for (const auto& f : group) n += filter_terms(f);
+  return n;
+}
+
 core::result<query_tree> parse_query_tree(const query_params& params) {
   query_tree tree;
   bool seen_select = false, seen_order = false;
@@ -384,6 +407,9 @@ core::result<query_tree> parse_query_tree(const query_params& params) {
       tree.filters.push_back(std::move(r).value());
     }
   }
+  if (query_terms(tree) > max_query_terms)
+    return core::bad_request("The query has more than " + std::to_string(max_query_terms) +
+                             " filters, or parts, in values and embeds in all.");
   return tree;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/bounded_json.h"
 #include "rest/request_auth.h"
 #include "rules/scope.h"
 
@@ -22,8 +23,10 @@ http::response rpc_endpoint::handle(const http::request& req, std::string_view n
   if (!*claims && !proc->anonymous_ok) return http::response::from_error(core::unauthorized());
   nlohmann::json args = nlohmann::json::object();
   if (req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
-    args = nlohmann::json::parse(req.body, nullptr, false);
-    if (args.is_discarded() || !args.is_object()) {
+    auto parsed = core::parse_json(req.body, "The body must be a JSON object of named arguments.");
+    if (!parsed.ok()) return http::response::from_error(parsed.err());
+    args = std::move(parsed).value();
+    if (!args.is_object()) {
       return http::response::from_error(
           core::bad_request("The body must be a JSON object of named arguments.", "PGRST102"));
     }

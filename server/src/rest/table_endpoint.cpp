@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bounded_json.h"
 #include "rest/prefer.h"
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
@@ -30,8 +31,9 @@ http::response json_text(int status, std::string body) {
 core::result<std::vector<nlohmann::json>> body_rows(const http::request& req,
                                                     const catalog::table& t, const checked_query& q,
                                                     bool allow_array) {
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded()) return core::bad_request("The body is not valid JSON.", "PGRST102");
+  auto parsed = core::parse_json(req.body);
+  if (!parsed.ok()) return parsed.err();
+  nlohmann::json body = std::move(parsed).value();
   std::vector<nlohmann::json> rows;
   if (body.is_object()) {
     rows.push_back(std::move(body));

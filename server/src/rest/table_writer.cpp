@@ -130,6 +130,28 @@ core::status table_writer::notify_cascade(const catalog::table& t, const nlohman
   return core::ok_v;
 }
 
+core::status table_writer::guard_cascade(const catalog::table& t, const nlohmann::json& old_row,
+                                         int depth) {
+  if (!guard_ || !scope_.schema || depth > 4) return core::ok_v;
+  for (const auto& in : t.referenced_by) {
+    if (in.fk.on_delete != "CASCADE") continue;
+    const catalog::table* child = scope_.schema->find(in.table);
+    if (!child) continue;
+    auto key = old_row.find(in.fk.ref_column);
+    if (key == old_row.end() || !key->is_string()) continue;
+    auto rows = conn_.query(
+        "SELECT * FROM " + quote_name(child->name) + " WHERE " + quote_name(in.fk.column) + " = ?",
+        {key->get<std::string>()});
+    if (!rows.ok()) return std::move(rows).err();
+    for (const auto& cells : rows->data) {
+      nlohmann::json gone = decode_row(*child, cells, 0);
+      if (auto st = guard_(conn_, *child, scope_, gone); !st.ok()) return st;
+      if (auto st = guard_cascade(*child, gone, depth + 1); !st.ok()) return st;
+    }
+  }
+  return core::ok_v;
+}
+
 core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlohmann::json row) {
   if (auto s = rules::prepare_write(conn_, t, rules::operation::insert, scope_, row); !s.ok()) {
     return std::move(s).err();
@@ -317,6 +339,8 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
     nlohmann::json old_row = decode_row(t, targets.data[i], 1);
     if (guard_) {
       if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();
+      // A guarded row the cascade takes with this one counts as deleted by the caller.
+      if (auto s = guard_cascade(t, old_row, 0); !s.ok()) return std::move(s).err();
     }
     // Rows the foreign keys will take with this one are reported as deleted too.
     if (auto s = notify_cascade(t, old_row, 0); !s.ok()) return std::move(s).err();

@@ -61,6 +61,9 @@ class table_writer {
               nlohmann::json old_record);
   // Reports the rows of published tables that deleting `old_row` of `t` removes through
   // ON DELETE CASCADE keys (followed a few levels deep); called before the delete runs.
+  // Asks the delete guard about every row that deleting `old_row` of `t` removes through
+  // ON DELETE CASCADE keys (followed a few levels deep); called before the delete runs.
+  core::status guard_cascade(const catalog::table& t, const nlohmann::json& old_row, int depth);
   core::status notify_cascade(const catalog::table& t, const nlohmann::json& old_row, int depth);
 
   store::connection& conn_;

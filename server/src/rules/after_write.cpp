@@ -5,6 +5,7 @@
 #include "rules/server_time.h"
 #include "rules/staff_privileges.h"
 #include "rules/write_policy.h"
+#include "rules/write_rights.h"
 
 namespace veltrano::rules {
 
@@ -189,17 +190,22 @@ core::status after_write(store::connection& conn, const catalog::table& t, opera
   if (op == operation::read) return core::ok_v;
   if (!s.signed_in()) return core::unauthorized("Sign in to change data.");
   if (!client_may(t, op)) return refused_operation(t, op);
+  core::status st = core::ok_v;
   switch (op) {
     case operation::insert:
-      return after_insert(conn, t, s, new_row);
+      st = after_insert(conn, t, s, new_row);
+      break;
     case operation::update:
-      return after_update(conn, t, s, new_row, old_row);
+      st = after_update(conn, t, s, new_row, old_row);
+      break;
     case operation::remove:
-      return after_remove(conn, t, s, old_row);
+      st = after_remove(conn, t, s, old_row);
+      break;
     case operation::read:
       break;
   }
-  return core::ok_v;
+  if (!st.ok()) return st;
+  return check_write_rights(conn, t, op, s, new_row, old_row);
 }
 
 }  // namespace veltrano::rules

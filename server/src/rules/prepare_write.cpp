@@ -13,6 +13,7 @@
 #include "rules/staff_privileges.h"
 #include "rules/stored_value.h"
 #include "rules/write_policy.h"
+#include "store/sqlite_error.h"
 
 namespace veltrano::rules {
 
@@ -100,15 +101,14 @@ constexpr std::array<parent_clinic, 2> clinic_from_parent{{
     {"privilege_coupons", "campaign_id", "offer_campaigns"},
 }};
 
-core::status parent_writable(store::connection& conn, const catalog::table& t, const scope& s,
-                             std::string_view parent_table, const std::string& id,
-                             std::string* clinic_out) {
+core::status parent_writable(store::connection& conn, const scope& s, std::string_view parent_table,
+                             const std::string& id, std::string* clinic_out) {
   std::vector<std::string> cols;
   if (clinic_out != nullptr) cols.push_back("clinic_id");
   auto r = writable_row(conn, s, parent_table, id, cols);
   if (!r.ok()) return r.err();
-  if (!*r)
-    return refused(t, "new row violates row-level security policy for table \"" + t.name + "\"");
+  // A parent out of reach answers as a missing one, so other clinics' ids cannot be probed.
+  if (!*r) return store::foreign_key_error();
   if (clinic_out != nullptr) *clinic_out = text_or_empty((**r)[0]);
   return core::ok_v;
 }
@@ -119,7 +119,7 @@ core::status file_ledger_entry(store::connection& conn, const catalog::table& t,
                                const scope& s, json& row) {
   std::string clinic;
   if (auto invoice = field_id(row, "invoice_id")) {
-    if (auto st = parent_writable(conn, t, s, "invoices", *invoice, &clinic); !st.ok()) return st;
+    if (auto st = parent_writable(conn, s, "invoices", *invoice, &clinic); !st.ok()) return st;
   } else if (s.root_clinic) {
     clinic = *s.root_clinic;
   }
@@ -146,7 +146,7 @@ core::status file_under_clinic(store::connection& conn, const catalog::table& t,
     auto parent_id = field_id(row, p.fk_column);
     if (!parent_id) break;  // the store refuses the missing parent
     std::string clinic;
-    if (auto st = parent_writable(conn, t, s, p.parent_table, *parent_id, &clinic); !st.ok())
+    if (auto st = parent_writable(conn, s, p.parent_table, *parent_id, &clinic); !st.ok())
       return st;
     if (absent(row, col)) row[col] = clinic;
   }
@@ -227,7 +227,7 @@ core::status prepare_insert(store::connection& conn, const catalog::table& t, co
 
   if (t.rule.kind == rule_kind::via) {
     if (auto parent_id = field_id(row, t.rule.column))
-      if (auto st = parent_writable(conn, t, s, t.rule.parent_table, *parent_id, nullptr); !st.ok())
+      if (auto st = parent_writable(conn, s, t.rule.parent_table, *parent_id, nullptr); !st.ok())
         return st;
   }
 
@@ -247,7 +247,7 @@ core::status prepare_update(store::connection& conn, const catalog::table& t, co
                             json& row) {
   if (t.rule.kind == rule_kind::via) {
     if (auto parent_id = field_id(row, t.rule.column))
-      if (auto st = parent_writable(conn, t, s, t.rule.parent_table, *parent_id, nullptr); !st.ok())
+      if (auto st = parent_writable(conn, s, t.rule.parent_table, *parent_id, nullptr); !st.ok())
         return st;
   }
   if (t.name == "ledger_entries") return file_ledger_entry(conn, t, operation::update, s, row);

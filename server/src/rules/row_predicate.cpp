@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "rules/clinic_reach.h"
+#include "rules/module_rights.h"
 #include "rules/row_rules.h"
 
 namespace veltrano::rules {
@@ -65,11 +66,27 @@ predicate staff_permissions_readers(const scope& s, std::string_view alias) {
   return p;
 }
 
-core::result<predicate> build(const catalog::table& t, operation op, const scope& s,
-                              std::string_view alias, bool names_clinic, int depth);
+// Of `clinics`, those where the caller holds a read right that the module-rights map lists
+// for `rights_of` (the table read, which for child tables is not the table filed by clinic).
+std::vector<std::string> readable_by_rights(const catalog::table& filed,
+                                            const catalog::table& rights_of, const scope& s,
+                                            std::vector<std::string> clinics) {
+  const table_access* access = access_of_table(rights_of.name);
+  if (access == nullptr) return {};
+  const bool root_filed = filed.rule.kind == rule_kind::root_clinic;
+  std::erase_if(clinics, [&](const std::string& c) {
+    return !grants_allow(access->read, rights_in(s, c, root_filed));
+  });
+  return clinics;
+}
 
-core::result<predicate> via_predicate(const catalog::table& t, operation op, const scope& s,
-                                      std::string_view alias, bool names_clinic, int depth) {
+core::result<predicate> build(const catalog::table& t, const catalog::table& rights_of,
+                              operation op, const scope& s, std::string_view alias,
+                              bool names_clinic, int depth);
+
+core::result<predicate> via_predicate(const catalog::table& t, const catalog::table& rights_of,
+                                      operation op, const scope& s, std::string_view alias,
+                                      bool names_clinic, int depth) {
   if (s.schema == nullptr) return core::internal("rules: scope without a catalog");
   const catalog::table* parent = s.schema->find(t.rule.parent_table);
   if (parent == nullptr || depth > 8)
@@ -79,7 +96,7 @@ core::result<predicate> via_predicate(const catalog::table& t, operation op, con
     if (fk.column == t.rule.column) ref_column = fk.ref_column;
 
   const std::string parent_alias = "\"rr" + std::to_string(depth) + "\"";
-  auto inner = build(*parent, op, s, parent_alias, names_clinic, depth + 1);
+  auto inner = build(*parent, rights_of, op, s, parent_alias, names_clinic, depth + 1);
   if (!inner.ok()) return inner.err();
   // A correlated lookup by the parent's key: cheap for the few rows a filtered read selects,
   // where an IN list would first gather every parent row in reach.
@@ -91,8 +108,9 @@ core::result<predicate> via_predicate(const catalog::table& t, operation op, con
   return p;
 }
 
-core::result<predicate> build(const catalog::table& t, operation op, const scope& s,
-                              std::string_view alias, bool names_clinic, int depth) {
+core::result<predicate> build(const catalog::table& t, const catalog::table& rights_of,
+                              operation op, const scope& s, std::string_view alias,
+                              bool names_clinic, int depth) {
   const bool read = op == operation::read;
   if (!s.signed_in())
     return predicate{t.rule.kind == rule_kind::public_read && read ? "1" : "0", {}};
@@ -116,7 +134,7 @@ core::result<predicate> build(const catalog::table& t, operation op, const scope
       p.sql += ")";
       return p;
     case rule_kind::via:
-      return via_predicate(t, op, s, alias, names_clinic, depth);
+      return via_predicate(t, rights_of, op, s, alias, names_clinic, depth);
     case rule_kind::clinic:
     case rule_kind::root_clinic:
     case rule_kind::service:
@@ -125,7 +143,11 @@ core::result<predicate> build(const catalog::table& t, operation op, const scope
 
   // Feedback is written by members and read by nobody through the table API.
   if (t.name == "clinic_feedback" && read) return predicate{"0", {}};
-  append_in(p, column_ref(alias, t.rule.column), reachable_clinics(t, op, s, names_clinic));
+  auto clinics = reachable_clinics(t, op, s, names_clinic);
+  // Reads answer only rows of clinics where the caller holds a read right for the table;
+  // writes are refused per row instead (after_write), so they answer 42501.
+  if (read) clinics = readable_by_rights(t, rights_of, s, std::move(clinics));
+  append_in(p, column_ref(alias, t.rule.column), clinics);
   if (t.name == "staff_permissions") {
     p.sql = "(" + p.sql + " AND ";
     append(p, staff_permissions_readers(s, alias));
@@ -138,7 +160,7 @@ core::result<predicate> build(const catalog::table& t, operation op, const scope
 
 core::result<predicate> row_predicate(const catalog::table& t, operation op, const scope& s,
                                       std::string_view alias, bool names_clinic) {
-  return build(t, op, s, alias, names_clinic, 0);
+  return build(t, t, op, s, alias, names_clinic, 0);
 }
 
 predicate default_order(const catalog::table& t, const scope& s, std::string_view alias) {

@@ -28,7 +28,10 @@ namespace {
 // mistake them for access.
 constexpr std::string_view memberships_sql =
     "SELECT m.\"clinic_id\", m.\"role\", m.\"is_current\", "
-    "COALESCE(c.\"parent_clinic_id\", c.\"id\"), s.\"id\", p.\"can_read\", p.\"can_edit\" "
+    "COALESCE(c.\"parent_clinic_id\", c.\"id\"), s.\"id\", p.\"can_read\", p.\"can_edit\", "
+    "(SELECT group_concat(r.\"module\" || ':' || r.\"can_read\" || r.\"can_write\" || "
+    "r.\"can_edit\" || r.\"can_delete\", ',') FROM \"staff_permissions\" AS r "
+    "WHERE r.\"staff_id\" = s.\"id\") "
     "FROM \"clinic_members\" AS m "
     "JOIN \"clinics\" AS c ON c.\"id\" = m.\"clinic_id\" "
     "LEFT JOIN \"staff\" AS s ON s.\"user_id\" = m.\"user_id\" AND s.\"clinic_id\" = "
@@ -36,6 +39,26 @@ constexpr std::string_view memberships_sql =
     "LEFT JOIN \"staff_permissions\" AS p ON p.\"staff_id\" = s.\"id\" AND p.\"module\" = 'staff' "
     "WHERE m.\"user_id\" = ? AND (s.\"id\" IS NULL OR s.\"is_active\" = 1) "
     "ORDER BY m.\"created_at\", m.rowid";
+
+// "module:RWED,..." (each flag 0 or 1) as rights; unknown modules are ignored.
+module_rights parse_rights(std::string_view text) {
+  module_rights out;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const auto colon = item.rfind(':');
+    if (colon != std::string_view::npos && item.size() - colon == 5) {
+      if (auto m = module_index(item.substr(0, colon))) {
+        const right order[] = {right::read, right::write, right::edit, right::remove};
+        for (std::size_t i = 0; i < 4; ++i)
+          if (item[colon + 1 + i] == '1') out.grant(*m, order[i]);
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
 
 void add_unique(std::vector<std::string>& list, const std::string& v) {
   if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
@@ -63,6 +86,9 @@ core::result<scope> resolve_scope(store::connection& conn, const catalog::catalo
     if (auto staff = text_of(row[4])) m.staff_id = *staff;
     m.staff_read = truthy(row[5]);
     m.staff_edit = truthy(row[6]);
+    m.rights = parse_rights(text_or_empty(row[7]));
+    m.rights.member = true;
+    m.rights.admin = m.role == "admin";
     if (!current && truthy(row[2])) current = s.memberships.size();
     s.memberships.push_back(std::move(m));
   }

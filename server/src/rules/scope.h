@@ -8,6 +8,7 @@
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "core/result.h"
+#include "rules/module_rights.h"
 #include "store/connection.h"
 
 namespace veltrano::rules {
@@ -21,6 +22,7 @@ struct membership {
   std::optional<std::string> staff_id;
   bool staff_read = false;  // the staff module's read right in this clinic
   bool staff_edit = false;  // the staff module's edit right in this clinic
+  module_rights rights;     // every module's rights in this clinic (admins: all)
 };
 
 // Who is asking and which clinics they reach, resolved once per request.

@@ -14,7 +14,8 @@ namespace veltrano::security {
 
 // Deletes that nothing can undo (patients, case_papers, invoices, invoice_payments) need a
 // grant: a correct master-password check gives its caller one for the checked clinic and its
-// root, valid for grant_seconds. Rows removed by a cascade need none.
+// root, valid for grant_seconds. A guarded row a cascade removes with the deleted one is asked
+// about as if the caller deleted it.
 inline constexpr std::int64_t grant_seconds = 5 * 60;
 
 // True for the tables whose deletes need a grant.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bounded_json.h"
 #include "storage/buckets.h"
 
 namespace veltrano::storage {
@@ -31,8 +32,10 @@ std::pair<std::string, std::string> split_bucket(std::string_view rest) {
 
 core::result<nlohmann::json> json_body(const http::request& req) {
   if (req.body.size() > json_body_limit) return core::payload_too_large();
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
+  auto parsed = core::parse_json(req.body, "The request body must be a JSON object.");
+  if (!parsed.ok()) return parsed.err();
+  nlohmann::json body = std::move(parsed).value();
+  if (!body.is_object()) {
     return core::bad_request("The request body must be a JSON object.");
   }
   return body;

@@ -57,13 +57,13 @@ core::error not_null_error(std::string_view msg) {
               "\" violates not-null constraint"};
 }
 
+}  // namespace
+
 core::error foreign_key_error() {
   return {409, "23503",
           "foreign key violation: the referenced row does not exist, or the row is still "
           "referenced"};
 }
-
-}  // namespace
 
 core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
   const int ext = db != nullptr ? sqlite3_extended_errcode(db) : rc;
@@ -91,6 +91,10 @@ core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
   const int primary = ext & 0xff;
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
     return {503, "503", "The database is busy. Try again."};
+  // SQLite's JSON functions refuse a stored value nested past their depth limit; only the read
+  // that meets it fails.
+  if (msg == "malformed JSON")
+    return {500, "22032", "A stored JSON value is nested too deeply to be read."};
   return core::internal(std::string(context) + ": " + std::string(msg) + " (" +
                         std::to_string(ext) + ")");
 }

@@ -13,4 +13,8 @@ namespace veltrano::store {
 // anything else an internal error whose detail (with `context`) goes to the log only.
 core::error sqlite_error(sqlite3* db, int rc, std::string_view context);
 
+// 23503: a foreign key names no row (or a deleted row is still referenced). The row rules
+// answer the same for a row the writer may not read, so the two cannot be told apart.
+core::error foreign_key_error();
+
 }  // namespace veltrano::store

@@ -180,7 +180,7 @@ TEST_F(privilege_routes, self_promotion_and_foreign_clinic_writes_are_refused) {
       "receptionist");
   EXPECT_EQ(text("SELECT group_concat(role) FROM staff WHERE user_id = ?", {user("nurse")}),
             "receptionist");
-  EXPECT_EQ(text("SELECT count(*) FROM staff_permissions", {}), "0");
+  EXPECT_EQ(text("SELECT count(*) FROM staff_permissions WHERE module = 'staff'", {}), "0");
   EXPECT_EQ(text("SELECT count(*) FROM clinic_members WHERE user_id = ?", {user("other")}), "1");
   EXPECT_EQ(text("SELECT count(*) FROM clinics", {}), "3");
   EXPECT_EQ(text("SELECT group_concat(clinic_id) FROM patients", {}), clinic("A"));
@@ -259,7 +259,9 @@ TEST_F(privilege_routes, links_to_another_clinics_rows) {
     GTEST_SKIP() << "rules: a write's foreign keys to clinic-filed tables are not checked against "
                     "the caller's reach (appointment in B linked to A's patient)";
   }
-  EXPECT_EQ(made.status, 403) << made.body.dump();
+  // Refused as a missing row would be, so the other clinic's ids cannot be probed.
+  EXPECT_EQ(made.status, 409) << made.body.dump();
+  EXPECT_EQ(made.body.value("code", ""), "23503");
 }
 
 }  // namespace

@@ -390,6 +390,9 @@ TEST_F(functions_test, update_staff_changes_a_login_only_where_the_caller_manage
 }
 
 TEST_F(functions_test, create_staff_account_gives_no_more_than_the_caller_holds) {
+  // The caller holds only read and write on staff and patients; drop the world's grants.
+  exec("DELETE FROM staff_permissions WHERE staff_id IN (SELECT id FROM staff WHERE user_id = ?)",
+       {user("nurse")});
   exec(
       "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write) "
       "SELECT id, clinic_id, m.module, 1, 1 FROM staff, (SELECT 'staff' AS module UNION ALL "

@@ -35,11 +35,19 @@ class operations_world : public rules::testing::rules_world {
     svc_ = std::make_unique<rest::service>(
         rest::service{*db_, cat_, verifier_, procedures_, changes_});
     rest::register_routes(router_, *svc_);
-    bob_staff_ = raw_insert("staff", {{"user_id", user("bob")},
-                                      {"clinic_id", clinic("A1")},
-                                      {"name", "Bob"},
-                                      {"role", "receptionist"},
-                                      {"is_active", true}});
+    // rules_world gives bob a staff row holding every right; these tests start him with none.
+    auto r = db_->write([&](store::connection& c) -> core::result<std::string> {
+      auto rows = c.query("SELECT id FROM staff WHERE user_id = ? AND clinic_id = ?",
+                          {user("bob"), clinic("A1")});
+      if (!rows.ok()) return rows.err();
+      if (rows->data.empty()) return core::error{500, "P0002", "bob has no staff row"};
+      const std::string id = std::get<std::string>(rows->data[0][0]);
+      auto gone = c.execute("DELETE FROM staff_permissions WHERE staff_id = ?", {id});
+      if (!gone.ok()) return gone.err();
+      return id;
+    });
+    ASSERT_TRUE(r.ok()) << r.err().message;
+    bob_staff_ = *r;
   }
 
   void grant(const std::string& module, bool read, bool write) {

@@ -60,6 +60,11 @@ class ReportFunctionsTest : public testing::clinic_world {
 };
 
 TEST_F(ReportFunctionsTest, RefusesBadRequestsAndCallersWithoutTheRight) {
+  // The world grants the nurse every module right but staff; this test needs her without reports.
+  exec(
+      "DELETE FROM staff_permissions WHERE module = 'reports' AND staff_id IN "
+      "(SELECT id FROM staff WHERE user_id = ? AND clinic_id = ?)",
+      {user("nurse"), clinic("A")});
   struct case_row {
     const char* who;
     json body;

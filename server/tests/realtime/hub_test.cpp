@@ -44,7 +44,8 @@ class ws_client {
     return !ec;
   }
 
-  void send(const json& frame) { ws_.write(asio::buffer(frame.dump())); }
+  void send(const json& frame) { send_text(frame.dump()); }
+  void send_text(const std::string& text) { ws_.write(asio::buffer(text)); }
 
   // The next frame, or nullopt when the connection ended (or the guard ran out).
   std::optional<json> read() {
@@ -231,6 +232,14 @@ TEST_F(RealtimeHub, RefusesSubscriptionsTheUserMayNotHave) {
   }
   c.send(json{{"type", "nonsense"}});
   EXPECT_EQ((*c.read())["type"], "error");
+  // A frame nested far too deep is refused before it is parsed; the connection stays.
+  c.send_text(std::string(30000, '[') + std::string(30000, ']'));
+  auto deep = c.read();
+  ASSERT_TRUE(deep);
+  EXPECT_EQ((*deep)["type"], "error");
+  EXPECT_EQ((*deep)["message"], "The JSON is nested more than 64 levels deep.");
+  c.send(json{{"type", "ping"}});
+  EXPECT_EQ((*c.read())["type"], "pong");
 
   // None of the refused subscriptions took hold.
   offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));

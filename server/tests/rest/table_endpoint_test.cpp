@@ -80,6 +80,30 @@ TEST_F(TableEndpointTest, filters_with_every_operator) {
   }
 }
 
+// A backslash before `*` or `\` makes it literal, in plain filters and inside `or` groups,
+// so typed search text matches as typed.
+TEST_F(TableEndpointTest, escaped_stars_and_backslashes_match_literally) {
+  patient("A", "50*off", "");
+  patient("A", "50 percent off", "");
+  patient("A", "back\\slash", "");
+  struct tc {
+    std::string query;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"name=ilike.*50*", {"50 percent off", "50*off"}},
+      {"name=ilike.*50\\**", {"50*off"}},
+      {"name=like.50\\**", {"50*off"}},
+      {"name=ilike.*k\\\\s*", {"back\\slash"}},
+      {"or=(name.ilike.\"*0\\\\**\",phone.eq.x)", {"50*off"}},
+      {"or=(name.ilike.\"*k\\\\\\\\s*\")", {"back\\slash"}},
+  };
+  for (const auto& c : cases) {
+    auto r = call("GET", "/rest/v1/patients?select=name&order=name&" + c.query, "alice");
+    ASSERT_EQ(r.status, 200) << c.query << ": " << r.body;
+    EXPECT_EQ(names(r), c.want) << c.query;
+  }
+}
+
 TEST_F(TableEndpointTest, orders_limits_and_counts) {
   patient("A", "Zed", "");
   raw("UPDATE patients SET age = 40 WHERE name = 'Zed'");

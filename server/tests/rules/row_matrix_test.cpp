@@ -7,6 +7,7 @@
 
 #include "rules/row_rules.h"
 #include "rules/rules_world.h"
+#include "rules/write_policy.h"
 
 namespace veltrano::rules::testing {
 namespace {
@@ -56,6 +57,12 @@ const char* op_name(operation op, bool names_clinic) {
 // that clinic; and builds the rows the insert cases send.
 class RowMatrixTest : public rules_world {
  protected:
+  void SetUp() override {
+    rules_world::SetUp();
+    staff_with_rights("dave", "A");
+    staff_with_rights("dave", "B");
+  }
+
   json value_for(const catalog::column& c) {
     const int n = ++counter_;
     if (c.name == "role") return "receptionist";
@@ -241,7 +248,11 @@ TEST_F(RowMatrixTest, InsertsIntoAnotherGroupAreRefusedOnEveryTable) {
     if (t.name == "ledger_entries") row["invoice_id"] = seed("invoices", "B");
     auto r = insert_as(alice, t.name, row);
     ASSERT_FALSE(r.ok()) << t.name << " accepted " << row.dump();
-    EXPECT_EQ(r.err().code, "42501") << t.name << ": " << r.err().message;
+    // A row filed under B is refused by its clinic; a child of a B row names a parent out of
+    // reach, which answers as a missing one.
+    const bool child = t.rule.kind == rule_kind::via || t.name == "ledger_entries" ||
+                       t.name == "vendor_transactions" || t.name == "privilege_coupons";
+    EXPECT_EQ(r.err().code, child ? "23503" : "42501") << t.name << ": " << r.err().message;
     ++checked;
   }
   EXPECT_GT(checked, 40);
@@ -275,6 +286,62 @@ TEST_F(RowMatrixTest, InsertsWithoutClinicAreFiledUnderTheCurrentClinicOrItsRoot
     ++inserted;
   }
   EXPECT_GT(inserted, 35);
+}
+
+// Every foreign key of the catalog: naming another clinic's row answers exactly what naming no
+// row at all answers (23503), on insert and on update; bob at the branch names his root's rows.
+TEST_F(RowMatrixTest, ForeignKeysNameOnlyRowsWithinReach) {
+  const scope bob = scope_of("bob");
+  const std::set<std::string> privileged{"clinics",           "clinic_members",  "staff",
+                                         "staff_permissions", "clinic_settings", "attendance"};
+  auto parent_label = [](const catalog::table& parent) {
+    return std::string(parent.rule.kind == rule_kind::root_clinic ? "A" : "A1");
+  };
+  const std::string missing = "00000000-0000-4000-8000-0000000000ff";
+  int checked = 0;
+  for (const auto& t : cat_.tables()) {
+    if (t.rule.kind == rule_kind::internal || t.rule.kind == rule_kind::service ||
+        privileged.count(t.name) > 0)
+      continue;
+    for (const auto& fk : t.fks) {
+      const catalog::table* ref = table_ptr(fk.ref_table);
+      // No client writes a [server] column, so it names nothing a client could probe.
+      if (fk.ref_table == "clinics" || fk.ref_table == "users" ||
+          ref->rule.kind == rule_kind::internal || t.find(fk.column)->server_only)
+        continue;
+      const std::string what = t.name + "." + fk.column;
+      const json row = row_for(t, parent_label, false);
+      json foreign = row, nowhere = row;
+      foreign[fk.column] = seed(fk.ref_table, "B");
+      nowhere[fk.column] = missing;
+      auto a = insert_as(bob, t.name, foreign);
+      auto b = insert_as(bob, t.name, nowhere);
+      ASSERT_FALSE(a.ok()) << what << " accepted another clinic's row";
+      ASSERT_FALSE(b.ok()) << what;
+      EXPECT_EQ(a.err().code, "23503") << what << ": " << a.err().message;
+      EXPECT_EQ(a.err().to_json(), b.err().to_json()) << what;
+
+      auto own = insert_as(bob, t.name, row);
+      ASSERT_TRUE(own.ok()) << what << ": " << own.err().message;
+      if (client_may(t, operation::update)) {
+        const std::string id = own->at("id");
+        auto moved = update_as(bob, t.name, id, {{fk.column, seed(fk.ref_table, "B")}});
+        auto lost = update_as(bob, t.name, id, {{fk.column, missing}});
+        // A column no update may name is refused alike for every value; else out of reach
+        // answers as missing.
+        auto kept = update_as(bob, t.name, id, {{fk.column, own->at(fk.column)}});
+        ASSERT_FALSE(moved.ok()) << what << " re-pointed at another clinic's row";
+        ASSERT_FALSE(lost.ok()) << what;
+        EXPECT_EQ(moved.err().to_json(), lost.err().to_json()) << what;
+        if (kept.ok())
+          EXPECT_EQ(moved.err().code, "23503") << what;
+        else
+          EXPECT_EQ(moved.err().to_json(), kept.err().to_json()) << what;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
 }
 
 TEST_F(RowMatrixTest, ReadsNamingNoClinicListTheCurrentClinicFirstThenItsRoot) {

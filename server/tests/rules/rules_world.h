@@ -58,6 +58,7 @@ class rules_world : public ::testing::Test {
                          {"name", "Erin"},
                          {"role", "receptionist"},
                          {"is_active", false}});
+    staff_with_rights("bob", "A1");
   }
 
   const catalog::table& table(const std::string& name) const {
@@ -77,6 +78,26 @@ class rules_world : public ::testing::Test {
                                                          {"is_current", current}});
     memberships_[who + "@" + where] = id;
     return id;
+  }
+
+  // An active staff row of `who` at `where` holding every module right but the staff module's,
+  // so the row rules alone decide what the member reaches.
+  std::string staff_with_rights(const std::string& who, const std::string& where) {
+    const std::string staff = raw_insert("staff", {{"user_id", users_.at(who)},
+                                                   {"clinic_id", clinics_.at(where)},
+                                                   {"name", who},
+                                                   {"role", "receptionist"}});
+    for (auto module : permission_modules) {
+      if (module == "staff") continue;
+      raw_insert("staff_permissions", {{"staff_id", staff},
+                                       {"clinic_id", clinics_.at(where)},
+                                       {"module", std::string(module)},
+                                       {"can_read", true},
+                                       {"can_write", true},
+                                       {"can_edit", true},
+                                       {"can_delete", true}});
+    }
+    return staff;
   }
 
   std::string membership(const std::string& who, const std::string& where) {

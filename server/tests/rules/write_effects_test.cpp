@@ -38,10 +38,10 @@ TEST_F(WriteEffectsTest, VendorBalanceMovesOnlyWithItsTransactions) {
   EXPECT_EQ(code_of(update_as(bob, "vendor_transactions", bill->at("id"), {{"amount", 1}})),
             "42501");
   EXPECT_EQ(code_of(remove_as(bob, "vendor_transactions", bill->at("id"))), "42501");
-  // Another group's vendor takes no transactions from this one.
+  // Another group's vendor takes no transactions from this one: it answers as a missing vendor.
   EXPECT_EQ(code_of(insert_as(scope_of("carol"), "vendor_transactions",
                               {{"vendor_id", id}, {"direction", "bill"}, {"amount", 1}})),
-            "42501");
+            "23503");
   EXPECT_DOUBLE_EQ(raw_get("vendors", id)["amount_owed"].get<double>(), 300.5);
 }
 
@@ -68,7 +68,7 @@ TEST_F(WriteEffectsTest, LedgerClinicIsStampedFromTheInvoiceElseTheRoot) {
   const std::string foreign_invoice = raw_insert("invoices", {{"clinic_id", clinic("B")},
                                                               {"patient_id", foreign_patient},
                                                               {"invoice_number", "INV-2024-0002"}});
-  EXPECT_EQ(code_of(insert_as(bob, "ledger_entries", {{"invoice_id", foreign_invoice}})), "42501");
+  EXPECT_EQ(code_of(insert_as(bob, "ledger_entries", {{"invoice_id", foreign_invoice}})), "23503");
 }
 
 TEST_F(WriteEffectsTest, ClinicColumnIsFixedOnceInserted) {
@@ -81,12 +81,12 @@ TEST_F(WriteEffectsTest, ClinicColumnIsFixedOnceInserted) {
   EXPECT_EQ(code_of(update_as(alice, "patients", p->at("id"), {{"clinic_id", clinic("A1")}})),
             "42501");
   EXPECT_EQ(raw_get("patients", p->at("id"))["clinic_id"], clinic("A"));
-  // A child cannot be moved under a parent of another group.
+  // A child cannot be moved under a parent of another group (answered as a missing parent).
   auto xray = insert_as(alice, "patient_xrays", {{"patient_id", p->at("id")}, {"file_url", "u"}});
   ASSERT_TRUE(xray.ok());
   const std::string foreign = raw_insert("patients", {{"clinic_id", clinic("B")}, {"name", "Q"}});
   EXPECT_EQ(code_of(update_as(alice, "patient_xrays", xray->at("id"), {{"patient_id", foreign}})),
-            "42501");
+            "23503");
 }
 
 TEST_F(WriteEffectsTest, ServerColumnsAreRefusedAndStampedColumnsReplaced) {

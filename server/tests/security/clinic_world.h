@@ -91,10 +91,26 @@ class clinic_world : public ::testing::Test {
                      bool current, bool active = true) {
     exec("INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, ?, ?)",
          {clinics_.at(where), users_.at(who), role, std::int64_t{current ? 1 : 0}});
-    return insert(
+    const std::string staff = insert(
         "INSERT INTO staff (user_id, clinic_id, name, role, is_active) VALUES (?, ?, ?, ?, ?) "
         "RETURNING id",
         {users_.at(who), clinics_.at(where), who, role, std::int64_t{active ? 1 : 0}});
+    // Staff hold every module right but the staff module's, so the row rules and privilege
+    // rules decide these tests; tests of module rights set their own.
+    if (role != "admin")
+      exec(
+          "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write, "
+          "can_edit, can_delete) SELECT ?, ?, value, 1, 1, 1, 1 FROM json_each(?) "
+          "WHERE value <> 'staff'",
+          {staff, clinics_.at(where), every_module()});
+    return staff;
+  }
+
+  static std::string every_module() {
+    std::string list = "[";
+    for (auto m : rules::permission_modules)
+      list += (list.size() > 1 ? ",\"" : "\"") + std::string(m) + "\"";
+    return list + "]";
   }
 
   std::string insert(const std::string& sql, const std::vector<store::value>& params) {

@@ -68,12 +68,11 @@ export function encodeOrGroup(conditions: readonly FilterCondition[]): string {
 }
 
 /**
- * A `like`/`ilike` pattern that matches the text anywhere. The protocol has no escape for
- * its wildcard, so a `*` typed by a user stays a wildcard: it can widen the match but never
- * alter the filter's structure.
+ * A `like`/`ilike` pattern that matches the text anywhere, every typed character as itself:
+ * `\` and `*` are escaped with a backslash, so a typed `*` is no wildcard.
  */
 export function containsPattern(text: string): string {
-  return `*${text}*`;
+  return `*${text.replace(/[\\*]/g, (c) => `\\${c}`)}*`;
 }
 
 const COLUMN_NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;

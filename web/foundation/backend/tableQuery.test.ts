@@ -56,6 +56,15 @@ describe('filter encoding', () => {
     ]);
   });
 
+  it.each([
+    ['plain text', 'ram', '*ram*'],
+    ['a typed wildcard', 'a*b', '*a\\*b*'],
+    ['a typed backslash', 'a\\b', '*a\\\\b*'],
+    ['a backslash before a star', '\\*', '*\\\\\\**'],
+  ])('makes a contains pattern of %s that matches it literally', (_name, typed, pattern) => {
+    expect(containsPattern(typed)).toBe(pattern);
+  });
+
   it('survives query-string characters in values', () => {
     const { request } = queryOf((q) => q.eq('name', 'a&b=c#d+e%'));
     expect(new URL(request.url).searchParams.get('name')).toBe('eq.a&b=c#d+e%');
