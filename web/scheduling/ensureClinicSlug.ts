@@ -1,13 +1,15 @@
 import { backendClient } from '../foundation/backend/backendClient';
 
-/** The clinic's name as a booking-link slug: lower case, runs of other characters as "-". */
-export function slugFromName(name: string): string {
-  const slug = name
+/**
+ * A text as a booking-link slug: lower case, every run of characters other than a to z and
+ * 0 to 9 as one "-", none at either end; so it is always safe in "/book/<slug>".
+ */
+export function slugify(text: string): string {
+  return text
     .toLowerCase()
     .trim()
     .replace(/[^a-z0-9]+/g, '-')
     .replace(/^-+|-+$/g, '');
-  return slug || 'clinic';
 }
 
 /**
@@ -24,7 +26,7 @@ export async function ensureClinicSlug(clinicId: string): Promise<string> {
   if (error) console.error('Could not read the clinic for its booking link:', error.message);
   if (!clinic) return '';
   if (clinic.slug) return clinic.slug;
-  const base = slugFromName(clinic.name ?? '');
+  const base = slugify(clinic.name ?? '') || 'clinic';
   for (const slug of [base, `${base}-${clinicId.slice(0, 6)}`]) {
     // Asking for the row back tells a stored slug from an update that reached no row.
     const stored = await backendClient

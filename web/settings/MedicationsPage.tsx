@@ -1,0 +1,384 @@
+import { Layers, Pencil, Pill, Plus, Search, Trash2 } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { backendClient } from '../foundation/backend/backendClient';
+import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { usePermissions } from '../foundation/permissions/usePermissions';
+import { useConfirm } from '../foundation/ui/ConfirmProvider';
+import { PageHeader } from '../foundation/ui/PageHeader';
+import { Spinner } from '../foundation/ui/Spinner';
+import { MedicationDialog } from './MedicationDialog';
+import {
+  EMPTY_MEDICATION_FORM,
+  formFromMedication,
+  groupMedications,
+  MEDICATION_CATEGORIES,
+  setItemLine,
+  type MedicationColumns,
+  type MedicationRow,
+  type PrescriptionSetItem,
+  type PrescriptionSetRow,
+} from './medicationForm';
+import { PrescriptionSetDialog } from './PrescriptionSetDialog';
+import { ErrorBox, INPUT_CLASS } from './SettingsCard';
+
+type Tab = 'medications' | 'sets';
+type Dialog = { kind: 'add' } | { kind: 'edit'; row: MedicationRow } | { kind: 'set' } | null;
+
+function useNamedRows<T>(table: string) {
+  const [rows, setRows] = useState<T[]>([]);
+  const [loading, setLoading] = useState(true);
+  const latest = useRef(0);
+  const load = useCallback(async () => {
+    const ticket = ++latest.current;
+    setLoading(true);
+    const { data, error } = await backendClient.from<T>(table).select('*').order('name');
+    if (ticket !== latest.current) return;
+    if (error) console.error(`Could not read ${table}:`, error.message);
+    setRows(data ?? []);
+    setLoading(false);
+  }, [table]);
+  useEffect(() => {
+    void load();
+  }, [load]);
+  return { rows, loading, load };
+}
+
+const tabClass = (active: boolean) =>
+  `-mb-px inline-flex items-center gap-2 border-b-2 px-4 py-2 text-sm font-medium ${
+    active
+      ? 'border-brand-600 text-brand-700 dark:text-brand-200'
+      : 'border-transparent text-ink-muted dark:text-gray-400 hover:text-ink'
+  }`;
+
+/** The clinic's drug catalogue and its prescription sets. */
+export function MedicationsPage() {
+  const { clinicId } = useCurrentClinic();
+  const { can } = usePermissions();
+  const confirm = useConfirm();
+  const catalogue = useNamedRows<MedicationRow>('medication_pricing');
+  const sets = useNamedRows<PrescriptionSetRow>('prescription_sets');
+  const [tab, setTab] = useState<Tab>('medications');
+  const [search, setSearch] = useState('');
+  const [filter, setFilter] = useState('All');
+  const [error, setError] = useState<string | null>(null);
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const [dialogError, setDialogError] = useState<string | null>(null);
+  const [dialogCount, setDialogCount] = useState(0);
+
+  const groups = useMemo(
+    () => groupMedications(catalogue.rows, search, filter),
+    [catalogue.rows, search, filter],
+  );
+
+  const open = (next: Dialog) => {
+    setDialogError(null);
+    setDialogCount((count) => count + 1);
+    setDialog(next);
+  };
+  const close = () => {
+    setDialog(null);
+    setDialogError(null);
+  };
+
+  const addDrug = async (columns: MedicationColumns) => {
+    setDialogError(null);
+    const { error: insertError } = await backendClient
+      .from('medication_pricing')
+      .insert({ ...columns, clinic_id: clinicId });
+    if (insertError) {
+      setDialogError(insertError.message);
+      setError(insertError.message);
+      return;
+    }
+    close();
+    await catalogue.load();
+  };
+
+  const editDrug = async (id: string, columns: MedicationColumns) => {
+    setDialogError(null);
+    const { error: updateError } = await backendClient
+      .from('medication_pricing')
+      .update(columns)
+      .eq('id', id);
+    if (updateError) return setDialogError(updateError.message);
+    close();
+    await catalogue.load();
+  };
+
+  const deleteDrug = async (row: MedicationRow) => {
+    if (!(await confirm('Delete this medication?', { confirmLabel: 'Delete' }))) return;
+    setError(null);
+    const { error: deleteError } = await backendClient
+      .from('medication_pricing')
+      .delete()
+      .eq('id', row.id);
+    if (deleteError) return setError(deleteError.message);
+    await catalogue.load();
+  };
+
+  const saveSet = async (name: string, items: PrescriptionSetItem[]) => {
+    const { error: insertError } = await backendClient
+      .from('prescription_sets')
+      .insert({ name, items, clinic_id: clinicId });
+    if (insertError) {
+      console.error('Could not save the prescription set:', insertError.message);
+      return false;
+    }
+    close();
+    await sets.load();
+    return true;
+  };
+
+  const deleteSet = async (set: PrescriptionSetRow) => {
+    if (!(await confirm('Delete this prescription set?', { confirmLabel: 'Delete' }))) return;
+    const { error: deleteError } = await backendClient
+      .from('prescription_sets')
+      .delete()
+      .eq('id', set.id);
+    if (deleteError) console.error('Could not delete the prescription set:', deleteError.message);
+    await sets.load();
+  };
+
+  const mayWrite = can('staff', 'write');
+  const accent =
+    'inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700';
+
+  return (
+    <div>
+      <PageHeader
+        title="Medications"
+        subtitle="The drugs you prescribe, and the sets you apply in one tap on a case paper."
+      />
+      <div
+        role="tablist"
+        aria-label="Medications"
+        className="mb-6 flex gap-1 border-b border-gray-200 dark:border-gray-700"
+      >
+        <button
+          type="button"
+          role="tab"
+          aria-selected={tab === 'medications'}
+          onClick={() => setTab('medications')}
+          className={tabClass(tab === 'medications')}
+        >
+          <Pill aria-hidden="true" className="h-4 w-4" /> Medications
+        </button>
+        <button
+          type="button"
+          role="tab"
+          aria-selected={tab === 'sets'}
+          onClick={() => setTab('sets')}
+          className={tabClass(tab === 'sets')}
+        >
+          <Layers aria-hidden="true" className="h-4 w-4" /> Prescription Sets
+        </button>
+      </div>
+      {tab === 'medications' ? (
+        <>
+          <div className="mb-4 flex flex-wrap items-center gap-2">
+            <div className="relative min-w-56 flex-1">
+              <Search
+                aria-hidden="true"
+                className="absolute top-1/2 left-3 h-4 w-4 -translate-y-1/2 text-gray-400"
+              />
+              <input
+                type="search"
+                value={search}
+                placeholder="Search medications..."
+                onChange={(event) => setSearch(event.target.value)}
+                className={`${INPUT_CLASS} pl-9`}
+              />
+            </div>
+            {mayWrite && (
+              <button type="button" onClick={() => open({ kind: 'add' })} className={accent}>
+                <Plus aria-hidden="true" className="h-4 w-4" /> Add medication
+              </button>
+            )}
+          </div>
+          {error && <ErrorBox message={error} onClose={() => setError(null)} />}
+          <div className="mb-4 flex flex-wrap gap-2">
+            {['All', ...MEDICATION_CATEGORIES].map((category) => (
+              <button
+                key={category}
+                type="button"
+                aria-pressed={filter === category}
+                onClick={() => setFilter(category)}
+                className={`rounded-full px-3 py-1 text-sm ${
+                  filter === category
+                    ? 'bg-brand-900 text-white'
+                    : 'bg-gray-100 dark:bg-gray-800 text-ink dark:text-gray-100 hover:bg-gray-200'
+                }`}
+              >
+                {category}
+              </button>
+            ))}
+          </div>
+          {catalogue.loading ? (
+            <div className="flex justify-center py-10">
+              <Spinner className="h-6 w-6" />
+            </div>
+          ) : groups.length === 0 ? (
+            <p className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
+              No medications found
+            </p>
+          ) : (
+            <div className="flex flex-col gap-4">
+              {groups.map((group) => (
+                <section
+                  key={group.category}
+                  aria-label={group.category}
+                  className="overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900"
+                >
+                  <h2 className="flex items-center gap-2 px-4 py-2 text-sm font-semibold text-ink dark:text-gray-100">
+                    {group.category}
+                    <span className="rounded-full bg-gray-100 dark:bg-gray-800 px-2 py-0.5 text-xs font-normal text-ink-muted dark:text-gray-400">
+                      {group.rows.length} {group.rows.length === 1 ? 'item' : 'items'}
+                    </span>
+                  </h2>
+                  <table className="w-full text-left text-sm">
+                    <thead className="bg-brand-900 text-white">
+                      <tr>
+                        <th className="px-4 py-2 font-medium">Name</th>
+                        <th className="px-4 py-2 font-medium">Dosage</th>
+                        <th className="px-4 py-2 font-medium">Duration</th>
+                        <th className="w-24 px-4 py-2 font-medium">Actions</th>
+                      </tr>
+                    </thead>
+                    <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+                      {group.rows.map((row) => (
+                        <tr key={row.id}>
+                          <td className="px-4 py-2 text-ink dark:text-gray-100">{row.name}</td>
+                          <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
+                            {row.dosage || '—'}
+                          </td>
+                          <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
+                            {row.duration || '—'}
+                          </td>
+                          <td className="px-4 py-2">
+                            <span className="flex gap-1">
+                              {can('staff', 'edit') && (
+                                <button
+                                  type="button"
+                                  aria-label={`Edit ${row.name}`}
+                                  onClick={() => open({ kind: 'edit', row })}
+                                  className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
+                                >
+                                  <Pencil aria-hidden="true" className="h-4 w-4" />
+                                </button>
+                              )}
+                              {can('staff', 'delete') && (
+                                <button
+                                  type="button"
+                                  aria-label={`Delete ${row.name}`}
+                                  onClick={() => void deleteDrug(row)}
+                                  className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                                >
+                                  <Trash2 aria-hidden="true" className="h-4 w-4" />
+                                </button>
+                              )}
+                            </span>
+                          </td>
+                        </tr>
+                      ))}
+                    </tbody>
+                  </table>
+                </section>
+              ))}
+            </div>
+          )}
+        </>
+      ) : (
+        <>
+          {mayWrite && (
+            <div className="mb-4">
+              <button type="button" onClick={() => open({ kind: 'set' })} className={accent}>
+                <Plus aria-hidden="true" className="h-4 w-4" /> New set
+              </button>
+            </div>
+          )}
+          {sets.loading ? (
+            <div className="flex justify-center py-10">
+              <Spinner className="h-6 w-6" />
+            </div>
+          ) : sets.rows.length === 0 ? (
+            <div className="rounded-xl border-2 border-dashed border-gray-300 dark:border-gray-600 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
+              No sets yet. Group medications you prescribe together.{' '}
+              {mayWrite && (
+                <button
+                  type="button"
+                  onClick={() => open({ kind: 'set' })}
+                  className="font-medium text-brand-700 dark:text-brand-200 hover:underline"
+                >
+                  + New set
+                </button>
+              )}
+            </div>
+          ) : (
+            <div className="grid gap-4 md:grid-cols-2">
+              {sets.rows.map((set) => (
+                <section
+                  key={set.id}
+                  aria-label={set.name}
+                  className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-4"
+                >
+                  <div className="mb-2 flex items-center justify-between">
+                    <h2 className="text-sm font-semibold text-ink dark:text-gray-100">
+                      {set.name}
+                    </h2>
+                    {can('staff', 'delete') && (
+                      <button
+                        type="button"
+                        aria-label={`Delete ${set.name}`}
+                        onClick={() => void deleteSet(set)}
+                        className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                      >
+                        <Trash2 aria-hidden="true" className="h-4 w-4" />
+                      </button>
+                    )}
+                  </div>
+                  <ul className="flex flex-col gap-1 text-sm text-ink-muted dark:text-gray-400">
+                    {(set.items ?? []).map((item) => (
+                      <li key={item.medication_id}>{setItemLine(item)}</li>
+                    ))}
+                  </ul>
+                </section>
+              ))}
+            </div>
+          )}
+        </>
+      )}
+      {dialog?.kind === 'add' && (
+        <MedicationDialog
+          key={dialogCount}
+          title="Add Medication"
+          submitLabel="Add Medication"
+          initial={EMPTY_MEDICATION_FORM}
+          error={dialogError}
+          onClose={close}
+          onError={setDialogError}
+          onSubmit={addDrug}
+        />
+      )}
+      {dialog?.kind === 'edit' && (
+        <MedicationDialog
+          key={dialogCount}
+          title="Edit Medication"
+          submitLabel="Save Changes"
+          initial={formFromMedication(dialog.row)}
+          error={dialogError}
+          onClose={close}
+          onError={setDialogError}
+          onSubmit={(columns) => editDrug(dialog.row.id, columns)}
+        />
+      )}
+      {dialog?.kind === 'set' && (
+        <PrescriptionSetDialog
+          key={dialogCount}
+          catalogue={catalogue.rows}
+          onClose={close}
+          onSave={saveSet}
+        />
+      )}
+    </div>
+  );
+}
