@@ -1,5 +1,6 @@
 import { ChevronDown, ChevronRight, Monitor } from 'lucide-react';
 import { useEffect, useRef, useState, type ComponentType } from 'react';
+import { TemplatesEditorPage } from '../documents/TemplatesEditorPage';
 import { SecurityPage } from '../foundation/securityPage/SecurityPage';
 import type { SettingsSection } from '../foundation/shell/appPaths';
 import type { ControlCenterProps } from '../foundation/shell/pageProps';
@@ -73,7 +74,9 @@ const SECTION_PAGES: Readonly<Record<SettingsSection, ComponentType<SectionProps
   treatments: TreatmentsPricingPage,
   offers: () => <SectionPlaceholder title="Coupons & Offers" />,
   medications: MedicationsPage,
-  print_layout: () => <SectionPlaceholder title="Templates Editor" />,
+  print_layout: ({ showSection }) => (
+    <TemplatesEditorPage onOpenClinicDetails={() => showSection('clinic_details')} />
+  ),
   notifications: () => <SectionPlaceholder title="Notifications" />,
   verification: SecurityPage,
   integrations: () => <SectionPlaceholder title="Integrations" />,
