@@ -40,7 +40,7 @@ export function LayoutChooser({
         role="dialog"
         aria-modal="true"
         aria-label="Choose a layout"
-        className="relative w-full max-w-5xl rounded-2xl bg-white p-6 shadow-xl dark:bg-slate-900"
+        className="relative w-full max-w-[74rem] rounded-2xl bg-white p-6 shadow-xl dark:bg-slate-900"
       >
         <div className="mb-4 flex items-start justify-between gap-4">
           <div>
@@ -71,13 +71,13 @@ export function LayoutChooser({
             {message}
           </p>
         ) : null}
-        <div className="grid gap-5 sm:grid-cols-2 lg:grid-cols-4">
+        <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
           {layouts.map((layout) => {
             const inUse = layout.id === current;
             return (
               <div
                 key={layout.id}
-                className="flex flex-col rounded-xl border border-gray-200 p-3 dark:border-gray-700"
+                className="flex flex-col rounded-xl border border-gray-200 p-2 dark:border-gray-700"
               >
                 <div className="relative mx-auto aspect-[210/297] w-full max-w-[254px] overflow-hidden rounded border border-gray-100 bg-white">
                   <div

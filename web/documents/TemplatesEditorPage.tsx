@@ -257,8 +257,8 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
         </div>
       </div>
 
-      <div className="no-print grid gap-6 lg:grid-cols-[22rem_1fr]">
-        <div className="space-y-5 lg:max-h-[calc(100vh-12rem)] lg:overflow-y-auto lg:pr-2">
+      <div className="no-print grid gap-6 2xl:grid-cols-[22rem_1fr]">
+        <div className="space-y-5 2xl:max-h-[calc(100vh-12rem)] 2xl:overflow-y-auto 2xl:pr-2">
           <div>
             <label
               className="text-sm font-medium text-gray-700 dark:text-gray-300"
