@@ -189,7 +189,7 @@ describe('PaperDocument resolves the values', () => {
     ],
     [
       'a layout without a body as classic',
-      { template: { invoiceLayout: 'corporate' } },
+      { template: { invoiceLayout: 'no_such_layout' } },
       ({ sheet }) => {
         expect(sheet.className).toBe('clinic-paper');
         expect(sheet.querySelector('.paper-table')).not.toBeNull();

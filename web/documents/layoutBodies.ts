@@ -1,4 +1,14 @@
 import type { ComponentType } from 'react';
+import {
+  BoldInvoiceLayout,
+  CorporateInvoiceLayout,
+  MinimalMonoInvoiceLayout,
+} from './InvoiceLayoutBodies';
+import {
+  CompactPrescriptionLayout,
+  LetterheadPrescriptionLayout,
+  MinimalPrescriptionLayout,
+} from './PrescriptionLayoutBodies';
 import type { InvoiceTotals } from './invoiceTotals';
 import type { InvoiceDoc, PrescriptionDoc } from './paperTypes';
 
@@ -44,8 +54,16 @@ export interface PrescriptionLayoutProps {
  */
 export const INVOICE_LAYOUT_BODIES: Readonly<
   Partial<Record<string, ComponentType<InvoiceLayoutProps>>>
-> = {};
+> = {
+  bold: BoldInvoiceLayout,
+  corporate: CorporateInvoiceLayout,
+  minimal_mono: MinimalMonoInvoiceLayout,
+};
 
 export const PRESCRIPTION_LAYOUT_BODIES: Readonly<
   Partial<Record<string, ComponentType<PrescriptionLayoutProps>>>
-> = {};
+> = {
+  compact: CompactPrescriptionLayout,
+  letterhead: LetterheadPrescriptionLayout,
+  minimal: MinimalPrescriptionLayout,
+};

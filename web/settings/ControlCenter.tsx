@@ -1,5 +1,6 @@
 import { ChevronDown, ChevronRight, Monitor } from 'lucide-react';
 import { useEffect, useRef, useState, type ComponentType } from 'react';
+import { TemplatesEditorPage } from '../documents/TemplatesEditorPage';
 import { SecurityPage } from '../foundation/securityPage/SecurityPage';
 import type { SettingsSection } from '../foundation/shell/appPaths';
 import type { ControlCenterProps } from '../foundation/shell/pageProps';
@@ -22,7 +23,6 @@ import type { MasterListKey } from './masterListTables';
 import { IntegrationsPage } from './integrations/IntegrationsPage';
 import { MedicationsPage } from './MedicationsPage';
 import { NotificationsSettings } from './notifications/NotificationsSettings';
-import { SectionPlaceholder } from './SectionPlaceholder';
 import { SetupRing } from './SetupRing';
 import { StaffSection } from './StaffSection';
 import { TreatmentsPricingPage } from './TreatmentsPricingPage';
@@ -76,7 +76,9 @@ const SECTION_PAGES: Readonly<Record<SettingsSection, ComponentType<SectionProps
   treatments: TreatmentsPricingPage,
   offers: CouponsOffersPage,
   medications: MedicationsPage,
-  print_layout: () => <SectionPlaceholder title="Templates Editor" />,
+  print_layout: ({ showSection }) => (
+    <TemplatesEditorPage onOpenClinicDetails={() => showSection('clinic_details')} />
+  ),
   notifications: NotificationsSettings,
   verification: SecurityPage,
   integrations: IntegrationsPage,
