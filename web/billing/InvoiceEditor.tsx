@@ -274,7 +274,6 @@ export function InvoiceEditor({
     setChosen(initialPatient);
     void createDraft(initialPatient, null);
     // The patient is followed by its id, so a fresh object of the same patient is no change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, invoiceId, initialPatientId, openPayment, rootClinicId]);
 
   useEffect(() => {
