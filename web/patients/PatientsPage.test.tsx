@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
@@ -10,9 +10,19 @@ const data = vi.hoisted(() => ({
   readCasePapers: vi.fn(),
   deletePatientRow: vi.fn(),
 }));
+const profile = vi.hoisted(() => ({
+  loadCasePapers: vi.fn(),
+  loadImaging: vi.fn(),
+  loadPatientDocuments: vi.fn(),
+  loadPatientInvoices: vi.fn(),
+  loadPatientPrescriptions: vi.fn(),
+  loadPatientConsentLinks: vi.fn(),
+  deleteCasePaperRow: vi.fn(),
+}));
 const rights = vi.hoisted(() => ({ granted: new Set<string>() }));
 
 vi.mock('./patientData', () => data);
+vi.mock('./profileData', () => profile);
 vi.mock('../foundation/backend/backendClient', () => ({ backendClient: {} }));
 // The page is tested for what it hands the workspace, not for the workspace's own reads.
 vi.mock('../clinical/CasePaperWorkspace', () => ({
@@ -70,6 +80,7 @@ beforeEach(() => {
   data.readClinicPatients.mockResolvedValue({ data: PATIENTS, error: null });
   data.readBranchAppointments.mockResolvedValue({ data: [], error: null });
   data.readCasePapers.mockResolvedValue({ data: [{ id: 'c1' }, { id: 'c2' }], error: null });
+  for (const read of Object.values(profile)) read.mockResolvedValue({ data: [], error: null });
   rights.granted = new Set(['patients:read', 'patients:write', 'patients:edit']);
 });
 
@@ -141,5 +152,60 @@ describe('PatientsPage', () => {
     fireEvent.mouseUp(window);
     fireEvent.mouseMove(window, { clientX: 900 });
     expect(contactCol().style.width).toBe('70px');
+  });
+
+  it("drops a patient's answers that arrive after another patient was opened", async () => {
+    const pending = new Map<string, ((answer: unknown) => void)[]>();
+    const deferred = (patientId: string) =>
+      new Promise((resolve) =>
+        pending.set(patientId, [...(pending.get(patientId) ?? []), resolve]),
+      );
+    const loaders = Object.entries(profile).filter(([name]) => name.startsWith('load'));
+    for (const [, read] of loaders) read.mockImplementation(deferred);
+    const { given, view } = renderPage();
+    const showPatient = (id: string) =>
+      view.rerender(
+        <ToastProvider>
+          <PatientsPage {...given} urlPatientId={id} />
+        </ToastProvider>,
+      );
+    showPatient('p1');
+    await screen.findByRole('heading', { name: 'Asha Rao' });
+    showPatient('p2');
+    await screen.findByRole('heading', { name: 'Bala Iyer' });
+    fireEvent.click(screen.getByRole('tab', { name: 'Billing' }));
+    const rowsOf = (who: string) => ({
+      invoices: [
+        {
+          id: `i-${who}`,
+          invoice_number: `INV-${who}`,
+          total_amount: 900,
+          paid_amount: 0,
+          status: 'pending',
+          created_at: '2025-01-02T10:00:00Z',
+        },
+      ],
+    });
+    // A's six reads answer only now, after B is shown.
+    await act(async () => {
+      for (const resolve of pending.get('p1') ?? [])
+        resolve({ data: rowsOf('A').invoices, error: null });
+    });
+    expect(screen.queryByText('INV-A')).toBeNull();
+    await act(async () => {
+      for (const resolve of pending.get('p2') ?? [])
+        resolve({ data: rowsOf('B').invoices, error: null });
+    });
+    expect(await screen.findByRole('cell', { name: 'INV-B' })).toBeInTheDocument();
+    expect(screen.queryByText('INV-A')).toBeNull();
+  });
+
+  it('gives an empty list for a failed read, with no message', async () => {
+    profile.loadPatientInvoices.mockResolvedValue({ data: null, error: { message: 'denied' } });
+    renderPage({ urlPatientId: 'p1' });
+    await screen.findByRole('heading', { name: 'Asha Rao' });
+    fireEvent.click(screen.getByRole('tab', { name: 'Billing' }));
+    expect(await screen.findByText('No invoices yet')).toBeInTheDocument();
+    expect(screen.queryByText(/denied/)).toBeNull();
   });
 });

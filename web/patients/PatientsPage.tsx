@@ -23,15 +23,27 @@ import { PatientListView, type PatientListState } from './PatientListView';
 import {
   localDateKey,
   patientPlaces,
+  registrationInstant,
   shownPatientNumber,
   type AppointmentRow,
   type PatientRow,
 } from './patientRecords';
-import { ProfileStandIn } from './ProfileStandIn';
+import { BillingTab, type BillingChoices } from './BillingTab';
+import { CasePapersTab } from './CasePapersTab';
+import { deleteCasePaperRow } from './profileData';
+import { PatientProfile, type ProfileTab } from './PatientProfile';
+import { ProfileOverview } from './ProfileOverview';
+import {
+  billingTotals,
+  latestCasePaper,
+  nextBooking,
+  startingDentition,
+  type ProfileCasePaper,
+} from './profileRecords';
+import { useProfileLists } from './useProfileLists';
+import { VisitsTab, type VisitsChoices } from './VisitsTab';
 import { useNarrowScreen } from './useNarrowScreen';
 import { workspaceNavigate } from './workspaceNavigate';
-
-type ProfileTab = 'overview' | 'cases' | 'visits' | 'billing' | 'imaging' | 'documents';
 
 /** The patient whose profile is shown, with the profile's own view choices. */
 interface ProfileState {
@@ -55,6 +67,7 @@ export function PatientsPage({
   urlPatientId,
   onProfileChange,
   onNavigate,
+  onBookAppointment,
 }: PatientsPageProps) {
   const { clinicId, rootClinicId } = useCurrentClinic();
   const { can } = usePermissions();
@@ -82,6 +95,19 @@ export function PatientsPage({
   const [pendingDelete, setPendingDelete] = useState<PatientRow | null>(null);
   const [deleting, setDeleting] = useState(false);
   const profileRequest = useRef(0);
+  const profileLists = useProfileLists();
+  const { lists, loading: listsLoading } = profileLists;
+  const [visitsChoices, setVisitsChoices] = useState<VisitsChoices>({
+    search: '',
+    order: 'newest',
+  });
+  const [billingChoices, setBillingChoices] = useState<BillingChoices>({
+    search: '',
+    status: 'all',
+    order: 'newest',
+  });
+  const [pendingCasePaper, setPendingCasePaper] = useState<ProfileCasePaper | null>(null);
+  const [deletingCasePaper, setDeletingCasePaper] = useState(false);
 
   const mayCreate = can('patients', 'write');
   const mayEdit = can('patients', 'edit');
@@ -119,18 +145,16 @@ export function PatientsPage({
 
   const openPatientProfile = (patient: PatientRow, tab: ProfileTab = 'overview') => {
     profileRequest.current += 1;
-    setProfile({
-      patient,
-      tab,
-      dentition: typeof patient.age === 'number' && patient.age < 13 ? 'child' : 'adult',
-    });
+    setProfile({ patient, tab, dentition: startingDentition(patient.age) });
     onProfileChange(patient.id);
+    void profileLists.reload(patient.id);
   };
 
   const closeProfile = () => {
     profileRequest.current += 1;
     setProfile(null);
     setOpenCasePaper(null);
+    profileLists.forget();
     onProfileChange(null);
   };
 
@@ -141,6 +165,7 @@ export function PatientsPage({
       profileRequest.current += 1;
       setProfile(null);
       setOpenCasePaper(null);
+      profileLists.forget();
       return;
     }
     const patient = patients.find((p) => p.id === urlPatientId);
@@ -205,8 +230,38 @@ export function PatientsPage({
     setOpenCasePaper({ id: null, visitNumber: 1 });
   };
 
+  const deleteCasePaper = async () => {
+    const paper = pendingCasePaper;
+    if (!paper || !profile) return;
+    setDeletingCasePaper(true);
+    const { error } = await deleteCasePaperRow(paper.id);
+    setDeletingCasePaper(false);
+    if (error) {
+      showToast(`Could not delete case paper: ${error.message}`, 'error');
+      return;
+    }
+    setPendingCasePaper(null);
+    void profileLists.reload(profile.patient.id, 'casePapers');
+    showToast('Case paper deleted.');
+  };
+
   const dialogs = (
     <>
+      <GuardedDeleteDialog
+        open={pendingCasePaper !== null}
+        title="Delete this case paper?"
+        description={
+          <>
+            <strong>Visit #{pendingCasePaper?.visit_number}</strong> and everything recorded on it —
+            dental chart, treatment plan, clinical notes — will be permanently removed. This cannot
+            be undone.
+          </>
+        }
+        confirmLabel={deletingCasePaper ? 'Deleting...' : 'Delete case paper'}
+        securityRow={securityRow}
+        onCancel={() => setPendingCasePaper(null)}
+        onConfirmed={deleteCasePaper}
+      />
       <GuardedDeleteDialog
         open={pendingDelete !== null}
         title="Delete this patient?"
@@ -263,19 +318,94 @@ export function PatientsPage({
         casePaperId={openCasePaper.id}
         visitNumber={openCasePaper.visitNumber}
         onNavigate={workspaceNavigate(onNavigate)}
-        onClose={() => setOpenCasePaper(null)}
+        onClose={(saved) => {
+          setOpenCasePaper(null);
+          if (saved) void profileLists.reload(profile.patient.id, 'casePapers');
+        }}
       />
     );
   }
 
   if (profile) {
+    const patient = profile.patient;
+    const now = new Date();
+    const booking = nextBooking(appointments, patient.id, now);
+    const latest = latestCasePaper(lists.casePapers);
+    const openCase = (id: string | null, visitNumber: number) =>
+      setOpenCasePaper({ id, visitNumber });
+    const openChart = () =>
+      latest ? openCase(latest.id, latest.visit_number ?? 1) : openCase(null, 1);
+    const showTab = (tab: ProfileTab) => openPatientProfile(patient, tab);
+    const book = () => onBookAppointment(patient.id);
+    const patientAppointments = appointments.filter((row) => row.patient_id === patient.id);
     return (
       <>
-        <ProfileStandIn
-          patient={profile.patient}
-          shownNumber={shownPatientNumber(places.get(profile.patient.id))}
+        <PatientProfile
+          patient={patient}
+          shownNumber={shownPatientNumber(places.get(patient.id))}
+          narrow={narrow}
+          tab={profile.tab}
+          lastVisit={latest?.created_at ?? null}
+          nextBookingDate={booking?.date ?? null}
+          totalDue={billingTotals(lists.invoices).due}
+          onTab={showTab}
           onBack={closeProfile}
-        />
+          onCall={() => callPatient(patient)}
+          onEdit={mayEdit ? () => setForm({ editing: patient }) : null}
+          onDelete={mayDelete ? () => setPendingDelete(patient) : null}
+        >
+          {profile.tab === 'overview' && (
+            <ProfileOverview
+              sources={{
+                registeredAt: registrationInstant(patient),
+                appointments: patientAppointments,
+                casePapers: lists.casePapers,
+                invoices: lists.invoices,
+                prescriptions: lists.prescriptions,
+              }}
+              prescriptionsLoading={listsLoading.prescriptions}
+              booking={booking}
+              onOpenChart={openChart}
+              onShowTab={showTab}
+              onViewCalendar={() => onNavigate('appointments')}
+              onBook={book}
+            />
+          )}
+          {profile.tab === 'cases' && (
+            <CasePapersTab
+              casePapers={lists.casePapers}
+              loading={listsLoading.casePapers}
+              now={now}
+              onNew={mayCreate ? () => openCase(null, lists.casePapers.length + 1) : null}
+              onOpen={(paper) => openCase(paper.id, paper.visit_number ?? 1)}
+              onDelete={mayDelete ? setPendingCasePaper : null}
+            />
+          )}
+          {profile.tab === 'visits' && (
+            <VisitsTab
+              registeredAt={registrationInstant(patient)}
+              casePapers={lists.casePapers}
+              loading={listsLoading.casePapers}
+              booking={booking}
+              choices={visitsChoices}
+              onChoicesChange={setVisitsChoices}
+              onOpen={(id) => {
+                const paper = lists.casePapers.find((row) => row.id === id);
+                openCase(id, paper?.visit_number ?? 1);
+              }}
+              onBook={book}
+            />
+          )}
+          {profile.tab === 'billing' && (
+            <BillingTab
+              invoices={lists.invoices}
+              loading={listsLoading.invoices}
+              now={now}
+              choices={billingChoices}
+              onChoicesChange={setBillingChoices}
+            />
+          )}
+        </PatientProfile>
         {dialogs}
       </>
     );

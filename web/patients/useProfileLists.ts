@@ -1,0 +1,88 @@
+import { useCallback, useRef, useState } from 'react';
+import type { BackendResult } from '../foundation/backend/types';
+import {
+  loadCasePapers,
+  loadImaging,
+  loadPatientConsentLinks,
+  loadPatientDocuments,
+  loadPatientInvoices,
+  loadPatientPrescriptions,
+} from './profileData';
+import type { ProfileCasePaper, ProfileInvoice, ProfilePrescription } from './profileRecords';
+
+type Row = Record<string, unknown> & { id: string };
+
+export interface ProfileLists {
+  casePapers: ProfileCasePaper[];
+  invoices: ProfileInvoice[];
+  prescriptions: ProfilePrescription[];
+  imaging: Row[];
+  documents: Row[];
+  consentLinks: Row[];
+}
+
+type ListKey = keyof ProfileLists;
+type Loading = Record<Exclude<ListKey, 'consentLinks'>, boolean>;
+
+const EMPTY: ProfileLists = {
+  casePapers: [],
+  invoices: [],
+  prescriptions: [],
+  imaging: [],
+  documents: [],
+  consentLinks: [],
+};
+const IDLE: Loading = {
+  casePapers: false,
+  invoices: false,
+  prescriptions: false,
+  imaging: false,
+  documents: false,
+};
+
+const READS: Record<ListKey, (patientId: string) => PromiseLike<BackendResult<unknown[]>>> = {
+  casePapers: loadCasePapers,
+  invoices: loadPatientInvoices,
+  prescriptions: loadPatientPrescriptions,
+  imaging: loadImaging,
+  documents: loadPatientDocuments,
+  consentLinks: loadPatientConsentLinks,
+};
+
+/**
+ * The six lists of the patient shown. Each answer is kept only while the patient it was asked
+ * for is still the one shown, so one patient's file never shows another's rows.
+ */
+export function useProfileLists() {
+  const [lists, setLists] = useState<ProfileLists>(EMPTY);
+  const [loading, setLoading] = useState<Loading>(IDLE);
+  const shown = useRef<string | null>(null);
+
+  const reload = useCallback(async (patientId: string, only?: ListKey) => {
+    if (shown.current !== patientId) setLists(EMPTY);
+    shown.current = patientId;
+    const keys = only ? [only] : (Object.keys(READS) as ListKey[]);
+    setLoading((current) => {
+      const next = { ...current };
+      for (const key of keys) if (key !== 'consentLinks') next[key] = true;
+      return next;
+    });
+    await Promise.all(
+      keys.map(async (key) => {
+        const { data, error } = await READS[key](patientId);
+        if (shown.current !== patientId) return;
+        // A failed read leaves the list empty; the profile shows no message for it.
+        setLists((current) => ({ ...current, [key]: error ? [] : (data ?? []) }));
+        if (key !== 'consentLinks') setLoading((current) => ({ ...current, [key]: false }));
+      }),
+    );
+  }, []);
+
+  const forget = useCallback(() => {
+    shown.current = null;
+    setLists(EMPTY);
+    setLoading(IDLE);
+  }, []);
+
+  return { lists, loading, reload, forget };
+}
