@@ -6,6 +6,7 @@ import {
   type DoctorFilter,
 } from './calendarModel';
 import { MiniMonth } from './MiniMonth';
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 export interface SidePanelProps {
   date: Date;
@@ -60,7 +61,7 @@ export function SidePanel(props: SidePanelProps) {
           {doctors.map((doctor, index) => (
             <FilterEntry
               key={doctor.id}
-              label={`Dr. ${doctor.name}`}
+              label={withDoctorTitle(doctor.name)}
               dot={doctorColor(index).dot}
               count={counts.get(doctor.id) ?? 0}
               checked={filter[doctor.id] !== false}

@@ -2,6 +2,7 @@ import { CheckCircle2, Phone, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { formatTime12h } from './links';
 import { readPatientHistory, type PatientHistory, type PendingBooking } from './pendingBookings';
+import { withDoctorTitle } from '../ui/doctorTitle';
 
 export interface AppointmentDetailsSheetProps {
   booking: PendingBooking;
@@ -75,7 +76,9 @@ export function AppointmentDetailsSheet({
           <dl className="space-y-1">
             <div className="flex gap-2">
               <dt className="text-ink-muted">Doctor:</dt>
-              <dd>{booking.doctors?.name ? `Dr. ${booking.doctors.name}` : 'Unassigned'}</dd>
+              <dd>
+                {booking.doctors?.name ? withDoctorTitle(booking.doctors.name) : 'Unassigned'}
+              </dd>
             </div>
             <div className="flex gap-2">
               <dt className="text-ink-muted">Date &amp; Time:</dt>
