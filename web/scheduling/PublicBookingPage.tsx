@@ -345,7 +345,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
           </div>
         </form>
 
-        <p className="mt-6 text-center text-xs text-gray-400">Powered by Veltrano</p>
+        <p className="mt-6 text-center text-xs text-gray-500">Powered by Veltrano</p>
       </div>
 
       {confirmed && (

@@ -26,7 +26,7 @@ export interface SidePanelProps {
 export function SidePanel(props: SidePanelProps) {
   const { doctors, filter, counts } = props;
   return (
-    <aside className="flex w-64 shrink-0 flex-col gap-6">
+    <aside aria-label="Calendar filters" className="flex w-64 shrink-0 flex-col gap-6">
       <div className="rounded-2xl border border-gray-200 bg-white p-4">
         <MiniMonth
           month={props.date}

@@ -105,7 +105,7 @@ export function LoginPage() {
   };
 
   return (
-    <div className="flex min-h-screen flex-col items-center justify-center bg-brand-50 px-4 py-10">
+    <main className="flex min-h-screen flex-col items-center justify-center bg-brand-50 px-4 py-10">
       <img src="/assets/images/veltrano-logo.png" alt="Veltrano" className="mb-8 h-14 w-auto" />
       <div className="w-full max-w-md rounded-2xl bg-white p-8 shadow-xl">
         {mode === 'login' && (
@@ -234,7 +234,7 @@ export function LoginPage() {
           </form>
         )}
       </div>
-    </div>
+    </main>
   );
 }
 

@@ -57,7 +57,7 @@ export function AppointmentDetailsSheet({
             <X aria-hidden="true" className="h-5 w-5" />
           </button>
         </div>
-        <div className="flex-1 space-y-4 overflow-y-auto px-5 py-4 text-sm text-ink dark:text-gray-100">
+        <div className="flex-1 space-y-4 overflow-y-auto px-5 py-4 text-sm text-ink dark:text-slate-100">
           <div>
             <div className="flex flex-wrap items-center gap-2">
               <p className="text-base font-semibold">{patient?.name ?? ''}</p>

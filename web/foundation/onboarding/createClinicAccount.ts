@@ -21,7 +21,7 @@ const BRAND_COLUMNS = {
   primary_color: '#1c284a',
   secondary_color: '#273d82',
   text_primary_color: '#171C1A',
-  text_secondary_color: '#737C78',
+  text_secondary_color: '#656D6A',
 };
 
 function signUpFailure(message: string): string {

@@ -42,24 +42,31 @@ export function RootRouter() {
   return <Loading>{routeContent(route, usePages())}</Loading>;
 }
 
+// The pages outside the shell draw inside one main landmark, as the shell's pages do.
 function routeContent(route: TopRoute, pages: AppPages) {
   switch (route.kind) {
     case 'booking':
       return (
         <ToastProvider>
-          <pages.PublicBookingPage slug={route.slug} />
+          <main>
+            <pages.PublicBookingPage slug={route.slug} />
+          </main>
         </ToastProvider>
       );
     case 'consent':
       return (
         <ToastProvider>
-          <pages.ConsentSigningPage token={route.token} />
+          <main>
+            <pages.ConsentSigningPage token={route.token} />
+          </main>
         </ToastProvider>
       );
     case 'signup':
       return (
         <ToastProvider>
-          <pages.SignupPage />
+          <main>
+            <pages.SignupPage />
+          </main>
         </ToastProvider>
       );
     case 'login':
