@@ -53,9 +53,23 @@ export async function measureLoad(context, url, { profile = null, ready, settleM
     });
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: profile.cpuSlowdown });
   }
+  const notes = [];
+  page.on('console', (m) => m.type() === 'error' && notes.push(m.text()));
+  page.on('requestfailed', (r) => notes.push(`failed ${r.url()} ${r.failure()?.errorText}`));
+  page.on('response', (r) => r.status() >= 400 && notes.push(`${r.status()} ${r.url()}`));
   await page.addInitScript(OBSERVE);
   await page.goto(url, { waitUntil: 'load', timeout: 120000 });
-  if (ready) await ready(page);
+  if (ready) {
+    try {
+      await ready(page);
+    } catch (failure) {
+      const shot = `/tmp/webperf-not-ready-${Date.now()}.png`;
+      await page.screenshot({ path: shot });
+      throw new Error(
+        `${url} did not get ready (screenshot ${shot}): ${failure.message}\n${notes.join('\n')}`,
+      );
+    }
+  }
   // The largest paint is final only once the page stops drawing new content.
   await page.waitForTimeout(settleMs);
   const figures = await page.evaluate(() => {
