@@ -8,7 +8,19 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
-    // One script bundle: the start-up check's dynamic import stays in the same file.
-    rolldownOptions: { output: { inlineDynamicImports: true } },
+    rolldownOptions: {
+      output: {
+        // React changes far less often than the pages: its own chunk stays cached across
+        // releases. The icons, a few hundred bytes each, travel as one file rather than dozens.
+        // The other libraries go with the pages that use them, so the login page does not
+        // fetch the map or the spreadsheet reader.
+        codeSplitting: {
+          groups: [
+            { name: 'react', test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+            { name: 'icons', test: /node_modules[\\/]lucide-react[\\/]/ },
+          ],
+        },
+      },
+    },
   },
 });

@@ -42,6 +42,18 @@ async function waitUntilAnswering(url, child, log) {
  * @returns {Promise<{url: string, dataDir: string, stop: () => Promise<void>}>}
  */
 export async function startServer({ env = {}, web: webFolder } = {}) {
+  // Test files run side by side: another server may take the probed port before this one
+  // binds it, so a refused listen tries a fresh port.
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await startOnce(env, webFolder);
+    } catch (e) {
+      if (attempt >= 3 || !/cannot listen/.test(String(e.message))) throw e;
+    }
+  }
+}
+
+async function startOnce(env, webFolder) {
   const bin = process.env.VELTRANO_BIN ?? path.join(repo, 'build/bin/veltrano-server');
   const web = webFolder ?? process.env.VELTRANO_E2E_WEB ?? path.join(repo, 'web/dist');
   const dataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-e2e-'));

@@ -22,7 +22,10 @@ test('the client loads at the root and at a deep link', async () => {
     const page = await browser.newPage();
     const res = await page.goto(server.url + route);
     assert.equal(res.status(), 200, route);
-    await page.waitForSelector('#root > *', { timeout: 10000 });
+    // Pages load their code on demand: wait past the loading spinner for drawn text.
+    await page.waitForFunction(() => document.getElementById('root')?.innerText.trim(), null, {
+      timeout: 10000,
+    });
     assert.ok((await page.locator('#root').innerText()).length > 0, `${route} renders the app`);
     await page.close();
   }

@@ -30,6 +30,7 @@ import {
   type PatientHistory,
 } from './popoverModel';
 import type { StatusActions } from './statusActions';
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 export interface PopoverRights {
   canEdit: boolean;
@@ -247,7 +248,7 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
                       <option value=""></option>
                       {props.doctors.map((d) => (
                         <option key={d.id} value={d.id}>
-                          Dr. {d.name}
+                          {withDoctorTitle(d.name)}
                         </option>
                       ))}
                     </select>

@@ -19,6 +19,7 @@ import { addMonths, type Appointment } from './calendarModel';
 import { MiniMonth } from './MiniMonth';
 import { saveBooking, type SaveContext } from './saveBooking';
 import { toLocalDateKey, type OperatingHours } from './slotEngine';
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -107,7 +108,7 @@ export function BookingForm({
   const chosenDate = dateFromKey(values.date);
   const doctorOptions = [
     { value: '', label: 'Unassigned' },
-    ...context.doctors.map((d) => ({ value: d.id, label: `Dr. ${d.name}` })),
+    ...context.doctors.map((d) => ({ value: d.id, label: withDoctorTitle(d.name) })),
   ];
 
   return (

@@ -87,6 +87,7 @@ vi.mock('../foundation/permissions/usePermissions', () => ({
   }),
 }));
 vi.mock('../foundation/security/masterPassword', () => ({
+  MASTER_PASSWORD_SESSION_KEY: 'master_password_verified',
   fetchClinicSettings: async () => ({ data: fake.settings, error: null }),
   hasMasterPassword: (row: Record<string, unknown> | null) =>
     Boolean(row && row.master_password_set === true && row.master_password_hash),
@@ -156,6 +157,9 @@ beforeEach(() => {
 });
 
 describe('DashboardPage loading', () => {
+  // These cases start past the lock, as after an unlock earlier in the browser session.
+  beforeEach(() => sessionStorage.setItem('master_password_verified', '1'));
+
   it('names the clinic in every list read and reloads on the live channel', async () => {
     mount();
     expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
@@ -238,7 +242,15 @@ describe('DashboardPage master-password gate', () => {
   it('asks once per browser session for a clinic with a master password', async () => {
     const user = userEvent.setup();
     const first = mount();
-    await user.click(await screen.findByRole('button', { name: 'Unlock' }));
+    const unlock = await screen.findByRole('button', { name: 'Unlock' });
+    // Behind the lock nothing of the clinic's figures is read or drawn.
+    for (const table of ['patients', 'appointments', 'invoices']) {
+      expect(reads(table)).toHaveLength(0);
+    }
+    expect(screen.queryByText('Total Patients')).not.toBeInTheDocument();
+    expect(screen.queryByText('Asha Rao')).not.toBeInTheDocument();
+    await user.click(unlock);
+    await screen.findByText('Asha Rao');
     expect(sessionStorage.getItem('master_password_verified')).toBe('1');
     expect(screen.queryByRole('button', { name: 'Unlock' })).not.toBeInTheDocument();
     first.unmount();

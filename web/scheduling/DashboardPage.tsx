@@ -18,6 +18,7 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { MasterPasswordLockScreen } from '../foundation/security/MasterPasswordLockScreen';
+import { Spinner } from '../foundation/ui/Spinner';
 import { MasterPasswordSetupDialog } from '../foundation/security/MasterPasswordSetupDialog';
 import { hasMasterPassword } from '../foundation/security/masterPassword';
 import type { PageKey } from '../foundation/shell/appPaths';
@@ -85,8 +86,8 @@ export function DashboardPage({
   const { can } = usePermissions();
   const { showToast } = useToast();
   const small = useSmallScreen();
-  const data = useDashboardData(clinicId, rootClinicId);
   const gate = useMasterPasswordGate();
+  const data = useDashboardData(clinicId, rootClinicId, gate.unlocked);
   const checklist = useSetupChecklist();
   const [period, setPeriod] = useState<DashboardPeriod>('allTime');
   const [now, setNow] = useState(() => new Date());
@@ -169,89 +170,94 @@ export function DashboardPage({
     />
   );
 
+  // Behind the lock the figures are neither read nor drawn, not even dimmed.
+  const body = !gate.unlocked ? (
+    !gate.loaded && (
+      <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
+        <Spinner className="h-8 w-8" />
+      </div>
+    )
+  ) : small ? (
+    <>
+      <PageHeader title={greeting} subtitle="Here's what's happening today." />
+      <section>
+        <h2 className="mb-3 text-base font-semibold text-gray-900">Quick Access</h2>
+        <div className="grid grid-cols-2 gap-3">
+          {QUICK_ACCESS.filter(({ page }) => mayOpen(page)).map(({ page, label, icon: Icon }) => (
+            <button
+              key={page}
+              type="button"
+              onClick={() => onNavigate(page)}
+              className="flex flex-col items-center gap-2 rounded-2xl border border-gray-200 bg-white p-4 text-sm font-medium text-gray-800"
+            >
+              <Icon aria-hidden="true" className="h-6 w-6 text-brand-700" />
+              {label}
+            </button>
+          ))}
+        </div>
+      </section>
+      {schedule}
+    </>
+  ) : (
+    <>
+      <PageHeader
+        title={greeting}
+        subtitle={`${formatLongDay(now)} · Here's how your clinic is doing`}
+        onRefresh={data.reload}
+        refreshing={data.loading}
+        right={
+          <select
+            aria-label="Period"
+            value={period}
+            onChange={(event) => setPeriod(event.target.value as DashboardPeriod)}
+            className="rounded-lg border border-gray-200 bg-white px-3 py-2 text-sm text-gray-800"
+          >
+            {DASHBOARD_PERIODS.map(({ key, label }) => (
+              <option key={key} value={key}>
+                {label}
+              </option>
+            ))}
+          </select>
+        }
+      />
+      <div className="-mt-3 flex flex-wrap gap-2">
+        {QUICK_CREATE.filter(({ page }) => mayCreate(page)).map(({ page, label, icon: Icon }) => (
+          <button
+            key={page}
+            type="button"
+            onClick={() => onQuickCreate(page)}
+            className="flex items-center gap-2 rounded-lg bg-brand-900 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-800"
+          >
+            <Icon aria-hidden="true" className="h-4 w-4" />
+            {label}
+          </button>
+        ))}
+      </div>
+      <div className="grid grid-cols-2 gap-4 xl:grid-cols-4">
+        {STAT_CARDS.map(({ kind, label, icon: Icon }) => (
+          <button
+            key={kind}
+            type="button"
+            onClick={() => setSheet({ kind, period: 'allTime', bar: null })}
+            className="flex items-center gap-4 rounded-2xl border border-gray-200 bg-white p-5 text-left hover:border-brand-300"
+          >
+            <span className="flex h-11 w-11 items-center justify-center rounded-xl bg-brand-50 text-brand-700">
+              <Icon aria-hidden="true" className="h-5 w-5" />
+            </span>
+            <span>
+              <span className="block text-sm text-gray-500">{label}</span>
+              <span className="block text-xl font-bold text-gray-900">{cardValue(kind)}</span>
+            </span>
+          </button>
+        ))}
+      </div>
+      {schedule}
+    </>
+  );
+
   return (
     <div className="flex flex-col gap-6">
-      {small ? (
-        <>
-          <PageHeader title={greeting} subtitle="Here's what's happening today." />
-          <section>
-            <h2 className="mb-3 text-base font-semibold text-gray-900">Quick Access</h2>
-            <div className="grid grid-cols-2 gap-3">
-              {QUICK_ACCESS.filter(({ page }) => mayOpen(page)).map(
-                ({ page, label, icon: Icon }) => (
-                  <button
-                    key={page}
-                    type="button"
-                    onClick={() => onNavigate(page)}
-                    className="flex flex-col items-center gap-2 rounded-2xl border border-gray-200 bg-white p-4 text-sm font-medium text-gray-800"
-                  >
-                    <Icon aria-hidden="true" className="h-6 w-6 text-brand-700" />
-                    {label}
-                  </button>
-                ),
-              )}
-            </div>
-          </section>
-          {schedule}
-        </>
-      ) : (
-        <>
-          <PageHeader
-            title={greeting}
-            subtitle={`${formatLongDay(now)} · Here's how your clinic is doing`}
-            onRefresh={data.reload}
-            refreshing={data.loading}
-            right={
-              <select
-                aria-label="Period"
-                value={period}
-                onChange={(event) => setPeriod(event.target.value as DashboardPeriod)}
-                className="rounded-lg border border-gray-200 bg-white px-3 py-2 text-sm text-gray-800"
-              >
-                {DASHBOARD_PERIODS.map(({ key, label }) => (
-                  <option key={key} value={key}>
-                    {label}
-                  </option>
-                ))}
-              </select>
-            }
-          />
-          <div className="-mt-3 flex flex-wrap gap-2">
-            {QUICK_CREATE.filter(({ page }) => mayCreate(page)).map(
-              ({ page, label, icon: Icon }) => (
-                <button
-                  key={page}
-                  type="button"
-                  onClick={() => onQuickCreate(page)}
-                  className="flex items-center gap-2 rounded-lg bg-brand-900 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-800"
-                >
-                  <Icon aria-hidden="true" className="h-4 w-4" />
-                  {label}
-                </button>
-              ),
-            )}
-          </div>
-          <div className="grid grid-cols-2 gap-4 xl:grid-cols-4">
-            {STAT_CARDS.map(({ kind, label, icon: Icon }) => (
-              <button
-                key={kind}
-                type="button"
-                onClick={() => setSheet({ kind, period: 'allTime', bar: null })}
-                className="flex items-center gap-4 rounded-2xl border border-gray-200 bg-white p-5 text-left hover:border-brand-300"
-              >
-                <span className="flex h-11 w-11 items-center justify-center rounded-xl bg-brand-50 text-brand-700">
-                  <Icon aria-hidden="true" className="h-5 w-5" />
-                </span>
-                <span>
-                  <span className="block text-sm text-gray-500">{label}</span>
-                  <span className="block text-xl font-bold text-gray-900">{cardValue(kind)}</span>
-                </span>
-              </button>
-            ))}
-          </div>
-          {schedule}
-        </>
-      )}
+      {body}
 
       {sheet && (
         <DrillDownSheet

@@ -10,6 +10,7 @@ import { SubmitButton } from '../foundation/ui/SubmitButton';
 import { digitsOnly } from './bookingModel';
 import {
   doctorFields,
+  doctorFormProblems,
   EMPTY_DOCTOR_FORM,
   formFromDoctor,
   signatureFileProblem,
@@ -37,6 +38,9 @@ export function DoctorDialog({ editing, clinicId, onClose, onSaved }: DoctorDial
     editing ? formFromDoctor(editing) : EMPTY_DOCTOR_FORM,
   );
   const [error, setError] = useState('');
+  // Field problems show from the first save on and go as soon as the value is right.
+  const [checked, setChecked] = useState(false);
+  const problems = checked ? doctorFormProblems(form) : {};
   const [saving, setSaving] = useState(false);
   const [uploading, setUploading] = useState(false);
   const bioId = useId();
@@ -72,6 +76,8 @@ export function DoctorDialog({ editing, clinicId, onClose, onSaved }: DoctorDial
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    setChecked(true);
+    if (Object.keys(doctorFormProblems(form)).length > 0) return;
     setSaving(true);
     setError('');
     const result = await saveDoctor(editing?.id ?? null, doctorFields(form, editing, clinicId));
@@ -100,7 +106,10 @@ export function DoctorDialog({ editing, clinicId, onClose, onSaved }: DoctorDial
             value: form.experienceYears,
             type: 'number',
             placeholder: '5',
-            onChange: (value) => set({ experienceYears: digitsOnly(value, 2) }),
+            error: problems.experienceYears,
+            // Two digits at most, as before; anything else stays as typed so the check can name it.
+            onChange: (value) =>
+              set({ experienceYears: /^\d*$/.test(value) ? value.slice(0, 2) : value }),
           }}
         />
         {text('Registration Number', 'registrationNumber', {
@@ -111,6 +120,7 @@ export function DoctorDialog({ editing, clinicId, onClose, onSaved }: DoctorDial
             label: 'Phone',
             value: form.phone,
             placeholder: 'Optional',
+            error: problems.phone,
             onChange: (value) => set({ phone: digitsOnly(value, 10) }),
           }}
         />

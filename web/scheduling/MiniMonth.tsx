@@ -97,7 +97,7 @@ export function MiniMonth({
                 className={`relative flex h-8 flex-col items-center justify-center rounded-lg ${
                   isSelected ? 'bg-brand-900 text-white' : 'hover:bg-gray-100'
                 } ${key === todayKey && !isSelected ? 'ring-2 ring-brand-500' : ''} ${
-                  outside && !isSelected ? 'text-gray-300' : ''
+                  outside && !isSelected ? 'text-gray-500' : ''
                 } ${dayMark.disabled ? 'cursor-not-allowed opacity-40' : ''} ${
                   dayMark.full
                     ? 'bg-[repeating-linear-gradient(45deg,#f3f4f6,#f3f4f6_4px,#e5e7eb_4px,#e5e7eb_8px)]'

@@ -196,6 +196,24 @@ describe('PublicBookingPage', () => {
     expect(calls('get_public_busy_slots')).toHaveLength(1);
   });
 
+  it('shows each problem beside its field and drops it as soon as the field is right', async () => {
+    const user = setupUser();
+    render(<PublicBookingPage slug="smile" />);
+    await settle();
+    await user.type(screen.getByLabelText('Full Name *'), 'Asha Rao');
+    await user.type(screen.getByLabelText('Age *'), '34');
+    await user.type(screen.getByLabelText(/WhatsApp Number/), '98765');
+    await user.click(screen.getByRole('button', { name: 'Book Appointment' }));
+    expect(screen.getByLabelText(/WhatsApp Number/)).toHaveAccessibleDescription(
+      'Please enter a valid 10-digit WhatsApp number.',
+    );
+    expect(screen.getByText('Please select a date.')).toBeInTheDocument();
+    await user.type(screen.getByLabelText(/WhatsApp Number/), '43210');
+    expect(screen.queryByText(/valid 10-digit WhatsApp number/)).not.toBeInTheDocument();
+    expect(screen.getByText('Please select a date.')).toBeInTheDocument();
+    expect(calls('create_public_booking')).toHaveLength(0);
+  });
+
   it('never checks a three-character code and refuses to book with it', async () => {
     const user = setupUser();
     render(<PublicBookingPage slug="smile" />);

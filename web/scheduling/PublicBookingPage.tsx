@@ -17,8 +17,10 @@ import {
   bookingArguments,
   bookingMessages,
   bookingProblem,
+  bookingProblems,
   EMPTY_FORM,
   phoneDigits,
+  type BookingField,
   type BookingForm,
   type Gender,
 } from './publicBooking/bookingRequest';
@@ -46,12 +48,15 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
   const [couponTicked, setCouponTicked] = useState(false);
   const [couponCode, setCouponCode] = useState('');
   const [formError, setFormError] = useState('');
+  // From the first try on, each field shows its own problem until it is put right.
+  const [checked, setChecked] = useState(false);
   const [busy, setBusy] = useState(false);
   const [confirmed, setConfirmed] = useState(false);
   const [today] = useState(() => new Date());
   const free = useFreeStarts(clinic, form.date, PUBLIC_DURATION_MINUTES);
   const couponCheck = useCouponCheck(slug, couponTicked, couponCode);
   const ids = { name: useId(), age: useId(), gender: useId(), phone: useId(), notes: useId() };
+  const errorIdBase = useId();
 
   if (booking.loading) {
     return (
@@ -101,13 +106,22 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
     valid: couponCheck.validity === 'valid',
   };
 
+  const problems = checked ? bookingProblems(form, coupon) : {};
+  const errorId = (field: BookingField) => `${errorIdBase}-${field}`;
+  const invalid = (field: BookingField) =>
+    problems[field] ? { 'aria-invalid': true, 'aria-describedby': errorId(field) } : {};
+  const fieldError = (field: BookingField) =>
+    problems[field] && (
+      <p id={errorId(field)} role="alert" className="text-sm text-red-700">
+        {problems[field]}
+      </p>
+    );
+
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const problem = bookingProblem(form, coupon);
-    if (problem) {
-      setFormError(problem);
-      return;
-    }
+    setChecked(true);
+    setFormError('');
+    if (bookingProblem(form, coupon)) return;
     setBusy(true);
     setFormError('');
     const { error } = await backendClient.rpc(
@@ -193,7 +207,9 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
                 placeholder="Enter your full name"
                 onChange={(event) => change({ name: event.target.value })}
                 className={FIELD}
+                {...invalid('name')}
               />
+              {fieldError('name')}
             </div>
             <div className="grid grid-cols-2 gap-3">
               <div className="flex flex-col gap-1.5">
@@ -210,7 +226,9 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
                   value={form.age}
                   onChange={(event) => change({ age: ageDigits(event.target.value) })}
                   className={FIELD}
+                  {...invalid('age')}
                 />
+                {fieldError('age')}
               </div>
               <div className="flex flex-col gap-1.5">
                 <label htmlFor={ids.gender} className={LABEL}>
@@ -243,7 +261,9 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
                 placeholder="10-digit number"
                 onChange={(event) => change({ phone: phoneDigits(event.target.value) })}
                 className={FIELD}
+                {...invalid('phone')}
               />
+              {fieldError('phone')}
             </div>
           </section>
 
@@ -256,6 +276,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
                 aria-expanded={pickerOpen}
                 onClick={() => setPickerOpen((open) => !open)}
                 className={`${FIELD} flex items-center gap-2 text-left`}
+                {...invalid('date')}
               >
                 <CalendarDays aria-hidden="true" className="h-4 w-4 text-gray-500" />
                 {chosenDate ? formatChosenDate(chosenDate) : 'Select a date'}
@@ -269,6 +290,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
                   onChoose={chooseDate}
                 />
               )}
+              {fieldError('date')}
             </div>
             <div className="flex flex-col gap-1.5">
               <span className={LABEL}>
@@ -281,6 +303,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
                 chosen={form.time}
                 onChoose={(time) => change({ time })}
               />
+              {fieldError('time')}
             </div>
             <div className="flex flex-col gap-1.5">
               <label htmlFor={ids.notes} className={LABEL}>
@@ -305,6 +328,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
               check={couponCheck}
               onTick={tickCoupon}
               onCode={setCouponCode}
+              error={problems.coupon}
             />
           )}
 
@@ -321,7 +345,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
           </div>
         </form>
 
-        <p className="mt-6 text-center text-xs text-gray-400">Powered by Veltrano</p>
+        <p className="mt-6 text-center text-xs text-gray-500">Powered by Veltrano</p>
       </div>
 
       {confirmed && (

@@ -6,6 +6,7 @@ import {
   type DoctorFilter,
 } from './calendarModel';
 import { MiniMonth } from './MiniMonth';
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 export interface SidePanelProps {
   date: Date;
@@ -25,7 +26,7 @@ export interface SidePanelProps {
 export function SidePanel(props: SidePanelProps) {
   const { doctors, filter, counts } = props;
   return (
-    <aside className="flex w-64 shrink-0 flex-col gap-6">
+    <aside aria-label="Calendar filters" className="flex w-64 shrink-0 flex-col gap-6">
       <div className="rounded-2xl border border-gray-200 bg-white p-4">
         <MiniMonth
           month={props.date}
@@ -60,7 +61,7 @@ export function SidePanel(props: SidePanelProps) {
           {doctors.map((doctor, index) => (
             <FilterEntry
               key={doctor.id}
-              label={`Dr. ${doctor.name}`}
+              label={withDoctorTitle(doctor.name)}
               dot={doctorColor(index).dot}
               count={counts.get(doctor.id) ?? 0}
               checked={filter[doctor.id] !== false}

@@ -78,10 +78,7 @@ export function TimeGrid({
             dayHours.breakStart < dayHours.breakEnd;
           return (
             <div key={key} className="min-w-0 flex-1 border-r border-gray-100 last:border-r-0">
-              <div
-                role="columnheader"
-                className="flex h-16 flex-col items-center justify-center border-b border-gray-100"
-              >
+              <div className="flex h-16 flex-col items-center justify-center border-b border-gray-100">
                 <span className="text-[11px] font-semibold text-ink-muted">
                   {day.toLocaleDateString('en-IN', { weekday: 'short' }).toUpperCase()}
                 </span>

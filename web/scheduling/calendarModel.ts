@@ -2,6 +2,7 @@
 // sizes, colours, labels and the days each view shows.
 
 import { WEEKDAY_NAMES, type OperatingHours } from './slotEngine';
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 export interface Appointment {
   id: string;
@@ -120,7 +121,7 @@ export function statusStyle(status: string) {
 }
 
 export function doctorLine(name: string | null | undefined): string {
-  return name ? `Dr. ${name}` : 'Unassigned';
+  return name ? withDoctorTitle(name) : 'Unassigned';
 }
 
 /** "8 AM", "12 PM", "12 AM" for the grid's hour labels. */

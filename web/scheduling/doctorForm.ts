@@ -64,6 +64,22 @@ export function formFromDoctor(row: DoctorRow): DoctorForm {
 
 const trimmedOrNull = (text: string) => text.trim() || null;
 
+const MAX_EXPERIENCE_YEARS = 70;
+
+export type DoctorFormProblems = Partial<Record<'phone' | 'experienceYears', string>>;
+
+/** What stops a save, per field; empty optional fields are fine. */
+export function doctorFormProblems(form: DoctorForm): DoctorFormProblems {
+  const problems: DoctorFormProblems = {};
+  const phone = form.phone.trim();
+  if (phone && !/^\d{10}$/.test(phone)) problems.phone = 'Enter a 10-digit phone number.';
+  const years = form.experienceYears.trim();
+  if (years && (!/^\d+$/.test(years) || Number(years) > MAX_EXPERIENCE_YEARS)) {
+    problems.experienceYears = `Enter whole years from 0 to ${MAX_EXPERIENCE_YEARS}.`;
+  }
+  return problems;
+}
+
 /** The columns a save writes; a new doctor is filed under the clinic. */
 export function doctorFields(
   form: DoctorForm,

@@ -354,6 +354,29 @@ describe('DoctorsPage', () => {
     expect(screen.getByText('Oldest')).toBeInTheDocument();
   });
 
+  it('names a short phone and negative experience beside their fields and saves nothing', async () => {
+    serveTables(() => undefined);
+    const user = userEvent.setup();
+    renderDoctors();
+    await user.click(await screen.findByRole('button', { name: 'New Doctor' }));
+    const dialog = screen.getByRole('dialog', { name: 'New Doctor' });
+    await user.type(within(dialog).getByLabelText('Full Name'), 'Arjun Menon');
+    await user.type(within(dialog).getByLabelText('Specialization'), 'Endo');
+    await user.type(within(dialog).getByLabelText('Experience (years)'), '-3');
+    await user.type(within(dialog).getByLabelText('Phone'), '12345');
+    await user.click(within(dialog).getByRole('button', { name: 'Add Doctor' }));
+    expect(within(dialog).getByLabelText('Phone')).toHaveAccessibleDescription(
+      'Enter a 10-digit phone number.',
+    );
+    expect(within(dialog).getByLabelText('Experience (years)')).toHaveAccessibleDescription(
+      'Enter whole years from 0 to 70.',
+    );
+    expect(fake.writes('doctors')).toHaveLength(0);
+    // Corrected, the message goes at once, before the next save.
+    await user.type(within(dialog).getByLabelText('Phone'), '67890');
+    expect(within(dialog).queryByText('Enter a 10-digit phone number.')).toBeNull();
+  });
+
   it('keeps digits only and drops a column the backend lacks', async () => {
     let attempts = 0;
     serveTables((call) => {

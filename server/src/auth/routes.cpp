@@ -126,9 +126,9 @@ http::response verify(const http::request& req, service& svc) {
   auto location =
       svc.verify_link(req.query_param("token").value_or(""), req.query_param("type").value_or(""),
                       req.query_param("redirect_to").value_or(""));
-  if (!location) return fail(location.err());
+  // Opened from a mail in the browser: a refusal also answers a page, never a raw error.
   http::response r = http::response::no_content(303);
-  r.headers.set("Location", *location);
+  r.headers.set("Location", location ? *location : svc.failed_link_location(location.err()));
   return answer(std::move(r));
 }
 

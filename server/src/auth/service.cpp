@@ -310,4 +310,10 @@ core::result<std::string> service::verify_link(std::string_view token, std::stri
          "&expires_at=" + std::to_string(s.expires_at) + "&token_type=bearer&type=recovery";
 }
 
+std::string service::failed_link_location(const core::error& e) const {
+  return trim_slash(settings_.effective_site_url()) +
+         "/login#error=access_denied&error_code=" + percent_encode(e.code) +
+         "&error_description=" + percent_encode(e.message);
+}
+
 }  // namespace veltrano::auth

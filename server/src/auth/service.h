@@ -56,6 +56,9 @@ class service {
   // Uses a mailed reset token: the Location to answer with, the session in its fragment.
   core::result<std::string> verify_link(std::string_view token, std::string_view type,
                                         std::string_view redirect_to);
+  // Where a reset link that cannot be used sends the browser: the site's login page, with
+  // the refusal in the fragment so the page can explain it and offer a new link.
+  std::string failed_link_location(const core::error& e) const;
 
  private:
   struct issued {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "http/compression.h"
 #include "http/upgrade_handler.h"
 
 namespace veltrano::http {
@@ -135,6 +136,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
     } catch (const std::exception& e) {
       res = response::from_error(core::internal(std::string("unhandled exception: ") + e.what()));
     }
+    compress_answer(req, res);
     send(req, std::move(res), keep_alive, breq.version());
   }
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <system_error>
 
+#include "http/byte_range.h"
+#include "http/compressed_files.h"
+#include "http/compression.h"
 #include "http/message.h"
 
 namespace veltrano::http {
@@ -35,10 +39,39 @@ std::string cache_for(std::string_view rel) {
   return std::string(kNoCache);
 }
 
+// A part of the file, always in its stored form: a range counts bytes of what is sent, and
+// the compressed form of a file has no fixed size to count in.
+response serve_range(const std::filesystem::path& file, std::string_view header, response res) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return response::from_error(core::not_found());
+  const byte_range r = parse_byte_range(header, size);
+  if (r.kind == byte_range::whole) {
+    res.file_path = file.string();
+    return res;
+  }
+  if (r.kind == byte_range::unsatisfiable) {
+    auto refused = response::from_error(core::error{416, "416", "Range not satisfiable."});
+    refused.headers.set("Content-Range", "bytes */" + std::to_string(size));
+    return refused;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string part(r.last - r.first + 1, '\0');
+  in.seekg(static_cast<std::streamoff>(r.first));
+  if (!in || !in.read(part.data(), static_cast<std::streamsize>(part.size()))) {
+    return response::from_error(core::not_found());
+  }
+  res.status = 206;
+  res.headers.set("Content-Range", "bytes " + std::to_string(r.first) + "-" +
+                                       std::to_string(r.last) + "/" + std::to_string(size));
+  res.body = std::move(part);
+  return res;
+}
+
 }  // namespace
 
 std::string content_type_for(const std::filesystem::path& file) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 23> types = {{
       {".html", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
       {".mjs", "text/javascript; charset=utf-8"},
@@ -61,6 +94,7 @@ std::string content_type_for(const std::filesystem::path& file) {
       {".pdf", "application/pdf"},
       {".wasm", "application/wasm"},
       {".mp3", "audio/mpeg"},
+      {".webm", "video/webm"},
   }};
   std::string ext = file.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -118,6 +152,23 @@ response serve_static(const std::filesystem::path& web_root, const request& req)
   res.headers.set("Content-Type", t.content_type);
   res.headers.set("Cache-Control", t.cache_control);
   res.headers.set("X-Content-Type-Options", "nosniff");
+  res.headers.set("Accept-Ranges", "bytes");
+  const bool compressible = is_compressible_type(t.content_type);
+  if (compressible) add_vary_accept_encoding(res);
+
+  if (auto range = req.headers.get("Range")) return serve_range(t.file, *range, std::move(res));
+
+  auto accept = req.headers.get("Accept-Encoding");
+  const content_coding c =
+      compressible && accept ? choose_coding(*accept) : content_coding::identity;
+  if (c != content_coding::identity) {
+    static compressed_files cache;
+    if (auto bytes = cache.get(t.file, c)) {
+      res.headers.set("Content-Encoding", std::string(coding_token(c)));
+      res.body = **bytes;
+      return res;
+    }
+  }
   res.file_path = t.file.string();
   return res;
 }

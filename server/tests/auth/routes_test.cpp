@@ -310,10 +310,12 @@ TEST_F(AuthRoutesTest, ResetLinkSignsInAtTheAllowedAddress) {
 
   auto mail = mails().back();
   EXPECT_NE(mail.find("To: asha@example.org\r\n"), std::string::npos);
-  // The link works once.
+  // The link works once; a second use lands on the login page with the refusal.
   auto again = call("GET", link_in(mail));
-  EXPECT_EQ(again.status, 403);
-  EXPECT_EQ(again.body["code"], "otp_expired");
+  EXPECT_EQ(again.status, 303);
+  auto refused = fragment_of(std::string(again.raw.headers.get("Location").value_or("")));
+  EXPECT_EQ(refused["error_code"], "otp_expired");
+  EXPECT_EQ(refused.count("access_token"), 0u);
 }
 
 TEST_F(AuthRoutesTest, ResetLinkNeverLeavesTheSite) {
@@ -354,9 +356,21 @@ TEST_F(AuthRoutesTest, ExpiredOrForgedResetLinksAreRefused) {
                        "UPDATE recovery_tokens SET expires_at = '2000-01-01T00:00:00.000Z'");
                  })
                   .ok());
-  EXPECT_EQ(call("GET", link).status, 403);
-  EXPECT_EQ(call("GET", "/auth/v1/verify?token=forged&type=recovery").status, 403);
-  EXPECT_EQ(call("GET", "/auth/v1/verify?token=forged&type=signup").status, 400);
+  // Opened in a browser, every refusal is a redirect to the login page, never raw JSON.
+  const std::pair<std::string, std::string> cases[] = {
+      {link, "otp_expired"},
+      {"/auth/v1/verify?token=forged&type=recovery", "otp_expired"},
+      {"/auth/v1/verify?token=&type=recovery", "otp_expired"},
+      {"/auth/v1/verify?token=forged&type=signup", "validation_failed"},
+  };
+  for (const auto& [path, code] : cases) {
+    SCOPED_TRACE(path);
+    auto v = call("GET", path);
+    ASSERT_EQ(v.status, 303);
+    std::string location(v.raw.headers.get("Location").value_or(""));
+    EXPECT_EQ(location.rfind(std::string(site) + "/login#error=access_denied&", 0), 0u) << location;
+    EXPECT_EQ(fragment_of(location)["error_code"], code);
+  }
 }
 
 TEST_F(AuthRoutesTest, FailedSignInsAreRefusedForAWhile) {

@@ -2,6 +2,7 @@ import { createContext, useContext, useEffect, useState, type ReactNode } from '
 import { backendClient } from '../backend/backendClient';
 import type { Session, User } from '../backend/authClient';
 import { resetBranding } from '../branding/brandTheme';
+import { forgetMasterPasswordVerified } from '../security/masterPassword';
 
 export interface AuthContextValue {
   session: Session | null;
@@ -54,7 +55,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     const { data } = backendClient.auth.onAuthStateChange((event, session) => {
       if (!active) return;
       setState((current) => ({ ...current, session, user: session?.user ?? null, role: null }));
-      if (event === 'SIGNED_OUT') resetBranding();
+      if (event === 'SIGNED_OUT') {
+        resetBranding();
+        forgetMasterPasswordVerified();
+      }
       void refreshRole(session);
     });
 

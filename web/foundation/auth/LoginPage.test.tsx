@@ -8,6 +8,7 @@ const auth = vi.hoisted(() => ({
   resetPasswordForEmail: vi.fn(),
   updateUser: vi.fn(),
   isRecoverySession: vi.fn(),
+  cameFromRefusedLink: vi.fn(),
 }));
 vi.mock('../backend/backendClient', () => ({ backendClient: { auth } }));
 
@@ -15,6 +16,7 @@ const assign = vi.fn();
 
 beforeEach(() => {
   auth.isRecoverySession.mockResolvedValue(false);
+  auth.cameFromRefusedLink.mockResolvedValue(false);
   vi.stubGlobal('location', { ...window.location, assign, origin: 'http://clinic.test' });
 });
 
@@ -32,6 +34,15 @@ async function fillLogin(user: ReturnType<typeof userEvent.setup>, remember: boo
 }
 
 describe('LoginPage', () => {
+  it('explains a used or expired reset link and offers the reset form again', async () => {
+    auth.cameFromRefusedLink.mockResolvedValue(true);
+    render(<LoginPage />);
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'This password reset link has expired or was already used.',
+    );
+    expect(screen.getByRole('button', { name: 'Send Reset Link' })).toBeInTheDocument();
+  });
+
   it('shows only the sign-in error on failure and stays', async () => {
     auth.signInWithPassword.mockResolvedValue({ data: null, error: { message: 'network down' } });
     const user = userEvent.setup();

@@ -13,6 +13,9 @@ const PRIMARY_BUTTON =
   'flex w-full items-center justify-center gap-2 rounded-lg bg-brand-900 px-4 py-2.5 text-sm font-semibold text-white hover:bg-brand-800 disabled:cursor-not-allowed disabled:opacity-60';
 const LINK_BUTTON = 'text-sm font-medium text-brand-700 hover:text-brand-900';
 
+const EXPIRED_LINK =
+  'This password reset link has expired or was already used. Enter your email to get a new one.';
+
 /** A full page load, so that the next clinic's brand is applied at start-up. */
 function openHome() {
   window.location.assign('/home');
@@ -34,6 +37,12 @@ export function LoginPage() {
     // A password-reset link signs the user in here; let them choose the new password.
     void backendClient.auth.isRecoverySession().then((recovery) => {
       if (active && recovery) setMode('new-password');
+    });
+    // A used or expired reset link lands here: say so and offer a fresh one.
+    void backendClient.auth.cameFromRefusedLink().then((refused) => {
+      if (!active || !refused) return;
+      setMode('forgot');
+      setError(EXPIRED_LINK);
     });
     return () => {
       active = false;
@@ -96,7 +105,7 @@ export function LoginPage() {
   };
 
   return (
-    <div className="flex min-h-screen flex-col items-center justify-center bg-brand-50 px-4 py-10">
+    <main className="flex min-h-screen flex-col items-center justify-center bg-brand-50 px-4 py-10">
       <img src="/assets/images/veltrano-logo.png" alt="Veltrano" className="mb-8 h-14 w-auto" />
       <div className="w-full max-w-md rounded-2xl bg-white p-8 shadow-xl">
         {mode === 'login' && (
@@ -225,7 +234,7 @@ export function LoginPage() {
           </form>
         )}
       </div>
-    </div>
+    </main>
   );
 }
 

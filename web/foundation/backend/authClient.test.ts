@@ -106,6 +106,15 @@ describe('AuthClient', () => {
     expect(events).toEqual([['INITIAL_SESSION', 'link-access']]);
   });
 
+  it('remembers a refused reset link and clears the address', async () => {
+    const hash = '#error=access_denied&error_code=otp_expired&error_description=Email+link';
+    const { client, hash: after } = makeClient({ store: memoryStore(), hash, answers: [] });
+    expect(await client.cameFromRefusedLink()).toBe(true);
+    expect(after()).toBe('');
+    const { data } = await client.getSession();
+    expect(data?.session).toBeNull();
+  });
+
   it('refreshes a stored session that is due before handing out its token', async () => {
     const store = memoryStore({
       [SESSION_STORAGE_KEY]: JSON.stringify(session({ expires_at: NOW / 1000 + 30 })),

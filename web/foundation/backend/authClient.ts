@@ -61,6 +61,7 @@ const RETRY_AFTER_NETWORK_FAILURE_MS = 15_000;
 export class AuthClient {
   private session: Session | null = null;
   private recovery = false;
+  private linkRefused = false;
   private readonly listeners = new Set<AuthListener>();
   private refreshTimer: ReturnType<typeof setTimeout> | null = null;
   private refreshing: Promise<BackendResult<Session>> | null = null;
@@ -179,6 +180,12 @@ export class AuthClient {
     return this.recovery && this.session !== null;
   }
 
+  /** True when the page was opened from a sign-in link that the backend refused. */
+  async cameFromRefusedLink(): Promise<boolean> {
+    await this.ready;
+    return this.linkRefused;
+  }
+
   /** Trades the refresh token for a new session; one exchange at a time. */
   refreshSession(): Promise<BackendResult<Session>> {
     if (!this.refreshing) {
@@ -234,7 +241,10 @@ export class AuthClient {
     const accessToken = params.get('access_token');
     const refreshToken = params.get('refresh_token');
     if (!accessToken || !refreshToken) {
-      if (params.has('error') || params.has('error_description')) page.clearHash();
+      if (params.has('error') || params.has('error_description')) {
+        this.linkRefused = true;
+        page.clearHash();
+      }
       return null;
     }
     page.clearHash();

@@ -4,7 +4,7 @@ export const DEFAULT_BRAND = {
   primary: '#1c284a',
   secondary: '#273d82',
   textPrimary: '#171C1A',
-  textSecondary: '#737C78',
+  textSecondary: '#656D6A',
   favicon: '/assets/images/veltrano-favicon-v2.png',
   title: 'Veltrano',
 } as const;

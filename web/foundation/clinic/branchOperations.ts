@@ -23,7 +23,7 @@ const DEFAULT_BRANCH_COLORS = {
   primary_color: '#1c284a',
   secondary_color: '#273d82',
   text_primary_color: '#171C1A',
-  text_secondary_color: '#737C78',
+  text_secondary_color: '#656D6A',
 };
 
 /** Whether the user has an active owner's staff row at the current clinic. */

@@ -75,7 +75,7 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
   };
 
   return (
-    <div className="flex min-h-screen bg-gray-50 text-ink dark:bg-slate-950 dark:text-gray-100">
+    <div className="flex min-h-screen bg-gray-50 text-ink dark:bg-slate-950 dark:text-slate-100">
       <LogoSplash />
       <Sidebar
         current={current}

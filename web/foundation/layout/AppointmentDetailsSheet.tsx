@@ -2,6 +2,7 @@ import { CheckCircle2, Phone, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { formatTime12h } from './links';
 import { readPatientHistory, type PatientHistory, type PendingBooking } from './pendingBookings';
+import { withDoctorTitle } from '../ui/doctorTitle';
 
 export interface AppointmentDetailsSheetProps {
   booking: PendingBooking;
@@ -56,7 +57,7 @@ export function AppointmentDetailsSheet({
             <X aria-hidden="true" className="h-5 w-5" />
           </button>
         </div>
-        <div className="flex-1 space-y-4 overflow-y-auto px-5 py-4 text-sm text-ink dark:text-gray-100">
+        <div className="flex-1 space-y-4 overflow-y-auto px-5 py-4 text-sm text-ink dark:text-slate-100">
           <div>
             <div className="flex flex-wrap items-center gap-2">
               <p className="text-base font-semibold">{patient?.name ?? ''}</p>
@@ -75,7 +76,9 @@ export function AppointmentDetailsSheet({
           <dl className="space-y-1">
             <div className="flex gap-2">
               <dt className="text-ink-muted">Doctor:</dt>
-              <dd>{booking.doctors?.name ? `Dr. ${booking.doctors.name}` : 'Unassigned'}</dd>
+              <dd>
+                {booking.doctors?.name ? withDoctorTitle(booking.doctors.name) : 'Unassigned'}
+              </dd>
             </div>
             <div className="flex gap-2">
               <dt className="text-ink-muted">Date &amp; Time:</dt>

@@ -60,7 +60,7 @@ export function Sidebar(props: SidebarProps) {
         aria-label={expanded ? undefined : label}
         aria-current={active ? 'page' : undefined}
         onClick={onClick}
-        className={`flex w-full items-center gap-3 rounded-lg px-3 py-2 text-left text-sm font-medium ${active ? 'bg-brand-900 text-white' : 'text-ink hover:bg-brand-50 dark:text-gray-200 dark:hover:bg-slate-800'}`}
+        className={`flex w-full items-center gap-3 rounded-lg px-3 py-2 text-left text-sm font-medium ${active ? 'bg-brand-900 text-white' : 'text-ink hover:bg-brand-50 dark:text-slate-200 dark:hover:bg-slate-800'}`}
       >
         <Icon aria-hidden="true" className="h-5 w-5 shrink-0" />
         {expanded && <span className="truncate">{label}</span>}
@@ -72,6 +72,7 @@ export function Sidebar(props: SidebarProps) {
 
   return (
     <aside
+      aria-label="Sidebar"
       ref={aside}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}

@@ -97,7 +97,7 @@ export function UserMenu({
       )}
       <button
         type="button"
-        aria-label="Account menu"
+        aria-label={compact ? 'Account menu' : undefined}
         aria-expanded={open}
         onClick={() => setOpen((value) => !value)}
         className="flex w-full items-center gap-2 rounded-xl p-2 text-left hover:bg-gray-100 dark:hover:bg-slate-800"
@@ -109,6 +109,8 @@ export function UserMenu({
               {name}
             </span>
             {role && <span className="block truncate text-xs text-ink-muted">{role}</span>}
+            {/* Named by what it shows, then by what it opens. */}
+            <span className="sr-only">Account menu</span>
           </span>
         )}
       </button>

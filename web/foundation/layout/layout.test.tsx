@@ -100,7 +100,7 @@ describe('navigation by rights', () => {
       'RProfile',
     ]);
 
-    await user.click(screen.getByRole('button', { name: 'Account menu' }));
+    await user.click(screen.getByRole('button', { name: /Account menu/ }));
     const menu = screen.getByRole('group', { name: 'Account' });
     expect(within(menu).queryByRole('button', { name: /Control Center/ })).toBeNull();
     await user.click(screen.getByRole('button', { name: /Profile$/ }));

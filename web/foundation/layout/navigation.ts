@@ -1,4 +1,5 @@
 import type { PageKey } from '../shell/appPaths';
+import { withDoctorTitle } from '../ui/doctorTitle';
 
 export interface NavItem {
   key: PageKey;
@@ -64,7 +65,7 @@ export function roleMenuLabel(role: string | null): string | null {
 
 /** The staff name as the frame shows it. */
 export function titledName(name: string, role: string | null): string {
-  return role && DOCTOR_TITLE_ROLES.includes(role) ? `Dr. ${name}` : name;
+  return role && DOCTOR_TITLE_ROLES.includes(role) ? withDoctorTitle(name) : name;
 }
 
 /** The name to show: the display name, else the e-mail, else "Account". */

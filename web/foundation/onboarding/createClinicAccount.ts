@@ -1,6 +1,7 @@
 import { backendClient } from '../backend/backendClient';
 import { sendNotification } from '../notifications/sendNotification';
 import { clinicSlug, fullName, type AccountDetails } from './signupRules';
+import { STARTER_OPERATING_HOURS, STARTER_TREATMENTS } from './starterPractice';
 
 export interface ClinicDetails {
   clinicName: string;
@@ -20,7 +21,7 @@ const BRAND_COLUMNS = {
   primary_color: '#1c284a',
   secondary_color: '#273d82',
   text_primary_color: '#171C1A',
-  text_secondary_color: '#737C78',
+  text_secondary_color: '#656D6A',
 };
 
 function signUpFailure(message: string): string {
@@ -91,10 +92,17 @@ export async function createClinicAccount(
     specialization: clinic.mainFocus,
     doctor_full_name: name,
     doctor_specialty: '',
+    operating_hours: STARTER_OPERATING_HOURS,
     ...BRAND_COLUMNS,
   });
   // The clinic works without its settings row; screens that save settings insert one.
   if (settings.error) console.error('The clinic settings row was not written:', settings.error);
+
+  const treatments = await backendClient
+    .from('procedures')
+    .insert(STARTER_TREATMENTS.map((t) => ({ clinic_id: clinicId, ...t })));
+  // An empty price list is filled in by hand later; it must not stop the sign-up.
+  if (treatments.error) console.error('The starter treatments were not written:', treatments.error);
 
   const staff = await backendClient.from('staff').insert({
     user_id: user.id,

@@ -2,6 +2,14 @@ import { backendClient } from '../backend/backendClient';
 import type { BackendResult } from '../backend/types';
 
 /** The clinic's settings row as the deletes and the dashboard lock read it. */
+/** Session-storage key set to "1" once the dashboard's lock was passed in this tab. */
+export const MASTER_PASSWORD_SESSION_KEY = 'master_password_verified';
+
+/** Forgets a passed lock at sign-out, so the next person to sign in here meets it again. */
+export function forgetMasterPasswordVerified(): void {
+  window.sessionStorage.removeItem(MASTER_PASSWORD_SESSION_KEY);
+}
+
 export interface ClinicSettingsRow {
   id: string;
   clinic_id: string;

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { LoginPage } from '../auth/LoginPage';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
@@ -224,21 +224,26 @@ export function AppShell() {
   const module = PAGE_MODULES[page];
   let content: ReactNode;
   if (module !== null && permissionsLoading) {
-    content = (
-      <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
-        <Spinner className="h-8 w-8" />
-      </div>
-    );
+    content = <PageLoading />;
   } else if (module !== null && !can(module, 'read')) {
     content = <AccessNotice />;
   } else {
-    content = renderPage();
+    // Each page's code arrives on first use; the layout stays drawn meanwhile.
+    content = <Suspense fallback={<PageLoading />}>{renderPage()}</Suspense>;
   }
 
   return (
     <AppLayout current={page} onNavigate={(target) => navigate(target)}>
       {content}
     </AppLayout>
+  );
+}
+
+function PageLoading() {
+  return (
+    <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
+      <Spinner className="h-8 w-8" />
+    </div>
   );
 }
 

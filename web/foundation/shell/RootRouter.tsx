@@ -1,10 +1,18 @@
-import { useState } from 'react';
+import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { AuthProvider } from '../auth/AuthProvider';
-import { LoginPage } from '../auth/LoginPage';
 import { ConfirmProvider } from '../ui/ConfirmProvider';
+import { FullPageLoader } from '../ui/Spinner';
 import { ToastProvider } from '../ui/ToastProvider';
-import { AppShell } from './AppShell';
 import { usePages } from './PagesContext';
+import type { AppPages } from './pageProps';
+
+// Each route fetches only the code it draws: the login and booking pages never load the shell.
+const AppShell = lazy(async () => ({ default: (await import('./AppShell')).AppShell }));
+const LoginPage = lazy(async () => ({ default: (await import('../auth/LoginPage')).LoginPage }));
+
+function Loading({ children }: { children: ReactNode }) {
+  return <Suspense fallback={<FullPageLoader />}>{children}</Suspense>;
+}
 
 export type TopRoute =
   | { kind: 'booking'; slug: string }
@@ -31,24 +39,34 @@ export function chooseRoute(path: string): TopRoute {
 /** Decides once per page load; moving between these routes takes a full page load. */
 export function RootRouter() {
   const [route] = useState(() => chooseRoute(window.location.pathname));
-  const pages = usePages();
+  return <Loading>{routeContent(route, usePages())}</Loading>;
+}
+
+// The pages outside the shell draw inside one main landmark, as the shell's pages do.
+function routeContent(route: TopRoute, pages: AppPages) {
   switch (route.kind) {
     case 'booking':
       return (
         <ToastProvider>
-          <pages.PublicBookingPage slug={route.slug} />
+          <main>
+            <pages.PublicBookingPage slug={route.slug} />
+          </main>
         </ToastProvider>
       );
     case 'consent':
       return (
         <ToastProvider>
-          <pages.ConsentSigningPage token={route.token} />
+          <main>
+            <pages.ConsentSigningPage token={route.token} />
+          </main>
         </ToastProvider>
       );
     case 'signup':
       return (
         <ToastProvider>
-          <pages.SignupPage />
+          <main>
+            <pages.SignupPage />
+          </main>
         </ToastProvider>
       );
     case 'login':

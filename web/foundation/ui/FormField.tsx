@@ -14,6 +14,8 @@ export interface FieldDescriptor {
   required?: boolean;
   /** Honoured by selections only. */
   disabled?: boolean;
+  /** A problem with the value, shown under the field and announced with it. */
+  error?: string | null;
 }
 
 const CONTROL =
@@ -21,6 +23,8 @@ const CONTROL =
 
 export function FormField({ field, children }: { field: FieldDescriptor; children?: ReactNode }) {
   const id = useId();
+  const errorId = `${id}-error`;
+  const invalid = field.error ? { 'aria-invalid': true, 'aria-describedby': errorId } : {};
   return (
     <div className="flex flex-col gap-1.5">
       <label htmlFor={id} className="text-sm font-medium text-ink">
@@ -33,6 +37,7 @@ export function FormField({ field, children }: { field: FieldDescriptor; childre
             value={field.value}
             required={field.required}
             disabled={field.disabled}
+            {...invalid}
             onChange={(event) => field.onChange(event.target.value)}
             className={`${CONTROL} appearance-none pr-9 disabled:bg-gray-100`}
           >
@@ -55,6 +60,7 @@ export function FormField({ field, children }: { field: FieldDescriptor; childre
             value={field.value}
             placeholder={field.placeholder}
             required={field.required}
+            {...invalid}
             onChange={(event) => field.onChange(event.target.value)}
             className={`${CONTROL} ${field.voice ? 'pr-10' : ''}`}
           />
@@ -65,6 +71,11 @@ export function FormField({ field, children }: { field: FieldDescriptor; childre
             />
           )}
         </div>
+      )}
+      {field.error && (
+        <p id={errorId} className="text-sm text-red-700">
+          {field.error}
+        </p>
       )}
       {children}
     </div>

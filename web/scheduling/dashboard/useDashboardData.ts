@@ -76,8 +76,13 @@ async function loadDashboard(
 /**
  * The dashboard's lists for the clinic in use, reloaded on request and on every change to
  * the clinic's appointments. When loads overlap, only the newest one's answer is kept.
+ * Nothing is read while `enabled` is false (the master-password lock is up).
  */
-export function useDashboardData(clinicId: string | null, rootClinicId: string | null) {
+export function useDashboardData(
+  clinicId: string | null,
+  rootClinicId: string | null,
+  enabled = true,
+) {
   const [data, setData] = useState<DashboardData>({
     lists: EMPTY_LISTS,
     greetingName: 'there',
@@ -86,14 +91,14 @@ export function useDashboardData(clinicId: string | null, rootClinicId: string |
   const latest = useRef(0);
 
   const reload = useCallback(() => {
-    if (!clinicId || !rootClinicId) return;
+    if (!enabled || !clinicId || !rootClinicId) return;
     latest.current += 1;
     const request = latest.current;
     setData((current) => ({ ...current, loading: true }));
     void loadDashboard(clinicId, rootClinicId).then((loaded) => {
       if (request === latest.current) setData({ ...loaded, loading: false });
     });
-  }, [clinicId, rootClinicId]);
+  }, [clinicId, rootClinicId, enabled]);
 
   useEffect(() => {
     reload();
@@ -104,7 +109,7 @@ export function useDashboardData(clinicId: string | null, rootClinicId: string |
   }, [reload]);
 
   useEffect(() => {
-    if (!clinicId) return;
+    if (!enabled || !clinicId) return;
     const channel = backendClient
       .channel(DASHBOARD_CHANNEL)
       .on(
@@ -113,7 +118,7 @@ export function useDashboardData(clinicId: string | null, rootClinicId: string |
       )
       .subscribe();
     return () => backendClient.removeChannel(channel);
-  }, [clinicId, reload]);
+  }, [clinicId, enabled, reload]);
 
   /** Changes one loaded appointment in place. */
   const patchAppointment = useCallback((id: unknown, changes: Row) => {

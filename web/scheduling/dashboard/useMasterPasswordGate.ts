@@ -3,10 +3,9 @@ import {
   dismissOnboarding,
   fetchClinicSettings,
   hasMasterPassword,
+  MASTER_PASSWORD_SESSION_KEY,
   type ClinicSettingsRow,
 } from '../../foundation/security/masterPassword';
-
-export const MASTER_PASSWORD_SESSION_KEY = 'master_password_verified';
 
 function markVerified(): void {
   window.sessionStorage.setItem(MASTER_PASSWORD_SESSION_KEY, '1');
@@ -67,5 +66,8 @@ export function useMasterPasswordGate() {
     markVerified();
   };
 
-  return { row, loaded, lockOpen, setupOpen, unlock, closeSetup, passwordSet };
+  /** The figures may be read and shown: the gate has decided and the lock is not up. */
+  const unlocked = loaded && !lockOpen;
+
+  return { row, loaded, lockOpen, unlocked, setupOpen, unlock, closeSetup, passwordSet };
 }

@@ -12,6 +12,8 @@ export interface CouponSectionProps {
   check: CouponCheck;
   onTick(ticked: boolean): void;
   onCode(code: string): void;
+  /** Why the code stops the booking, shown under the code. */
+  error?: string;
 }
 
 export function CouponSection({
@@ -21,8 +23,10 @@ export function CouponSection({
   check,
   onTick,
   onCode,
+  error,
 }: CouponSectionProps) {
   const codeId = useId();
+  const errorId = useId();
   return (
     <section className="rounded-xl border border-dashed border-gray-300 p-4">
       <label className="flex items-center gap-2 text-sm font-medium text-gray-900">
@@ -46,6 +50,8 @@ export function CouponSection({
               value={code}
               placeholder="Enter your coupon code"
               onChange={(event) => onCode(event.target.value.toUpperCase())}
+              aria-invalid={error ? true : undefined}
+              aria-describedby={error ? errorId : undefined}
               className="w-full rounded-lg border border-gray-300 px-3 py-2 text-sm uppercase focus:border-[#03174f] focus:ring-2 focus:ring-[#03174f]/20 focus:outline-none"
             />
             {check.checking && (
@@ -77,6 +83,11 @@ export function CouponSection({
             </div>
           )}
           {check.validity === 'invalid' && <p className="text-sm text-red-600">{check.reason}</p>}
+          {error && (
+            <p id={errorId} role="alert" className="text-sm text-red-700">
+              {error}
+            </p>
+          )}
         </div>
       )}
     </section>

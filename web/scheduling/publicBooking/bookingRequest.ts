@@ -41,17 +41,30 @@ export function ageDigits(typed: string): string {
   return typed.replace(/\D/g, '').slice(0, 2);
 }
 
+export type BookingField = 'name' | 'age' | 'phone' | 'date' | 'time' | 'coupon';
+
+/** Each field's failed check, as the message shown beside it, in the order the patient meets them. */
+export function bookingProblems(
+  form: BookingForm,
+  coupon: CouponState,
+): Partial<Record<BookingField, string>> {
+  const problems: Partial<Record<BookingField, string>> = {};
+  if (!form.name.trim()) problems.name = 'Please enter your full name.';
+  if (!form.age) problems.age = 'Please enter your age.';
+  if (!/^\d{10}$/.test(form.phone)) {
+    problems.phone = 'Please enter a valid 10-digit WhatsApp number.';
+  }
+  if (!form.date) problems.date = 'Please select a date.';
+  if (!form.time) problems.time = 'Please select a time slot.';
+  if (coupon.ticked && (!coupon.code.trim() || !coupon.valid)) {
+    problems.coupon = 'Enter a valid privilege card code before booking.';
+  }
+  return problems;
+}
+
 /** The first check the form fails, as the message shown; null when it may be sent. */
 export function bookingProblem(form: BookingForm, coupon: CouponState): string | null {
-  if (!form.name.trim()) return 'Please enter your full name.';
-  if (!form.age) return 'Please enter your age.';
-  if (!/^\d{10}$/.test(form.phone)) return 'Please enter a valid 10-digit WhatsApp number.';
-  if (!form.date) return 'Please select a date.';
-  if (!form.time) return 'Please select a time slot.';
-  if (coupon.ticked && (!coupon.code.trim() || !coupon.valid)) {
-    return 'Enter a valid privilege card code before booking.';
-  }
-  return null;
+  return Object.values(bookingProblems(form, coupon))[0] ?? null;
 }
 
 export function campaignTitle(campaign: BookingCampaign | null): string {
