@@ -107,9 +107,7 @@ function SidebarButton({
       aria-current={current ? 'page' : undefined}
       onClick={() => onSelect(entry.key)}
       className={`w-full rounded-lg py-2 text-left text-sm ${indent ? 'pr-3 pl-7' : 'px-3'} ${
-        current
-          ? 'bg-brand-50 dark:bg-brand-900/40 font-semibold text-brand-700 dark:text-brand-200'
-          : 'text-ink dark:text-gray-100 hover:bg-gray-100 dark:hover:bg-gray-800'
+        current ? 'bg-brand-50 font-semibold text-brand-700' : 'text-ink hover:bg-gray-100'
       }`}
     >
       {entry.label}
@@ -165,12 +163,10 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
 
   if (narrow) {
     return (
-      <div className="mx-auto mt-16 max-w-md rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-8 text-center">
+      <div className="mx-auto mt-16 max-w-md rounded-xl border border-gray-200 bg-white p-8 text-center">
         <Monitor aria-hidden="true" className="mx-auto mb-3 h-10 w-10 text-brand-600" />
-        <h1 className="text-lg font-semibold text-ink dark:text-gray-100">
-          Control Center is available on desktop
-        </h1>
-        <p className="mt-2 text-sm text-ink-muted dark:text-gray-400">
+        <h1 className="text-lg font-semibold text-ink">Control Center is available on desktop</h1>
+        <p className="mt-2 text-sm text-ink-muted">
           Clinic settings, templates, staff, pricing and notifications are managed from a computer —
           open {siteAddress()} there to make changes.
         </p>
@@ -193,12 +189,12 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
     <div className="flex min-h-full gap-6">
       <nav
         aria-label="Control Center"
-        className="w-60 shrink-0 self-start rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-3"
+        className="w-60 shrink-0 self-start rounded-xl border border-gray-200 bg-white p-3"
       >
         <div className="mb-3 flex items-center justify-between gap-2 border-b border-gray-100 px-2 pb-3">
           <div>
-            <p className="text-sm font-bold text-ink dark:text-gray-100">Control Center</p>
-            <p className="text-xs text-ink-muted dark:text-gray-400">Configuration</p>
+            <p className="text-sm font-bold text-ink">Control Center</p>
+            <p className="text-xs text-ink-muted">Configuration</p>
           </div>
           {!checklist.loading && (
             <SetupRing
@@ -214,7 +210,7 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
         {SIDEBAR_GROUPS.map((group) => (
           <div key={group.heading ?? 'top'} className="mb-2">
             {group.heading && (
-              <p className="px-3 pt-2 pb-1 text-xs font-semibold tracking-wide text-ink-muted dark:text-gray-400 uppercase">
+              <p className="px-3 pt-2 pb-1 text-xs font-semibold tracking-wide text-ink-muted uppercase">
                 {group.heading}
               </p>
             )}
@@ -224,10 +220,8 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
                   type="button"
                   aria-expanded={practiceOpen}
                   onClick={() => setPracticeOpen((open) => !open)}
-                  className={`flex w-full items-center justify-between rounded-lg px-3 py-2 text-left text-sm hover:bg-gray-100 dark:hover:bg-gray-800 ${
-                    isMasterListKey(section)
-                      ? 'font-semibold text-brand-700 dark:text-brand-200'
-                      : 'text-ink dark:text-gray-100'
+                  className={`flex w-full items-center justify-between rounded-lg px-3 py-2 text-left text-sm hover:bg-gray-100 ${
+                    isMasterListKey(section) ? 'font-semibold text-brand-700' : 'text-ink'
                   }`}
                 >
                   Practice Settings
