@@ -255,7 +255,7 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
         ))}
       </nav>
       {/* The shared page header has no dark look of its own. */}
-      <section className="min-w-0 flex-1 dark:[&_header_h1]:text-gray-100">
+      <section className="min-w-0 flex-1">
         <Page {...sectionProps} />
       </section>
       <SetupChecklistDialog
