@@ -7,9 +7,8 @@
 // Run (after `npm run build` and building veltrano-server):
 //   node e2e/bench/webperf.bench.mjs [--runs 3] [--identity]
 // --identity asks for uncompressed answers, as a server without compression would send.
-import { randomUUID } from 'node:crypto';
-
-import { ANON_KEY, startServer } from '../harness/server.mjs';
+import { startServer } from '../harness/server.mjs';
+import { BENCH_PASSWORD, benchApi, seedBenchClinic } from '../support/benchClinic.mjs';
 import { launchPerfBrowser, measureLoad, medianOf, SLOW_MOBILE } from '../support/webperf.mjs';
 
 const args = process.argv.slice(2);
@@ -17,7 +16,6 @@ const RUNS = Number(args[args.indexOf('--runs') + 1]) || 3;
 const IDENTITY = args.includes('--identity');
 const APPOINTMENTS = 10_000;
 const PATIENTS = 2_000;
-const PASSWORD = 'correct-horse-42';
 
 const TARGETS = [
   ['unthrottled', 'login', 'scriptKB', 120],
@@ -30,75 +28,7 @@ const TARGETS = [
 const server = await startServer();
 const browser = await launchPerfBrowser();
 
-async function api(method, route, { token, body } = {}) {
-  const headers = { apikey: ANON_KEY, 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (method === 'POST') headers.Prefer = 'return=representation';
-  const res = await fetch(server.url + route, { method, headers, body: JSON.stringify(body) });
-  const text = await res.text();
-  if (!res.ok) throw new Error(`${method} ${route} answered ${res.status}: ${text.slice(0, 300)}`);
-  return text ? JSON.parse(text) : null;
-}
-
-const pad = (n) => String(n).padStart(2, '0');
-const dateKey = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-
-/** A clinic with doctors, patients and appointments spread over a year around today. */
-async function seedClinic() {
-  const email = `bench-${randomUUID().slice(0, 8)}@clinic.test`;
-  const { user, session } = await api('POST', '/auth/v1/signup', {
-    body: { email, password: PASSWORD, data: { first_name: 'Bench' } },
-  });
-  const token = session.access_token;
-  const clinicId = randomUUID();
-  await api('POST', '/rest/v1/clinics', { token, body: { id: clinicId, name: 'Bench Dental' } });
-  await api('POST', '/rest/v1/clinic_members', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, role: 'admin' },
-  });
-  await api('POST', '/rest/v1/staff', {
-    token,
-    body: { clinic_id: clinicId, user_id: user.id, name: 'Bench', role: 'admin', email },
-  });
-  await api('POST', '/rest/v1/clinic_settings', {
-    token,
-    body: { clinic_id: clinicId, clinic_name: 'Bench Dental' },
-  });
-  const doctors = await api('POST', '/rest/v1/doctors', {
-    token,
-    body: Array.from({ length: 6 }, (_, i) => ({ clinic_id: clinicId, name: `Doctor ${i}` })),
-  });
-  const patients = [];
-  for (let start = 0; start < PATIENTS; start += 500) {
-    const batch = Array.from({ length: 500 }, (_, i) => ({
-      clinic_id: clinicId,
-      name: `Patient ${start + i}`,
-      phone: String(9000000000 + start + i),
-    }));
-    patients.push(...(await api('POST', '/rest/v1/patients', { token, body: batch })));
-  }
-  const first = new Date();
-  first.setDate(first.getDate() - 180);
-  for (let start = 0; start < APPOINTMENTS; start += 1000) {
-    const batch = Array.from({ length: 1000 }, (_, k) => {
-      const i = start + k;
-      const day = new Date(first.getFullYear(), first.getMonth(), first.getDate() + (i % 365));
-      const slot = Math.floor(i / 365) % 22;
-      return {
-        clinic_id: clinicId,
-        patient_id: patients[i % patients.length].id,
-        doctor_id: doctors[i % doctors.length].id,
-        date: dateKey(day),
-        time: `${pad(9 + Math.floor(slot / 2))}:${slot % 2 ? '30' : '00'}`,
-        duration_minutes: 30,
-        status: i % 5 === 0 ? 'confirmed' : 'pending',
-        source: 'walk-in',
-      };
-    });
-    await api('POST', '/rest/v1/appointments', { token, body: batch });
-  }
-  return { email };
-}
+const api = benchApi(server);
 
 const PAGES = [
   { name: 'login', path: '/login', ready: (p) => p.getByRole('button', { name: 'Login' }) },
@@ -122,7 +52,7 @@ const PAGES = [
 ];
 
 try {
-  const { email } = await seedClinic();
+  const { email } = await seedBenchClinic(api, { patients: PATIENTS, appointments: APPOINTMENTS });
   const context = await browser.newContext({
     serviceWorkers: 'block',
     viewport: { width: 1280, height: 800 },
@@ -132,7 +62,7 @@ try {
   const signIn = await context.newPage();
   await signIn.goto(`${server.url}/login`);
   await signIn.getByLabel('Email').fill(email);
-  await signIn.getByLabel('Password').fill(PASSWORD);
+  await signIn.getByLabel('Password').fill(BENCH_PASSWORD);
   await signIn.getByLabel('Remember me').check();
   await signIn.getByRole('button', { name: 'Login' }).click();
   await signIn.waitForURL(`${server.url}/home`);
