@@ -18,7 +18,7 @@ import { SignaturePad } from './SignaturePad';
 function ClinicHeader({ link, accent }: { link: SigningLink; accent: string }) {
   const name = link.clinic_name?.trim() || 'Your Clinic';
   return (
-    <div className="flex items-center gap-3 border-b border-gray-100 px-5 py-4 dark:border-gray-700">
+    <div className="flex items-center gap-3 border-b border-gray-100 px-5 py-4">
       {link.clinic_logo_url ? (
         <img src={link.clinic_logo_url} alt="" className="h-12 w-12 rounded-lg object-contain" />
       ) : (
@@ -31,9 +31,9 @@ function ClinicHeader({ link, accent }: { link: SigningLink; accent: string }) {
         </div>
       )}
       <div className="min-w-0">
-        <p className="truncate text-lg font-semibold text-gray-900 dark:text-gray-100">{name}</p>
+        <p className="truncate text-lg font-semibold text-gray-900">{name}</p>
         {link.clinic_address ? (
-          <p className="text-sm text-gray-500 dark:text-gray-400">{link.clinic_address}</p>
+          <p className="text-sm text-gray-500">{link.clinic_address}</p>
         ) : null}
       </div>
     </div>
@@ -119,7 +119,7 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
   if (notFound || !link) {
     return (
       <div className="flex min-h-screen items-center justify-center bg-gray-50 p-6 dark:bg-slate-950">
-        <p className="max-w-sm text-center text-gray-700 dark:text-gray-300">
+        <p className="max-w-sm text-center text-gray-700">
           This consent link is no longer active. Please contact the clinic directly.
         </p>
       </div>
@@ -138,10 +138,8 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
         <div className="px-5 py-5">
           {view === 'expired' ? (
             <div className="py-6 text-center">
-              <h1 className="text-lg font-semibold text-gray-900 dark:text-gray-100">
-                This link has expired
-              </h1>
-              <p className="mt-2 text-sm text-gray-600 dark:text-gray-400">
+              <h1 className="text-lg font-semibold text-gray-900">This link has expired</h1>
+              <p className="mt-2 text-sm text-gray-600">
                 Please contact the clinic and ask them to send a new link.
               </p>
             </div>
@@ -149,10 +147,8 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
 
           {view === 'signed' ? (
             <div className="space-y-4 text-center">
-              <h1 className="text-lg font-semibold text-gray-900 dark:text-gray-100">
-                Already signed
-              </h1>
-              <p className="text-sm text-gray-600 dark:text-gray-400">
+              <h1 className="text-lg font-semibold text-gray-900">Already signed</h1>
+              <p className="text-sm text-gray-600">
                 {link.template_name}
                 {' was signed'}
                 {link.signed_at ? ` on ${paperDateOf(link.signed_at)}` : ''}.
@@ -177,13 +173,11 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
 
           {view === 'form' ? (
             <div className="space-y-4">
-              <h1 className="text-xl font-semibold text-gray-900 dark:text-gray-100">
-                {link.template_name}
-              </h1>
-              <div className="consent-content max-h-80 space-y-3 overflow-y-auto rounded-lg border border-gray-200 bg-gray-50 p-4 text-sm leading-relaxed text-gray-800 dark:border-gray-700 dark:bg-slate-800 dark:text-gray-200 [&_h3]:font-semibold [&_h3]:text-gray-900 dark:[&_h3]:text-gray-100">
+              <h1 className="text-xl font-semibold text-gray-900">{link.template_name}</h1>
+              <div className="consent-content max-h-80 space-y-3 overflow-y-auto rounded-lg border border-gray-200 bg-gray-50 p-4 text-sm leading-relaxed text-gray-800 dark:bg-slate-800 [&_h3]:font-semibold [&_h3]:text-gray-900 dark:[&_h3]:text-gray-100">
                 {consentContentNodes(link.template_content ?? '')}
               </div>
-              <label className="block text-sm font-medium text-gray-700 dark:text-gray-300">
+              <label className="block text-sm font-medium text-gray-700">
                 Your full name
                 <input
                   type="text"
@@ -191,16 +185,14 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
                   onChange={(event) => setFullName(event.target.value)}
                   placeholder="Full name"
                   autoComplete="name"
-                  className="mt-1 block w-full rounded-lg border border-gray-300 px-3 py-2 text-base text-gray-900 dark:border-gray-600 dark:bg-slate-800 dark:text-gray-100"
+                  className="mt-1 block w-full rounded-lg border border-gray-300 px-3 py-2 text-base text-gray-900 dark:bg-slate-800"
                 />
               </label>
               <div>
-                <p className="mb-1 text-sm font-medium text-gray-700 dark:text-gray-300">
-                  Signature
-                </p>
+                <p className="mb-1 text-sm font-medium text-gray-700">Signature</p>
                 <SignaturePad onChange={setSignature} />
               </div>
-              <label className="flex items-start gap-2 text-sm text-gray-700 dark:text-gray-300">
+              <label className="flex items-start gap-2 text-sm text-gray-700">
                 <input
                   type="checkbox"
                   checked={confirmed}

@@ -13,7 +13,7 @@ export interface ConsentTemplateSheetProps {
 }
 
 const FIELD =
-  'mt-1 block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm text-gray-900 dark:border-gray-600 dark:bg-slate-800 dark:text-gray-100';
+  'mt-1 block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm text-gray-900 dark:bg-slate-800';
 
 export function ConsentTemplateSheet({
   open,
@@ -66,7 +66,7 @@ export function ConsentTemplateSheet({
           <button
             type="button"
             onClick={onClose}
-            className="rounded-lg border border-gray-300 px-4 py-2 text-sm dark:border-gray-600 dark:text-gray-200"
+            className="rounded-lg border border-gray-300 px-4 py-2 text-sm"
           >
             Cancel
           </button>
@@ -82,7 +82,7 @@ export function ConsentTemplateSheet({
       }
     >
       <div className="space-y-4">
-        <label className="block text-sm font-medium text-gray-700 dark:text-gray-300">
+        <label className="block text-sm font-medium text-gray-700">
           Template Name
           <input
             type="text"
@@ -92,7 +92,7 @@ export function ConsentTemplateSheet({
             className={FIELD}
           />
         </label>
-        <label className="block text-sm font-medium text-gray-700 dark:text-gray-300">
+        <label className="block text-sm font-medium text-gray-700">
           Form Content
           <textarea
             rows={16}
@@ -101,11 +101,11 @@ export function ConsentTemplateSheet({
             placeholder="Write the full legal text of the consent form here..."
             className={`${FIELD} font-mono`}
           />
-          <span className="mt-1 block text-xs font-normal text-gray-500 dark:text-gray-400">
+          <span className="mt-1 block text-xs font-normal text-gray-500">
             Plain HTML — &lt;p&gt; and &lt;h3&gt; tags are supported.
           </span>
         </label>
-        <label className="flex items-center gap-2 text-sm text-gray-700 dark:text-gray-300">
+        <label className="flex items-center gap-2 text-sm text-gray-700">
           <input
             type="checkbox"
             checked={active}

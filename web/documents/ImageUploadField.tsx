@@ -22,9 +22,9 @@ export function ImageUploadField({
 }: ImageUploadFieldProps) {
   return (
     <div>
-      <p className="mb-1 text-sm font-medium text-gray-700 dark:text-gray-300">{label}</p>
+      <p className="mb-1 text-sm font-medium text-gray-700">{label}</p>
       {imageUrl ? (
-        <div className="flex items-center gap-3 rounded-lg border border-gray-200 p-3 dark:border-gray-700">
+        <div className="flex items-center gap-3 rounded-lg border border-gray-200 p-3">
           <img src={imageUrl} alt={label} className="h-14 max-w-40 object-contain" />
           <button type="button" onClick={onRemove} className="text-sm font-medium text-red-600">
             Remove
@@ -32,7 +32,7 @@ export function ImageUploadField({
         </div>
       ) : (
         <label
-          className={`flex flex-col items-center gap-1 rounded-lg border-2 border-dashed border-gray-300 p-4 text-center dark:border-gray-600 ${
+          className={`flex flex-col items-center gap-1 rounded-lg border-2 border-dashed border-gray-300 p-4 text-center ${
             disabled || uploading
               ? 'cursor-not-allowed opacity-60'
               : 'cursor-pointer hover:bg-gray-50 dark:hover:bg-slate-800'
@@ -43,7 +43,7 @@ export function ImageUploadField({
           ) : (
             <ImageUp className="h-5 w-5 text-gray-400" />
           )}
-          <span className="text-sm font-medium text-gray-700 dark:text-gray-200">Upload image</span>
+          <span className="text-sm font-medium text-gray-700">Upload image</span>
           <span className="text-xs text-gray-500">PNG, JPEG, or WebP · maximum 6 MB</span>
           <input
             type="file"

@@ -44,10 +44,8 @@ export function LayoutChooser({
       >
         <div className="mb-4 flex items-start justify-between gap-4">
           <div>
-            <h2 className="text-lg font-semibold text-gray-900 dark:text-gray-100">
-              Choose a layout
-            </h2>
-            <p className="text-sm text-gray-500 dark:text-gray-400">
+            <h2 className="text-lg font-semibold text-gray-900">Choose a layout</h2>
+            <p className="text-sm text-gray-500">
               For {kind === 'Invoices' ? 'invoices' : 'prescriptions'}. Shown in the app's colours
               so you are comparing layouts, not palettes — your own accent applies the moment you
               pick one.
@@ -75,10 +73,7 @@ export function LayoutChooser({
           {layouts.map((layout) => {
             const inUse = layout.id === current;
             return (
-              <div
-                key={layout.id}
-                className="flex flex-col rounded-xl border border-gray-200 p-2 dark:border-gray-700"
-              >
+              <div key={layout.id} className="flex flex-col rounded-xl border border-gray-200 p-2">
                 <div className="relative mx-auto aspect-[210/297] w-full max-w-[254px] overflow-hidden rounded border border-gray-100 bg-white">
                   <div
                     className="pointer-events-none origin-top-left scale-[0.32]"
@@ -97,12 +92,8 @@ export function LayoutChooser({
                     </span>
                   ) : null}
                 </div>
-                <p className="mt-3 font-semibold text-gray-900 dark:text-gray-100">
-                  {layout.label}
-                </p>
-                <p className="flex-1 text-xs text-gray-500 dark:text-gray-400">
-                  {layout.description}
-                </p>
+                <p className="mt-3 font-semibold text-gray-900">{layout.label}</p>
+                <p className="flex-1 text-xs text-gray-500">{layout.description}</p>
                 <button
                   type="button"
                   disabled={inUse || disabled}

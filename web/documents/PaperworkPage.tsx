@@ -31,15 +31,14 @@ const TABS: readonly Tab[] = ['Consent Forms', 'Signed', 'Sent Links'];
 type StatusFilter = 'all' | 'active' | 'inactive';
 
 const BUTTON =
-  'rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 hover:bg-gray-50 dark:border-gray-600 dark:bg-slate-800 dark:text-gray-200';
+  'rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 hover:bg-gray-50 dark:bg-slate-800';
 const PRIMARY =
   'rounded-lg bg-brand-600 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-700';
 const ACTION = 'text-sm font-medium text-brand-600 hover:underline dark:text-brand-200';
 const TABLE = 'w-full text-left text-sm';
 const TH = 'px-3 py-2 text-xs font-semibold tracking-wide text-gray-500 uppercase';
-const TD = 'px-3 py-2 align-top text-gray-800 dark:text-gray-200';
-const CARD =
-  'overflow-x-auto rounded-xl border border-gray-200 bg-white dark:border-gray-700 dark:bg-slate-900';
+const TD = 'px-3 py-2 align-top text-gray-800';
+const CARD = 'overflow-x-auto rounded-xl border border-gray-200 bg-white dark:bg-slate-900';
 
 function openLink(link: ConsentLink) {
   window.open(`/consent/${link.token}`, '_blank', 'noopener');
@@ -156,7 +155,7 @@ export function PaperworkPage() {
         subtitle="Consent forms and patient e-signatures"
         right={headerButtons}
       />
-      <div role="tablist" className="mb-4 flex gap-1 border-b border-gray-200 dark:border-gray-700">
+      <div role="tablist" className="mb-4 flex gap-1 border-b border-gray-200">
         {TABS.map((name) => (
           <button
             key={name}
@@ -167,7 +166,7 @@ export function PaperworkPage() {
             className={`-mb-px border-b-2 px-4 py-2 text-sm font-medium ${
               tab === name
                 ? 'border-brand-600 text-brand-700 dark:text-brand-200'
-                : 'border-transparent text-gray-500 hover:text-gray-700 dark:text-gray-400'
+                : 'border-transparent text-gray-500 hover:text-gray-700'
             }`}
           >
             {name}
@@ -189,13 +188,13 @@ export function PaperworkPage() {
                 onChange={(event) => setSearch(event.target.value)}
                 placeholder="Search templates..."
                 aria-label="Search templates..."
-                className="min-w-0 flex-1 rounded-lg border border-gray-300 px-3 py-2 text-sm dark:border-gray-600 dark:bg-slate-800 dark:text-gray-100"
+                className="min-w-0 flex-1 rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
               />
               <select
                 value={statusFilter}
                 onChange={(event) => setStatusFilter(event.target.value as StatusFilter)}
                 aria-label="Status"
-                className="rounded-lg border border-gray-300 px-3 py-2 text-sm dark:border-gray-600 dark:bg-slate-800 dark:text-gray-100"
+                className="rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
               >
                 <option value="all">Status: All</option>
                 <option value="active">Active</option>
@@ -213,7 +212,7 @@ export function PaperworkPage() {
             ) : (
               <div className={CARD}>
                 <table className={TABLE}>
-                  <thead className="border-b border-gray-100 dark:border-gray-800">
+                  <thead className="border-b border-gray-100">
                     <tr>
                       <th className={TH}>Template Name</th>
                       <th className={TH}>Content Preview</th>
@@ -221,7 +220,7 @@ export function PaperworkPage() {
                       <th className={TH}>Actions</th>
                     </tr>
                   </thead>
-                  <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+                  <tbody className="divide-y divide-gray-100">
                     {shownTemplates.map((template) => (
                       <tr key={template.id}>
                         <td className={TD}>
@@ -229,7 +228,7 @@ export function PaperworkPage() {
                           <p className="text-xs text-gray-500">Consent Form</p>
                         </td>
                         <td className={`${TD} max-w-xs`}>
-                          <p className="line-clamp-2 text-xs text-gray-500 dark:text-gray-400">
+                          <p className="line-clamp-2 text-xs text-gray-500">
                             {htmlToPlainText(template.content)}
                           </p>
                         </td>
@@ -286,8 +285,8 @@ export function PaperworkPage() {
               </div>
             )}
           </div>
-          <aside className="h-fit rounded-xl border border-gray-200 bg-white p-4 dark:border-gray-700 dark:bg-slate-900">
-            <h2 className="font-semibold text-gray-900 dark:text-gray-100">Active Links</h2>
+          <aside className="h-fit rounded-xl border border-gray-200 bg-white p-4 dark:bg-slate-900">
+            <h2 className="font-semibold text-gray-900">Active Links</h2>
             <p className="mb-3 text-xs text-gray-500">Consent tracking</p>
             {pending.length === 0 ? (
               <p className="text-sm text-gray-500">No active links</p>
@@ -295,7 +294,7 @@ export function PaperworkPage() {
               <ul className="space-y-2">
                 {pending.slice(0, 8).map((link) => (
                   <li key={link.id} className="rounded-lg bg-gray-50 p-2 text-sm dark:bg-slate-800">
-                    <p className="font-medium text-gray-900 dark:text-gray-100">
+                    <p className="font-medium text-gray-900">
                       {linkDocumentName(link) || 'Consent form'}
                     </p>
                     <p className="text-xs text-gray-500">
@@ -314,7 +313,7 @@ export function PaperworkPage() {
         ) : (
           <div className={CARD}>
             <table className={TABLE}>
-              <thead className="border-b border-gray-100 dark:border-gray-800">
+              <thead className="border-b border-gray-100">
                 <tr>
                   <th className={TH}>Patient</th>
                   <th className={TH}>Document</th>
@@ -322,7 +321,7 @@ export function PaperworkPage() {
                   <th className={TH}>Actions</th>
                 </tr>
               </thead>
-              <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+              <tbody className="divide-y divide-gray-100">
                 {signed.map((link) => (
                   <tr key={link.id}>
                     <td className={TD}>{linkSignerName(link) || '—'}</td>
@@ -353,7 +352,7 @@ export function PaperworkPage() {
       ) : (
         <div className={CARD}>
           <table className={TABLE}>
-            <thead className="border-b border-gray-100 dark:border-gray-800">
+            <thead className="border-b border-gray-100">
               <tr>
                 <th className={TH}>Document</th>
                 <th className={TH}>Patient</th>
@@ -362,7 +361,7 @@ export function PaperworkPage() {
                 <th className={TH}>Actions</th>
               </tr>
             </thead>
-            <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+            <tbody className="divide-y divide-gray-100">
               {links.map((link) => (
                 <tr key={link.id}>
                   <td className={TD}>{linkDocumentName(link) || '—'}</td>

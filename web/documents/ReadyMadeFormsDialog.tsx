@@ -62,9 +62,7 @@ export function ReadyMadeFormsDialog({
       subtitle="Add one or more to your templates — edit the wording any time after."
     >
       {available.length === 0 ? (
-        <p className="text-sm text-gray-600 dark:text-gray-300">
-          All ready-made forms have been added.
-        </p>
+        <p className="text-sm text-gray-600">All ready-made forms have been added.</p>
       ) : (
         <div className="space-y-4">
           <p className="rounded-lg bg-amber-50 p-3 text-xs text-amber-800">
@@ -80,7 +78,7 @@ export function ReadyMadeFormsDialog({
                 {forms.map((form) => (
                   <label
                     key={form.name}
-                    className="flex cursor-pointer gap-3 rounded-lg border border-gray-200 p-3 dark:border-gray-700"
+                    className="flex cursor-pointer gap-3 rounded-lg border border-gray-200 p-3"
                   >
                     <input
                       type="checkbox"
@@ -89,10 +87,8 @@ export function ReadyMadeFormsDialog({
                       className="mt-1 h-4 w-4"
                     />
                     <span className="min-w-0">
-                      <span className="block text-sm font-medium text-gray-900 dark:text-gray-100">
-                        {form.name}
-                      </span>
-                      <span className="line-clamp-2 text-xs text-gray-500 dark:text-gray-400">
+                      <span className="block text-sm font-medium text-gray-900">{form.name}</span>
+                      <span className="line-clamp-2 text-xs text-gray-500">
                         {htmlToPlainText(form.content)}
                       </span>
                     </span>
@@ -101,15 +97,13 @@ export function ReadyMadeFormsDialog({
               </div>
             </section>
           ))}
-          <div className="flex items-center justify-between gap-2 border-t border-gray-100 pt-4 dark:border-gray-700">
-            <span className="text-sm text-gray-600 dark:text-gray-300">
-              {selected.size} selected
-            </span>
+          <div className="flex items-center justify-between gap-2 border-t border-gray-100 pt-4">
+            <span className="text-sm text-gray-600">{selected.size} selected</span>
             <div className="flex gap-2">
               <button
                 type="button"
                 onClick={onClose}
-                className="rounded-lg border border-gray-300 px-4 py-2 text-sm dark:border-gray-600 dark:text-gray-200"
+                className="rounded-lg border border-gray-300 px-4 py-2 text-sm"
               >
                 Cancel
               </button>

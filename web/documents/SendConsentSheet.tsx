@@ -145,7 +145,7 @@ export function SendConsentSheet({
           <p className="text-xs font-semibold tracking-wide text-gray-500 uppercase">
             Selected Document
           </p>
-          <p className="mt-1 font-medium text-gray-900 dark:text-gray-100">{template.name}</p>
+          <p className="mt-1 font-medium text-gray-900">{template.name}</p>
         </div>
 
         {!link ? (
@@ -156,10 +156,10 @@ export function SendConsentSheet({
               onChange={(event) => setSearch(event.target.value)}
               placeholder="Search patient by name or phone..."
               aria-label="Search patient by name or phone..."
-              className="block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm dark:border-gray-600 dark:bg-slate-800 dark:text-gray-100"
+              className="block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
             />
             {results.length > 0 ? (
-              <ul className="divide-y divide-gray-100 rounded-lg border border-gray-200 dark:divide-gray-800 dark:border-gray-700">
+              <ul className="divide-y divide-gray-100 rounded-lg border border-gray-200">
                 {results.map((match) => (
                   <li key={match.id}>
                     <button
@@ -168,9 +168,7 @@ export function SendConsentSheet({
                       onClick={() => void makeLink(match)}
                       className="flex w-full justify-between gap-3 px-3 py-2 text-left text-sm hover:bg-gray-50 disabled:opacity-60 dark:hover:bg-slate-800"
                     >
-                      <span className="font-medium text-gray-900 dark:text-gray-100">
-                        {match.name}
-                      </span>
+                      <span className="font-medium text-gray-900">{match.name}</span>
                       <span className="text-gray-500">{match.phone}</span>
                     </button>
                   </li>
@@ -181,11 +179,11 @@ export function SendConsentSheet({
               type="button"
               disabled={busy}
               onClick={() => void makeLink(null)}
-              className="w-full rounded-lg border border-dashed border-gray-300 px-3 py-2 text-sm text-gray-700 hover:bg-gray-50 disabled:opacity-60 dark:border-gray-600 dark:text-gray-200 dark:hover:bg-slate-800"
+              className="w-full rounded-lg border border-dashed border-gray-300 px-3 py-2 text-sm text-gray-700 hover:bg-gray-50 disabled:opacity-60 dark:hover:bg-slate-800"
             >
               {busy ? 'Generating...' : 'Generate link without a patient on file'}
             </button>
-            <p className="text-xs text-gray-500 dark:text-gray-400">
+            <p className="text-xs text-gray-500">
               The link opens a page where the patient reviews and signs the form.
             </p>
           </div>
@@ -193,23 +191,21 @@ export function SendConsentSheet({
           <div className="space-y-4">
             <div>
               <p className="font-semibold text-green-700 dark:text-green-400">Link Ready</p>
-              <p className="mt-1 text-sm text-gray-600 dark:text-gray-300">
+              <p className="mt-1 text-sm text-gray-600">
                 A secure, one-time link has been generated to collect {whose} signature.
               </p>
             </div>
-            <div className="rounded-lg border border-gray-200 p-3 dark:border-gray-700">
+            <div className="rounded-lg border border-gray-200 p-3">
               <p className="text-xs font-medium text-gray-500">
                 Shareable Link (Valid for {CONSENT_LINK_MINUTES} mins)
               </p>
               <div className="mt-1 flex items-center gap-2">
-                <code className="min-w-0 flex-1 truncate text-sm text-gray-900 dark:text-gray-100">
-                  {link}
-                </code>
+                <code className="min-w-0 flex-1 truncate text-sm text-gray-900">{link}</code>
                 <button
                   type="button"
                   onClick={() => void copy()}
                   aria-label="Copy link"
-                  className="rounded-lg border border-gray-300 p-2 text-gray-600 hover:bg-gray-50 dark:border-gray-600 dark:text-gray-300"
+                  className="rounded-lg border border-gray-300 p-2 text-gray-600 hover:bg-gray-50"
                 >
                   {copied ? <Check className="h-4 w-4" /> : <Copy className="h-4 w-4" />}
                 </button>
@@ -234,7 +230,7 @@ export function SendConsentSheet({
             <button
               type="button"
               onClick={onClose}
-              className="w-full rounded-lg border border-gray-300 px-4 py-2 text-sm dark:border-gray-600 dark:text-gray-200"
+              className="w-full rounded-lg border border-gray-300 px-4 py-2 text-sm"
             >
               Close without sending
             </button>

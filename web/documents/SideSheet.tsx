@@ -25,10 +25,8 @@ export function SideSheet({ open, onClose, title, subtitle, children, footer }: 
       >
         <div className="flex items-start justify-between gap-3 border-b border-gray-100 px-6 py-4 dark:border-slate-800">
           <div>
-            <h2 className="text-lg font-semibold text-ink dark:text-gray-100">{title}</h2>
-            {subtitle ? (
-              <p className="text-sm text-ink-muted dark:text-gray-400">{subtitle}</p>
-            ) : null}
+            <h2 className="text-lg font-semibold text-ink">{title}</h2>
+            {subtitle ? <p className="text-sm text-ink-muted">{subtitle}</p> : null}
           </div>
           <button
             type="button"

@@ -66,7 +66,7 @@ const SWITCHES: readonly { label: string; sub: string; key: SwitchKey; identity?
 ];
 
 const FIELD =
-  'mt-1 block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm text-gray-900 dark:border-gray-600 dark:bg-slate-800 dark:text-gray-100';
+  'mt-1 block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm text-gray-900 dark:bg-slate-800';
 
 function SamplePaper({
   kind,
@@ -208,17 +208,15 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
       <div className="no-print">
         <div className="mb-4 flex flex-wrap items-start justify-between gap-3">
           <div>
-            <h1 className="text-2xl font-bold text-ink dark:text-gray-100">Templates</h1>
-            <p className="text-sm text-ink-muted dark:text-gray-400">
-              PDF design for invoices and prescriptions
-            </p>
+            <h1 className="text-2xl font-bold text-ink">Templates</h1>
+            <p className="text-sm text-ink-muted">PDF design for invoices and prescriptions</p>
           </div>
           <div className="flex gap-2">
             <button
               type="button"
               onClick={() => void testPrint()}
               disabled={writesOff}
-              className="rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 disabled:opacity-50 dark:border-gray-600 dark:bg-slate-800 dark:text-gray-200"
+              className="rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 disabled:opacity-50 dark:bg-slate-800"
             >
               Test {TEST_LABEL[kind]}
             </button>
@@ -234,10 +232,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           </div>
         </div>
 
-        <div
-          role="tablist"
-          className="mb-4 flex gap-1 border-b border-gray-200 dark:border-gray-700"
-        >
+        <div role="tablist" className="mb-4 flex gap-1 border-b border-gray-200">
           {KINDS.map((name) => (
             <button
               key={name}
@@ -248,7 +243,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
               className={`-mb-px border-b-2 px-4 py-2 text-sm font-medium ${
                 kind === name
                   ? 'border-brand-600 text-brand-700 dark:text-brand-200'
-                  : 'border-transparent text-gray-500 dark:text-gray-400'
+                  : 'border-transparent text-gray-500'
               }`}
             >
               {name}
@@ -260,10 +255,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
       <div className="no-print grid gap-6 2xl:grid-cols-[22rem_1fr]">
         <div className="space-y-5 2xl:max-h-[calc(100vh-12rem)] 2xl:overflow-y-auto 2xl:pr-2">
           <div>
-            <label
-              className="text-sm font-medium text-gray-700 dark:text-gray-300"
-              htmlFor="accent-text"
-            >
+            <label className="text-sm font-medium text-gray-700" htmlFor="accent-text">
               Primary accent colour
             </label>
             <div className="mt-1 flex items-center gap-2">
@@ -297,13 +289,13 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
 
           {kind !== 'Consent Forms' ? (
             <div>
-              <p className="mb-1 text-sm font-medium text-gray-700 dark:text-gray-300">Layout</p>
+              <p className="mb-1 text-sm font-medium text-gray-700">Layout</p>
               <button
                 type="button"
                 onClick={() => setChooserOpen(true)}
-                className="flex w-full items-center justify-between rounded-lg border border-gray-300 px-3 py-2 text-left text-sm dark:border-gray-600"
+                className="flex w-full items-center justify-between rounded-lg border border-gray-300 px-3 py-2 text-left text-sm"
               >
-                <span className="font-medium text-gray-900 dark:text-gray-100">{layoutLabel}</span>
+                <span className="font-medium text-gray-900">{layoutLabel}</span>
                 <span className="text-xs text-brand-600 dark:text-brand-200">
                   Change template ({layouts.length} available)
                 </span>
@@ -312,14 +304,14 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           ) : null}
 
           <div>
-            <p className="text-sm font-semibold text-gray-900 dark:text-gray-100">Visible Fields</p>
-            <p className="mt-1 text-xs text-gray-500 dark:text-gray-400">
+            <p className="text-sm font-semibold text-gray-900">Visible Fields</p>
+            <p className="mt-1 text-xs text-gray-500">
               What prints on the {KIND_NOUN[kind]}. Unticking hides the field — it never invents
               one, so anything you haven't filled in stays blank either way. The clinic identity
               fields below (tagline through GST number) are set once in Clinic Details and shared
               across every document — not edited here.
             </p>
-            <div className="mt-2 divide-y divide-gray-100 dark:divide-gray-800">
+            <div className="mt-2 divide-y divide-gray-100">
               {switches.map((item) => (
                 <VisibleFieldSwitch
                   key={item.key}
@@ -338,7 +330,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           </div>
 
           {kind === 'Consent Forms' ? (
-            <label className="block text-sm font-medium text-gray-700 dark:text-gray-300">
+            <label className="block text-sm font-medium text-gray-700">
               Consent text
               <textarea
                 rows={5}
@@ -350,7 +342,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
             </label>
           ) : null}
           {kind === 'Invoices' ? (
-            <label className="block text-sm font-medium text-gray-700 dark:text-gray-300">
+            <label className="block text-sm font-medium text-gray-700">
               Terms & Conditions
               <textarea
                 rows={4}
@@ -365,7 +357,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
             </label>
           ) : null}
           {template.showFooter !== false ? (
-            <label className="block text-sm font-medium text-gray-700 dark:text-gray-300">
+            <label className="block text-sm font-medium text-gray-700">
               Footer / Disclaimer
               <textarea
                 rows={2}
@@ -391,9 +383,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
         </div>
 
         <div className="min-w-0 overflow-x-auto">
-          <p className="mb-2 text-sm font-semibold text-gray-700 dark:text-gray-300">
-            Live Preview
-          </p>
+          <p className="mb-2 text-sm font-semibold text-gray-700">Live Preview</p>
           <SamplePaper kind={kind} template={template} className="clinic-paper-preview" />
         </div>
       </div>

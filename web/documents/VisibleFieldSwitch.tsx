@@ -19,10 +19,8 @@ export function VisibleFieldSwitch({
     <div className="py-2">
       <label className="flex cursor-pointer items-start justify-between gap-3">
         <span>
-          <span className="block text-sm font-medium text-gray-900 dark:text-gray-100">
-            {label}
-          </span>
-          <span className="block text-xs text-gray-500 dark:text-gray-400">{sub}</span>
+          <span className="block text-sm font-medium text-gray-900">{label}</span>
+          <span className="block text-xs text-gray-500">{sub}</span>
         </span>
         <input
           type="checkbox"

@@ -56,17 +56,17 @@ function ImagePicker({
 }) {
   return (
     <div className="flex items-center gap-4">
-      <div className="flex h-20 w-20 shrink-0 items-center justify-center overflow-hidden rounded-lg border border-gray-200 dark:border-gray-700 bg-gray-50 dark:bg-gray-800">
+      <div className="flex h-20 w-20 shrink-0 items-center justify-center overflow-hidden rounded-lg border border-gray-200 bg-gray-50">
         {url ? (
           <img src={url} alt={title} className="h-full w-full object-contain" />
         ) : (
-          <span className="text-xs text-ink-muted dark:text-gray-400">{empty}</span>
+          <span className="text-xs text-ink-muted">{empty}</span>
         )}
       </div>
       <div>
-        <p className="text-sm font-medium text-ink dark:text-gray-100">{title}</p>
+        <p className="text-sm font-medium text-ink">{title}</p>
         <label
-          className={`mt-1 inline-flex cursor-pointer items-center gap-2 rounded-lg border border-gray-300 dark:border-gray-600 px-3 py-1.5 text-sm text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800 ${
+          className={`mt-1 inline-flex cursor-pointer items-center gap-2 rounded-lg border border-gray-300 px-3 py-1.5 text-sm text-ink hover:bg-gray-50 ${
             disabled || busy ? 'pointer-events-none opacity-60' : ''
           }`}
         >
@@ -84,7 +84,7 @@ function ImagePicker({
             }}
           />
         </label>
-        <p className="mt-1 text-xs text-ink-muted dark:text-gray-400">{hint}</p>
+        <p className="mt-1 text-xs text-ink-muted">{hint}</p>
       </div>
     </div>
   );
@@ -101,14 +101,14 @@ function ColorField({
 }) {
   return (
     <div className="flex flex-col gap-1.5">
-      <span className="text-sm font-medium text-ink dark:text-gray-100">{label}</span>
+      <span className="text-sm font-medium text-ink">{label}</span>
       <div className="flex items-center gap-2">
         <input
           type="color"
           aria-label={`${label} picker`}
           value={isHexColor(value) ? value : '#000000'}
           onChange={(event) => onChange(event.target.value)}
-          className="h-9 w-12 rounded border border-gray-300 dark:border-gray-600"
+          className="h-9 w-12 rounded border border-gray-300"
         />
         <input
           type="text"
@@ -137,12 +137,12 @@ function Shortcut({
     <button
       type="button"
       onClick={onClick}
-      className="flex flex-1 items-center gap-3 rounded-lg border border-gray-200 dark:border-gray-700 p-3 text-left hover:bg-gray-50 dark:hover:bg-gray-800"
+      className="flex flex-1 items-center gap-3 rounded-lg border border-gray-200 p-3 text-left hover:bg-gray-50"
     >
       {icon}
       <span>
-        <span className="block text-sm font-medium text-ink dark:text-gray-100">{title}</span>
-        <span className="block text-xs text-ink-muted dark:text-gray-400">{text}</span>
+        <span className="block text-sm font-medium text-ink">{title}</span>
+        <span className="block text-xs text-ink-muted">{text}</span>
       </span>
     </button>
   );
@@ -201,7 +201,7 @@ export function ClinicBasicTab(props: ClinicBasicTabProps) {
             placeholder: 'Optional — a personal WhatsApp number for new-booking alerts',
           })}
         >
-          <p className="text-xs text-ink-muted dark:text-gray-400">
+          <p className="text-xs text-ink-muted">
             Gets a WhatsApp alert every time someone books through your public link — separate from
             the Phone number shown to patients.
           </p>
@@ -209,8 +209,8 @@ export function ClinicBasicTab(props: ClinicBasicTabProps) {
         <FormField field={field('Email *', 'email', { type: 'email' })} />
       </div>
       <div>
-        <p className="text-sm font-semibold text-ink dark:text-gray-100">Brand Colors</p>
-        <p className="mb-3 text-xs text-ink-muted dark:text-gray-400">
+        <p className="text-sm font-semibold text-ink">Brand Colors</p>
+        <p className="mb-3 text-xs text-ink-muted">
           Recolors the sidebar, buttons, and table headers.
         </p>
         <div className="flex flex-wrap gap-6">

@@ -17,7 +17,7 @@ export function ClinicBranchesTab() {
   }
   return (
     <div className="flex flex-col gap-3">
-      <ul className="flex flex-col divide-y divide-gray-100 dark:divide-gray-800 rounded-lg border border-gray-200 dark:border-gray-700">
+      <ul className="flex flex-col divide-y divide-gray-100 rounded-lg border border-gray-200">
         {branches.map((branch) => (
           <li key={branch.id} className="flex items-center gap-3 px-4 py-3">
             {branch.logoUrl ? (
@@ -25,11 +25,11 @@ export function ClinicBranchesTab() {
             ) : (
               <Building2
                 aria-hidden="true"
-                className="h-9 w-9 rounded-lg bg-gray-100 dark:bg-gray-800 p-2 text-gray-500"
+                className="h-9 w-9 rounded-lg bg-gray-100 p-2 text-gray-500"
               />
             )}
             <div className="min-w-0 flex-1">
-              <p className="flex items-center gap-2 text-sm font-medium text-ink dark:text-gray-100">
+              <p className="flex items-center gap-2 text-sm font-medium text-ink">
                 {branch.name}
                 {branch.isCurrent && (
                   <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs text-green-700">
@@ -37,12 +37,12 @@ export function ClinicBranchesTab() {
                   </span>
                 )}
               </p>
-              <p className="truncate text-xs text-ink-muted dark:text-gray-400">
+              <p className="truncate text-xs text-ink-muted">
                 {branch.address || 'No address set'}
               </p>
             </div>
             {branch.isCurrent ? (
-              <span className="flex items-center gap-1 text-xs text-ink-muted dark:text-gray-400">
+              <span className="flex items-center gap-1 text-xs text-ink-muted">
                 <Eye aria-hidden="true" className="h-4 w-4" />
                 Viewing
               </span>
@@ -50,7 +50,7 @@ export function ClinicBranchesTab() {
               <button
                 type="button"
                 onClick={() => void switchBranch(branch.id)}
-                className="rounded-lg border border-gray-300 dark:border-gray-600 px-3 py-1.5 text-xs font-medium text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800"
+                className="rounded-lg border border-gray-300 px-3 py-1.5 text-xs font-medium text-ink hover:bg-gray-50"
               >
                 Switch to this branch
               </button>

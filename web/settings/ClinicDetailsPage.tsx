@@ -288,7 +288,7 @@ export function ClinicDetailsPage({
       <div
         role="tablist"
         aria-label="Clinic details"
-        className="mb-6 flex flex-wrap gap-1 border-b border-gray-200 dark:border-gray-700"
+        className="mb-6 flex flex-wrap gap-1 border-b border-gray-200"
       >
         {CLINIC_DETAILS_TABS.map((entry) => (
           <button
@@ -300,7 +300,7 @@ export function ClinicDetailsPage({
             className={`-mb-px border-b-2 px-4 py-2 text-sm font-medium ${
               entry.key === tab
                 ? 'border-brand-600 text-brand-700 dark:text-brand-200'
-                : 'border-transparent text-ink-muted dark:text-gray-400 hover:text-ink'
+                : 'border-transparent text-ink-muted hover:text-ink'
             }`}
           >
             {entry.label}
@@ -313,7 +313,7 @@ export function ClinicDetailsPage({
           <button
             type="button"
             onClick={() => void load()}
-            className="mb-4 rounded-lg border border-gray-300 dark:border-gray-600 px-3 py-1.5 text-sm text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800"
+            className="mb-4 rounded-lg border border-gray-300 px-3 py-1.5 text-sm text-ink hover:bg-gray-50"
           >
             Try again
           </button>
@@ -357,7 +357,7 @@ export function ClinicDetailsPage({
                 })}
               />
               <FormField field={field('Expiry Date', 'licenseExpiry', { type: 'date' })} />
-              <p className="text-xs text-ink-muted dark:text-gray-400">
+              <p className="text-xs text-ink-muted">
                 All optional — leave blank if your practice isn't separately registered.
               </p>
               {saveButton(
@@ -379,8 +379,8 @@ export function ClinicDetailsPage({
                 field={field('GST No.', 'gstNumber', { placeholder: 'Enter GST No. (optional)' })}
               />
               <div>
-                <p className="text-sm font-medium text-ink dark:text-gray-100">GST Rates</p>
-                <p className="mb-2 text-xs text-ink-muted dark:text-gray-400">
+                <p className="text-sm font-medium text-ink">GST Rates</p>
+                <p className="mb-2 text-xs text-ink-muted">
                   Applied to new invoices when finalized — reprinting an old invoice keeps the rate
                   it was charged at.
                 </p>
@@ -400,7 +400,7 @@ export function ClinicDetailsPage({
                   placeholder: 'https://maps.app.goo.gl/...',
                 })}
               >
-                <p className="text-xs text-ink-muted dark:text-gray-400">
+                <p className="text-xs text-ink-muted">
                   Open your clinic's pin in Google Maps, tap Share, and paste the link here. This
                   exact link is what's sent to patients in the confirmation message — leave it blank
                   and we'll fall back to a Google search of your address above (less precise).

@@ -140,7 +140,7 @@ export function ClinicLocationSettings() {
         <button
           type="button"
           onClick={() => void load()}
-          className="rounded-lg border border-gray-300 dark:border-gray-600 px-3 py-1.5 text-sm text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800"
+          className="rounded-lg border border-gray-300 px-3 py-1.5 text-sm text-ink hover:bg-gray-50"
         >
           Try again
         </button>
@@ -150,12 +150,12 @@ export function ClinicLocationSettings() {
 
   return (
     <div className="flex flex-col gap-4">
-      <section className="flex items-center justify-between gap-4 rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-4">
+      <section className="flex items-center justify-between gap-4 rounded-xl border border-gray-200 bg-white p-4">
         <div>
-          <p className="text-sm font-semibold text-ink dark:text-gray-100">
+          <p className="text-sm font-semibold text-ink">
             {pin ? 'Clinic location is set' : 'Clinic location is not set'}
           </p>
-          <p className="text-sm text-ink-muted dark:text-gray-400">
+          <p className="text-sm text-ink-muted">
             {pin
               ? `Staff must be within ${radius}m to clock in.`
               : 'Staff can currently clock in from anywhere.'}
@@ -171,12 +171,12 @@ export function ClinicLocationSettings() {
           </span>
         )}
       </section>
-      <section className="flex flex-col gap-4 rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-4">
+      <section className="flex flex-col gap-4 rounded-xl border border-gray-200 bg-white p-4">
         <div>
-          <h2 className="flex items-center gap-2 text-base font-semibold text-ink dark:text-gray-100">
+          <h2 className="flex items-center gap-2 text-base font-semibold text-ink">
             <MapPin aria-hidden="true" className="h-4 w-4" /> Put the pin on your clinic
           </h2>
-          <p className="text-sm text-ink-muted dark:text-gray-400">
+          <p className="text-sm text-ink-muted">
             Search for it, tap the map, or drag the pin. The circle shows how far a staff member can
             be and still clock in.
           </p>
@@ -195,13 +195,13 @@ export function ClinicLocationSettings() {
               className={`${INPUT_CLASS} pl-9`}
             />
             {results.length > 0 && (
-              <ul className="absolute z-[1000] mt-1 w-full overflow-hidden rounded-lg border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 shadow-lg">
+              <ul className="absolute z-[1000] mt-1 w-full overflow-hidden rounded-lg border border-gray-200 bg-white shadow-lg">
                 {results.map((place) => (
                   <li key={`${place.lat},${place.lng},${place.label}`}>
                     <button
                       type="button"
                       onClick={() => choose(place)}
-                      className="w-full px-3 py-2 text-left text-sm text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800"
+                      className="w-full px-3 py-2 text-left text-sm text-ink hover:bg-gray-50"
                     >
                       {place.label}
                     </button>
@@ -214,21 +214,19 @@ export function ClinicLocationSettings() {
             type="button"
             onClick={locate}
             disabled={locating}
-            className="inline-flex items-center gap-2 rounded-lg border border-gray-300 dark:border-gray-600 bg-white dark:bg-gray-900 px-3 py-2 text-sm text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800 disabled:opacity-60"
+            className="inline-flex items-center gap-2 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink hover:bg-gray-50 disabled:opacity-60"
           >
             {locating ? <Spinner /> : <LocateFixed aria-hidden="true" className="h-4 w-4" />}
             Use my location
           </button>
         </div>
         <ClinicMap pin={pin} radius={radius} onPlace={setPin} />
-        <p className="text-xs text-ink-muted dark:text-gray-400">
+        <p className="text-xs text-ink-muted">
           Tap the map or drag the pin to move it. The shaded circle is how far a staff member can be
           and still clock in.
         </p>
         <div>
-          <p className="mb-2 text-sm font-medium text-ink dark:text-gray-100">
-            How far from the clinic still counts
-          </p>
+          <p className="mb-2 text-sm font-medium text-ink">How far from the clinic still counts</p>
           <div className="flex flex-wrap gap-2">
             {CLOCK_IN_RADIUS_OPTIONS.map((option) => (
               <button
@@ -239,7 +237,7 @@ export function ClinicLocationSettings() {
                 className={`rounded-lg px-3 py-1.5 text-sm ${
                   radius === option
                     ? 'bg-brand-900 text-white'
-                    : 'border border-gray-300 dark:border-gray-600 bg-white dark:bg-gray-900 text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800'
+                    : 'border border-gray-300 bg-white text-ink hover:bg-gray-50'
                 }`}
               >
                 {option} m
@@ -248,7 +246,7 @@ export function ClinicLocationSettings() {
           </div>
         </div>
         {message && (
-          <p role="status" className="text-sm text-ink dark:text-gray-100">
+          <p role="status" className="text-sm text-ink">
             {message}
           </p>
         )}

@@ -95,7 +95,7 @@ export function ClinicMap({ pin, radius, onPlace }: ClinicMapProps) {
     <div
       ref={holder}
       data-testid="clinic-map"
-      className="h-80 w-full overflow-hidden rounded-xl border border-gray-200 dark:border-gray-700"
+      className="h-80 w-full overflow-hidden rounded-xl border border-gray-200"
     >
       <MapClickPlacer map={map} onPlace={onPlace} />
     </div>

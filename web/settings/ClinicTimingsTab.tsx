@@ -12,12 +12,12 @@ export function ClinicTimingsTab({
   onChange(hours: OperatingHours): void;
 }) {
   return (
-    <div className="flex flex-col divide-y divide-gray-100 dark:divide-gray-800">
+    <div className="flex flex-col divide-y divide-gray-100">
       {OPERATING_DAYS.map((day) => {
         const entry = dayHours(hours, day);
         return (
           <div key={day} data-day={day} className="flex flex-wrap items-center gap-3 py-3">
-            <span className="w-28 text-sm font-medium text-ink dark:text-gray-100">{day}</span>
+            <span className="w-28 text-sm font-medium text-ink">{day}</span>
             <input
               type="time"
               aria-label={`${day} opens`}
@@ -26,7 +26,7 @@ export function ClinicTimingsTab({
               onChange={(event) => onChange(editDay(hours, day, { open: event.target.value }))}
               className={TIME}
             />
-            <span className="text-sm text-ink-muted dark:text-gray-400">to</span>
+            <span className="text-sm text-ink-muted">to</span>
             <input
               type="time"
               aria-label={`${day} closes`}
@@ -35,7 +35,7 @@ export function ClinicTimingsTab({
               onChange={(event) => onChange(editDay(hours, day, { close: event.target.value }))}
               className={TIME}
             />
-            <label className="flex items-center gap-2 text-sm text-ink dark:text-gray-100">
+            <label className="flex items-center gap-2 text-sm text-ink">
               <input
                 type="checkbox"
                 checked={entry.closed}
@@ -46,7 +46,7 @@ export function ClinicTimingsTab({
               Closed
             </label>
             {!entry.closed && (
-              <label className="flex items-center gap-2 text-sm text-ink dark:text-gray-100">
+              <label className="flex items-center gap-2 text-sm text-ink">
                 <input
                   type="checkbox"
                   checked={entry.hasBreak === true}
@@ -66,7 +66,7 @@ export function ClinicTimingsTab({
                   }
                   className={TIME}
                 />
-                <span className="text-sm text-ink-muted dark:text-gray-400">to</span>
+                <span className="text-sm text-ink-muted">to</span>
                 <input
                   type="time"
                   aria-label={`${day} break ends`}
@@ -76,7 +76,7 @@ export function ClinicTimingsTab({
                   }
                   className={TIME}
                 />
-                <span className="text-xs text-ink-muted dark:text-gray-400">Not bookable</span>
+                <span className="text-xs text-ink-muted">Not bookable</span>
               </span>
             )}
           </div>

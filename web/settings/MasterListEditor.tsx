@@ -203,7 +203,7 @@ export function MasterListEditor({
           type="button"
           aria-label={`Edit ${item.name}`}
           onClick={() => openForm(item)}
-          className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
+          className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
         >
           <Pencil aria-hidden="true" className="h-4 w-4" />
         </button>
@@ -229,10 +229,10 @@ export function MasterListEditor({
     <div>
       <header className="mb-6 flex flex-wrap items-start justify-between gap-4">
         <div>
-          <h1 className="text-2xl font-bold text-ink dark:text-gray-100">{label}</h1>
-          <p className="mt-1 text-sm text-ink-muted dark:text-gray-400">
-            Synced with <code className="font-mono text-ink dark:text-gray-100">{table}</code> — new
-            entries here appear automatically as autocomplete suggestions in Case Papers.
+          <h1 className="text-2xl font-bold text-ink">{label}</h1>
+          <p className="mt-1 text-sm text-ink-muted">
+            Synced with <code className="font-mono text-ink">{table}</code> — new entries here
+            appear automatically as autocomplete suggestions in Case Papers.
           </p>
         </div>
         {can('staff', 'write') && (
@@ -265,24 +265,21 @@ export function MasterListEditor({
           <Spinner className="h-6 w-6" />
         </div>
       ) : shown.length === 0 ? (
-        <p className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
+        <p className="rounded-xl border border-gray-200 bg-white p-8 text-center text-sm text-ink-muted">
           No items found. Click "Add New" to create one.
         </p>
       ) : isDiagnosis ? (
         <div className="flex flex-col gap-4">
           {groups.map((group) => (
-            <section
-              key={group.heading}
-              className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900"
-            >
-              <h2 className="border-b border-gray-100 px-4 py-2 text-sm font-semibold text-ink dark:text-gray-100">
+            <section key={group.heading} className="rounded-xl border border-gray-200 bg-white">
+              <h2 className="border-b border-gray-100 px-4 py-2 text-sm font-semibold text-ink">
                 {group.heading}
               </h2>
-              <ul className="divide-y divide-gray-100 dark:divide-gray-800">
+              <ul className="divide-y divide-gray-100">
                 {group.items.map((item) => (
                   <li
                     key={item.id}
-                    className="flex items-center justify-between px-4 py-2 text-sm text-ink dark:text-gray-100"
+                    className="flex items-center justify-between px-4 py-2 text-sm text-ink"
                   >
                     <span>{item.name}</span>
                     {actions(item)}
@@ -293,7 +290,7 @@ export function MasterListEditor({
           ))}
         </div>
       ) : (
-        <div className="overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900">
+        <div className="overflow-x-auto rounded-xl border border-gray-200 bg-white">
           <table className="w-full text-left text-sm">
             <thead className="bg-brand-900 text-white">
               <tr>
@@ -302,13 +299,11 @@ export function MasterListEditor({
                 <th className="w-24 px-4 py-2 font-medium">Actions</th>
               </tr>
             </thead>
-            <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+            <tbody className="divide-y divide-gray-100">
               {shown.map((item) => (
                 <tr key={item.id}>
-                  <td className="px-4 py-2 text-ink dark:text-gray-100">{item.name}</td>
-                  <td className="px-4 py-2 text-ink-muted dark:text-gray-400">
-                    {item.description || '—'}
-                  </td>
+                  <td className="px-4 py-2 text-ink">{item.name}</td>
+                  <td className="px-4 py-2 text-ink-muted">{item.description || '—'}</td>
                   <td className="px-4 py-2">{actions(item)}</td>
                 </tr>
               ))}

@@ -52,7 +52,7 @@ const tabClass = (active: boolean) =>
   `-mb-px inline-flex items-center gap-2 border-b-2 px-4 py-2 text-sm font-medium ${
     active
       ? 'border-brand-600 text-brand-700 dark:text-brand-200'
-      : 'border-transparent text-ink-muted dark:text-gray-400 hover:text-ink'
+      : 'border-transparent text-ink-muted hover:text-ink'
   }`;
 
 /** The clinic's drug catalogue and its prescription sets. */
@@ -159,7 +159,7 @@ export function MedicationsPage() {
       <div
         role="tablist"
         aria-label="Medications"
-        className="mb-6 flex gap-1 border-b border-gray-200 dark:border-gray-700"
+        className="mb-6 flex gap-1 border-b border-gray-200"
       >
         <button
           type="button"
@@ -213,7 +213,7 @@ export function MedicationsPage() {
                 className={`rounded-full px-3 py-1 text-sm ${
                   filter === category
                     ? 'bg-brand-900 text-white'
-                    : 'bg-gray-100 dark:bg-gray-800 text-ink dark:text-gray-100 hover:bg-gray-200'
+                    : 'bg-gray-100 text-ink hover:bg-gray-200'
                 }`}
               >
                 {category}
@@ -225,14 +225,14 @@ export function MedicationsPage() {
               <Spinner className="h-6 w-6" />
             </div>
           ) : groups.length === 0 ? (
-            <p className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
+            <p className="rounded-xl border border-gray-200 bg-white p-8 text-center text-sm text-ink-muted">
               No medications found
             </p>
           ) : (
             <div
               ref={list.box}
               onScroll={list.onScroll}
-              className={`overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 ${
+              className={`overflow-x-auto rounded-xl border border-gray-200 bg-white ${
                 list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
               }`}
             >
@@ -245,40 +245,33 @@ export function MedicationsPage() {
                     <th className="w-24 px-4 py-2 font-medium">Actions</th>
                   </tr>
                 </thead>
-                <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+                <tbody className="divide-y divide-gray-100">
                   {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
                   {lines.slice(list.start, list.end).map((line) =>
                     line.kind === 'group' ? (
                       <tr
                         key={`group-${line.category}`}
                         style={{ height: LINE_HEIGHT }}
-                        className="bg-gray-50 dark:bg-gray-800"
+                        className="bg-gray-50"
                       >
                         <th
                           colSpan={4}
                           scope="colgroup"
-                          className="px-4 text-left font-semibold text-ink dark:text-gray-100"
+                          className="px-4 text-left font-semibold text-ink"
                         >
                           {line.category}{' '}
-                          <span className="ml-1 rounded-full bg-gray-200 px-2 py-0.5 text-xs font-normal text-ink-muted dark:bg-gray-700 dark:text-gray-300">
+                          <span className="ml-1 rounded-full bg-gray-200 px-2 py-0.5 text-xs font-normal text-ink-muted">
                             {line.count} {line.count === 1 ? 'item' : 'items'}
                           </span>
                         </th>
                       </tr>
                     ) : (
                       <tr key={line.row.id} style={{ height: LINE_HEIGHT }}>
-                        <td
-                          className="truncate px-4 text-ink dark:text-gray-100"
-                          title={line.row.name}
-                        >
+                        <td className="truncate px-4 text-ink" title={line.row.name}>
                           {line.row.name}
                         </td>
-                        <td className="px-4 text-ink-muted dark:text-gray-400">
-                          {line.row.dosage || '—'}
-                        </td>
-                        <td className="px-4 text-ink-muted dark:text-gray-400">
-                          {line.row.duration || '—'}
-                        </td>
+                        <td className="px-4 text-ink-muted">{line.row.dosage || '—'}</td>
+                        <td className="px-4 text-ink-muted">{line.row.duration || '—'}</td>
                         <td className="px-4">
                           <span className="flex gap-1">
                             {can('staff', 'edit') && (
@@ -286,7 +279,7 @@ export function MedicationsPage() {
                                 type="button"
                                 aria-label={`Edit ${line.row.name}`}
                                 onClick={() => open({ kind: 'edit', row: line.row })}
-                                className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700 dark:text-brand-200"
+                                className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700 dark:text-brand-200"
                               >
                                 <Pencil aria-hidden="true" className="h-4 w-4" />
                               </button>
@@ -328,7 +321,7 @@ export function MedicationsPage() {
               <Spinner className="h-6 w-6" />
             </div>
           ) : sets.rows.length === 0 ? (
-            <div className="rounded-xl border-2 border-dashed border-gray-300 dark:border-gray-600 p-8 text-center text-sm text-ink-muted dark:text-gray-400">
+            <div className="rounded-xl border-2 border-dashed border-gray-300 p-8 text-center text-sm text-ink-muted">
               No sets yet. Group medications you prescribe together.{' '}
               {mayWrite && (
                 <button
@@ -346,12 +339,10 @@ export function MedicationsPage() {
                 <section
                   key={set.id}
                   aria-label={set.name}
-                  className="rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 p-4"
+                  className="rounded-xl border border-gray-200 bg-white p-4"
                 >
                   <div className="mb-2 flex items-center justify-between">
-                    <h2 className="text-sm font-semibold text-ink dark:text-gray-100">
-                      {set.name}
-                    </h2>
+                    <h2 className="text-sm font-semibold text-ink">{set.name}</h2>
                     {can('staff', 'delete') && (
                       <button
                         type="button"
@@ -363,7 +354,7 @@ export function MedicationsPage() {
                       </button>
                     )}
                   </div>
-                  <ul className="flex flex-col gap-1 text-sm text-ink-muted dark:text-gray-400">
+                  <ul className="flex flex-col gap-1 text-sm text-ink-muted">
                     {(set.items ?? []).map((item) => (
                       <li key={item.medication_id}>{setItemLine(item)}</li>
                     ))}

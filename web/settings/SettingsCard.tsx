@@ -11,9 +11,9 @@ export function SettingsCard({
   children: ReactNode;
 }) {
   return (
-    <section className="rounded-xl border border-gray-200 bg-white p-6 dark:border-gray-700 dark:bg-gray-900 dark:[&_label]:text-gray-100">
-      <h2 className="text-base font-semibold text-ink dark:text-gray-100">{title}</h2>
-      <p className="mb-5 text-sm text-ink-muted dark:text-gray-400">{subtitle}</p>
+    <section className="rounded-xl border border-gray-200 bg-white p-6 dark:[&_label]:text-gray-100">
+      <h2 className="text-base font-semibold text-ink">{title}</h2>
+      <p className="mb-5 text-sm text-ink-muted">{subtitle}</p>
       <div className="flex flex-col gap-4">{children}</div>
     </section>
   );
@@ -62,7 +62,7 @@ export function ErrorBox({ message, onClose }: { message: string; onClose?(): vo
 }
 
 export const INPUT_CLASS =
-  'w-full rounded-lg border border-gray-300 dark:border-gray-600 bg-white dark:bg-gray-900 px-3 py-2 text-sm text-ink dark:text-gray-100 focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none disabled:bg-gray-100';
+  'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none disabled:bg-gray-100';
 
 /** Inputs inside a modal, which keeps its light look in either theme. */
 export const DIALOG_INPUT_CLASS =

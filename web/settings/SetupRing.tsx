@@ -10,7 +10,7 @@ export function SetupRing({ percent, onClick }: { percent: number; onClick(): vo
       title={title}
       aria-label={title}
       onClick={onClick}
-      className="relative h-10 w-10 shrink-0 rounded-full hover:bg-gray-100 dark:hover:bg-gray-800"
+      className="relative h-10 w-10 shrink-0 rounded-full hover:bg-gray-100"
     >
       <svg viewBox="0 0 36 36" className="h-10 w-10 -rotate-90" aria-hidden="true">
         <circle cx="18" cy="18" r={RADIUS} fill="none" stroke="#E5E7EB" strokeWidth="3" />
@@ -27,7 +27,7 @@ export function SetupRing({ percent, onClick }: { percent: number; onClick(): vo
           style={{ transition: 'stroke-dashoffset 0.4s' }}
         />
       </svg>
-      <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-ink dark:text-gray-100">
+      <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-ink">
         {percent}%
       </span>
     </button>

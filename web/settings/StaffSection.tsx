@@ -24,11 +24,7 @@ export function StaffSection({
   return (
     <div>
       <PageHeader title="Team" subtitle={current.subtitle} />
-      <div
-        role="tablist"
-        aria-label="Team"
-        className="mb-6 flex gap-1 border-b border-gray-200 dark:border-gray-700"
-      >
+      <div role="tablist" aria-label="Team" className="mb-6 flex gap-1 border-b border-gray-200">
         {STAFF_TABS.map((entry) => (
           <button
             key={entry.key}
@@ -39,7 +35,7 @@ export function StaffSection({
             className={`-mb-px border-b-2 px-4 py-2 text-sm font-medium ${
               entry.key === current.key
                 ? 'border-brand-600 text-brand-700 dark:text-brand-200'
-                : 'border-transparent text-ink-muted dark:text-gray-400 hover:text-ink'
+                : 'border-transparent text-ink-muted hover:text-ink'
             }`}
           >
             {entry.label}

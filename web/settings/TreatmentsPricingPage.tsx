@@ -146,7 +146,7 @@ export function TreatmentsPricingPage() {
             <button
               type="button"
               onClick={() => setImporting(true)}
-              className="inline-flex items-center gap-2 rounded-lg border border-gray-300 dark:border-gray-600 bg-white dark:bg-gray-900 px-4 py-2 text-sm font-medium text-ink dark:text-gray-100 hover:bg-gray-50 dark:hover:bg-gray-800"
+              className="inline-flex items-center gap-2 rounded-lg border border-gray-300 bg-white px-4 py-2 text-sm font-medium text-ink hover:bg-gray-50"
             >
               <Upload aria-hidden="true" className="h-4 w-4" />
               Import
@@ -166,7 +166,7 @@ export function TreatmentsPricingPage() {
       <div
         ref={list.box}
         onScroll={list.onScroll}
-        className={`overflow-x-auto rounded-xl border border-gray-200 dark:border-gray-700 bg-white dark:bg-gray-900 ${
+        className={`overflow-x-auto rounded-xl border border-gray-200 bg-white ${
           list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
         }`}
       >
@@ -178,7 +178,7 @@ export function TreatmentsPricingPage() {
               <th className="w-28 px-4 py-2 font-medium">Actions</th>
             </tr>
           </thead>
-          <tbody className="divide-y divide-gray-100 dark:divide-gray-800">
+          <tbody className="divide-y divide-gray-100">
             {loading ? (
               <tr>
                 <td colSpan={3} className="py-8">
@@ -189,7 +189,7 @@ export function TreatmentsPricingPage() {
               </tr>
             ) : shown.length === 0 ? (
               <tr>
-                <td colSpan={3} className="px-4 py-8 text-center text-ink-muted dark:text-gray-400">
+                <td colSpan={3} className="px-4 py-8 text-center text-ink-muted">
                   No treatments yet
                 </td>
               </tr>
@@ -234,7 +234,7 @@ export function TreatmentsPricingPage() {
                           <button
                             type="button"
                             onClick={() => setEditingId(null)}
-                            className="inline-flex items-center gap-1 rounded border border-gray-300 dark:border-gray-600 px-2 py-1 text-xs text-ink dark:text-gray-100"
+                            className="inline-flex items-center gap-1 rounded border border-gray-300 px-2 py-1 text-xs text-ink"
                           >
                             <X aria-hidden="true" className="h-3.5 w-3.5" />
                             Cancel
@@ -244,13 +244,10 @@ export function TreatmentsPricingPage() {
                     </tr>
                   ) : (
                     <tr key={row.id} style={{ height: ROW_HEIGHT }}>
-                      <td
-                        className="truncate px-4 py-2 text-ink dark:text-gray-100"
-                        title={row.name}
-                      >
+                      <td className="truncate px-4 py-2 text-ink" title={row.name}>
                         {row.name}
                       </td>
-                      <td className="px-4 py-2 text-ink dark:text-gray-100">₹{row.price ?? 0}</td>
+                      <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
                       <td className="px-4 py-2">
                         <span className="flex gap-1">
                           {can('staff', 'edit') && (
@@ -261,7 +258,7 @@ export function TreatmentsPricingPage() {
                                 setEditingId(row.id);
                                 setEditForm({ name: row.name, price: String(row.price ?? 0) });
                               }}
-                              className="rounded p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-800 hover:text-brand-700"
+                              className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
                             >
                               <Pencil aria-hidden="true" className="h-4 w-4" />
                             </button>
