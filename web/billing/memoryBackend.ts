@@ -14,9 +14,8 @@ export interface MemoryRequest {
 }
 
 /** Answers a request instead of the tables, e.g. to fail it or to hold it back. */
-export type Intercept = (
-  request: MemoryRequest,
-) => { status: number; body: unknown } | Promise<{ status: number; body: unknown }> | undefined;
+type MemoryAnswer = { status: number; body: unknown } | undefined;
+export type Intercept = (request: MemoryRequest) => MemoryAnswer | Promise<MemoryAnswer>;
 
 function likeToRegExp(pattern: string): RegExp {
   let source = '';
