@@ -2,12 +2,13 @@
 // spend (which shows in the cash book), a day close that finds the drawer short, a bill from a
 // new vendor and a payment against it.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import { openAs, rows } from '../support/operations.mjs';
-import { createOwner } from './fixtures.mjs';
+import { api, createOwner, signIn, skipSetupChecklist } from './fixtures.mjs';
 
 // The finance page shows these two tabs once it mounts PettyCashTab and VendorsTab.
 const skip = process.env.DRAWER_TABS_MOUNTED
@@ -138,3 +139,68 @@ test(
     ]);
   },
 );
+
+test("a branch keeps the root clinic's drawer and vendors", { skip }, async () => {
+  const root = await createOwner(server, { clinicName: 'Root Dental' });
+  const branchId = randomUUID();
+  await api(server, 'POST', '/rest/v1/clinics', {
+    token: root.token,
+    body: { id: branchId, name: 'Indiranagar', parent_clinic_id: root.clinicId },
+  });
+  await api(server, 'POST', '/rest/v1/clinic_members', {
+    token: root.token,
+    body: { clinic_id: branchId, user_id: root.userId, role: 'admin' },
+  });
+  await api(
+    server,
+    'PATCH',
+    `/rest/v1/clinic_members?user_id=eq.${root.userId}&clinic_id=eq.${root.clinicId}`,
+    {
+      token: root.token,
+      body: { is_current: false },
+    },
+  );
+  await api(server, 'POST', '/rest/v1/petty_cash_entries', {
+    token: root.token,
+    body: {
+      clinic_id: root.clinicId,
+      kind: 'topup',
+      what_for: 'Opening float',
+      direction: 'in',
+      amount: 1000,
+    },
+  });
+
+  // The set-up offer is the root clinic's; the branch opens straight on its pages.
+  const page = await signIn(server, browser, root.email);
+  await skipSetupChecklist(page);
+  await page.goto(`${server.url}/finance`);
+  await tabButton(page, 'Petty cash').click();
+  await page.getByRole('cell', { name: 'Opening float' }).waitFor();
+  await page.getByRole('button', { name: 'Record a spend' }).click();
+  await drawerSave(page, 'Record a spend', [
+    ['Amount (₹)', '250'],
+    ['What for', 'Courier'],
+  ]);
+  await page.getByRole('cell', { name: 'Courier' }).waitFor();
+  await page.getByText('In the drawer').locator('..').getByText('₹750').waitFor();
+  const entries = await rows(
+    server,
+    root,
+    'petty_cash_entries?select=what_for,clinic_id&order=created_at',
+  );
+  assert.deepEqual(entries, [
+    { what_for: 'Opening float', clinic_id: root.clinicId },
+    { what_for: 'Courier', clinic_id: root.clinicId },
+  ]);
+
+  await tabButton(page, 'Vendors').click();
+  await page.getByRole('button', { name: 'New vendor profile' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Add vendor' });
+  await dialog.getByLabel('Company Name').fill('Branch Courier Co');
+  await dialog.getByRole('button', { name: 'Save vendor' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('cell', { name: 'Branch Courier Co' }).waitFor();
+  const vendors = await rows(server, root, 'vendors?select=name,clinic_id');
+  assert.deepEqual(vendors, [{ name: 'Branch Courier Co', clinic_id: root.clinicId }]);
+});
