@@ -14,7 +14,7 @@
  *   what depends on it (a spend also writes its cash-book row).
  */
 import { ChevronDown } from 'lucide-react';
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { usePressOutside } from '../foundation/layout/usePressOutside';
 import { usePermissions } from '../foundation/permissions/usePermissions';
@@ -88,8 +88,8 @@ export function PettyCashTab({
   usePressOutside(menuRef, menuOpen, closeMenu);
   const [drill, setDrill] = useState<{ card: DrawerCard; period: DrillDownPeriod } | null>(null);
 
-  const figures = drawerFigures(drawer.rows);
-  const rows = drawerRows(drawer.rows, search);
+  const figures = useMemo(() => drawerFigures(drawer.rows), [drawer.rows]);
+  const rows = useMemo(() => drawerRows(drawer.rows, search), [drawer.rows, search]);
   const canWrite = can('finance', 'write');
   const canDelete = can('finance', 'delete');
 

@@ -13,7 +13,7 @@
  * - `refreshKey` (optional): any value; a change reads the vendors again (the page's reload).
  * - `onChanged` (optional): called after a vendor or a transaction is saved or a vendor removed.
  */
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
@@ -62,8 +62,8 @@ export function VendorsTab({
   const vendors = useClinicRows<VendorRow>('vendors', vendorClinicId || null, false, refreshKey);
   const [dialog, setDialog] = useState<Dialog>(null);
 
-  const owed = totalOwed(vendors.rows);
-  const shown = vendorsMatching(vendors.rows, search);
+  const owed = useMemo(() => totalOwed(vendors.rows), [vendors.rows]);
+  const shown = useMemo(() => vendorsMatching(vendors.rows, search), [vendors.rows, search]);
   const canWrite = can('finance', 'write');
   const canEdit = can('finance', 'edit');
   const canDelete = can('finance', 'delete');
