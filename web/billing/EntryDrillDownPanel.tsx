@@ -20,13 +20,13 @@ export function EntryDrillDownPanel({
     <div className="fixed inset-0 z-40">
       <div
         data-testid="drill-down-backdrop"
-        className="absolute inset-0 bg-black/40"
+        className="absolute inset-0 bg-black/40 transition-opacity duration-200 starting:opacity-0"
         onClick={onClose}
       />
       <aside
         role="dialog"
         aria-label={drillDown.title}
-        className="absolute inset-y-0 right-0 flex w-full max-w-md flex-col bg-white shadow-xl"
+        className="absolute inset-y-0 right-0 flex w-full max-w-md flex-col bg-white shadow-xl transition-transform duration-200 starting:translate-x-full"
       >
         <div className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4">
           <div className="min-w-0">
