@@ -54,11 +54,13 @@ export function VendorDialog({ open, vendor, clinicId, onClose, onSaved }: Vendo
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
 
+  // A reload hands over a fresh object for the same vendor; only another vendor resets the form.
+  const vendorId = vendor?.id ?? null;
   useEffect(() => {
     if (!open) return;
     setForm(formFor(vendor));
     setError(null);
-  }, [open, vendor]);
+  }, [open, vendorId]);
 
   const set = (key: keyof VendorForm) => (value: string) =>
     setForm((current) => ({ ...current, [key]: value }));
