@@ -164,6 +164,33 @@ describe('VendorsTab', () => {
     await waitFor(() => expect(rowOf('Smile Lab')).toHaveTextContent('Settled'));
   });
 
+  it('keeps a vendor made on the way when its transaction fails, and books the retry against it', async () => {
+    renderTab();
+    await screen.findByText('Smile Lab');
+    memory.current!.intercept((request) =>
+      request.table === 'vendor_transactions'
+        ? { status: 400, body: { message: 'Disk full', code: 'XX000' } }
+        : undefined,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Add Transaction' }));
+    const dialog = screen.getByRole('dialog', { name: 'Add Transaction' });
+    fireEvent.change(within(dialog).getByPlaceholderText(/Search existing vendors/), {
+      target: { value: 'Bright Labs' },
+    });
+    fireEvent.change(within(dialog).getByLabelText('Amount (₹)'), { target: { value: '900' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save transaction' }));
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent('Disk full');
+    expect(within(dialog).getByText('Bright Labs')).toBeInTheDocument();
+    expect(within(dialog).getByLabelText('Amount (₹)')).toHaveValue(900);
+
+    memory.current!.intercept(() => undefined);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save transaction' }));
+    await screen.findByText('Bill recorded.');
+    const made = memory.current!.rows('vendors').filter((v) => v.name === 'Bright Labs');
+    expect(made).toHaveLength(1);
+    expect(made[0].amount_owed).toBe(900);
+  });
+
   it('edits a vendor without touching its balance or its other fields', async () => {
     renderTab();
     await screen.findByText('Smile Lab');
