@@ -4,7 +4,7 @@
  */
 import { invoiceCreationMessage, insertNumberedInvoice } from '../billing/invoiceNumbers';
 import { issuedAmounts } from '../billing/invoiceAmounts';
-import { readMoney, sumMoney, toAmount } from '../billing/money';
+import { readMoney, toAmount, type Money } from '../billing/money';
 import type { BackendClient } from '../foundation/backend/createBackendClient';
 import {
   insertWithSchemaRetry,
@@ -67,8 +67,16 @@ export function statusAfterRewrite(
   return paid > 0 ? 'partial' : 'pending';
 }
 
+/** The exact sum of quantity times price over lines or items. */
+function linesSum(lines: readonly { qty: unknown; price: unknown }[]): Money {
+  return lines.reduce(
+    (sum, line) => sum.plus(readMoney(line.qty).times(readMoney(line.price))),
+    readMoney(0),
+  );
+}
+
 const planSum = (items: readonly TreatmentPlanItem[]) =>
-  sumMoney(items.map((item) => readMoney(item.procedureFee ?? 0).times(item.procedureQty || 1)));
+  linesSum(items.map((item) => ({ qty: item.procedureQty || 1, price: item.procedureFee ?? 0 })));
 
 const updateFailure = (message: string) => ({
   ok: false as const,
@@ -125,9 +133,7 @@ async function rewrite(
     if (removed.error) return updateFailure(removed.error.message);
   }
 
-  const keptSum = sumMoney(
-    kept.map((line) => readMoney(line.qty).times(readMoney(line.unit_price))),
-  );
+  const keptSum = linesSum(kept.map((line) => ({ qty: line.qty, price: line.unit_price })));
   const total = toAmount(planSum(request.items).plus(keptSum));
   const changes: Row = { treatment_description: description, total_amount: total };
   // A draft stays a draft; an issued invoice takes the status its payments earn now.
