@@ -63,17 +63,18 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
   useEffect(() => {
     if (!caseId) return;
     let active = true;
-    void backendClient
-      .from('invoices')
-      .select('id')
-      .eq('case_paper_id', caseId)
-      .order('created_at', { ascending: false })
-      .limit(1)
-      .then(({ data, error }) => {
-        const found = !error && data?.[0]?.id;
-        if (!active || !found) return;
-        runs.adoptRead(String(found));
-        setInvoiceId(runs.invoiceId);
+    void runs
+      .readInvoiceId(async () => {
+        const { data, error } = await backendClient
+          .from('invoices')
+          .select('id')
+          .eq('case_paper_id', caseId)
+          .order('created_at', { ascending: false })
+          .limit(1);
+        return !error && data?.[0]?.id ? String(data[0].id) : null;
+      })
+      .then(() => {
+        if (active) setInvoiceId(runs.invoiceId);
       });
     return () => {
       active = false;

@@ -19,6 +19,8 @@ export class VisitInvoiceRuns {
   private running = false;
   /** The one run still to come, and whether it may run without showing the invoice. */
   private next: { silent: boolean } | null = null;
+  /** The read of the visit's invoice id; a run waits for it, so it cannot miss that invoice. */
+  private idRead: Promise<unknown> = Promise.resolve();
 
   constructor(private readonly options: VisitInvoiceRunsOptions) {}
 
@@ -31,9 +33,13 @@ export class VisitInvoiceRuns {
     this.id = invoiceId;
   }
 
-  /** The id read when the workspace opened: taken only while no run has set one. */
-  adoptRead(invoiceId: string): void {
-    if (this.id === null) this.id = invoiceId;
+  /** Reads the visit's invoice id (newest first); taken only while no run has set one. */
+  readInvoiceId(read: () => Promise<string | null>): Promise<void> {
+    const done = read().then((found) => {
+      if (found && this.id === null) this.id = found;
+    });
+    this.idRead = done;
+    return done;
   }
 
   /** Runs now and resolves when this run and its reruns have ended; during a run, only marks one. */
@@ -47,6 +53,7 @@ export class VisitInvoiceRuns {
     let run: { silent: boolean } | null = { silent };
     try {
       while (run) {
+        await this.idRead;
         const outcome = await this.options.write({
           items: this.options.currentItems(),
           invoiceId: this.id,

@@ -469,4 +469,22 @@ describe('VisitInvoiceRuns', () => {
     expect(busy).toEqual([true, false]);
     expect(runs.invoiceId).toBe('invoices-1');
   });
+
+  it("a run waits for the read of the visit's invoice, and rewrites the one it finds", async () => {
+    const { client, tables } = invoiceBackend();
+    tables.invoices.push({ id: 'stored', clinic_id: 'root', status: 'pending', total_amount: 900 });
+    let answer: (id: string | null) => void = () => undefined;
+    const runs = new VisitInvoiceRuns({
+      currentItems: () => [item('tooth:a', 'Filling', 900)],
+      write: (r) => writeVisitInvoice(client, request(r.items, r.invoiceId)),
+      onBusy: () => undefined,
+      onDone: () => undefined,
+    });
+    void runs.readInvoiceId(() => new Promise((resolve) => (answer = resolve)));
+    const run = runs.request(true);
+    answer('stored');
+    await run;
+    expect(tables.invoices.map((r) => r.id)).toEqual(['stored']);
+    expect(runs.invoiceId).toBe('stored');
+  });
 });
