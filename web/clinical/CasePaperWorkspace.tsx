@@ -389,7 +389,7 @@ export function CasePaperWorkspace({
       </main>
 
       <footer className="fixed inset-x-0 bottom-0 z-10 border-t border-gray-200 bg-white/95 px-4 py-3 backdrop-blur dark:border-slate-800 dark:bg-slate-900/95">
-        <div className="mx-auto flex max-w-6xl items-center justify-end gap-2">
+        <div className="mx-auto flex max-w-6xl flex-wrap items-center justify-end gap-2">
           <NextVisitControl
             value={record.nextVisit}
             onChange={(next) => update('nextVisit', next)}

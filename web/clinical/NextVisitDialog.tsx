@@ -1,5 +1,5 @@
 import { CalendarClock, CheckCircle2, HeartPulse, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { createPortal } from 'react-dom';
 import {
   NEXT_VISIT_PHRASES,
@@ -20,17 +20,17 @@ export interface NextVisitDialogProps {
 const PHRASE_ICONS = [HeartPulse, CheckCircle2, CalendarClock];
 
 /** Where the doctor chooses when the patient comes back. */
-export function NextVisitDialog({ open, value, onSave, onClose }: NextVisitDialogProps) {
-  const [choice, setChoice] = useState('');
-  const [exactDay, setExactDay] = useState('');
+export function NextVisitDialog({ open, ...props }: NextVisitDialogProps) {
+  // Mounted afresh at every opening, so each one starts from the value.
+  return open ? <NextVisitChooser {...props} /> : null;
+}
 
-  useEffect(() => {
-    if (!open) return;
-    setExactDay(isNextVisitDate(value) ? value : '');
-    setChoice(!value || value === NOT_SPECIFIED ? 'Decide later' : value);
-  }, [open, value]);
+function NextVisitChooser({ value, onSave, onClose }: Omit<NextVisitDialogProps, 'open'>) {
+  const [choice, setChoice] = useState(() =>
+    !value || value === NOT_SPECIFIED ? 'Decide later' : value,
+  );
+  const [exactDay, setExactDay] = useState(() => (isNextVisitDate(value) ? value : ''));
 
-  if (!open) return null;
   const save = (next: string) => {
     onSave(next);
     onClose();

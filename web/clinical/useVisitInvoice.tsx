@@ -4,7 +4,7 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { hasNewCompletion, pricedItems, type TreatmentPlanItem } from './treatmentPlan';
 import { VisitInvoiceRuns } from './visitInvoiceRuns';
-import { writeVisitInvoice, type VisitInvoiceOutcome } from './visitInvoiceWriter';
+import { generateVisitInvoice, type VisitInvoiceOutcome } from './visitInvoiceWriter';
 
 export const AUTO_INVOICE_DONE = 'Treatment completed — invoice generated automatically.';
 
@@ -37,7 +37,7 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
       new VisitInvoiceRuns({
         currentItems: () => pricedItems(latest.current.items),
         write: ({ items, invoiceId: id }) =>
-          writeVisitInvoice(backendClient, {
+          generateVisitInvoice(backendClient, {
             items,
             invoiceId: id,
             patientId: latest.current.patient.id,

@@ -3,7 +3,7 @@ import type { BackendClient } from '../foundation/backend/createBackendClient';
 import type { Row } from '../foundation/backend/types';
 import type { TreatmentPlanItem } from './treatmentPlan';
 import { VisitInvoiceRuns } from './visitInvoiceRuns';
-import { writeVisitInvoice, type VisitInvoiceRequest } from './visitInvoiceWriter';
+import { generateVisitInvoice, type VisitInvoiceRequest } from './visitInvoiceWriter';
 
 type Action = 'select' | 'insert' | 'update' | 'delete';
 interface Call {
@@ -152,10 +152,10 @@ function request(
 
 const lines = (rows: Row[]) => rows.map((r) => [r.description, r.qty, r.unit_price, r.item_type]);
 
-describe('writeVisitInvoice', () => {
+describe('generateVisitInvoice', () => {
   it('creates one issued, unpaid invoice billing every priced item', async () => {
     const { client, tables } = invoiceBackend();
-    const outcome = await writeVisitInvoice(
+    const outcome = await generateVisitInvoice(
       client,
       request([
         item('tooth:a', 'Root Canal', 500, 3),
@@ -194,7 +194,7 @@ describe('writeVisitInvoice', () => {
     [9999, 'INV-2025-10000'],
   ])('numbers after %i visible invoices as %s', async (visible, expected) => {
     const { client, tables } = invoiceBackend({ visible });
-    await writeVisitInvoice(client, request([item('tooth:a', 'Filling', 900)]));
+    await generateVisitInvoice(client, request([item('tooth:a', 'Filling', 900)]));
     expect(tables.invoices[0].invoice_number).toBe(expected);
   });
 
@@ -204,7 +204,7 @@ describe('writeVisitInvoice', () => {
       { id: 'x', clinic_id: 'root', invoice_number: 'INV-2025-0002' },
       { id: 'y', clinic_id: 'root', invoice_number: 'INV-2025-0003' },
     );
-    await writeVisitInvoice(taken.client, request([item('tooth:a', 'Filling', 900)]));
+    await generateVisitInvoice(taken.client, request([item('tooth:a', 'Filling', 900)]));
     expect(taken.tables.invoices.map((r) => r.invoice_number)).toEqual([
       'INV-2025-0002',
       'INV-2025-0003',
@@ -226,7 +226,7 @@ describe('writeVisitInvoice', () => {
         return query;
       },
     } as unknown as Pick<BackendClient, 'from'>;
-    const outcome = await writeVisitInvoice(client, request([item('tooth:a', 'Filling', 900)]));
+    const outcome = await generateVisitInvoice(client, request([item('tooth:a', 'Filling', 900)]));
     expect(tries).toBe(20);
     expect(outcome).toEqual({ ok: false, error: 'Could not create invoice: duplicate key value' });
     expect(always.tables.invoice_items).toEqual([]);
@@ -302,7 +302,7 @@ describe('writeVisitInvoice', () => {
         item_type: 'treatment',
       },
     );
-    const outcome = await writeVisitInvoice(
+    const outcome = await generateVisitInvoice(
       client,
       request(
         [
@@ -368,7 +368,7 @@ describe('writeVisitInvoice', () => {
     });
     discounts.forEach((d) => tables.invoice_discounts.push({ invoice_id: 'inv', ...d }));
     payments.forEach((p) => tables.invoice_payments.push({ invoice_id: 'inv', ...p }));
-    await writeVisitInvoice(client, request([item('tooth:a', 'Filling', planned)], 'inv'));
+    await generateVisitInvoice(client, request([item('tooth:a', 'Filling', planned)], 'inv'));
     expect(tables.invoices[0]).toMatchObject({
       status: expected,
       paid_amount: 777,
@@ -378,7 +378,7 @@ describe('writeVisitInvoice', () => {
 
   it('a failed save writes nothing', async () => {
     const { client, writes } = invoiceBackend();
-    const outcome = await writeVisitInvoice(
+    const outcome = await generateVisitInvoice(
       client,
       request([item('tooth:a', 'Filling', 900)], null, null),
     );
@@ -400,7 +400,7 @@ describe('writeVisitInvoice', () => {
       unit_price: 900,
       item_type: 'treatment',
     });
-    const outcome = await writeVisitInvoice(
+    const outcome = await generateVisitInvoice(
       client,
       request([item('tooth:a', 'Crown', 4000)], 'inv'),
     );
@@ -414,7 +414,7 @@ describe('writeVisitInvoice', () => {
       fail: (call, row) =>
         call.table === 'invoice_items' && row?.unit_price !== 900 ? 'rejected' : null,
     });
-    const outcome = await writeVisitInvoice(
+    const outcome = await generateVisitInvoice(
       client,
       request([
         item('tooth:a', 'Filling', 900),
@@ -431,7 +431,7 @@ describe('writeVisitInvoice', () => {
 
   it('an invoice deleted meanwhile gives the visit a new one', async () => {
     const { client, tables } = invoiceBackend();
-    const outcome = await writeVisitInvoice(
+    const outcome = await generateVisitInvoice(
       client,
       request([item('tooth:a', 'Filling', 900)], 'gone'),
     );
@@ -448,7 +448,7 @@ describe('VisitInvoiceRuns', () => {
     const busy: boolean[] = [];
     const runs = new VisitInvoiceRuns({
       currentItems: () => items,
-      write: (r) => writeVisitInvoice(client, { ...request(r.items, r.invoiceId) }),
+      write: (r) => generateVisitInvoice(client, { ...request(r.items, r.invoiceId) }),
       onBusy: (b) => busy.push(b),
       onDone: (outcome) => done.push(outcome.ok),
     });
@@ -476,7 +476,7 @@ describe('VisitInvoiceRuns', () => {
     let answer: (id: string | null) => void = () => undefined;
     const runs = new VisitInvoiceRuns({
       currentItems: () => [item('tooth:a', 'Filling', 900)],
-      write: (r) => writeVisitInvoice(client, request(r.items, r.invoiceId)),
+      write: (r) => generateVisitInvoice(client, request(r.items, r.invoiceId)),
       onBusy: () => undefined,
       onDone: () => undefined,
     });

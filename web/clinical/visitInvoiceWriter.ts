@@ -182,7 +182,7 @@ async function create(
 }
 
 /** One whole run: save the case paper, then write the invoice and its lines. */
-export async function writeVisitInvoice(
+export async function generateVisitInvoice(
   client: Client,
   request: VisitInvoiceRequest,
 ): Promise<VisitInvoiceOutcome> {
