@@ -119,7 +119,10 @@ test('completed work bills the visit once, keeping hand lines and payments', asy
 
   // "View Invoice" writes the plan again and opens that invoice in the editor.
   await workspace.getByRole('button', { name: 'View Invoice' }).click();
-  await page.getByText(`Invoice #${number(1)}`).first().waitFor();
+  await page
+    .getByText(`Invoice #${number(1)}`)
+    .first()
+    .waitFor();
   const invoices = await invoicesOf(server, owner, patientId);
   assert.equal(invoices.length, 1);
   assert.equal(invoices[0].items.length, 4);
