@@ -83,7 +83,7 @@ const updateFailure = (message: string) => ({
   error: `Could not update invoice: ${message}`,
 });
 
-/** What the existing invoice holds, or null when it is gone. */
+/** What the existing invoice holds (its status, lines, discounts and payments), or that it is gone. */
 async function readInvoice(client: Client, invoiceId: string) {
   const invoice = await client
     .from('invoices')
