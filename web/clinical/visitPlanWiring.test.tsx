@@ -95,4 +95,14 @@ describe('the plan in the workspace', () => {
     await screen.findByText('Procedure removed. Click Save to keep this change.');
     await waitFor(() => expect(screen.getByText('2 procedures · ₹900')).toBeTruthy());
   });
+
+  it('"Edit" opens the tooth from another tab, or the region\'s panel', async () => {
+    open();
+    await screen.findByText('Treatment Plan');
+    fireEvent.click(screen.getByRole('tab', { name: 'TMJ' }));
+    fireEvent.click(screen.getAllByRole('button', { name: 'Edit' })[0]);
+    expect(await screen.findByRole('dialog', { name: 'Tooth #16' })).toBeTruthy();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Edit' })[2]);
+    expect(await screen.findByRole('dialog', { name: 'Examination Tongue' })).toBeTruthy();
+  });
 });
