@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -9,6 +8,8 @@ import {
   createLabOrder,
   initialLabOrderValues,
   labOrderProblem,
+  searchLabPatients,
+  searchable,
   type LabOrderFormValues,
   type LabOrderPatient,
 } from './labOrders';
@@ -20,9 +21,6 @@ export interface LabOrderFormProps {
   onCreated(): void;
   onCancel(): void;
 }
-
-const MIN_SEARCH = 2;
-const SEARCH_LIMIT = 5;
 
 const FIELD =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink dark:border-slate-700 dark:bg-slate-950 dark:text-slate-100';
@@ -66,23 +64,13 @@ export function LabOrderForm({
   const searchPatients = async (text: string) => {
     setSearch(text);
     latestSearch.current = text;
-    if (text.trim().length < MIN_SEARCH) {
+    if (!searchable(text)) {
       setFound([]);
       return;
     }
-    const pattern = containsPattern(text);
-    const { data, error } = await backendClient
-      .from<LabOrderPatient>('patients')
-      .select('id,name,phone')
-      .or([
-        { column: 'name', operator: 'ilike', value: pattern },
-        { column: 'phone', operator: 'ilike', value: pattern },
-      ])
-      .limit(SEARCH_LIMIT);
+    const patients = await searchLabPatients(backendClient, text);
     // An answer for text that has since changed would list the wrong patients.
-    if (latestSearch.current !== text) return;
-    if (error) console.error('Patient search failed:', error.message);
-    setFound(data ?? []);
+    if (latestSearch.current === text) setFound(patients);
   };
 
   const set = <K extends keyof LabOrderFormValues>(field: K, value: LabOrderFormValues[K]) =>
