@@ -280,7 +280,7 @@ export function PatientFilesPanel({
 function DocumentCard({ row, onDelete }: { row: VisitDocument; onDelete(): void }) {
   const name = row.file_name ?? '';
   return (
-    <li className="group relative overflow-hidden rounded-xl border border-gray-200 bg-white dark:border-slate-700 dark:bg-slate-900">
+    <li className="group relative overflow-hidden rounded-xl border [contain-intrinsic-size:auto_13rem] [content-visibility:auto] border-gray-200 bg-white dark:border-slate-700 dark:bg-slate-900">
       <a
         href={row.file_url ?? undefined}
         target="_blank"
