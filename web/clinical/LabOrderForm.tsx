@@ -108,7 +108,11 @@ export function LabOrderForm({
   };
 
   return (
-    <form onSubmit={(event) => void submit(event)} className="space-y-4" noValidate>
+    <form
+      onSubmit={(event) => void submit(event)}
+      className="space-y-4 text-ink dark:text-slate-100"
+      noValidate
+    >
       <div>
         <span className={LABEL}>Patient</span>
         {patient ? (

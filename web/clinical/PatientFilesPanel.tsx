@@ -172,7 +172,7 @@ export function PatientFilesPanel({
         onClose={() => setDialogOpen(false)}
         title="Upload Scans & Documents"
       >
-        <div className="space-y-4">
+        <div className="space-y-4 text-ink dark:text-slate-100">
           <div>
             <p className="mb-2 text-sm font-medium">Select Category</p>
             <div className="flex flex-wrap gap-2">
@@ -185,7 +185,7 @@ export function PatientFilesPanel({
                   className={`rounded-full border px-3 py-1 text-sm font-medium ${
                     category === value
                       ? 'border-brand-600 bg-brand-600 text-white'
-                      : 'border-gray-300 text-ink-muted hover:bg-gray-50'
+                      : 'border-gray-300 text-ink-muted hover:bg-gray-50 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800'
                   }`}
                 >
                   {value}
@@ -206,12 +206,16 @@ export function PatientFilesPanel({
               onDragLeave={() => setDragging(false)}
               onDrop={dropped}
               className={`flex w-full flex-col items-center gap-1 rounded-xl border-2 border-dashed px-4 py-6 text-center ${
-                dragging ? 'border-brand-600 bg-brand-50' : 'border-gray-300 hover:bg-gray-50'
+                dragging
+                  ? 'border-brand-600 bg-brand-50 dark:bg-slate-800'
+                  : 'border-gray-300 hover:bg-gray-50 dark:border-slate-600 dark:hover:bg-slate-800'
               }`}
             >
               <Upload aria-hidden="true" className="h-6 w-6 text-brand-600" />
               <span className="text-sm font-semibold">Click to Browse or Drop Files</span>
-              <span className="text-xs text-ink-muted">Supports JPG, PNG, PDF up to 10MB</span>
+              <span className="text-xs text-ink-muted dark:text-slate-400">
+                Supports JPG, PNG, PDF up to 10MB
+              </span>
             </button>
             <input
               ref={picker}
@@ -227,7 +231,7 @@ export function PatientFilesPanel({
                 {files.map((file, index) => (
                   <li
                     key={`${file.name}-${index}`}
-                    className="flex items-center justify-between rounded-lg bg-gray-50 px-3 py-1.5 text-sm"
+                    className="flex items-center justify-between rounded-lg bg-gray-50 px-3 py-1.5 text-sm dark:bg-slate-800"
                   >
                     <span className="min-w-0 truncate">
                       {file.name} ({typeLabel(file.type)})
@@ -256,7 +260,7 @@ export function PatientFilesPanel({
               value={notes}
               onChange={(event) => setNotes(event.target.value)}
               placeholder="Add findings or diagnosis for these scans..."
-              className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm"
+              className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm dark:border-slate-700 dark:bg-slate-950"
             />
           </div>
 

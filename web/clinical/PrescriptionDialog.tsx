@@ -544,7 +544,7 @@ export function PrescriptionDialog({
       ) : (
         <div className="overflow-x-auto">
           <style>{PRINT_STYLESHEET}</style>
-          <div style={{ zoom: 0.6 }} className="w-max">
+          <div className="w-max [zoom:0.6] max-sm:[zoom:0.42]">
             <PaperDocument template={template} kind="Prescriptions" document={doc} />
           </div>
         </div>
