@@ -454,8 +454,10 @@ export function CasePaperWorkspace({
         onSaveAndExit={async () => {
           const ok = await saveCasePaper();
           setUnsavedOpen(false);
-          if (ok) visitTools.current?.closeDialogs();
-          if (ok) runLeaveAction(pendingAction, true);
+          if (ok) {
+            visitTools.current?.closeDialogs();
+            runLeaveAction(pendingAction, true);
+          }
           setPendingAction(null);
         }}
         onDontSave={() => {
