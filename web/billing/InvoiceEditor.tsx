@@ -20,7 +20,7 @@ import type { InvoiceItemRow, InvoiceItemType, InvoicePaymentRow } from './billi
 import { discountType, discountValue, discountValueColumns } from './discounts';
 import { formatGrouped, formatRupees } from './formatRupees';
 import {
-  formatRelativeDays,
+  lastPaymentDays,
   issuedAmounts,
   paymentRefusal,
   remainingAfterEach,
@@ -1098,7 +1098,7 @@ export function InvoiceEditor({
         <Card
           title="Last payment"
           value={lastPayment ? formatRupees(lastPayment.amount) : 'None yet'}
-          note={paidOn ? formatRelativeDays(paidOn, attendanceDayKey()) : 'Nothing collected'}
+          note={paidOn ? lastPaymentDays(paidOn, attendanceDayKey()) : 'Nothing collected'}
         />
         {isDraft ? (
           <Card
