@@ -66,7 +66,13 @@ function ledgerView(
       : (row.description ?? ''),
     amount: toAmount(signed(row)),
   }));
-  return { title, totalLabel: formatRupeesWhole(sumOf(items)), totalSubtitle, listTitle, items };
+  return {
+    title,
+    totalLabel: formatRupeesWhole(toAmount(sumOf(items))),
+    totalSubtitle,
+    listTitle,
+    items,
+  };
 }
 
 const patientName = (row: InvoiceRow) => row.patients?.name || 'Unknown';
@@ -81,7 +87,7 @@ function invoiceListView(title: string, rows: readonly InvoiceRow[]): DrillDownV
   return {
     title,
     totalLabel: String(items.length),
-    totalSubtitle: `${formatRupeesWhole(sumOf(items))} billed`,
+    totalSubtitle: `${formatRupeesWhole(toAmount(sumOf(items)))} billed`,
     listTitle: 'Invoices',
     items,
   };
@@ -102,7 +108,7 @@ function drawerView(title: string, rows: readonly PettyCashEntryRow[]): DrillDow
   }));
   return {
     title,
-    totalLabel: formatRupeesWhole(sumOf(items).abs()),
+    totalLabel: formatRupeesWhole(toAmount(sumOf(items).abs())),
     totalSubtitle: null,
     listTitle: 'Recent entries',
     items,
@@ -127,7 +133,7 @@ export function buildDrillDown(
         'Collected',
         'Recent payments',
         ledger().filter((row) => row.direction === 'in'),
-        `of ${formatRupeesWhole(billed)} billed`,
+        `of ${formatRupeesWhole(toAmount(billed))} billed`,
       );
     }
     case 'moneyIn':
@@ -159,7 +165,7 @@ export function buildDrillDown(
       const patients = new Set(items.map((item) => item.title)).size;
       return {
         title: 'Outstanding',
-        totalLabel: formatRupeesWhole(sumOf(items)),
+        totalLabel: formatRupeesWhole(toAmount(sumOf(items))),
         totalSubtitle: `${patients} patient${patients === 1 ? '' : 's'}`,
         listTitle: 'Who owes, oldest first',
         items,
