@@ -15,9 +15,18 @@ import {
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 
+// The browser's default date and time form, as toLocaleString() writes it, made once.
+const DATE_TIME = new Intl.DateTimeFormat(undefined, {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+});
 const fullDateTime = (instant: string) => {
   const time = Date.parse(instant);
-  return Number.isNaN(time) ? '' : new Date(time).toLocaleString();
+  return Number.isNaN(time) ? '' : DATE_TIME.format(new Date(time));
 };
 
 /** "All payments": every invoice with what was collected and what is still owed. */

@@ -46,12 +46,15 @@ export function CompactInvoiceList({
         </button>
       </div>
       <div className="grid grid-cols-3 gap-2">
+        <FigureCard small title="Total Amount" value={formatRupeesWhole(figures.billed)} />
         <FigureCard
-          title="Total Amount"
-          value={formatRupeesWhole(figures.collected + figures.outstanding)}
+          small
+          title="Paid Amount"
+          value={formatRupeesWhole(figures.collected)}
+          tone="in"
         />
-        <FigureCard title="Paid Amount" value={formatRupeesWhole(figures.collected)} tone="in" />
         <FigureCard
+          small
           title="Balance Amount"
           value={formatRupeesWhole(figures.outstanding)}
           tone="out"
@@ -80,8 +83,11 @@ export function CompactInvoiceList({
                   </span>
                   <span className="min-w-0 flex-1">
                     <span className="block truncate font-medium text-ink">{name || 'Unknown'}</span>
+                    <span className="block text-xs text-gray-500">
+                      {formatInstantDate(row.created_at)}
+                    </span>
                     <span className="block truncate text-xs text-gray-500">
-                      {formatInstantDate(row.created_at)} · {row.invoice_number}
+                      {row.invoice_number}
                     </span>
                   </span>
                   <span className="flex shrink-0 flex-col items-end gap-1">

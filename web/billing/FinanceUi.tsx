@@ -19,26 +19,29 @@ export function FigureCard({
   value,
   caption,
   tone,
+  small,
   onOpen,
 }: {
   title: string;
   value: ReactNode;
   caption?: ReactNode;
   tone?: 'in' | 'out';
+  /** The narrow layout's three figures side by side. */
+  small?: boolean;
   onOpen?(): void;
 }) {
   const body = (
     <>
       <div className="text-xs font-medium tracking-wide text-gray-500 uppercase">{title}</div>
       <div
-        className={`mt-1 text-2xl font-semibold ${tone === 'in' ? moneyIn : tone === 'out' ? moneyOut : 'text-ink'}`}
+        className={`mt-1 font-semibold break-words ${small ? 'text-base' : 'text-2xl'} ${tone === 'in' ? moneyIn : tone === 'out' ? moneyOut : 'text-ink'}`}
       >
         {value}
       </div>
       {caption && <div className="mt-1 text-xs text-gray-500">{caption}</div>}
     </>
   );
-  const frame = 'rounded-xl border border-gray-200 bg-white p-4 text-left shadow-sm';
+  const frame = `flex flex-col justify-start rounded-xl border border-gray-200 bg-white text-left shadow-sm ${small ? 'p-3' : 'p-4'}`;
   return onOpen ? (
     <button type="button" className={`${frame} hover:border-brand-300`} onClick={onOpen}>
       {body}
@@ -82,7 +85,7 @@ export interface TableRow {
   cells: ReactNode[];
 }
 
-/** A table of many rows, rendered a hundred at a time as the user scrolls. */
+/** A table of many rows, rendered a few dozen at a time as the user scrolls. */
 export function FinanceTable<R>({
   head,
   rows,

@@ -47,10 +47,22 @@ export interface DrillDownData {
   drawer: readonly PettyCashEntryRow[];
 }
 
-const signed = (row: { direction: string; amount: unknown }): Money =>
-  row.direction === 'out' ? readMoney(row.amount).neg() : readMoney(row.amount);
+/** A stored amount as a plain number; numbers as the backend sends them skip the parse. */
+const plain = (value: unknown): number =>
+  typeof value === 'number' && Number.isFinite(value) ? value : toAmount(readMoney(value));
 
-const sumOf = (items: readonly DrillDownItem[]) => sumMoney(items.map((item) => item.amount));
+/** "out" rows count negative; negating a number is exact, so no decimal work is needed here. */
+const signedAmount = (row: { direction: string; amount: unknown }) => {
+  const amount = plain(row.amount);
+  return row.direction === 'out' && amount !== 0 ? -amount : amount;
+};
+
+/** The exact sum of the items' amounts. */
+const sumOf = (items: readonly DrillDownItem[]): Money => {
+  let total = readMoney(0);
+  for (const item of items) total = total.plus(item.amount);
+  return total;
+};
 
 function ledgerView(
   title: string,
@@ -64,7 +76,7 @@ function ledgerView(
     subtitle: row.payment_method
       ? `${row.description ?? ''} · ${row.payment_method}`
       : (row.description ?? ''),
-    amount: toAmount(signed(row)),
+    amount: signedAmount(row),
   }));
   return {
     title,
@@ -82,7 +94,7 @@ function invoiceListView(title: string, rows: readonly InvoiceRow[]): DrillDownV
     key: row.id,
     title: patientName(row),
     subtitle: `${row.invoice_number} · ${formatDayMonth(row.created_at)}`,
-    amount: toAmount(readMoney(row.total_amount)),
+    amount: plain(row.total_amount),
   }));
   return {
     title,
@@ -104,7 +116,7 @@ function drawerView(title: string, rows: readonly PettyCashEntryRow[]): DrillDow
     key: row.id,
     title: row.what_for ?? '',
     subtitle: [KIND_LABELS[row.kind] ?? row.kind, row.category].filter(Boolean).join(' · '),
-    amount: toAmount(signed(row)),
+    amount: signedAmount(row),
   }));
   return {
     title,

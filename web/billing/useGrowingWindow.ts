@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-const STEP = 100;
+const STEP = 60;
 
 /**
- * How many rows of a long list to render: the first hundred, and a hundred more each time the
- * end of what is shown scrolls into view, so a cash book of tens of thousands of rows renders
- * at once. Starts over when `list` changes (a new search, a new period).
+ * How many rows of a long list to render: the first sixty (a screenful or two), and sixty
+ * more each time the end of what is shown scrolls into view, so a cash book of tens of
+ * thousands of rows renders at once. Starts over when `list` changes (a new search, a new period).
  */
 export function useGrowingWindow(list: unknown) {
   const [state, setState] = useState({ list, count: STEP });
