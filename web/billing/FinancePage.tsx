@@ -222,7 +222,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
                 onClick={() => setTab(key)}
                 className={`-mb-px border-b-2 px-3 py-2 text-sm font-medium ${
                   tab === key
-                    ? 'border-brand-600 text-brand-700'
+                    ? 'border-brand-600 text-brand-700 dark:border-brand-300'
                     : 'border-transparent text-gray-500 hover:text-gray-800'
                 }`}
               >

@@ -34,6 +34,7 @@ import {
   type LoadedInvoice,
 } from './invoiceEditorData';
 import { insertNumberedInvoice, invoiceCreationMessage } from './invoiceNumbers';
+import { PaymentRing } from './PaymentRing';
 import { numberReceipts } from './receiptNumbers';
 import { editorStatusLabel } from './statusLabels';
 
@@ -133,6 +134,8 @@ export function InvoiceEditor({
   const [sacCode, setSacCode] = useState('');
   const [editingLine, setEditingLine] = useState<InvoiceItemRow | null>(null);
   const [lineToRemove, setLineToRemove] = useState<InvoiceItemRow | null>(null);
+  const [catalogLoading, setCatalogLoading] = useState(false);
+  const [suggestionsOpen, setSuggestionsOpen] = useState(false);
   const [procedures, setProcedures] = useState<{ name: string; price: unknown }[]>([]);
   const [medications, setMedications] = useState<
     {
@@ -179,6 +182,7 @@ export function InvoiceEditor({
     setUnitPrice('');
     setSacCode('');
     setEditingLine(null);
+    setSuggestionsOpen(false);
   };
 
   useEffect(() => {
@@ -278,12 +282,14 @@ export function InvoiceEditor({
 
   useEffect(() => {
     if (!open || !currentId) return;
+    setCatalogLoading(true);
     void Promise.all([
       backendClient.from<{ name: string; price: unknown }>('procedures').select('*').order('name'),
       backendClient.from('medication_pricing').select('*').order('name'),
     ]).then(([p, m]) => {
       setProcedures(p.data ?? []);
       setMedications((m.data ?? []) as typeof medications);
+      setCatalogLoading(false);
     });
   }, [open, currentId]);
 
@@ -798,6 +804,39 @@ export function InvoiceEditor({
     </div>
   );
 
+  // Treatments and medications typed into a new line are offered from their catalogues.
+  const suggesting = !editingLine && lineType !== 'custom';
+  const wanted = description.trim().toLowerCase();
+  const suggestions: { name: string; detail: string; pick(): void }[] = !suggesting
+    ? []
+    : lineType === 'treatment'
+      ? procedures
+          .filter((p) => (p.name ?? '').toLowerCase().includes(wanted))
+          .map((p) => ({
+            name: p.name,
+            detail: formatRupees(p.price),
+            pick: () => {
+              setDescription(p.name);
+              setUnitPrice(String(numberOr(String(p.price ?? ''), 0)));
+              setSacCode(sacCodeFor('treatment') ?? '');
+            },
+          }))
+      : medications
+          .filter((m) => (m.name ?? '').toLowerCase().includes(wanted))
+          .map((m) => ({
+            name: m.name,
+            detail: [m.dosage, m.duration].filter(Boolean).join(' · '),
+            pick: () => {
+              setDescription([m.name, m.dosage, m.duration].filter(Boolean).join(' — '));
+              setUnitPrice('0');
+              setSacCode(sacCodeFor('medication') ?? '');
+            },
+          }));
+  const pickSuggestion = (entry: { pick(): void }) => {
+    entry.pick();
+    setSuggestionsOpen(false);
+  };
+
   const lineForm = can('finance', 'write') && (
     <div className="space-y-3 rounded-xl border p-4 dark:border-slate-700">
       <div className="flex items-center justify-between">
@@ -819,6 +858,7 @@ export function InvoiceEditor({
                 setDescription('');
                 setUnitPrice('');
                 setSacCode('');
+                setSuggestionsOpen(false);
               }}
             >
               {type}
@@ -869,12 +909,51 @@ export function InvoiceEditor({
         </div>
       )}
       <div className="grid grid-cols-2 gap-2 sm:grid-cols-4">
-        <input
-          className={`${input} col-span-2`}
-          placeholder={lineType === 'custom' ? 'Description' : `Search ${lineType}s...`}
-          value={description}
-          onChange={(e) => setDescription(e.target.value)}
-        />
+        <div className="relative col-span-2">
+          <input
+            className={`${input} w-full`}
+            placeholder={lineType === 'custom' ? 'Description' : `Search ${lineType}s...`}
+            aria-label="Description"
+            value={description}
+            onChange={(e) => {
+              setDescription(e.target.value);
+              setSuggestionsOpen(suggesting && e.target.value.trim() !== '');
+            }}
+            onFocus={() => setSuggestionsOpen(suggesting && description.trim() !== '')}
+            onBlur={() => window.setTimeout(() => setSuggestionsOpen(false), 150)}
+          />
+          {suggestionsOpen && suggesting && description.trim() !== '' && (
+            <ul
+              role="listbox"
+              aria-label={`Matching ${lineType}s`}
+              className="absolute z-10 mt-1 max-h-60 w-full overflow-y-auto rounded-lg border border-slate-200 bg-white text-sm shadow-lg dark:border-slate-700 dark:bg-slate-800"
+            >
+              {catalogLoading ? (
+                <li className="px-3 py-2 text-slate-500">Loading...</li>
+              ) : suggestions.length === 0 ? (
+                <li className="px-3 py-2 text-slate-500">
+                  {lineType === 'treatment' ? 'No treatments found' : 'No medications found'}
+                </li>
+              ) : (
+                suggestions.map((entry, index) => (
+                  <li
+                    key={`${entry.name}-${index}`}
+                    role="option"
+                    aria-selected={false}
+                    className="flex cursor-pointer justify-between gap-2 px-3 py-2 hover:bg-slate-50 dark:hover:bg-slate-700"
+                    onMouseDown={(e) => {
+                      e.preventDefault();
+                      pickSuggestion(entry);
+                    }}
+                  >
+                    <span>{entry.name}</span>
+                    <span className="text-slate-500">{entry.detail}</span>
+                  </li>
+                ))
+              )}
+            </ul>
+          )}
+        </div>
         <input
           className={input}
           placeholder="Tooth / area"
@@ -1135,11 +1214,16 @@ export function InvoiceEditor({
             <p className="text-sm">Nothing owed yet. Issue the invoice to collect against it.</p>
           ) : (
             <div className="space-y-1 text-sm">
-              <div>
-                Paid {amounts.paidShare}% · {formatRupees(amounts.paid)}
-              </div>
-              <div>
-                Balance {100 - amounts.paidShare}% · {formatRupees(amounts.balance)}
+              <div className="flex items-center gap-3">
+                <PaymentRing paidShare={amounts.paidShare} />
+                <div>
+                  <div>
+                    Paid {amounts.paidShare}% · {formatRupees(amounts.paid)}
+                  </div>
+                  <div>
+                    Balance {100 - amounts.paidShare}% · {formatRupees(amounts.balance)}
+                  </div>
+                </div>
               </div>
               {amounts.balance > 0 && can('finance', 'write') && (
                 <button className={primary} onClick={openPaymentPanel}>
