@@ -172,3 +172,70 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   await toast(page, 'Export ready — check your downloads.');
   await page.close();
 });
+
+test('two screens paying one balance at once: one payment lands, the other is refused', async () => {
+  const patientId = await createPatient(server, owner, 'Kiran Shah', '9988776655');
+  const [invoice] = await api(server, 'POST', '/rest/v1/invoices?select=id', {
+    token: owner.token,
+    prefer: 'return=representation',
+    body: {
+      clinic_id: owner.clinicId,
+      patient_id: patientId,
+      invoice_number: 'INV-2026-0900',
+      total_amount: 1000,
+      paid_amount: 0,
+      status: 'pending',
+    },
+  });
+  const second = await launchBrowser();
+  try {
+    const pages = [
+      await signIn(server, browser, desk.email),
+      await signIn(server, second, owner.email),
+    ];
+    const panels = [];
+    for (const page of pages) {
+      await page.goto(`${server.url}/finance`);
+      await page.getByRole('tab', { name: 'All payments' }).click();
+      await page.getByRole('table', { name: 'Invoices' }).getByText('INV-2026-0900').click();
+      await page.getByRole('button', { name: 'Mark as paid' }).click();
+      panels.push(page.getByRole('dialog', { name: 'Record payment' }));
+    }
+    await Promise.all(
+      panels.map((panel) => panel.getByRole('button', { name: 'Record payment' }).click()),
+    );
+    const outcomes = await Promise.all(
+      pages.map((page) =>
+        Promise.race([
+          page
+            .getByText('Payment recorded. ₹1000 received.')
+            .waitFor()
+            .then(() => 'recorded'),
+          page
+            .getByText('Could not record payment: Payment cannot exceed the balance due.')
+            .waitFor()
+            .then(() => 'refused'),
+        ]),
+      ),
+    );
+    assert.deepEqual([...outcomes].sort(), ['recorded', 'refused']);
+    // The refused screen keeps its panel open with what was entered.
+    await panels[outcomes.indexOf('refused')].waitFor();
+    const [stored] = await api(
+      server,
+      'GET',
+      `/rest/v1/invoices?select=paid_amount,status&id=eq.${invoice.id}`,
+      { token: owner.token },
+    );
+    assert.deepEqual([Number(stored.paid_amount), stored.status], [1000, 'paid']);
+    const ledger = await api(
+      server,
+      'GET',
+      `/rest/v1/ledger_entries?select=amount&invoice_id=eq.${invoice.id}`,
+      { token: owner.token },
+    );
+    assert.equal(ledger.length, 1);
+  } finally {
+    await second.close();
+  }
+});

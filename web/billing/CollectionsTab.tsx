@@ -39,6 +39,13 @@ export function CollectionsTab({
   onOpenInvoice(id: string): void;
 }) {
   const collection = useMemo(() => dayCollection(ledger, day), [ledger, day]);
+  // The search narrows the list to an entity, as on the other tabs; the figures stay the day's.
+  const rows = useMemo(() => {
+    const wanted = search.toLowerCase();
+    return wanted
+      ? collection.rows.filter((row) => (row.entity_name ?? '').toLowerCase().includes(wanted))
+      : collection.rows;
+  }, [collection.rows, search]);
   return (
     <div className="flex flex-col gap-4">
       <div className="grid gap-3 sm:grid-cols-3">
@@ -70,7 +77,7 @@ export function CollectionsTab({
       </div>
       {loading ? (
         <ListNote title="Loading..." />
-      ) : collection.rows.length === 0 ? (
+      ) : rows.length === 0 ? (
         <ListNote
           title="No payments collected today"
           detail="Payments you record today, including part payments, show up here."
@@ -79,7 +86,7 @@ export function CollectionsTab({
         <FinanceTable
           label="Collections"
           head={['Entity', 'Description', 'Method', 'Time', 'Amount']}
-          rows={collection.rows}
+          rows={rows}
           row={(row) => ({
             key: row.id,
             onClick: row.invoice_id ? () => onOpenInvoice(row.invoice_id!) : undefined,
