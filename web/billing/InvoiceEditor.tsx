@@ -124,6 +124,8 @@ export function InvoiceEditor({
   >([]);
   const [linkedAppointment, setLinkedAppointment] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
+  // A draft that could not be made falls back to the creation form, patient chosen, to retry.
+  const [draftFailed, setDraftFailed] = useState(false);
 
   // Line form and catalogues.
   const [lineType, setLineType] = useState<InvoiceItemType>('treatment');
@@ -188,6 +190,7 @@ export function InvoiceEditor({
   useEffect(() => {
     if (open) return;
     draftedFor.current = null;
+    setDraftFailed(false);
     setCurrentId(null);
     setLoaded(null);
     setSearch('');
@@ -255,6 +258,7 @@ export function InvoiceEditor({
       setCreating(false);
       if (error || !data) {
         showToast(invoiceCreationMessage(error ?? { message: 'no row came back' }), 'error');
+        setDraftFailed(true);
         return;
       }
       setCurrentId(data.id);
@@ -1493,7 +1497,8 @@ export function InvoiceEditor({
   );
 
   let body;
-  if (!currentId && initialPatient) body = <p className="p-5">Creating invoice...</p>;
+  if (!currentId && initialPatient && !draftFailed)
+    body = <p className="p-5">Creating invoice...</p>;
   else if (currentId && (loading || !loaded)) body = <p className="p-5">Loading...</p>;
   else if (loaded) body = tab === 'invoice' ? invoiceTab : paymentsTab;
   else body = creationForm;
