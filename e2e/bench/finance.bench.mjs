@@ -122,7 +122,9 @@ try {
     const t0 = Date.now();
     await refresh.click();
     await page.waitForFunction(() => {
-      const button = document.querySelector('button[title="Refresh"], button[aria-label="Refresh"]');
+      const button = document.querySelector(
+        'button[title="Refresh"], button[aria-label="Refresh"]',
+      );
       return button && !button.disabled;
     });
     reloads.push(Date.now() - t0);
@@ -175,7 +177,8 @@ try {
         }),
       title,
     );
-  const closePanel = () => page.getByTestId('drill-down-backdrop').click({ position: { x: 5, y: 5 } });
+  const closePanel = () =>
+    page.getByTestId('drill-down-backdrop').click({ position: { x: 5, y: 5 } });
   await page.getByRole('tab', { name: 'Ledger' }).click();
   figures['breakdown "Net" (50,000 rows)'] = ms(await openCard('Net'));
   await closePanel();

@@ -62,7 +62,12 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   await editor.getByText(`Invoice #INV-${year}-0001`).waitFor();
   await editor.getByRole('button', { name: '+ Consultation (₹500.00)' }).click();
   await editor.getByRole('cell', { name: 'Consultation' }).waitFor();
+  // A typed treatment is offered from the price list; picking it fills its price.
+  await editor.getByPlaceholder('Search treatments...').fill('consul');
+  await editor.getByRole('option', { name: /Consultation/ }).click();
+  assert.equal(await editor.getByLabel('Unit price').inputValue(), '500');
   await editor.getByRole('button', { name: 'custom', exact: true }).click();
+  assert.equal(await editor.getByPlaceholder('Description').inputValue(), '');
   await editor.getByPlaceholder('Description').fill('Scaling, "deep" =clean');
   await editor.getByLabel('Unit price').fill('700');
   await editor.getByRole('button', { name: '+ Add item' }).click();
