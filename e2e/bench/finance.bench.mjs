@@ -132,7 +132,8 @@ try {
   figures['full reload, worst of 3 tabs'] = ms(Math.max(...reloads));
   figures['longest task during reloads'] = ms(await longest());
 
-  // A keystroke: from the input event to the next frame painted.
+  // A keystroke: from the input event to the next frame painted (the list filters in the same
+  // render as the field).
   const keystroke = (value) =>
     page.evaluate(
       (text) =>

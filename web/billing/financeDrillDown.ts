@@ -9,7 +9,7 @@ import {
 } from './financeDates';
 import { invoiceBalance } from './financeFigures';
 import { formatRupeesWhole } from './formatRupees';
-import { readMoney, sumMoney, toAmount, type Money } from './money';
+import { readMoney, sumAmounts, toAmount } from './money';
 
 /** The figure cards that open the drill-down panel. */
 export type DrillDownKind =
@@ -58,11 +58,7 @@ const signedAmount = (row: { direction: string; amount: unknown }) => {
 };
 
 /** The exact sum of the items' amounts. */
-const sumOf = (items: readonly DrillDownItem[]): Money => {
-  let total = readMoney(0);
-  for (const item of items) total = total.plus(item.amount);
-  return total;
-};
+const sumOf = (items: readonly DrillDownItem[]) => sumAmounts(items.map((item) => item.amount));
 
 function ledgerView(
   title: string,
@@ -80,7 +76,7 @@ function ledgerView(
   }));
   return {
     title,
-    totalLabel: formatRupeesWhole(toAmount(sumOf(items))),
+    totalLabel: formatRupeesWhole(sumOf(items)),
     totalSubtitle,
     listTitle,
     items,
@@ -99,7 +95,7 @@ function invoiceListView(title: string, rows: readonly InvoiceRow[]): DrillDownV
   return {
     title,
     totalLabel: String(items.length),
-    totalSubtitle: `${formatRupeesWhole(toAmount(sumOf(items)))} billed`,
+    totalSubtitle: `${formatRupeesWhole(sumOf(items))} billed`,
     listTitle: 'Invoices',
     items,
   };
@@ -120,7 +116,7 @@ function drawerView(title: string, rows: readonly PettyCashEntryRow[]): DrillDow
   }));
   return {
     title,
-    totalLabel: formatRupeesWhole(toAmount(sumOf(items).abs())),
+    totalLabel: formatRupeesWhole(Math.abs(sumOf(items))),
     totalSubtitle: null,
     listTitle: 'Recent entries',
     items,
@@ -140,12 +136,12 @@ export function buildDrillDown(
   const drawer = () => data.drawer.filter((row) => dateInPeriod(row.entry_date, start));
   switch (kind) {
     case 'collected': {
-      const billed = sumMoney(data.invoices.map((row) => row.total_amount));
+      const billed = sumAmounts(data.invoices.map((row) => row.total_amount));
       return ledgerView(
         'Collected',
         'Recent payments',
         ledger().filter((row) => row.direction === 'in'),
-        `of ${formatRupeesWhole(toAmount(billed))} billed`,
+        `of ${formatRupeesWhole(billed)} billed`,
       );
     }
     case 'moneyIn':
@@ -177,7 +173,7 @@ export function buildDrillDown(
       const patients = new Set(items.map((item) => item.title)).size;
       return {
         title: 'Outstanding',
-        totalLabel: formatRupeesWhole(toAmount(sumOf(items))),
+        totalLabel: formatRupeesWhole(sumOf(items)),
         totalSubtitle: `${patients} patient${patients === 1 ? '' : 's'}`,
         listTitle: 'Who owes, oldest first',
         items,

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { InvoiceRow } from './billingRecords';
 import { buildDrillDown } from './financeDrillDown';
 import { dayCollection, exportRows, invoiceFigures, ledgerTotals } from './financeFigures';
+import { sumAmounts, sumMoney, toAmount } from './money';
 
 const row = (
   amount: number,
@@ -138,5 +139,19 @@ describe('exportRows', () => {
     { from: '2026-12-08', to: '2026-12-01', show: 'all', amounts: [] },
   ] as const)('$from to $to, $show', ({ from, to, show, amounts }) => {
     expect(exportRows(rows, from, to, show).map((r) => r.amount)).toEqual(amounts);
+  });
+});
+
+describe('sumAmounts', () => {
+  it.each([
+    [[0.1, 0.2], 0.3],
+    [[1456.7808, -456.7808], 1000],
+    [[0.12345, 0.00005], 0.1235],
+    [['10.5', 2], 12.5],
+    [[1e15, 1e15, 0.5], 2000000000000000.5],
+    [[], 0],
+  ])('%j adds up to %s, as the decimal sum does', (values, total) => {
+    expect(sumAmounts(values)).toBe(total);
+    expect(sumAmounts(values)).toBe(toAmount(sumMoney(values)));
   });
 });

@@ -1,5 +1,5 @@
 import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
-import { maxMoney, readMoney, sumMoney, toAmount } from './money';
+import { maxMoney, readMoney, sumAmounts, toAmount } from './money';
 
 type CollectionRow = Pick<LedgerEntryRow, 'entry_date' | 'direction' | 'amount'> & {
   payment_method: string | null;
@@ -18,43 +18,36 @@ export function dayCollection<R extends CollectionRow>(
   day: string,
 ): DayCollection<R> {
   const inflow = rows.filter((row) => row.entry_date === day && row.direction === 'in');
-  const cash = sumMoney(
+  const cash = sumAmounts(
     inflow.filter((row) => row.payment_method === 'Cash').map((row) => row.amount),
   );
-  const online = sumMoney(
+  const online = sumAmounts(
     inflow
       .filter((row) => row.payment_method && row.payment_method !== 'Cash')
       .map((row) => row.amount),
   );
-  return {
-    rows: inflow,
-    cash: toAmount(cash),
-    online: toAmount(online),
-    total: toAmount(cash.plus(online)),
-  };
+  return { rows: inflow, cash, online, total: toAmount(readMoney(cash).plus(online)) };
 }
 
 /** Money in, money out and the net of the cash book. */
 export function ledgerTotals(rows: readonly Pick<LedgerEntryRow, 'direction' | 'amount'>[]) {
-  const moneyIn = sumMoney(rows.filter((row) => row.direction === 'in').map((row) => row.amount));
-  const moneyOut = sumMoney(rows.filter((row) => row.direction === 'out').map((row) => row.amount));
-  return {
-    moneyIn: toAmount(moneyIn),
-    moneyOut: toAmount(moneyOut),
-    net: toAmount(moneyIn.minus(moneyOut)),
-  };
+  const moneyIn = sumAmounts(rows.filter((row) => row.direction === 'in').map((row) => row.amount));
+  const moneyOut = sumAmounts(
+    rows.filter((row) => row.direction === 'out').map((row) => row.amount),
+  );
+  return { moneyIn, moneyOut, net: toAmount(readMoney(moneyIn).minus(moneyOut)) };
 }
 
 type FigureInvoice = Pick<InvoiceRow, 'total_amount' | 'paid_amount' | 'status'>;
 
 /** The "All payments" cards: collected, outstanding (drafts and overpaid bills as they stand), counts. */
 export function invoiceFigures(invoices: readonly FigureInvoice[]) {
-  const collected = sumMoney(invoices.map((row) => row.paid_amount));
-  const billed = sumMoney(invoices.map((row) => row.total_amount));
+  const collected = sumAmounts(invoices.map((row) => row.paid_amount));
+  const billed = sumAmounts(invoices.map((row) => row.total_amount));
   return {
-    collected: toAmount(collected),
-    billed: toAmount(billed),
-    outstanding: toAmount(billed.minus(collected)),
+    collected,
+    billed,
+    outstanding: toAmount(readMoney(billed).minus(collected)),
     count: invoices.length,
     paidCount: invoices.filter((row) => row.status === 'paid').length,
   };

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-const STEP = 60;
+const STEP = 40;
 
 /**
- * How many rows of a long list to render: the first sixty (a screenful or two), and sixty
+ * How many rows of a long list to render: the first forty (two screenfuls), and forty
  * more each time the end of what is shown scrolls into view, so a cash book of tens of
  * thousands of rows renders at once. Starts over when `list` changes (a new search, a new period).
  */
