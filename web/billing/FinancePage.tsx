@@ -180,7 +180,8 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   const exportCollections = ({ from, to, format }: CollectionsExport) => {
     const rows = exportRows(lists.ledger, from, to, 'in');
     if (format === 'csv') downloadLedgerCsv(rows, `collections_${from}.csv`);
-    else window.print();
+    // Printed once the dialog has closed, so the sheet shows the page and not the dialog.
+    else window.setTimeout(() => window.print(), 0);
     showToast('Export ready — check your downloads.', 'success');
   };
 
