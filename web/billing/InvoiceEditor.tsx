@@ -645,7 +645,7 @@ export function InvoiceEditor({
   const paidOn = lastPayment?.paid_at?.slice(0, 10);
 
   const header = (
-    <div className="flex items-center justify-between border-b border-slate-200 px-5 py-3 dark:border-slate-700">
+    <div className="flex flex-wrap items-center justify-between gap-2 border-b border-slate-200 px-5 py-3 dark:border-slate-700">
       {loaded ? (
         <div className="flex gap-2" role="tablist">
           {(['invoice', 'payments'] as const).map((key) => (
