@@ -375,7 +375,9 @@ core::result<statement> compile_embed_lookup(const checked_embed& e, const rules
   b.column(a, e.embedded_column);
   b.add(" = \"k\".value WHERE ");
   if (auto st = b.rule(t, rules::operation::read, a, true); !st.ok()) return std::move(st).err();
-  b.add(" ORDER BY \"k\".key, " + a + ".rowid");
+  // A many-to-one key names at most one row (foreign keys reference unique columns); only the
+  // arrays of one-to-many embeds need their order.
+  if (e.to_many) b.add(" ORDER BY \"k\".key, " + a + ".rowid");
   return b.take();
 }
 

@@ -1,5 +1,7 @@
 #include "rest/table_reader.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -40,7 +42,13 @@ void append_cell(std::string& out, const store::row_view& row, int i, bool json)
 
 // Above this many matches in the substring index, walking the table in the read's order finds
 // its rows sooner than sorting every match.
-constexpr std::int64_t most_candidates = 512;
+constexpr std::int64_t most_candidates = 4096;
+
+// The walk in the read's order is tried first for this many SQLite steps (about a tenth of a
+// millisecond): a common term finds its page of rows early, as it always has, and only a rare
+// one pays the index's lookup and sort.
+constexpr int steps_per_check = 100;
+constexpr int walk_checks = 30;
 
 // How the plain plan orders the rows the read's order leaves tied: the columns of the index it
 // walks, in that index's order (rowid last). Nullopt when it sorts instead (a sort leaves ties
@@ -100,27 +108,58 @@ core::result<std::optional<std::vector<tie_term>>> plain_ties(store::connection&
   return out;
 }
 
-core::result<read_plan> plan_read(store::connection& conn, const checked_query& q,
-                                  const rules::scope& s, const read_paths& paths) {
+// A read whose rows may be found through the substring index: its FTS5 query, and the plan
+// that reads them among the index's matches. Nullopt when the index cannot serve it.
+struct narrowing {
+  std::string_view index;
   read_plan plan;
-  plan.embeds_per_read = paths.embeds_per_read;
+};
+
+core::result<std::optional<narrowing>> narrowing_of(store::connection& conn, const checked_query& q,
+                                                    const rules::scope& s,
+                                                    const read_paths& paths) {
   const substring_index* ix = paths.substring_index ? substring_index_of(*q.select.table) : nullptr;
-  if (ix == nullptr) return plan;
+  if (ix == nullptr) return std::optional<narrowing>();
   auto match = substring_match(q, *ix);
-  if (!match) return plan;
-  statement probe = compile_candidate_count(ix->index, *match, most_candidates);
-  auto r = conn.query(probe.sql, probe.params);
-  if (!r.ok()) return std::move(r).err();
-  const auto* n = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
-  if (!n) return core::internal("candidate count answered no number");
-  if (*n >= most_candidates) return plan;
+  if (!match) return std::optional<narrowing>();
   auto ties = plain_ties(conn, q, s);
   if (!ties.ok()) return std::move(ties).err();
-  if (!*ties) return plan;
-  plan.candidates = std::move(match);
-  plan.then_by = std::move(**ties);
-  return plan;
+  if (!*ties) return std::optional<narrowing>();
+  narrowing n{ix->index, {}};
+  n.plan.candidates = std::move(match);
+  n.plan.then_by = std::move(**ties);
+  n.plan.embeds_per_read = paths.embeds_per_read;
+  return std::optional<narrowing>(std::move(n));
 }
+
+// Whether the index holds fewer than most_candidates matches for the narrowing.
+core::result<bool> few_candidates(store::connection& conn, const narrowing& n) {
+  statement probe = compile_candidate_count(n.index, *n.plan.candidates, most_candidates);
+  auto r = conn.query(probe.sql, probe.params);
+  if (!r.ok()) return std::move(r).err();
+  const auto* count = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
+  if (!count) return core::internal("candidate count answered no number");
+  return *count < most_candidates;
+}
+
+// Interrupts the statement running on a connection once it has taken its allowance of steps.
+class step_budget {
+ public:
+  step_budget(store::connection& conn) : db_(conn.raw()) {
+    sqlite3_progress_handler(db_, steps_per_check, &step_budget::check, this);
+  }
+  ~step_budget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+  step_budget(const step_budget&) = delete;
+  step_budget& operator=(const step_budget&) = delete;
+
+  bool spent() const { return left_ < 0; }
+
+ private:
+  static int check(void* self) { return --static_cast<step_budget*>(self)->left_ < 0 ? 1 : 0; }
+
+  sqlite3* db_;
+  int left_ = walk_checks;
+};
 
 // The outer key of an embed as a JSON value (the lookup reads it back through json_each);
 // nullopt for null, which joins no row.
@@ -268,27 +307,25 @@ std::string json_array_of_rows(const store::rows& rows) {
   return out;
 }
 
-core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
-                                   const rules::scope& s, bool with_rows, bool with_count,
-                                   const read_paths& paths) {
-  auto plan = plan_read(conn, q, s, paths);
-  if (!plan.ok()) return std::move(plan).err();
-  read_answer a;
-  if (with_count || !with_rows) {
-    auto st = compile_count(q, s, *plan);
-    if (!st.ok()) return std::move(st).err();
-    auto r = conn.query(st->sql, st->params);
-    if (!r.ok()) return std::move(r).err();
-    const auto* n = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
-    if (!n) return core::internal("count query answered no number");
-    a.total = *n;
-  }
-  if (!with_rows) {
-    std::int64_t remaining = std::max<std::int64_t>(0, *a.total - q.offset.value_or(0));
-    a.rows = q.limit ? std::min(*q.limit, remaining) : remaining;
-    return a;
-  }
-  auto st = compile_read(q, s, *plan);
+namespace {
+
+core::status count_rows(store::connection& conn, const checked_query& q, const rules::scope& s,
+                        const read_plan& plan, read_answer& a) {
+  auto st = compile_count(q, s, plan);
+  if (!st.ok()) return std::move(st).err();
+  auto r = conn.query(st->sql, st->params);
+  if (!r.ok()) return std::move(r).err();
+  const auto* n = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
+  if (!n) return core::internal("count query answered no number");
+  a.total = *n;
+  return core::ok_v;
+}
+
+// The rows of the read as the answer's body, with its embeds; with `budget`, the statement may
+// be interrupted before its end (the budget then tells).
+core::status read_rows(store::connection& conn, const checked_query& q, const rules::scope& s,
+                       const read_plan& plan, read_answer& a, bool with_budget, bool& spent) {
+  auto st = compile_read(q, s, plan);
   if (!st.ok()) return std::move(st).err();
   const std::vector<read_cell>& cells = st->cells;
   embed_holes embeds(cells);
@@ -297,6 +334,9 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
   // made the allocator hand large blocks back to the system and fault them in again.
   thread_local std::string buffer;
   buffer.assign(1, '[');
+  a.rows = 0;
+  std::optional<step_budget> budget;
+  if (with_budget) budget.emplace(conn);
   auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
     if (a.rows++ > 0) buffer.push_back(',');
     buffer.push_back('{');
@@ -312,14 +352,68 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
     buffer.push_back('}');
     return core::status(core::ok_v);
   });
-  if (!done.ok()) return std::move(done).err();
+  spent = budget && budget->spent();
+  budget.reset();
+  if (!done.ok()) return done;
   buffer.push_back(']');
   if (embeds.empty()) {
     a.body.assign(buffer);
+    return core::ok_v;
+  }
+  if (auto f = embeds.fetch(conn, s); !f.ok()) return f;
+  a.body = embeds.fill(buffer);
+  return core::ok_v;
+}
+
+}  // namespace
+
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count,
+                                   const read_paths& paths) {
+  read_plan plain;
+  plain.embeds_per_read = paths.embeds_per_read;
+  auto narrow = narrowing_of(conn, q, s, paths);
+  if (!narrow.ok()) return std::move(narrow).err();
+  std::optional<bool> few;
+  auto narrowed_if_few = [&]() -> core::result<const read_plan*> {
+    if (!few) {
+      auto f = few_candidates(conn, **narrow);
+      if (!f.ok()) return std::move(f).err();
+      few = *f;
+    }
+    return *few ? &(*narrow)->plan : &plain;
+  };
+
+  read_answer a;
+  if (with_count || !with_rows) {
+    const read_plan* plan = &plain;
+    if (*narrow) {
+      auto p = narrowed_if_few();
+      if (!p.ok()) return std::move(p).err();
+      plan = *p;
+    }
+    if (auto st = count_rows(conn, q, s, *plan, a); !st.ok()) return std::move(st).err();
+  }
+  if (!with_rows) {
+    std::int64_t remaining = std::max<std::int64_t>(0, *a.total - q.offset.value_or(0));
+    a.rows = q.limit ? std::min(*q.limit, remaining) : remaining;
     return a;
   }
-  if (auto f = embeds.fetch(conn, s); !f.ok()) return std::move(f).err();
-  a.body = embeds.fill(buffer);
+  bool spent = false;
+  if (!*narrow || (few && !*few)) {
+    if (auto st = read_rows(conn, q, s, plain, a, false, spent); !st.ok())
+      return std::move(st).err();
+    return a;
+  }
+  if (!few && paths.walk_first) {
+    auto st = read_rows(conn, q, s, plain, a, true, spent);
+    if (st.ok()) return a;
+    if (!spent) return std::move(st).err();
+  }
+  auto plan = narrowed_if_few();
+  if (!plan.ok()) return std::move(plan).err();
+  if (auto st = read_rows(conn, q, s, **plan, a, false, spent); !st.ok())
+    return std::move(st).err();
   return a;
 }
 

@@ -20,8 +20,11 @@ struct read_answer {
 // The faster paths a read may take; each gives the same answer as the plain single statement,
 // which is what turning them off runs.
 struct read_paths {
-  bool substring_index = true;  // a search of three or more characters reads its index first
+  bool substring_index = true;  // a search of three or more characters may read its index
   bool embeds_per_read = true;  // one lookup per embed for all rows, not a subquery per row
+  // A search walks the table in its order for a short while before it turns to the index;
+  // false: to the index at once.
+  bool walk_first = true;
 };
 
 // Runs a checked read on `conn` under `s`'s rules. `with_rows` false (HEAD) answers only the

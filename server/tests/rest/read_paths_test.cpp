@@ -65,10 +65,11 @@ class ReadPathsTest : public rest_world {
     return {a->body, a->total.value_or(-1)};
   }
 
+  // The plain statement, the paths as the server takes them, and the index at once.
   void expect_same(const std::string& table, const std::string& query) {
-    auto plain = read(table, query, {false, false});
-    auto fast = read(table, query, {});
-    EXPECT_EQ(fast, plain) << table << "?" << query;
+    auto plain = read(table, query, {false, false, false});
+    EXPECT_EQ(read(table, query, {}), plain) << table << "?" << query;
+    EXPECT_EQ(read(table, query, {true, true, false}), plain) << table << "?" << query;
   }
 
   rules::scope scope_of(const std::string& who) {
@@ -133,9 +134,10 @@ TEST_F(ReadPathsTest, searches_answer_the_same_through_the_index) {
   expect_same("patients", "select=name&clinic_id=eq." + clinics_["B"] + "&name=ilike.*asha*");
 }
 
-// Above the most candidates the index may hand over, the read walks the table as before.
+// Terms most patients have: the walk finds them at once, and above the most candidates the
+// index may hand over the read walks the table as before.
 TEST_F(ReadPathsTest, common_terms_keep_the_walk_in_order) {
-  raw("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+  raw("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
       "INSERT INTO patients (clinic_id, name, phone) SELECT ?, 'Common ' || i, '77' || i FROM n",
       {clinics_["A"]});
   for (const char* q :
