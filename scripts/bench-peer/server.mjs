@@ -125,7 +125,11 @@ function serve() {
     if (url.pathname === '/rest/v1/patients') {
       const m = /^\(name\.ilike\.(.*),phone\.ilike\.(.*)\)$/.exec(q.get('or') ?? '');
       if (!m) return send(res, 400, '{"message":"unsupported"}');
-      return send(res, 200, JSON.stringify(search.all(who.current, likePattern(m[1]), likePattern(m[2]))));
+      return send(
+        res,
+        200,
+        JSON.stringify(search.all(who.current, likePattern(m[1]), likePattern(m[2]))),
+      );
     }
     if (url.pathname === '/rest/v1/appointments' && q.has('id')) {
       return send(res, 200, JSON.stringify(appointmentById.all(q.get('id').slice(3), who.clinics)));
@@ -152,11 +156,20 @@ function serve() {
       } catch {
         return send(res, 400, '{"message":"bad json"}');
       }
-      if (!patientReachable.get(a.patient_id, who.clinics)) return send(res, 409, '{"code":"23503"}');
+      if (!patientReachable.get(a.patient_id, who.clinics))
+        return send(res, 409, '{"code":"23503"}');
       if (a.doctor_id && !doctorReachable.get(a.doctor_id, who.clinics))
         return send(res, 409, '{"code":"23503"}');
-      insertAppointment.run(who.current, a.patient_id, a.doctor_id ?? null, a.date, a.time ?? null,
-        a.duration_minutes ?? null, a.status ?? 'pending', a.source ?? null);
+      insertAppointment.run(
+        who.current,
+        a.patient_id,
+        a.doctor_id ?? null,
+        a.date,
+        a.time ?? null,
+        a.duration_minutes ?? null,
+        a.status ?? 'pending',
+        a.source ?? null,
+      );
       res.writeHead(201);
       res.end();
     });
@@ -168,7 +181,8 @@ function serve() {
       if (!who) return send(res, 401, '{"message":"JWT invalid"}');
       const url = new URL(req.url, 'http://peer');
       if (req.method === 'GET') return read(req, res, who, url);
-      if (req.method === 'POST' && url.pathname === '/rest/v1/appointments') return write(req, res, who);
+      if (req.method === 'POST' && url.pathname === '/rest/v1/appointments')
+        return write(req, res, who);
       return send(res, 405, '{"message":"method"}');
     })
     .listen(Number(port), '127.0.0.1');
