@@ -75,7 +75,8 @@ core::result<statement> compile_count(const checked_query& q, const rules::scope
 core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
                                              std::string keys);
 
-// The number of matches of FTS5 query `match` on `ix`, counting at most `most`.
+// The number of matches of FTS5 query `match` on substring index `index`, counting at most
+// `most`.
 statement compile_candidate_count(std::string_view index, std::string match, std::int64_t most);
 
 // The JSON objects of `sel` for the rows whose rowids `rowids` (a JSON array) lists, in that

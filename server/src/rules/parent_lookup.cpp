@@ -46,7 +46,7 @@ core::result<bool> all_writable(store::connection& conn, const scope& s,
   for (const auto& ref : refs) {
     auto cond = writable_condition(s, ref.table, ref.id);
     if (!cond.ok()) return cond.err();
-    if (!params.empty()) sql += " AND ";
+    if (&ref != &refs.front()) sql += " AND ";
     sql += "EXISTS (SELECT 1 FROM \"" + std::string(ref.table) + "\" AS \"p\" WHERE " + cond->sql +
            ")";
     params.insert(params.end(), cond->params.begin(), cond->params.end());
