@@ -132,12 +132,15 @@ class builder {
       }
       for (const auto& t : then_by) {
         add(", ");
-        column(alias, t.column);
+        if (t.column.empty()) {
+          add(std::string(alias) + ".rowid");
+        } else {
+          column(alias, t.column);
+        }
         if (!t.collation.empty()) add(" COLLATE " + quote_name(t.collation));
         // An index orders nulls as the smallest values.
         add(t.descending ? " DESC NULLS LAST" : " ASC NULLS FIRST");
       }
-      if (!then_by.empty()) add(", " + std::string(alias) + ".rowid");
     } else {
       auto p = rules::default_order(*q.select.table, s_, alias);
       if (!p.sql.empty()) {

@@ -33,7 +33,7 @@ struct read_cell {
 
 // One column of an order that breaks ties.
 struct tie_term {
-  std::string column;
+  std::string column;  // empty: the rowid
   bool descending = false;
   std::string collation;  // empty: BINARY
 };
@@ -43,8 +43,8 @@ struct read_plan {
   // An FTS5 query on the table's substring index: rows are chosen among its matches instead of
   // the whole table (the filters still apply, so the answer is the same).
   std::optional<std::string> candidates;
-  // Orders rows the read's own order leaves tied, after its terms and before rowid: the order
-  // the plain plan's index walk gives them, so both plans answer ties alike.
+  // Orders rows the read's own order leaves tied, after its terms: the order the plain plan's
+  // index walk gives them, so both plans answer ties alike.
   std::vector<tie_term> then_by;
   // Embedded rows come from one lookup per embed (compile_embed_lookup) instead of a subquery
   // per row.

@@ -51,8 +51,8 @@ constexpr int steps_per_check = 100;
 constexpr int walk_checks = 30;
 
 // How the plain plan orders the rows the read's order leaves tied: the columns of the index it
-// walks, in that index's order (rowid last). Nullopt when it sorts instead (a sort leaves ties
-// in whatever order it met them) and the read's order does not end in rowid, or when the index
+// walks, in the direction it walks them (rowid last). Nullopt when it sorts instead (a sort leaves
+// ties in whatever order it met them) and the read's order does not end in rowid, or when the index
 // holds expressions. Plans are fixed per statement text, so answers are kept per text.
 core::result<std::optional<std::vector<tie_term>>> plain_ties(store::connection& conn,
                                                               const checked_query& q,
@@ -84,7 +84,7 @@ core::result<std::optional<std::vector<tie_term>>> plain_ties(store::connection&
   if (sorts) {
     if (q.order.empty()) out.emplace();
   } else if (index.empty()) {
-    out.emplace();
+    out.emplace(1, tie_term{});
   } else {
     auto cols = conn.query(
         "SELECT \"name\", \"desc\", \"coll\", \"cid\" FROM pragma_index_xinfo(?) WHERE \"key\" "
@@ -101,6 +101,18 @@ core::result<std::optional<std::vector<tie_term>>> plain_ties(store::connection&
         break;
       }
       out->push_back({*name, *desc != 0, coll && *coll != "BINARY" ? *coll : std::string()});
+    }
+    if (out) {
+      out->push_back(tie_term{});
+      // An order opposite to the index's is served by walking it backwards (Prev steps).
+      auto code = conn.query("EXPLAIN " + keys->sql, keys->params);
+      if (!code.ok()) return std::move(code).err();
+      const bool backwards = std::any_of(code->data.begin(), code->data.end(), [](const auto& op) {
+        const auto* name = op.size() > 1 ? std::get_if<std::string>(&op[1]) : nullptr;
+        return name != nullptr && *name == "Prev";
+      });
+      if (backwards)
+        for (auto& t : *out) t.descending = !t.descending;
     }
   }
   if (known.size() > 256) known.clear();

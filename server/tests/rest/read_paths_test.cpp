@@ -142,7 +142,11 @@ TEST_F(ReadPathsTest, common_terms_keep_the_walk_in_order) {
       {clinics_["A"]});
   for (const char* q :
        {"or=(name.ilike.*common*,phone.ilike.*common*)&order=created_at.desc&limit=50",
-        "name=ilike.*mmon 69*&order=created_at.desc", "name=ilike.*on 1*&offset=10"})
+        "name=ilike.*mmon 69*&order=created_at.desc", "name=ilike.*mmon 69*&order=created_at.asc",
+        "name=ilike.*mmon 69*&order=id.desc", "name=ilike.*on 1*&offset=10",
+        "name=ilike.*mmon 69*&order=phone.desc&limit=4&offset=2",
+        "name=ilike.*mmon 69*&order=phone.asc.nullsfirst", "name=ilike.*mmon 69*&order=age.desc",
+        "name=ilike.*mmon 69*&order=created_at.asc,id.desc&limit=5"})
     expect_same("patients", std::string("select=*&") + q);
 }
 
