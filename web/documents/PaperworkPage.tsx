@@ -45,9 +45,10 @@ function openLink(link: ConsentLink) {
 }
 
 function LinkStatus({ status }: { status: string }) {
-  if (status === 'signed') return <span className="font-medium text-green-600">Signed</span>;
+  if (status === 'signed')
+    return <span className="font-medium text-green-700 dark:text-green-400">Signed</span>;
   if (status === 'expired') return <span className="font-medium text-gray-500">Expired</span>;
-  return <span className="font-medium text-amber-600">Sent</span>;
+  return <span className="font-medium text-amber-700 dark:text-amber-400">Sent</span>;
 }
 
 /** The clinic's consent paperwork: templates, the links sent to patients, the signed forms. */
@@ -234,7 +235,7 @@ export function PaperworkPage() {
                         </td>
                         <td className={TD}>
                           {template.is_active ? (
-                            <span className="text-green-600">Active</span>
+                            <span className="text-green-700 dark:text-green-400">Active</span>
                           ) : (
                             <span className="text-gray-500">Inactive</span>
                           )}
@@ -271,7 +272,7 @@ export function PaperworkPage() {
                             </button>
                             <button
                               type="button"
-                              className="text-sm font-medium text-red-600 hover:underline"
+                              className="text-sm font-medium text-red-600 hover:underline dark:text-red-400"
                               onClick={() => void remove(template)}
                             >
                               Delete
@@ -300,7 +301,7 @@ export function PaperworkPage() {
                     <p className="text-xs text-gray-500">
                       {link.patients?.name || 'No patient on file'}
                     </p>
-                    <p className="text-xs text-amber-600">Awaiting signature</p>
+                    <p className="text-xs text-amber-700 dark:text-amber-400">Awaiting signature</p>
                   </li>
                 ))}
               </ul>
