@@ -2,8 +2,8 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { FinancePage } from './FinancePage';
 import { createMemoryBackend } from './memoryBackend';
-import { PettyCashTab } from './PettyCashTab';
 
 const memory = vi.hoisted(() => ({
   current: null as ReturnType<typeof createMemoryBackend> | null,
@@ -43,6 +43,11 @@ const entry = (
   created_at: `2026-03-01T08:${String(minute).padStart(2, '0')}:00.000Z`,
 });
 
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'branch-1', rootClinicId: 'root-1', loading: false }),
+}));
+vi.mock('./InvoiceEditor', () => ({ InvoiceEditor: () => null }));
+
 beforeEach(() => {
   rights.allowed = new Set(['write', 'edit', 'delete']);
   memory.current = createMemoryBackend({
@@ -55,15 +60,16 @@ beforeEach(() => {
   });
 });
 
-function renderTab(onChanged = vi.fn()) {
+// The tab as the finance page shows it: the page reads the rows and reloads after a change.
+function renderTab() {
   render(
     <ToastProvider>
       <ConfirmProvider>
-        <PettyCashTab clinicId="branch-1" rootClinicId="root-1" onChanged={onChanged} />
+        <FinancePage openNewInvoiceOnMount={false} onOpenedNewInvoice={() => {}} />
       </ConfirmProvider>
     </ToastProvider>,
   );
-  return onChanged;
+  fireEvent.click(screen.getByRole('tab', { name: 'Petty cash' }));
 }
 
 const card = (title: string) => screen.getByText(title).closest('button')!;
@@ -96,8 +102,12 @@ describe('PettyCashTab', () => {
   });
 
   it('records a spend under the root clinic, keeping what was typed while it is refused', async () => {
-    const onChanged = renderTab();
+    renderTab();
     await screen.findByText('Tea and biscuits');
+    const ledgerReads = () =>
+      memory.current!.requests.filter((r) => r.table === 'ledger_entries' && r.method === 'GET')
+        .length;
+    const readsBefore = ledgerReads();
     fireEvent.click(screen.getByRole('button', { name: 'Record a spend' }));
     const dialog = screen.getByRole('dialog', { name: 'Record a spend' });
     fireEvent.change(within(dialog).getByLabelText('What for'), { target: { value: 'Gloves' } });
@@ -123,7 +133,8 @@ describe('PettyCashTab', () => {
     ]);
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
     await waitFor(() => expect(card('In the drawer')).toHaveTextContent('₹4,450'));
-    expect(onChanged).toHaveBeenCalledTimes(1);
+    // A spend also writes its cash-book row on the server: the page reads the cash book again.
+    expect(ledgerReads()).toBe(readsBefore + 1);
   });
 
   it('closes the day against the shown balance and keeps the dialog open on a backend refusal', async () => {

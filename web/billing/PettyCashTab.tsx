@@ -1,17 +1,18 @@
 /**
  * The finance page's "Petty cash" tab: the cash drawer (the float) with its figures, its
- * entries and the dialogs that write them.
+ * entries and the dialogs that write them. The page reads the drawer with its other lists, so
+ * one reload serves the figures, the cash book and the drill-down panel.
  *
  * Props:
  * - `clinicId`: the current clinic.
  * - `rootClinicId`: its root clinic (the clinic itself when it has no parent). The drawer is
- *   the root clinic's: the list reads and the dialog writes entries filed under it, so a branch
+ *   the root clinic's: the page reads and the dialog writes entries filed under it, so a branch
  *   sees what it records. Until it is known the current clinic stands in.
- * - `search`, `onSearchChange` (optional): the page's one search text, shared by its tabs;
- *   without them the tab keeps a search text of its own.
- * - `refreshKey` (optional): any value; a change reads the drawer again (the page's reload).
- * - `onChanged` (optional): called after an entry is recorded or removed, so the page reloads
- *   what depends on it (a spend also writes its cash-book row).
+ * - `entries`: the drawer, oldest first; `loading`: true until the first read has answered.
+ * - `search`, `onSearchChange`: the page's one search text, shared by its tabs.
+ * - `onChanged`: called after an entry is recorded or removed, so the page reloads the drawer
+ *   and what depends on it (a spend also writes its cash-book row).
+ * - `onDrillDown`: opens the page's breakdown of a drawer card.
  */
 import { ChevronDown } from 'lucide-react';
 import { useCallback, useMemo, useRef, useState } from 'react';
@@ -22,19 +23,15 @@ import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { useToast } from '../foundation/ui/ToastProvider';
 import type { PettyCashEntryRow } from './billingRecords';
 import {
-  drawerDrillDown,
   drawerFigures,
   drawerRows,
   KIND_LABELS,
   KIND_NOTES,
-  type DrawerCard,
   type PettyCashMode,
 } from './drawerEntries';
-import { formatEntryDate, type DrillDownPeriod } from './entryDates';
-import { EntryDrillDownPanel } from './EntryDrillDownPanel';
-import { formatRelativeDays } from './formatRelativeDays';
-import { formatRupees } from './formatRupees';
-import { formatRupeesWhole } from './formatRupeesWhole';
+import { formatCalendarDate, formatRelativeDays } from './financeDates';
+import type { DrillDownKind } from './financeDrillDown';
+import { formatRupees, formatRupeesWhole } from './formatRupees';
 import {
   CELL,
   FigureCard,
@@ -44,15 +41,16 @@ import {
   SECONDARY_BUTTON,
 } from './MoneyTabParts';
 import { PettyCashDialog } from './PettyCashDialog';
-import { useClinicRows } from './useClinicRows';
 
 export interface PettyCashTabProps {
   clinicId: string;
   rootClinicId: string;
-  search?: string;
-  onSearchChange?(search: string): void;
-  refreshKey?: unknown;
-  onChanged?(): void;
+  entries: readonly PettyCashEntryRow[];
+  loading: boolean;
+  search: string;
+  onSearchChange(search: string): void;
+  onChanged(): void;
+  onDrillDown(kind: Extract<DrillDownKind, 'drawer' | 'spent' | 'toppedUp'>): void;
 }
 
 const MORE_ITEMS: { mode: PettyCashMode; label: string; hint: string }[] = [
@@ -63,40 +61,27 @@ const MORE_ITEMS: { mode: PettyCashMode; label: string; hint: string }[] = [
 export function PettyCashTab({
   clinicId,
   rootClinicId,
-  search: sharedSearch,
+  entries,
+  loading,
+  search,
   onSearchChange,
-  refreshKey,
   onChanged,
+  onDrillDown,
 }: PettyCashTabProps) {
   const drawerClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
   const { showToast } = useToast();
   const confirm = useConfirm();
-  const [ownSearch, setOwnSearch] = useState('');
-  const search = sharedSearch ?? ownSearch;
-  const setSearch = onSearchChange ?? setOwnSearch;
-  const drawer = useClinicRows<PettyCashEntryRow>(
-    'petty_cash_entries',
-    drawerClinicId || null,
-    true,
-    refreshKey,
-  );
   const [dialog, setDialog] = useState<PettyCashMode | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
   const closeMenu = useCallback(() => setMenuOpen(false), []);
   usePressOutside(menuRef, menuOpen, closeMenu);
-  const [drill, setDrill] = useState<{ card: DrawerCard; period: DrillDownPeriod } | null>(null);
 
-  const figures = useMemo(() => drawerFigures(drawer.rows), [drawer.rows]);
-  const rows = useMemo(() => drawerRows(drawer.rows, search), [drawer.rows, search]);
+  const figures = useMemo(() => drawerFigures(entries), [entries]);
+  const rows = useMemo(() => drawerRows(entries, search), [entries, search]);
   const canWrite = can('finance', 'write');
   const canDelete = can('finance', 'delete');
-
-  const changed = () => {
-    void drawer.reload();
-    onChanged?.();
-  };
 
   const open = (mode: PettyCashMode) => {
     setMenuOpen(false);
@@ -111,7 +96,7 @@ export function PettyCashTab({
       return;
     }
     showToast('Entry removed.', 'success');
-    changed();
+    onChanged();
   };
 
   const head = ['Date', 'What for', 'Category', 'Kind', 'In / Out', 'Balance'];
@@ -124,23 +109,23 @@ export function PettyCashTab({
           title="In the drawer"
           value={formatRupeesWhole(figures.balance)}
           caption="Every top-up, less every spend. Nothing else goes into this figure."
-          onOpen={() => setDrill({ card: 'balance', period: 'all' })}
+          onOpen={() => onDrillDown('drawer')}
         />
         <FigureCard
           title="Spent"
           value={formatRupeesWhole(figures.spent)}
           caption="Anything paid out of the drawer shows here, and in your ledger as a cash expense."
-          onOpen={() => setDrill({ card: 'spent', period: 'all' })}
+          onOpen={() => onDrillDown('spent')}
         />
         <FigureCard
           title="Topped up"
           value={formatRupeesWhole(figures.toppedUp)}
           caption="Money moved from the bank into the drawer. Not an expense — counting it would book the same rupee twice."
-          onOpen={() => setDrill({ card: 'toppedUp', period: 'all' })}
+          onOpen={() => onDrillDown('toppedUp')}
         />
       </div>
       <div className="flex flex-wrap items-center gap-2">
-        <SearchBox value={search} placeholder="Search the drawer..." onChange={setSearch} />
+        <SearchBox value={search} placeholder="Search the drawer..." onChange={onSearchChange} />
         {canWrite && (
           <>
             <div ref={menuRef} className="relative">
@@ -185,7 +170,7 @@ export function PettyCashTab({
       </div>
       <MoneyTable
         head={head}
-        loading={drawer.loading}
+        loading={loading}
         empty={
           rows.length === 0 ? (
             <p className="text-sm text-ink-muted">No petty cash entries found.</p>
@@ -195,7 +180,7 @@ export function PettyCashTab({
         {rows.map(({ entry, balance }) => (
           <tr key={entry.id}>
             <td className={`${CELL} whitespace-nowrap`}>
-              <span className="block text-ink">{formatEntryDate(entry.entry_date)}</span>
+              <span className="block text-ink">{formatCalendarDate(entry.entry_date)}</span>
               <span className="block text-xs text-ink-muted">
                 {formatRelativeDays(entry.created_at)}
               </span>
@@ -235,13 +220,7 @@ export function PettyCashTab({
         currentBalance={figures.balance}
         clinicId={drawerClinicId}
         onClose={() => setDialog(null)}
-        onSaved={changed}
-      />
-      <EntryDrillDownPanel
-        drillDown={drill && drawerDrillDown(drill.card, drawer.rows, drill.period)}
-        period={drill?.period ?? 'all'}
-        onPeriodChange={(period) => setDrill((current) => current && { ...current, period })}
-        onClose={() => setDrill(null)}
+        onSaved={onChanged}
       />
     </div>
   );

@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { FinancePage } from './FinancePage';
 import { createMemoryBackend } from './memoryBackend';
-import { VendorsTab } from './VendorsTab';
 
 const memory = vi.hoisted(() => ({
   current: null as ReturnType<typeof createMemoryBackend> | null,
@@ -39,6 +39,11 @@ const vendor = (id: string, name: string, amount_owed: number, extra: object = {
   ...extra,
 });
 
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'branch-1', rootClinicId: 'root-1', loading: false }),
+}));
+vi.mock('./InvoiceEditor', () => ({ InvoiceEditor: () => null }));
+
 beforeEach(() => {
   rights.allowed = new Set(['write', 'edit', 'delete']);
   memory.current = createMemoryBackend({
@@ -55,14 +60,16 @@ beforeEach(() => {
   });
 });
 
+// The tab as the finance page shows it: the page reads the rows and reloads after a change.
 function renderTab() {
   render(
     <ToastProvider>
       <ConfirmProvider>
-        <VendorsTab clinicId="branch-1" rootClinicId="root-1" />
+        <FinancePage openNewInvoiceOnMount={false} onOpenedNewInvoice={() => {}} />
       </ConfirmProvider>
     </ToastProvider>,
   );
+  fireEvent.click(screen.getByRole('tab', { name: 'Vendors' }));
 }
 
 const rowOf = (name: string) => screen.getByText(name).closest('tr')!;
