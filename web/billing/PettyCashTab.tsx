@@ -33,13 +33,16 @@ import { formatCalendarDate, formatRelativeDays } from './financeDates';
 import type { DrillDownKind } from './financeDrillDown';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import {
-  CELL,
+  dangerLink,
   FigureCard,
-  MoneyTable,
-  PRIMARY_BUTTON,
-  SearchBox,
-  SECONDARY_BUTTON,
-} from './MoneyTabParts';
+  FinanceTable,
+  ListNote,
+  moneyIn,
+  moneyOut,
+  plainButton,
+  primaryButton,
+  SearchField,
+} from './FinanceUi';
 import { PettyCashDialog } from './PettyCashDialog';
 
 export interface PettyCashTabProps {
@@ -125,7 +128,7 @@ export function PettyCashTab({
         />
       </div>
       <div className="flex flex-wrap items-center gap-2">
-        <SearchBox value={search} placeholder="Search the drawer..." onChange={onSearchChange} />
+        <SearchField value={search} onChange={onSearchChange} placeholder="Search the drawer..." />
         {canWrite && (
           <>
             <div ref={menuRef} className="relative">
@@ -134,7 +137,7 @@ export function PettyCashTab({
                 aria-haspopup="menu"
                 aria-expanded={menuOpen}
                 onClick={() => setMenuOpen((current) => !current)}
-                className={`${SECONDARY_BUTTON} flex items-center gap-1`}
+                className={plainButton}
               >
                 More
                 <ChevronDown aria-hidden="true" className="h-4 w-4" />
@@ -142,7 +145,7 @@ export function PettyCashTab({
               {menuOpen && (
                 <div
                   role="menu"
-                  className="absolute right-0 z-20 mt-1 w-64 overflow-hidden rounded-xl border border-gray-200 bg-white shadow-lg"
+                  className="absolute left-0 z-20 mt-1 w-64 overflow-hidden rounded-xl border border-gray-200 bg-white shadow-lg sm:right-0 sm:left-auto"
                 >
                   {MORE_ITEMS.map((item) => (
                     <button
@@ -153,67 +156,67 @@ export function PettyCashTab({
                       className="block w-full px-4 py-2.5 text-left hover:bg-gray-50"
                     >
                       <span className="block text-sm font-medium text-ink">{item.label}</span>
-                      <span className="block text-xs text-ink-muted">{item.hint}</span>
+                      <span className="block text-xs text-gray-500">{item.hint}</span>
                     </button>
                   ))}
                 </div>
               )}
             </div>
-            <button type="button" onClick={() => open('spend')} className={SECONDARY_BUTTON}>
+            <button type="button" onClick={() => open('spend')} className={plainButton}>
               Record a spend
             </button>
-            <button type="button" onClick={() => open('topup')} className={PRIMARY_BUTTON}>
+            <button type="button" onClick={() => open('topup')} className={primaryButton}>
               Top up the float
             </button>
           </>
         )}
       </div>
-      <MoneyTable
-        head={head}
-        loading={loading}
-        empty={
-          rows.length === 0 ? (
-            <p className="text-sm text-ink-muted">No petty cash entries found.</p>
-          ) : null
-        }
-      >
-        {rows.map(({ entry, balance }) => (
-          <tr key={entry.id}>
-            <td className={`${CELL} whitespace-nowrap`}>
-              <span className="block text-ink">{formatCalendarDate(entry.entry_date)}</span>
-              <span className="block text-xs text-ink-muted">
-                {formatRelativeDays(entry.created_at)}
-              </span>
-            </td>
-            <td className={CELL}>
-              <span className="block text-ink">{entry.what_for}</span>
-              <span className="block text-xs text-ink-muted">
-                {KIND_NOTES[entry.kind] ?? entry.kind}
-              </span>
-            </td>
-            <td className={CELL}>{entry.category || '—'}</td>
-            <td className={CELL}>{KIND_LABELS[entry.kind] ?? entry.kind}</td>
-            <td
-              className={`${CELL} font-medium whitespace-nowrap ${entry.direction === 'in' ? 'text-green-600' : 'text-red-600'}`}
-            >
-              {entry.direction === 'in' ? '+' : '-'}
-              {formatRupees(entry.amount)}
-            </td>
-            <td className={`${CELL} whitespace-nowrap`}>{formatRupees(balance)}</td>
-            {canDelete && (
-              <td className={CELL}>
-                <button
-                  type="button"
-                  onClick={() => void remove(entry)}
-                  className="text-sm font-medium whitespace-nowrap text-red-600 hover:underline"
-                >
-                  Delete entry
-                </button>
-              </td>
-            )}
-          </tr>
-        ))}
-      </MoneyTable>
+      {loading ? (
+        <ListNote title="Loading..." />
+      ) : rows.length === 0 ? (
+        <ListNote title="No petty cash entries found." />
+      ) : (
+        <FinanceTable
+          label="Petty cash"
+          head={head}
+          rows={rows}
+          row={({ entry, balance }) => ({
+            key: entry.id,
+            cells: [
+              <>
+                <div className="whitespace-nowrap text-ink">
+                  {formatCalendarDate(entry.entry_date)}
+                </div>
+                <div className="text-xs text-gray-500">{formatRelativeDays(entry.created_at)}</div>
+              </>,
+              <>
+                <div className="text-ink">{entry.what_for}</div>
+                <div className="text-xs text-gray-500">{KIND_NOTES[entry.kind] ?? entry.kind}</div>
+              </>,
+              entry.category || '—',
+              KIND_LABELS[entry.kind] ?? entry.kind,
+              <span
+                className={`font-semibold whitespace-nowrap ${entry.direction === 'in' ? moneyIn : moneyOut}`}
+              >
+                {entry.direction === 'in' ? '+' : '-'}
+                {formatRupees(entry.amount)}
+              </span>,
+              <span className="whitespace-nowrap text-ink">{formatRupees(balance)}</span>,
+              ...(canDelete
+                ? [
+                    <button
+                      type="button"
+                      onClick={() => void remove(entry)}
+                      className={`${dangerLink} whitespace-nowrap`}
+                    >
+                      Delete entry
+                    </button>,
+                  ]
+                : []),
+            ],
+          })}
+        />
+      )}
       <PettyCashDialog
         open={dialog !== null}
         mode={dialog ?? 'spend'}

@@ -78,7 +78,7 @@ describe('VendorsTab', () => {
   it('lists the vendors newest first with balances, status and contact', async () => {
     renderTab();
     await screen.findByText('Smile Lab');
-    expect(screen.getByText('Owed to vendors').closest('div')).toHaveTextContent('₹1,300');
+    expect(screen.getByText('Owed to vendors').parentElement).toHaveTextContent('₹1,300');
     const names = screen
       .getAllByRole('row')
       .slice(1)

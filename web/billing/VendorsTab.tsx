@@ -22,13 +22,15 @@ import { useToast } from '../foundation/ui/ToastProvider';
 import type { VendorRow } from './billingRecords';
 import { formatRupeesWhole } from './formatRupees';
 import {
-  CELL,
+  dangerLink,
   FigureCard,
-  MoneyTable,
-  PRIMARY_BUTTON,
-  SearchBox,
-  SECONDARY_BUTTON,
-} from './MoneyTabParts';
+  FinanceTable,
+  linkButton,
+  ListNote,
+  plainButton,
+  primaryButton,
+  SearchField,
+} from './FinanceUi';
 import { isOwing, totalOwed, vendorsMatching } from './vendorFigures';
 import { VendorDialog } from './VendorDialog';
 import { VendorTransactionDialog } from './VendorTransactionDialog';
@@ -95,98 +97,95 @@ export function VendorsTab({
         />
       </div>
       <div className="flex flex-wrap items-center gap-2">
-        <SearchBox value={search} placeholder="Search vendors..." onChange={onSearchChange} />
+        <SearchField value={search} onChange={onSearchChange} placeholder="Search vendors..." />
         {canWrite && (
           <>
             <button
               type="button"
               onClick={() => setDialog({ kind: 'vendor', vendor: null })}
-              className={SECONDARY_BUTTON}
+              className={plainButton}
             >
               New vendor profile
             </button>
             <button
               type="button"
               onClick={() => setDialog({ kind: 'transaction' })}
-              className={PRIMARY_BUTTON}
+              className={primaryButton}
             >
               Add Transaction
             </button>
           </>
         )}
       </div>
-      <MoneyTable
-        head={head}
-        loading={loading}
-        empty={
-          vendors.length === 0 ? (
-            <>
-              <p className="font-medium text-ink">No vendors yet</p>
-              <p className="mx-auto mt-1 max-w-md text-sm text-ink-muted">
-                Add a transaction for a lab, supplier or consultant and they'll show up here — or a
-                lab order against a partner will add one automatically.
-              </p>
-            </>
-          ) : null
-        }
-      >
-        {shown.map((vendor) => (
-          <tr key={vendor.id}>
-            <td className={CELL}>
-              <span className="block font-medium text-ink">{vendor.name}</span>
-              {vendor.gst_number && (
-                <span className="block text-xs text-ink-muted">GST {vendor.gst_number}</span>
-              )}
-            </td>
-            <td className={CELL}>
-              {vendor.category ? (
-                <span className="rounded-full bg-gray-100 px-2 py-0.5 text-xs font-medium whitespace-nowrap text-gray-700">
+      {loading ? (
+        <ListNote title="Loading..." />
+      ) : vendors.length === 0 ? (
+        <ListNote
+          title="No vendors yet"
+          detail="Add a transaction for a lab, supplier or consultant and they'll show up here — or a lab order against a partner will add one automatically."
+        />
+      ) : (
+        <FinanceTable
+          label="Vendors"
+          head={head}
+          rows={shown}
+          row={(vendor) => ({
+            key: vendor.id,
+            cells: [
+              <>
+                <div className="font-medium text-ink">{vendor.name}</div>
+                {vendor.gst_number && (
+                  <div className="text-xs text-gray-500">GST {vendor.gst_number}</div>
+                )}
+              </>,
+              vendor.category ? (
+                <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs font-medium whitespace-nowrap text-gray-700">
                   {vendor.category}
                 </span>
               ) : (
                 '—'
-              )}
-            </td>
-            <td className={CELL}>{vendor.phone || vendor.email || '—'}</td>
-            <td className={`${CELL} font-medium whitespace-nowrap`}>
-              {formatRupeesWhole(vendor.amount_owed)}
-            </td>
-            <td className={CELL}>
-              {isOwing(vendor) ? (
-                <span className="rounded-full bg-amber-100 px-2 py-0.5 text-xs font-medium text-amber-800">
+              ),
+              vendor.phone || vendor.email || '—',
+              <span className="font-semibold whitespace-nowrap text-ink">
+                {formatRupeesWhole(vendor.amount_owed)}
+              </span>,
+              isOwing(vendor) ? (
+                <span className="inline-block rounded-full bg-amber-50 px-2 py-0.5 text-xs font-medium text-amber-800 dark:bg-amber-950 dark:text-amber-300">
                   Owing
                 </span>
               ) : (
-                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                <span className="inline-block rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300">
                   Settled
                 </span>
-              )}
-            </td>
-            {(canEdit || canDelete) && (
-              <td className={`${CELL} whitespace-nowrap`}>
-                {canEdit && (
-                  <button
-                    type="button"
-                    onClick={() => setDialog({ kind: 'vendor', vendor })}
-                    className="mr-3 text-sm font-medium text-brand-700 hover:underline"
-                  >
-                    Edit vendor
-                  </button>
-                )}
-                {canDelete && (
-                  <button
-                    type="button"
-                    onClick={() => void remove(vendor)}
-                    className="text-sm font-medium text-red-600 hover:underline"
-                  >
-                    Delete vendor
-                  </button>
-                )}
-              </td>
-            )}
-          </tr>
-        ))}
-      </MoneyTable>
+              ),
+              ...(canEdit || canDelete
+                ? [
+                    <div className="flex gap-3 whitespace-nowrap">
+                      {canEdit && (
+                        <button
+                          type="button"
+                          onClick={() => setDialog({ kind: 'vendor', vendor })}
+                          className={linkButton}
+                        >
+                          Edit vendor
+                        </button>
+                      )}
+                      {canDelete && (
+                        <button
+                          type="button"
+                          onClick={() => void remove(vendor)}
+                          className={dangerLink}
+                        >
+                          Delete vendor
+                        </button>
+                      )}
+                    </div>,
+                  ]
+                : []),
+            ],
+          })}
+        />
+      )}
       <VendorDialog
         open={dialog?.kind === 'vendor'}
         vendor={dialog?.kind === 'vendor' ? dialog.vendor : null}
