@@ -98,6 +98,10 @@ test('the drawer takes a top-up, a spend and a day close; a vendor bill raises w
     },
   ]);
 
+  // The page read the cash book again after the spend: its mirror row is in the ledger tab.
+  await tabButton(page, 'Ledger').click();
+  await page.getByRole('cell', { name: /Gloves and masks/ }).waitFor();
+
   await tabButton(page, 'Vendors').click();
   await page.getByText('No vendors yet').waitFor();
   await page.getByRole('button', { name: 'Add Transaction' }).last().click();

@@ -29,19 +29,20 @@ import {
   KIND_NOTES,
   type PettyCashMode,
 } from './drawerEntries';
-import { formatCalendarDate, formatRelativeDays } from './financeDates';
+import { formatRelativeDays } from './financeDates';
 import type { DrillDownKind } from './financeDrillDown';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import {
   dangerLink,
+  EntryDateCell,
   FigureCard,
-  FinanceTable,
-  ListNote,
+  FinanceList,
   moneyIn,
   moneyOut,
   plainButton,
   primaryButton,
   SearchField,
+  TwoLines,
 } from './FinanceUi';
 import { PettyCashDialog } from './PettyCashDialog';
 
@@ -171,52 +172,43 @@ export function PettyCashTab({
           </>
         )}
       </div>
-      {loading ? (
-        <ListNote title="Loading..." />
-      ) : rows.length === 0 ? (
-        <ListNote title="No petty cash entries found." />
-      ) : (
-        <FinanceTable
-          label="Petty cash"
-          head={head}
-          rows={rows}
-          row={({ entry, balance }) => ({
-            key: entry.id,
-            cells: [
-              <>
-                <div className="whitespace-nowrap text-ink">
-                  {formatCalendarDate(entry.entry_date)}
-                </div>
-                <div className="text-xs text-gray-500">{formatRelativeDays(entry.created_at)}</div>
-              </>,
-              <>
-                <div className="text-ink">{entry.what_for}</div>
-                <div className="text-xs text-gray-500">{KIND_NOTES[entry.kind] ?? entry.kind}</div>
-              </>,
-              entry.category || '—',
-              KIND_LABELS[entry.kind] ?? entry.kind,
-              <span
-                className={`font-semibold whitespace-nowrap ${entry.direction === 'in' ? moneyIn : moneyOut}`}
-              >
-                {entry.direction === 'in' ? '+' : '-'}
-                {formatRupees(entry.amount)}
-              </span>,
-              <span className="whitespace-nowrap text-ink">{formatRupees(balance)}</span>,
-              ...(canDelete
-                ? [
-                    <button
-                      type="button"
-                      onClick={() => void remove(entry)}
-                      className={`${dangerLink} whitespace-nowrap`}
-                    >
-                      Delete entry
-                    </button>,
-                  ]
-                : []),
-            ],
-          })}
-        />
-      )}
+      <FinanceList
+        loading={loading}
+        empty={{ title: 'No petty cash entries found.' }}
+        label="Petty cash"
+        head={head}
+        rows={rows}
+        row={({ entry, balance }) => ({
+          key: entry.id,
+          cells: [
+            <EntryDateCell
+              entryDate={entry.entry_date}
+              under={formatRelativeDays(entry.created_at)}
+            />,
+            <TwoLines top={entry.what_for} under={KIND_NOTES[entry.kind] ?? entry.kind} />,
+            entry.category || '—',
+            KIND_LABELS[entry.kind] ?? entry.kind,
+            <span
+              className={`font-semibold whitespace-nowrap ${entry.direction === 'in' ? moneyIn : moneyOut}`}
+            >
+              {entry.direction === 'in' ? '+' : '-'}
+              {formatRupees(entry.amount)}
+            </span>,
+            <span className="whitespace-nowrap text-ink">{formatRupees(balance)}</span>,
+            ...(canDelete
+              ? [
+                  <button
+                    type="button"
+                    onClick={() => void remove(entry)}
+                    className={`${dangerLink} whitespace-nowrap`}
+                  >
+                    Delete entry
+                  </button>,
+                ]
+              : []),
+          ],
+        })}
+      />
       <PettyCashDialog
         open={dialog !== null}
         mode={dialog ?? 'spend'}

@@ -24,9 +24,8 @@ import { formatRupeesWhole } from './formatRupees';
 import {
   dangerLink,
   FigureCard,
-  FinanceTable,
+  FinanceList,
   linkButton,
-  ListNote,
   plainButton,
   primaryButton,
   SearchField,
@@ -117,75 +116,76 @@ export function VendorsTab({
           </>
         )}
       </div>
-      {loading ? (
-        <ListNote title="Loading..." />
-      ) : vendors.length === 0 ? (
-        <ListNote
-          title="No vendors yet"
-          detail="Add a transaction for a lab, supplier or consultant and they'll show up here — or a lab order against a partner will add one automatically."
-        />
-      ) : (
-        <FinanceTable
-          label="Vendors"
-          head={head}
-          rows={shown}
-          row={(vendor) => ({
-            key: vendor.id,
-            cells: [
-              <>
-                <div className="font-medium text-ink">{vendor.name}</div>
-                {vendor.gst_number && (
-                  <div className="text-xs text-gray-500">GST {vendor.gst_number}</div>
-                )}
-              </>,
-              vendor.category ? (
-                <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs font-medium whitespace-nowrap text-gray-700">
-                  {vendor.category}
-                </span>
-              ) : (
-                '—'
-              ),
-              vendor.phone || vendor.email || '—',
-              <span className="font-semibold whitespace-nowrap text-ink">
-                {formatRupeesWhole(vendor.amount_owed)}
-              </span>,
-              isOwing(vendor) ? (
-                <span className="inline-block rounded-full bg-amber-50 px-2 py-0.5 text-xs font-medium text-amber-800 dark:bg-amber-950 dark:text-amber-300">
-                  Owing
-                </span>
-              ) : (
-                <span className="inline-block rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300">
-                  Settled
-                </span>
-              ),
-              ...(canEdit || canDelete
-                ? [
-                    <div className="flex gap-3 whitespace-nowrap">
-                      {canEdit && (
-                        <button
-                          type="button"
-                          onClick={() => setDialog({ kind: 'vendor', vendor })}
-                          className={linkButton}
-                        >
-                          Edit vendor
-                        </button>
-                      )}
-                      {canDelete && (
-                        <button
-                          type="button"
-                          onClick={() => void remove(vendor)}
-                          className={dangerLink}
-                        >
-                          Delete vendor
-                        </button>
-                      )}
-                    </div>,
-                  ]
-                : []),
-            ],
-          })}
-        />
-      )}
+      <FinanceList
+        loading={loading}
+        empty={
+          vendors.length === 0
+            ? {
+                title: 'No vendors yet',
+                detail:
+                  "Add a transaction for a lab, supplier or consultant and they'll show up here — or a lab order against a partner will add one automatically.",
+              }
+            : null
+        }
+        label="Vendors"
+        head={head}
+        rows={shown}
+        row={(vendor) => ({
+          key: vendor.id,
+          cells: [
+            <>
+              <div className="font-medium text-ink">{vendor.name}</div>
+              {vendor.gst_number && (
+                <div className="text-xs text-gray-500">GST {vendor.gst_number}</div>
+              )}
+            </>,
+            vendor.category ? (
+              <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs font-medium whitespace-nowrap text-gray-700">
+                {vendor.category}
+              </span>
+            ) : (
+              '—'
+            ),
+            vendor.phone || vendor.email || '—',
+            <span className="font-semibold whitespace-nowrap text-ink">
+              {formatRupeesWhole(vendor.amount_owed)}
+            </span>,
+            isOwing(vendor) ? (
+              <span className="inline-block rounded-full bg-amber-50 px-2 py-0.5 text-xs font-medium text-amber-800 dark:bg-amber-950 dark:text-amber-300">
+                Owing
+              </span>
+            ) : (
+              <span className="inline-block rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300">
+                Settled
+              </span>
+            ),
+            ...(canEdit || canDelete
+              ? [
+                  <div className="flex gap-3 whitespace-nowrap">
+                    {canEdit && (
+                      <button
+                        type="button"
+                        onClick={() => setDialog({ kind: 'vendor', vendor })}
+                        className={linkButton}
+                      >
+                        Edit vendor
+                      </button>
+                    )}
+                    {canDelete && (
+                      <button
+                        type="button"
+                        onClick={() => void remove(vendor)}
+                        className={dangerLink}
+                      >
+                        Delete vendor
+                      </button>
+                    )}
+                  </div>,
+                ]
+              : []),
+          ],
+        })}
+      />
       <VendorDialog
         open={dialog?.kind === 'vendor'}
         vendor={dialog?.kind === 'vendor' ? dialog.vendor : null}
