@@ -187,7 +187,7 @@ export function PettyCashTab({
             />,
             <TwoLines top={entry.what_for} under={KIND_NOTES[entry.kind] ?? entry.kind} />,
             entry.category || '—',
-            KIND_LABELS[entry.kind] ?? entry.kind,
+            <span className="whitespace-nowrap">{KIND_LABELS[entry.kind] ?? entry.kind}</span>,
             <span
               className={`font-semibold whitespace-nowrap ${entry.direction === 'in' ? moneyIn : moneyOut}`}
             >
