@@ -4,8 +4,8 @@
 
 namespace veltrano::http {
 
-void router::add(std::string prefix, handler h, std::size_t body_limit) {
-  routes_.push_back({std::move(prefix), std::move(h), body_limit});
+void router::add(std::string prefix, handler h, std::size_t body_limit, placement where) {
+  routes_.push_back({std::move(prefix), std::move(h), body_limit, where});
   std::stable_sort(routes_.begin(), routes_.end(), [](const route& a, const route& b) {
     return a.prefix.size() > b.prefix.size();
   });
@@ -32,6 +32,11 @@ const router::route* router::find(const std::string& path) const {
 std::size_t router::body_limit_for(const std::string& path) const {
   const route* r = find(path);
   return r ? r->body_limit : 0;
+}
+
+placement router::placement_for(const std::string& path) const {
+  const route* r = find(path);
+  return r ? r->where : placement::loop;
 }
 
 response router::dispatch(const request& req) const {

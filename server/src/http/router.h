@@ -14,6 +14,13 @@ using handler = std::function<response(const request&)>;
 // Runs before every routed handler (not the fallback); an answer stops the request there.
 using guard = std::function<std::optional<response>(const request&)>;
 
+// Where the listener runs a route's handler.
+enum class placement {
+  loop,     // on the connection's event loop: quick work (reads, small writes, files)
+  blocking  // on the pool for slow calls (password hashing, outbound mail and messages,
+            // reports), so that no event loop waits on them
+};
+
 // Maps requests to handlers by path prefix, longest prefix first. A route also states the
 // largest body it accepts; the listener answers 413 before reading more than that.
 class router {
@@ -22,13 +29,16 @@ class router {
 
   // `prefix` matches the decoded path exactly or followed by '/'. Every method reaches the
   // handler; it answers 405 itself where a method has no meaning.
-  void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit);
+  void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit,
+           placement where = placement::loop);
   // Answers every request no route claims (the web client's files).
   void set_fallback(handler h);
   void set_guard(guard g);
 
   // The body limit for a path, known from the headers alone.
   std::size_t body_limit_for(const std::string& path) const;
+  // Where the handler for a path runs; the fallback runs on the loop.
+  placement placement_for(const std::string& path) const;
   response dispatch(const request& req) const;
 
  private:
@@ -36,6 +46,7 @@ class router {
     std::string prefix;
     handler h;
     std::size_t body_limit;
+    placement where;
   };
   const route* find(const std::string& path) const;
 

@@ -48,7 +48,9 @@ struct scope {
 
 // The scope of the verified claims (anonymous without them): the user's active memberships in
 // one indexed query, the current clinic (the membership marked is_current, else the earliest)
-// and its root. A user without memberships has no current clinic.
+// and its root. A user without memberships has no current clinic. Outside a transaction the
+// answer is kept per thread until a change to clinic_members, staff, staff_permissions or
+// clinics commits, so a change of rights holds from the next request on.
 core::result<scope> resolve_scope(store::connection& conn, const catalog::catalog& schema,
                                   const std::optional<auth::claims>& claims);
 
