@@ -32,6 +32,15 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// Sockets, streams and timers bound to one loop's concrete executor: no type-erased executor
+// is copied or dispatched through on every read and write.
+using loop_executor = asio::io_context::executor_type;
+using loop_socket = asio::basic_stream_socket<tcp, loop_executor>;
+using loop_stream = beast::basic_stream<tcp, loop_executor, beast::unlimited_rate_policy>;
+using loop_timer =
+    asio::basic_waitable_timer<std::chrono::steady_clock,
+                               asio::wait_traits<std::chrono::steady_clock>, loop_executor>;
+
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 
@@ -72,7 +81,7 @@ response respond(const router& routes, const request& req) {
 // open while both sides want keep-alive. Every step runs on the loop that owns the socket.
 class http_session : public std::enable_shared_from_this<http_session> {
  public:
-  http_session(tcp::socket socket, const listener_context& ctx)
+  http_session(loop_socket socket, const listener_context& ctx)
       : stream_(std::move(socket)), ctx_(ctx) {
     beast::error_code ec;
     // Answers go out in one write each; Nagle's delay would only hold them back.
@@ -129,7 +138,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
       auto it = ctx_.upgrades.by_path.find(std::string(path_of(req.target())));
       if (it != ctx_.upgrades.by_path.end()) {
         stream_.expires_never();
-        it->second->accept(stream_.release_socket(), std::move(req), client_address_);
+        it->second->accept(tcp::socket(stream_.release_socket()), std::move(req), client_address_);
         return;
       }
     }
@@ -174,7 +183,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
   void send(response res) {
     if (res.hold.count() > 0) {
       // A timer rather than a sleep: the loop goes on serving its other connections.
-      auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), res.hold);
+      auto timer = std::make_shared<loop_timer>(stream_.get_executor(), res.hold);
       res.hold = std::chrono::milliseconds(0);
       timer->async_wait([self = shared_from_this(), timer, res = std::move(res)](
                             beast::error_code) mutable { self->send(std::move(res)); });
@@ -279,7 +288,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
   }
 
-  beast::tcp_stream stream_;
+  loop_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   const listener_context& ctx_;
@@ -343,7 +352,7 @@ struct server::impl {
     // Accepted straight onto the next loop in turn, which owns the connection from here on.
     auto& target = loops[next_loop]->ioc;
     next_loop = (next_loop + 1) % loops.size();
-    acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
+    acceptor->async_accept(target, [this](beast::error_code ec, loop_socket socket) {
       if (ec) {
         if (ec == asio::error::operation_aborted) return;
         core::log_error("accept: " + ec.message());
