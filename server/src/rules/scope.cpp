@@ -136,8 +136,14 @@ core::result<scope> resolve_scope(store::connection& conn, const catalog::catalo
     return s;
   }
   std::string user_id = lower_ascii(claims->user_id);
-  // Inside a write transaction the rows may be uncommitted changes: read them, never cache.
-  if (conn.in_transaction()) {
+  // A write transaction that changed these tables sees rows that may never commit: read them,
+  // never cache. One that has not sees the committed rows, which the counts describe exactly
+  // (commits are counted before the writer is let go).
+  const bool uncommitted =
+      conn.in_transaction() &&
+      std::any_of(caller_tables.begin(), caller_tables.end(),
+                  [&](std::string_view t) { return conn.has_unpublished_changes(t); });
+  if (uncommitted) {
     auto s = read_scope(conn, schema, std::move(user_id));
     if (s.ok()) s->email = claims->email;
     return s;

@@ -62,6 +62,11 @@ class connection {
   void watch_changes();
   // After the transaction ends: counts the change of every table noted since the last call.
   void publish_changes();
+  // True when this connection changed `table`'s rows in the transaction it has open (or may
+  // have: tables share counters).
+  bool has_unpublished_changes(std::string_view table) const {
+    return (changed_slots_ >> change_counters::slot_of(table)) & 1;
+  }
   // Notes every table as changed (a schema change may have rebuilt or renamed any of them).
   void note_all_changed() { changed_slots_ = ~std::uint64_t{0}; }
 

@@ -349,6 +349,19 @@ TEST_F(privilege_routes, a_change_of_rights_holds_from_the_next_request) {
   EXPECT_EQ(scope_of("branch").root_clinic, clinic("A"));
   exec("UPDATE clinics SET parent_clinic_id = ? WHERE id = ?", {clinic("B"), clinic("A1")});
   EXPECT_EQ(scope_of("branch").root_clinic, clinic("B"));
+
+  // Inside a write: its own change of rights holds there, and is gone with the rollback.
+  ASSERT_EQ(scope_of("nurse").memberships.size(), 1u);
+  auto rolled_back = db().write([&](store::connection& c) -> core::status {
+    auto before = rules::resolve_scope(c, schema(), claims_of("nurse"));
+    EXPECT_EQ(before->memberships.size(), 1u);
+    EXPECT_TRUE(c.execute("UPDATE staff SET is_active = 0 WHERE id = ?", {nurse_staff}).ok());
+    auto during = rules::resolve_scope(c, schema(), claims_of("nurse"));
+    EXPECT_TRUE(during->memberships.empty());
+    return core::bad_request("undo");
+  });
+  EXPECT_FALSE(rolled_back.ok());
+  EXPECT_EQ(scope_of("nurse").memberships.size(), 1u);
 }
 
 }  // namespace
