@@ -34,9 +34,18 @@ std::size_t router::body_limit_for(const std::string& path) const {
   return r ? r->body_limit : 0;
 }
 
-placement router::placement_for(const std::string& path) const {
-  const route* r = find(path);
-  return r ? r->where : placement::loop;
+bool router::runs_blocking(const request& req) const {
+  const route* r = find(req.path);
+  if (r == nullptr) return false;
+  switch (r->where) {
+    case placement::loop:
+      return false;
+    case placement::blocking:
+      return true;
+    case placement::reads_on_loop:
+      return req.method != "GET" && req.method != "HEAD";
+  }
+  return false;
 }
 
 response router::dispatch(const request& req) const {

@@ -16,9 +16,11 @@ using guard = std::function<std::optional<response>(const request&)>;
 
 // Where the listener runs a route's handler.
 enum class placement {
-  loop,     // on the connection's event loop: quick work (reads, small writes, files)
-  blocking  // on the pool for slow calls (password hashing, outbound mail and messages,
-            // reports), so that no event loop waits on them
+  loop,           // on the connection's event loop: quick work (reads, files)
+  blocking,       // on the pool for slow calls (password hashing, outbound mail and messages,
+                  // reports), so that no event loop waits on them
+  reads_on_loop,  // GET and HEAD on the loop; other methods write, and may wait for the
+                  // database's one writer, so they go to the pool
 };
 
 // Maps requests to handlers by path prefix, longest prefix first. A route also states the
@@ -37,8 +39,8 @@ class router {
 
   // The body limit for a path, known from the headers alone.
   std::size_t body_limit_for(const std::string& path) const;
-  // Where the handler for a path runs; the fallback runs on the loop.
-  placement placement_for(const std::string& path) const;
+  // Whether the handler for a request runs on the blocking pool; the fallback runs on the loop.
+  bool runs_blocking(const request& req) const;
   response dispatch(const request& req) const;
 
  private:

@@ -169,7 +169,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
     }
     req.body = std::move(breq.body());
 
-    if (ctx_.routes.placement_for(req.path) == placement::blocking) {
+    if (ctx_.routes.runs_blocking(req)) {
       asio::post(ctx_.blocking, [self = shared_from_this(), req = std::move(req)] {
         response res = respond(self->ctx_.routes, req);
         asio::post(self->stream_.get_executor(),
