@@ -64,6 +64,30 @@ TEST(HttpServer, AnswersOnTheLoopsAndThePoolEachToItsOwnConnection) {
   for (const auto& t : pool_threads) EXPECT_EQ(loop_threads.count(t), 0u);
 }
 
+TEST(HttpServer, EachRequestRunsWhereItsRoutePlacesIt) {
+  router routes;
+  const auto ok = [](const request&) { return text_answer("ok"); };
+  routes.add("/quick", ok);
+  routes.add("/slow", ok, router::default_body_limit, placement::blocking);
+  routes.add("/rows", ok, router::default_body_limit, placement::reads_on_loop);
+  struct item {
+    const char* method;
+    const char* path;
+    bool blocking;
+  };
+  const item cases[] = {
+      {"POST", "/quick", false}, {"GET", "/slow", true},    {"GET", "/rows/a", false},
+      {"HEAD", "/rows", false},  {"POST", "/rows", true},   {"PATCH", "/rows/a", true},
+      {"DELETE", "/rows", true}, {"POST", "/other", false},
+  };
+  for (const auto& c : cases) {
+    request req;
+    req.method = c.method;
+    req.path = c.path;
+    EXPECT_EQ(routes.runs_blocking(req), c.blocking) << c.method << " " << c.path;
+  }
+}
+
 // An answer held back (a slowed-down sign-in) waits on a timer: the one loop serving both
 // connections answers the other meanwhile.
 TEST(HttpServer, AHeldAnswerDoesNotDelayAnotherConnectionOnTheSameLoop) {
