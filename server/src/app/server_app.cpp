@@ -59,7 +59,9 @@ int run_server(const core::settings& settings) {
 
   const unsigned threads =
       settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-  auto db = store::database::open(settings.data_dir / "veltrano.db", static_cast<int>(threads));
+  // The event loops and the blocking pool keep readers of their own; the shared ones serve
+  // the change hub's dispatcher, the send timer and start-up.
+  auto db = store::database::open(settings.data_dir / "veltrano.db", 4);
   if (!db) return fail("cannot open the database: " + db.err().message);
   if (auto st = store::run_migrations(**db, VELTRANO_MIGRATIONS_DIR); !st) {
     return fail("migration failed: " + st.err().message);
@@ -76,6 +78,11 @@ int run_server(const core::settings& settings) {
   // Made before the parts that hold its connections (the change hub), so it goes last: its
   // event loop must outlive every socket.
   http::server server(routes, settings.host, settings.port, threads);
+  server.on_thread_start([&database = **db] {
+    if (auto st = database.keep_reader_for_this_thread(); !st) {
+      core::log_error("a server thread reads through the shared readers: " + st.err().message);
+    }
+  });
   routes.set_guard(require_api_key(settings.anon_key));
   auth::register_routes(routes, auth_service);
 

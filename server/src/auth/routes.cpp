@@ -79,7 +79,10 @@ http::response token(const http::request& req, service& svc) {
     if (!email) return fail(email.err());
     auto password = text_field(*body, "password");
     if (!password) return fail(password.err());
-    return ok_json(svc.sign_in(*email, *password, req.client_address));
+    std::chrono::milliseconds hold{0};
+    http::response r = ok_json(svc.sign_in(*email, *password, req.client_address, hold));
+    r.hold = hold;
+    return r;
   }
   if (grant == "refresh_token") {
     auto refresh = text_field(*body, "refresh_token");
@@ -159,8 +162,10 @@ http::response dispatch(const http::request& req, service& svc) {
 }  // namespace
 
 void register_routes(http::router& router, service& svc) {
+  // Password hashing and mailed links: on the blocking pool, never on an event loop.
   router.add(
-      "/auth/v1", [&svc](const http::request& req) { return dispatch(req, svc); }, body_limit);
+      "/auth/v1", [&svc](const http::request& req) { return dispatch(req, svc); }, body_limit,
+      http::placement::blocking);
 }
 
 }  // namespace veltrano::auth

@@ -1,7 +1,5 @@
 #include "auth/service.h"
 
-#include <thread>
-
 #include "auth/base64url.h"
 #include "auth/credentials.h"
 #include "auth/crypto.h"
@@ -128,7 +126,9 @@ core::result<nlohmann::json> service::sign_up(std::string_view email, std::strin
 }
 
 core::result<nlohmann::json> service::sign_in(std::string_view email, std::string_view password,
-                                              std::string_view client_address) {
+                                              std::string_view client_address,
+                                              std::chrono::milliseconds& hold) {
+  hold = std::chrono::milliseconds(0);
   auto address = normalize_email(email);
   std::string key = address ? *address : std::string(email);
   auto gate = limiter_.check(key, client_address);
@@ -153,8 +153,7 @@ core::result<nlohmann::json> service::sign_in(std::string_view email, std::strin
     verify_password(dummy_hash_, password);
   }
   if (!right) {
-    auto hold = limiter_.record_failure(key, client_address);
-    if (hold.count() > 0) std::this_thread::sleep_for(hold);
+    hold = limiter_.record_failure(key, client_address);
     return invalid_credentials();
   }
   limiter_.record_success(key);

@@ -41,9 +41,12 @@ class service {
   core::result<nlohmann::json> sign_up(std::string_view email, std::string_view password,
                                        const nlohmann::json& metadata);
   // A session; "Invalid login credentials" (400) for a wrong password or unknown address
-  // alike; 429 while the address or client is refused.
+  // alike; 429 while the address or client is refused. `hold` is how long the caller must
+  // hold a failed answer back (repeated failures are slowed down); the service itself never
+  // waits, so that no thread sleeps on a guesser.
   core::result<nlohmann::json> sign_in(std::string_view email, std::string_view password,
-                                       std::string_view client_address);
+                                       std::string_view client_address,
+                                       std::chrono::milliseconds& hold);
   // A new session for a live refresh token, which stops working. A token presented again
   // after use revokes every refresh token of its user (it has leaked, or been replayed).
   core::result<nlohmann::json> refresh(std::string_view refresh_token);

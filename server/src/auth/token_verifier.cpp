@@ -1,7 +1,9 @@
 #include "auth/token_verifier.h"
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "auth/base64url.h"
 #include "auth/crypto.h"
@@ -25,15 +27,47 @@ std::optional<nlohmann::json> decode_object(std::string_view part) {
   return j;
 }
 
+struct token_hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+
+struct accepted_token {
+  std::uint64_t verifier;
+  claims who;
+};
+
+// Tokens this thread accepted; emptied when full (a flood of distinct tokens).
+constexpr std::size_t max_cached_tokens = 4096;
+thread_local std::unordered_map<std::string, accepted_token, token_hash, std::equal_to<>>
+    accepted_tokens;
+
+std::uint64_t next_verifier_id() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
-token_verifier::token_verifier(std::string secret) : secret_(std::move(secret)) {}
+token_verifier::token_verifier(std::string secret)
+    : secret_(std::move(secret)), id_(next_verifier_id()) {}
 
 core::result<claims> token_verifier::verify(std::string_view jwt) const {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(
                  std::chrono::system_clock::now().time_since_epoch())
                  .count();
-  return verify_at(jwt, now);
+  if (auto it = accepted_tokens.find(jwt); it != accepted_tokens.end()) {
+    if (it->second.verifier == id_ && it->second.who.exp > now) return it->second.who;
+    accepted_tokens.erase(it);
+  }
+  auto c = verify_at(jwt, now);
+  if (c.ok()) {
+    if (accepted_tokens.size() >= max_cached_tokens) accepted_tokens.clear();
+    accepted_tokens.insert_or_assign(std::string(jwt), accepted_token{id_, *c});
+  }
+  return c;
 }
 
 core::result<claims> token_verifier::verify_at(std::string_view jwt, std::int64_t now) const {

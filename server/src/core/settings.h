@@ -16,7 +16,7 @@ struct settings {
   int port = 8080;
   std::filesystem::path data_dir = "data";
   std::filesystem::path web_dir = "web/dist";
-  unsigned threads = 0;  // 0: the machine's hardware threads
+  unsigned threads = 0;  // event loops; 0: the machine's hardware threads
 
   // Public identifier every client request carries in `apikey`; public by design, so a
   // development default is acceptable.

@@ -73,7 +73,8 @@ void register_routes(http::router& router, service& svc) {
         if (fn == nullptr) return answer(fail(404, "Function not found."));
         return run(svc, req, fn);
       },
-      body_limit);
+      // Mail, WhatsApp and reports wait on the network or run long: never on an event loop.
+      body_limit, http::placement::blocking);
 
   router.add(
       "/otp",
@@ -90,7 +91,7 @@ void register_routes(http::router& router, service& svc) {
         if (req.path == "/otp/verify") return run(svc, req, otp_widget::verify);
         return answer(fail(404, "Not found."));
       },
-      16 * 1024);
+      16 * 1024, http::placement::blocking);
 }
 
 }  // namespace veltrano::functions

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ struct response {
   // Static files are sent from disk without copying them into `body`.
   std::optional<std::string> file_path;
   // HEAD requests keep the headers of the GET answer and drop the body.
+  // The listener sends the answer no sooner than this after it is ready (a slowed-down
+  // sign-in); the connection's event loop serves other connections meanwhile.
+  std::chrono::milliseconds hold{0};
 
   static response json(int status, const nlohmann::json& body);
   static response text(int status, std::string body,

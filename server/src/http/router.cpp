@@ -4,8 +4,8 @@
 
 namespace veltrano::http {
 
-void router::add(std::string prefix, handler h, std::size_t body_limit) {
-  routes_.push_back({std::move(prefix), std::move(h), body_limit});
+void router::add(std::string prefix, handler h, std::size_t body_limit, placement where) {
+  routes_.push_back({std::move(prefix), std::move(h), body_limit, where});
   std::stable_sort(routes_.begin(), routes_.end(), [](const route& a, const route& b) {
     return a.prefix.size() > b.prefix.size();
   });
@@ -32,6 +32,20 @@ const router::route* router::find(const std::string& path) const {
 std::size_t router::body_limit_for(const std::string& path) const {
   const route* r = find(path);
   return r ? r->body_limit : 0;
+}
+
+bool router::runs_blocking(const request& req) const {
+  const route* r = find(req.path);
+  if (r == nullptr) return false;
+  switch (r->where) {
+    case placement::loop:
+      return false;
+    case placement::blocking:
+      return true;
+    case placement::reads_on_loop:
+      return req.method != "GET" && req.method != "HEAD";
+  }
+  return false;
 }
 
 response router::dispatch(const request& req) const {

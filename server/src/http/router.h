@@ -14,6 +14,15 @@ using handler = std::function<response(const request&)>;
 // Runs before every routed handler (not the fallback); an answer stops the request there.
 using guard = std::function<std::optional<response>(const request&)>;
 
+// Where the listener runs a route's handler.
+enum class placement {
+  loop,           // on the connection's event loop: quick work (reads, files)
+  blocking,       // on the pool for slow calls (password hashing, outbound mail and messages,
+                  // reports), so that no event loop waits on them
+  reads_on_loop,  // GET and HEAD on the loop; other methods write, and may wait for the
+                  // database's one writer, so they go to the pool
+};
+
 // Maps requests to handlers by path prefix, longest prefix first. A route also states the
 // largest body it accepts; the listener answers 413 before reading more than that.
 class router {
@@ -22,13 +31,16 @@ class router {
 
   // `prefix` matches the decoded path exactly or followed by '/'. Every method reaches the
   // handler; it answers 405 itself where a method has no meaning.
-  void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit);
+  void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit,
+           placement where = placement::loop);
   // Answers every request no route claims (the web client's files).
   void set_fallback(handler h);
   void set_guard(guard g);
 
   // The body limit for a path, known from the headers alone.
   std::size_t body_limit_for(const std::string& path) const;
+  // Whether the handler for a request runs on the blocking pool; the fallback runs on the loop.
+  bool runs_blocking(const request& req) const;
   response dispatch(const request& req) const;
 
  private:
@@ -36,6 +48,7 @@ class router {
     std::string prefix;
     handler h;
     std::size_t body_limit;
+    placement where;
   };
   const route* find(const std::string& path) const;
 

@@ -1,13 +1,19 @@
 #include "http/server.h"
 
+#include <algorithm>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -26,6 +32,15 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// Sockets, streams and timers bound to one loop's concrete executor: no type-erased executor
+// is copied or dispatched through on every read and write.
+using loop_executor = asio::io_context::executor_type;
+using loop_socket = asio::basic_stream_socket<tcp, loop_executor>;
+using loop_stream = beast::basic_stream<tcp, loop_executor, beast::unlimited_rate_policy>;
+using loop_timer =
+    asio::basic_waitable_timer<std::chrono::steady_clock,
+                               asio::wait_traits<std::chrono::steady_clock>, loop_executor>;
+
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 
@@ -33,22 +48,44 @@ struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;
 };
 
+// What every connection shares: the routes and where slow handlers run.
+struct listener_context {
+  const router& routes;
+  const upgrade_routes& upgrades;
+  asio::io_context& blocking;
+};
+
 std::string_view sv(beast::string_view s) {
   return {s.data(), s.size()};
 }
 
-std::string path_of(beast::string_view target) {
+std::string_view path_of(beast::string_view target) {
   std::string_view t = sv(target);
-  return std::string(t.substr(0, t.find('?')));
+  return t.substr(0, t.find('?'));
+}
+
+// The handler's answer to a request, compressed when the client accepts it. Runs on the
+// connection's loop or on the blocking pool.
+response respond(const router& routes, const request& req) {
+  response res;
+  try {
+    res = routes.dispatch(req);
+  } catch (const std::exception& e) {
+    res = response::from_error(core::internal(std::string("unhandled exception: ") + e.what()));
+  }
+  compress_answer(req, res);
+  return res;
 }
 
 // One connection: reads requests one after another, answers each, keeps the connection
-// open while both sides want keep-alive.
+// open while both sides want keep-alive. Every step runs on the loop that owns the socket.
 class http_session : public std::enable_shared_from_this<http_session> {
  public:
-  http_session(tcp::socket socket, const router& routes, const upgrade_routes& upgrades)
-      : stream_(std::move(socket)), routes_(routes), upgrades_(upgrades) {
+  http_session(loop_socket socket, const listener_context& ctx)
+      : stream_(std::move(socket)), ctx_(ctx) {
     beast::error_code ec;
+    // Answers go out in one write each; Nagle's delay would only hold them back.
+    stream_.socket().set_option(tcp::no_delay(true), ec);
     auto ep = stream_.socket().remote_endpoint(ec);
     if (!ec) client_address_ = ep.address().to_string();
   }
@@ -82,8 +119,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
 
     started_ = std::chrono::steady_clock::now();
     auto& req = parser_->get();
-    std::string path = path_of(req.target());
-    std::size_t limit = routes_.body_limit_for(path);
+    std::size_t limit = ctx_.routes.body_limit_for(std::string(path_of(req.target())));
     if (auto len = parser_->content_length(); len && *len > limit) {
       return refuse(413, "Request body too large.");
     }
@@ -99,17 +135,17 @@ class http_session : public std::enable_shared_from_this<http_session> {
     parser_.reset();
 
     if (beast::websocket::is_upgrade(req)) {
-      auto it = upgrades_.by_path.find(path_of(req.target()));
-      if (it != upgrades_.by_path.end()) {
+      auto it = ctx_.upgrades.by_path.find(std::string(path_of(req.target())));
+      if (it != ctx_.upgrades.by_path.end()) {
         stream_.expires_never();
-        it->second->accept(stream_.release_socket(), std::move(req), client_address_);
+        it->second->accept(tcp::socket(stream_.release_socket()), std::move(req), client_address_);
         return;
       }
     }
-    answer(req);
+    answer(std::move(req));
   }
 
-  void answer(const bhttp::request<bhttp::string_body>& breq) {
+  void answer(bhttp::request<bhttp::string_body>&& breq) {
     request req;
     req.method = std::string(breq.method_string());
     std::string_view target = sv(breq.target());
@@ -118,107 +154,126 @@ class http_session : public std::enable_shared_from_this<http_session> {
     if (q != std::string_view::npos) req.query = std::string(target.substr(q + 1));
     auto decoded = percent_decode(req.raw_path);
     req.client_address = client_address_;
-    const bool keep_alive = breq.keep_alive();
+    keep_alive_ = breq.keep_alive();
+    version_ = breq.version();
+    log_method_ = req.method;
+    log_path_ = req.raw_path;
     if (!decoded || decoded->empty() || decoded->front() != '/') {
-      send(req, response::from_error(core::bad_request("Malformed request path.")), false,
-           breq.version());
+      keep_alive_ = false;
+      send(response::from_error(core::bad_request("Malformed request path.")));
       return;
     }
     req.path = std::move(*decoded);
     for (const auto& field : breq) {
       req.headers.add(std::string(field.name_string()), std::string(field.value()));
     }
-    req.body = breq.body();
+    req.body = std::move(breq.body());
 
-    response res;
-    try {
-      res = routes_.dispatch(req);
-    } catch (const std::exception& e) {
-      res = response::from_error(core::internal(std::string("unhandled exception: ") + e.what()));
+    if (ctx_.routes.runs_blocking(req)) {
+      asio::post(ctx_.blocking, [self = shared_from_this(), req = std::move(req)] {
+        response res = respond(self->ctx_.routes, req);
+        asio::post(self->stream_.get_executor(),
+                   [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+      });
+      return;
     }
-    compress_answer(req, res);
-    send(req, std::move(res), keep_alive, breq.version());
+    send(respond(ctx_.routes, req));
   }
 
-  void send(const request& req, response res, bool keep_alive, unsigned version) {
-    const bool head = req.method == "HEAD";
+  void send(response res) {
+    if (res.hold.count() > 0) {
+      // A timer rather than a sleep: the loop goes on serving its other connections.
+      auto timer = std::make_shared<loop_timer>(stream_.get_executor(), res.hold);
+      res.hold = std::chrono::milliseconds(0);
+      timer->async_wait([self = shared_from_this(), timer, res = std::move(res)](
+                            beast::error_code) mutable { self->send(std::move(res)); });
+      return;
+    }
+    const bool head = log_method_ == "HEAD";
     std::size_t bytes = 0;
     auto log = [&] {
       auto ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
               .count();
-      char line[64];
-      std::snprintf(line, sizeof line, " %d %zu %.1fms", res.status, bytes, ms);
       // The path only: query strings and headers carry tokens.
-      core::log_info(req.method + " " + (req.raw_path.empty() ? "-" : req.raw_path) + line);
+      const std::string_view path = log_path_.empty() ? std::string_view("-") : log_path_;
+      char line[512];
+      int n = std::snprintf(line, sizeof line, "%s %.*s %d %zu %.1fms", log_method_.c_str(),
+                            static_cast<int>(path.size()), path.data(), res.status, bytes, ms);
+      if (n >= 0 && static_cast<std::size_t>(n) < sizeof line) {
+        core::log_request(std::string_view(line, static_cast<std::size_t>(n)));
+      } else {
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " %d %zu %.1fms", res.status, bytes, ms);
+        core::log_request(log_method_ + " " + std::string(path) + tail);
+      }
     };
 
     if (res.file_path) {
-      bhttp::response<bhttp::file_body> out{static_cast<bhttp::status>(res.status), version};
+      bhttp::response<bhttp::file_body> out{static_cast<bhttp::status>(res.status), version_};
       beast::error_code ec;
       out.body().open(res.file_path->c_str(), beast::file_mode::scan, ec);
       if (ec) {
         res = response::from_error(core::not_found());
       } else {
         for (const auto& [n, v] : res.headers.all()) out.set(n, v);
-        out.keep_alive(keep_alive);
+        out.keep_alive(keep_alive_);
         out.prepare_payload();
         bytes = head ? 0 : out.body().size();
         log();
         if (head) {
-          auto hdr = std::make_shared<bhttp::response<bhttp::empty_body>>(out.result(), version);
+          auto hdr = std::make_shared<bhttp::response<bhttp::empty_body>>(out.result(), version_);
           for (const auto& f : out) hdr->set(f.name_string(), f.value());
-          hdr->keep_alive(keep_alive);
+          hdr->keep_alive(keep_alive_);
           hdr->content_length(out.body().size());
-          return write(hdr, keep_alive);
+          return write(hdr);
         }
-        return write(std::make_shared<decltype(out)>(std::move(out)), keep_alive);
+        return write(std::make_shared<decltype(out)>(std::move(out)));
       }
     }
 
     auto out = std::make_shared<bhttp::response<bhttp::string_body>>(
-        static_cast<bhttp::status>(res.status), version);
+        static_cast<bhttp::status>(res.status), version_);
     for (const auto& [n, v] : res.headers.all()) out->set(n, v);
-    out->keep_alive(keep_alive);
+    out->keep_alive(keep_alive_);
     const std::size_t size = res.body.size();
     if (!head) out->body() = std::move(res.body);
     out->prepare_payload();
     if (head) out->content_length(size);
     bytes = head ? 0 : size;
     log();
-    write(out, keep_alive);
+    write(out);
   }
 
   template <class Message>
-  void write(std::shared_ptr<Message> msg, bool keep_alive) {
+  void write(std::shared_ptr<Message> msg) {
     if (msg->result() == bhttp::status::no_content ||
         msg->result() == bhttp::status::not_modified) {
       msg->content_length(boost::none);
     }
-    auto self = shared_from_this();
-    bhttp::async_write(stream_, *msg, [self, msg, keep_alive](beast::error_code ec, std::size_t) {
-      self->on_write(ec, keep_alive);
-    });
+    bhttp::async_write(stream_, *msg,
+                       [self = shared_from_this(), msg](beast::error_code ec, std::size_t) {
+                         self->on_write(ec);
+                       });
   }
 
-  void on_write(beast::error_code ec, bool keep_alive) {
+  void on_write(beast::error_code ec) {
     if (ec) return fail(ec, "write");
-    if (!keep_alive) return close();
+    if (!keep_alive_) return close();
     do_read();
   }
 
   // Answers a request that could not be read, then closes: its framing is unknown.
   void refuse(int status, std::string message) {
     started_ = std::chrono::steady_clock::now();
-    request req;
-    req.method = parser_ && parser_->is_header_done() ? std::string(parser_->get().method_string())
-                                                      : std::string("-");
-    if (parser_ && parser_->is_header_done()) req.raw_path = path_of(parser_->get().target());
+    const bool known = parser_ && parser_->is_header_done();
+    log_method_ = known ? std::string(parser_->get().method_string()) : std::string("-");
+    log_path_ = known ? std::string(path_of(parser_->get().target())) : std::string();
     parser_.reset();
-    send(req,
-         response::json(status,
-                        core::error{status, std::to_string(status), std::move(message)}.to_json()),
-         false, 11);
+    keep_alive_ = false;
+    version_ = 11;
+    send(response::json(status,
+                        core::error{status, std::to_string(status), std::move(message)}.to_json()));
   }
 
   void fail(beast::error_code ec, const char* what) {
@@ -233,13 +288,25 @@ class http_session : public std::enable_shared_from_this<http_session> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
   }
 
-  beast::tcp_stream stream_;
+  loop_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-  const router& routes_;
-  const upgrade_routes& upgrades_;
+  const listener_context& ctx_;
   std::string client_address_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  // The request being answered, as the answer and its log line need it.
+  std::string log_method_;
+  std::string log_path_;
+  bool keep_alive_ = false;
+  unsigned version_ = 11;
+};
+
+// An event loop, kept alive while idle until the server stops. A connection's loop is run
+// by one thread (which lets Asio skip waking others); the blocking pool's by several.
+struct event_loop {
+  explicit event_loop(int concurrency) : ioc(concurrency) {}
+  asio::io_context ioc;
+  asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
 };
 
 }  // namespace
@@ -248,34 +315,63 @@ struct server::impl {
   const router& routes;
   std::string host;
   int port;
-  unsigned threads;
-  asio::io_context ioc;
-  tcp::acceptor acceptor{ioc};
-  asio::signal_set signals{ioc, SIGINT, SIGTERM};
+  unsigned thread_count;
+  unsigned blocking_count;
   upgrade_routes upgrades;
+  std::function<void()> thread_start;
+  std::unique_ptr<event_loop> blocking;
+  listener_context context;
+  std::vector<std::unique_ptr<event_loop>> loops;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::signal_set> signals;
+  std::size_t next_loop = 0;
 
-  impl(const router& r, std::string h, int p, unsigned t)
+  impl(const router& r, std::string h, int p, unsigned t, unsigned b)
       : routes(r),
         host(std::move(h)),
         port(p),
-        threads(t ? t : std::max(1u, std::thread::hardware_concurrency())),
-        ioc(static_cast<int>(threads)) {}
+        thread_count(t ? t : std::max(1u, std::thread::hardware_concurrency())),
+        blocking_count(b ? b : std::clamp(thread_count / 2, 2u, 8u)),
+        blocking(std::make_unique<event_loop>(static_cast<int>(blocking_count))),
+        context{routes, upgrades, blocking->ioc} {
+    for (unsigned i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<event_loop>(1));
+    acceptor.emplace(loops.front()->ioc);
+    signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);
+  }
+
+  ~impl() {
+    // Work still queued on the pool and the listener's pending accept hold sockets of the
+    // loops: they go first.
+    blocking.reset();
+    acceptor.reset();
+    signals.reset();
+    loops.clear();
+  }
 
   void do_accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    // Accepted straight onto the next loop in turn, which owns the connection from here on.
+    auto& target = loops[next_loop]->ioc;
+    next_loop = (next_loop + 1) % loops.size();
+    acceptor->async_accept(target, [this](beast::error_code ec, loop_socket socket) {
       if (ec) {
         if (ec == asio::error::operation_aborted) return;
         core::log_error("accept: " + ec.message());
       } else {
-        std::make_shared<http_session>(std::move(socket), routes, upgrades)->start();
+        std::make_shared<http_session>(std::move(socket), context)->start();
       }
       do_accept();
     });
   }
+
+  void serve(asio::io_context& ioc) {
+    if (thread_start) thread_start();
+    ioc.run();
+  }
 };
 
-server::server(const router& routes, std::string host, int port, unsigned threads)
-    : impl_(std::make_unique<impl>(routes, std::move(host), port, threads)) {}
+server::server(const router& routes, std::string host, int port, unsigned threads,
+               unsigned blocking_threads)
+    : impl_(std::make_unique<impl>(routes, std::move(host), port, threads, blocking_threads)) {}
 
 server::~server() = default;
 
@@ -283,12 +379,16 @@ void server::set_upgrade_handler(std::string path, std::shared_ptr<upgrade_handl
   impl_->upgrades.by_path[std::move(path)] = std::move(handler);
 }
 
+void server::on_thread_start(std::function<void()> fn) {
+  impl_->thread_start = std::move(fn);
+}
+
 core::status server::start() {
   beast::error_code ec;
   auto address = asio::ip::make_address(impl_->host, ec);
   if (ec) return core::error{2, "listen", "invalid --host " + impl_->host};
   tcp::endpoint ep{address, static_cast<unsigned short>(impl_->port)};
-  auto& a = impl_->acceptor;
+  auto& a = *impl_->acceptor;
   a.open(ep.protocol(), ec);
   if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) a.bind(ep, ec);
@@ -299,29 +399,42 @@ core::status server::start() {
                            ": " + ec.message()};
   }
   impl_->do_accept();
-  impl_->signals.async_wait([this](beast::error_code, int) { stop(); });
+  impl_->signals->async_wait([this](beast::error_code ec, int) {
+    if (!ec) stop();
+  });
   return core::ok_v;
 }
 
 int server::port() const {
   beast::error_code ec;
-  auto ep = impl_->acceptor.local_endpoint(ec);
+  auto ep = impl_->acceptor->local_endpoint(ec);
   return ec ? impl_->port : ep.port();
 }
 
 void server::run() {
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < impl_->threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
-  for (auto& t : pool) t.join();
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < impl_->blocking_count; ++i) {
+    threads.emplace_back([this] { impl_->serve(impl_->blocking->ioc); });
+  }
+  for (std::size_t i = 1; i < impl_->loops.size(); ++i) {
+    threads.emplace_back([this, i] { impl_->serve(impl_->loops[i]->ioc); });
+  }
+  impl_->serve(impl_->loops.front()->ioc);
+  for (auto& t : threads) t.join();
+  core::flush_log();
 }
 
 void server::stop() {
-  asio::post(impl_->ioc, [this] {
+  asio::post(impl_->loops.front()->ioc, [this] {
     beast::error_code ec;
-    impl_->acceptor.close(ec);
-    impl_->signals.cancel(ec);
-    impl_->ioc.stop();
+    impl_->acceptor->close(ec);
+    impl_->signals->cancel(ec);
+    for (auto& loop : impl_->loops) {
+      loop->work.reset();
+      loop->ioc.stop();
+    }
+    impl_->blocking->work.reset();
+    impl_->blocking->ioc.stop();
   });
 }
 

@@ -10,13 +10,17 @@ namespace veltrano::rest {
 void register_routes(http::router& router, service& svc) {
   auto tables = std::make_shared<table_endpoint>(svc);
   auto procedures = std::make_shared<rpc_endpoint>(svc);
-  router.add("/rest/v1", [tables, procedures](const http::request& req) {
+  auto handle = [tables, procedures](const http::request& req) {
     constexpr std::string_view base = "/rest/v1/";
     std::string_view path = req.path;
     std::string_view rest = path.size() > base.size() ? path.substr(base.size()) : "";
     if (rest.substr(0, 4) == "rpc/") return procedures->handle(req, rest.substr(4));
     return tables->handle(req, rest);
-  });
+  };
+  // Reads on the event loop; writes may wait for the database's one writer, so not there.
+  router.add("/rest/v1", handle, http::router::default_body_limit, http::placement::reads_on_loop);
+  // Procedures may hash a password, send a code or build a report: on the blocking pool.
+  router.add("/rest/v1/rpc", handle, http::router::default_body_limit, http::placement::blocking);
 }
 
 }  // namespace veltrano::rest

@@ -1,6 +1,8 @@
 #include "rules/scope.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 #include "rules/stored_value.h"
 
@@ -64,16 +66,33 @@ void add_unique(std::vector<std::string>& list, const std::string& v) {
   if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
 }
 
-}  // namespace
+// The tables a caller's memberships and rights are read from: a committed change to any of
+// them makes every cached caller read afresh.
+constexpr std::array<std::string_view, 4> caller_tables = {"clinic_members", "staff",
+                                                           "staff_permissions", "clinics"};
+using change_counts = std::array<std::uint64_t, caller_tables.size()>;
 
-core::result<scope> resolve_scope(store::connection& conn, const catalog::catalog& schema,
-                                  const std::optional<auth::claims>& claims) {
+change_counts counts_now(const store::connection& conn) {
+  change_counts out{};
+  for (std::size_t i = 0; i < caller_tables.size(); ++i) out[i] = conn.changes_of(caller_tables[i]);
+  return out;
+}
+
+// Callers resolved on this thread, by user id: their scope as read while the change counts
+// were `counts`. Per thread, so a lookup takes no lock.
+struct cached_caller {
+  std::uint64_t database_id;
+  change_counts counts;
+  scope resolved;
+};
+constexpr std::size_t max_cached_callers = 4096;
+thread_local std::unordered_map<std::string, cached_caller> cached_callers;
+
+core::result<scope> read_scope(store::connection& conn, const catalog::catalog& schema,
+                               std::string user_id) {
   scope s;
   s.schema = &schema;
-  if (!claims) return s;
-  s.user_id = lower_ascii(claims->user_id);
-  s.email = claims->email;
-
+  s.user_id = std::move(user_id);
   auto r = conn.query(memberships_sql, {*s.user_id});
   if (!r.ok()) return r.err();
 
@@ -104,6 +123,47 @@ core::result<scope> resolve_scope(store::connection& conn, const catalog::catalo
   s.current_clinic = cur.clinic_id;
   s.root_clinic = cur.root_clinic;
   s.role = cur.role;
+  return s;
+}
+
+}  // namespace
+
+core::result<scope> resolve_scope(store::connection& conn, const catalog::catalog& schema,
+                                  const std::optional<auth::claims>& claims) {
+  if (!claims) {
+    scope s;
+    s.schema = &schema;
+    return s;
+  }
+  std::string user_id = lower_ascii(claims->user_id);
+  // A write transaction that changed these tables sees rows that may never commit: read them,
+  // never cache. One that has not sees the committed rows, which the counts describe exactly
+  // (commits are counted before the writer is let go).
+  const bool uncommitted =
+      conn.in_transaction() &&
+      std::any_of(caller_tables.begin(), caller_tables.end(),
+                  [&](std::string_view t) { return conn.has_unpublished_changes(t); });
+  if (uncommitted) {
+    auto s = read_scope(conn, schema, std::move(user_id));
+    if (s.ok()) s->email = claims->email;
+    return s;
+  }
+  // The counts are taken before the read: a change committed meanwhile leaves the entry
+  // behind the counts, so the next request reads again.
+  const change_counts counts = counts_now(conn);
+  auto hit = cached_callers.find(user_id);
+  if (hit != cached_callers.end() && hit->second.database_id == conn.database_id() &&
+      hit->second.counts == counts && hit->second.resolved.schema == &schema) {
+    scope s = hit->second.resolved;
+    s.email = claims->email;
+    return s;
+  }
+  auto s = read_scope(conn, schema, user_id);
+  if (!s.ok()) return s;
+  if (cached_callers.size() >= max_cached_callers) cached_callers.clear();
+  cached_callers.insert_or_assign(std::move(user_id),
+                                  cached_caller{conn.database_id(), counts, *s});
+  s->email = claims->email;
   return s;
 }
 

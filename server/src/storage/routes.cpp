@@ -134,9 +134,11 @@ http::response dispatch(service& files, const http::request& req) {
 
 void register_routes(http::router& routes, service& files) {
   auto handler = [&files](const http::request& req) { return dispatch(files, req); };
-  routes.add("/storage/v1", handler, json_body_limit);
+  // Uploads and removals write files and rows: off the event loops.
+  routes.add("/storage/v1", handler, json_body_limit, http::placement::reads_on_loop);
   for (const auto& b : buckets()) {
-    routes.add(std::string(object_prefix) + b.name, handler, b.size_limit);
+    routes.add(std::string(object_prefix) + b.name, handler, b.size_limit,
+               http::placement::reads_on_loop);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "store/connection.h"
 
+// Declares sqlite3_preupdate_hook; Debian's SQLite is built with it.
+#define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
 
 #include "store/sqlite_error.h"
@@ -36,6 +38,13 @@ struct statement_reset {
   }
 };
 
+// Runs for every row the writer inserts, updates or deletes, before the change. Registering it
+// also turns off SQLite's truncate shortcut for a DELETE without WHERE, which would skip it.
+void note_change(void* self, sqlite3*, int, const char*, const char* table, sqlite3_int64,
+                 sqlite3_int64) {
+  static_cast<std::uint64_t*>(self)[0] |= std::uint64_t{1} << change_counters::slot_of(table);
+}
+
 }  // namespace
 
 connection::connection(sqlite3* db) : db_(db) {}
@@ -47,6 +56,24 @@ connection::~connection() {
 
 sqlite3* connection::raw() {
   return db_;
+}
+
+bool connection::in_transaction() {
+  return sqlite3_get_autocommit(db_) == 0;
+}
+
+void connection::attach(std::uint64_t database_id, change_counters& counters) {
+  database_id_ = database_id;
+  counters_ = &counters;
+}
+
+void connection::watch_changes() {
+  sqlite3_preupdate_hook(db_, note_change, &changed_slots_);
+}
+
+void connection::publish_changes() {
+  if (changed_slots_ != 0 && counters_ != nullptr) counters_->bump(changed_slots_);
+  changed_slots_ = 0;
 }
 
 void connection::clear_cache() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "store/change_counters.h"
 #include "store/row_view.h"
 #include "store/value.h"
 
@@ -48,6 +49,27 @@ class connection {
 
   sqlite3* raw();
 
+  // Identifies the database this connection belongs to, unique for the process's lifetime.
+  std::uint64_t database_id() const { return database_id_; }
+  // The database's change count for `table` (see change_counters).
+  std::uint64_t changes_of(std::string_view table) const { return counters_->of(table); }
+  // True inside an open transaction (the writer within database::write).
+  bool in_transaction();
+
+  // Set by the database when it opens the connection.
+  void attach(std::uint64_t database_id, change_counters& counters);
+  // On the writer: notes every table whose rows change, for publish_changes.
+  void watch_changes();
+  // After the transaction ends: counts the change of every table noted since the last call.
+  void publish_changes();
+  // True when this connection changed `table`'s rows in the transaction it has open (or may
+  // have: tables share counters).
+  bool has_unpublished_changes(std::string_view table) const {
+    return (changed_slots_ >> change_counters::slot_of(table)) & 1;
+  }
+  // Notes every table as changed (a schema change may have rebuilt or renamed any of them).
+  void note_all_changed() { changed_slots_ = ~std::uint64_t{0}; }
+
  private:
   struct sql_hash {
     using is_transparent = void;
@@ -64,6 +86,9 @@ class connection {
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*, sql_hash, std::equal_to<>> cache_;
   std::vector<std::function<void()>> commit_callbacks_;
+  std::uint64_t database_id_ = 0;
+  change_counters* counters_ = nullptr;
+  std::uint64_t changed_slots_ = 0;
 };
 
 }  // namespace veltrano::store

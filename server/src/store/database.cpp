@@ -75,19 +75,38 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
   return conn;
 }
 
+// The readers a thread keeps for itself, one per database it asked for (usually just one).
+struct own_reader {
+  std::uint64_t database_id;
+  connection* conn;
+  bool busy;
+};
+thread_local std::vector<own_reader> own_readers;
+
+std::uint64_t next_database_id() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
+
+database::database() : id_(next_database_id()) {}
 
 core::result<std::unique_ptr<database>> database::open(const std::filesystem::path& file,
                                                        int readers) {
   configure_sqlite();
   std::unique_ptr<database> db(new database());
+  db->file_ = file;
   auto writer = open_connection(file, true);
   if (!writer.ok()) return std::move(writer).err();
   db->writer_ = std::move(writer).value();
+  db->writer_->attach(db->id_, db->changes_);
+  db->writer_->watch_changes();
   const int count = readers < 1 ? 1 : readers;
   for (int i = 0; i < count; ++i) {
     auto reader = open_connection(file, false);
     if (!reader.ok()) return std::move(reader).err();
+    reader.value()->attach(db->id_, db->changes_);
     db->idle_readers_.push_back(reader.value().get());
     db->readers_.push_back(std::move(reader).value());
   }
@@ -95,6 +114,35 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
 }
 
 database::~database() = default;
+
+core::status database::keep_reader_for_this_thread() {
+  for (const auto& r : own_readers)
+    if (r.database_id == id_) return core::ok_v;
+  auto reader = open_connection(file_, false);
+  if (!reader.ok()) return std::move(reader).err();
+  reader.value()->attach(id_, changes_);
+  own_readers.push_back({id_, reader.value().get(), false});
+  std::lock_guard lock(own_readers_mutex_);
+  own_readers_.push_back(std::move(reader).value());
+  return core::ok_v;
+}
+
+connection* database::claim_own_reader() {
+  for (auto& r : own_readers) {
+    if (r.database_id != id_) continue;
+    // A read inside a read on the same thread takes a pooled reader: the outer one may be in
+    // the middle of a statement.
+    if (r.busy) return nullptr;
+    r.busy = true;
+    return r.conn;
+  }
+  return nullptr;
+}
+
+void database::release_own_reader() {
+  for (auto& r : own_readers)
+    if (r.database_id == id_) r.busy = false;
+}
 
 connection* database::acquire_reader() {
   std::unique_lock lock(readers_mutex_);
@@ -144,6 +192,9 @@ database::transaction::~transaction() {
       if (!r.ok()) core::log_error("rollback failed: " + r.err().message);
     }
     db_.writer_->drop_commit_callbacks();
+    // Counted although rolled back: a count that moves without a change costs a cache a
+    // fresh read, one that stays behind a change would be wrong.
+    db_.writer_->publish_changes();
   }
   db_.writer_thread_.store(std::thread::id());
 }

@@ -19,7 +19,8 @@
 namespace veltrano::store {
 
 // A SQLite database in WAL mode: a pool of read-only connections and exactly one writer.
-// Every connection has foreign keys on, a 5 s busy timeout and synchronous=NORMAL.
+// Every connection has foreign keys on, a 5 s busy timeout and synchronous=NORMAL. A
+// long-lived thread (an event loop) may keep a read-only connection of its own.
 class database {
  public:
   // Opens (creating when absent) the database file with `readers` reader connections.
@@ -30,13 +31,19 @@ class database {
   database(const database&) = delete;
   database& operator=(const database&) = delete;
 
-  // fn(connection&) -> core::result<T>; runs on a pooled reader connection (read-only, each
-  // statement sees the latest committed state). Waits while every reader is busy.
+  // fn(connection&) -> core::result<T>; runs on the calling thread's own reader when it has
+  // one and is not using it already, else on a pooled reader (read-only, each statement sees
+  // the latest committed state). Waits while every pooled reader is busy.
   template <class F>
   auto read(F&& fn) {
     reader_lease lease(*this);
     return std::forward<F>(fn)(lease.get());
   }
+
+  // Gives the calling thread a reader of its own for the database's lifetime: its reads then
+  // take no lock and keep their prepared statements warm. For threads that live as long as
+  // the database; calling it again on the same thread does nothing.
+  core::status keep_reader_for_this_thread();
 
   // fn(connection&) -> core::result<T>; runs on the single writer connection inside
   // BEGIN IMMEDIATE; commits when fn returns ok, rolls back when it returns an error or throws.
@@ -55,6 +62,7 @@ class database {
       r.emplace(fn(*writer_));
       if (!r->ok()) return std::move(*r);
       if (auto s = tx.commit(); !s.ok()) return R(s.err());
+      writer_->publish_changes();
       callbacks = writer_->take_commit_callbacks();
     }
     for (auto& cb : callbacks) cb();
@@ -62,20 +70,28 @@ class database {
   }
 
  private:
-  database() = default;
+  database();
 
-  // Borrows a reader for one call and gives it back.
+  // Borrows a reader for one call (the thread's own, else a pooled one) and gives it back.
   class reader_lease {
    public:
-    explicit reader_lease(database& db) : db_(db), conn_(db.acquire_reader()) {}
-    ~reader_lease() { db_.release_reader(conn_); }
+    explicit reader_lease(database& db) : db_(db), own_(db.claim_own_reader()) {
+      conn_ = own_ ? own_ : db.acquire_reader();
+    }
+    ~reader_lease() {
+      if (own_)
+        db_.release_own_reader();
+      else
+        db_.release_reader(conn_);
+    }
     reader_lease(const reader_lease&) = delete;
     reader_lease& operator=(const reader_lease&) = delete;
     connection& get() { return *conn_; }
 
    private:
     database& db_;
-    connection* conn_;
+    connection* own_;
+    connection* conn_ = nullptr;
   };
 
   // One write transaction on the writer, held under write_mutex_: marks the writer as taken
@@ -96,7 +112,15 @@ class database {
 
   connection* acquire_reader();
   void release_reader(connection* c);
+  // The calling thread's own reader, marked in use; nullptr when it has none or is using it.
+  connection* claim_own_reader();
+  void release_own_reader();
   static core::error nested_write_error();
+
+  std::filesystem::path file_;
+  const std::uint64_t id_;
+  // Before every connection, which points at it.
+  change_counters changes_;
 
   std::unique_ptr<connection> writer_;
   std::mutex write_mutex_;
@@ -106,6 +130,9 @@ class database {
   std::vector<connection*> idle_readers_;
   std::mutex readers_mutex_;
   std::condition_variable reader_free_;
+
+  std::vector<std::unique_ptr<connection>> own_readers_;
+  std::mutex own_readers_mutex_;
 };
 
 // Applies server/migrations-style files (NNN_name.sql) from migrations_dir in order of their

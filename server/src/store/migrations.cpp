@@ -109,6 +109,7 @@ core::status run_migrations(database& db, const std::filesystem::path& migration
         sqlite3_free(message);
         return migration_error("migration " + file.name + " failed: " + text);
       }
+      c.note_all_changed();
       auto rec = c.execute(
           "INSERT INTO \"schema_migrations\" (\"version\", \"name\", \"applied_at\") "
           "VALUES (?, ?, ?)",

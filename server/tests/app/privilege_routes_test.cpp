@@ -2,6 +2,7 @@
 // client reaches them: each case is an HTTP request signed as one of the world's users.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "auth/token_signer.h"
@@ -262,6 +263,105 @@ TEST_F(privilege_routes, links_to_another_clinics_rows) {
   // Refused as a missing row would be, so the other clinic's ids cannot be probed.
   EXPECT_EQ(made.status, 409) << made.body.dump();
   EXPECT_EQ(made.body.value("code", ""), "23503");
+}
+
+// The caller's memberships and rights are cached between requests; every way they can change
+// must show on the very next request, and so must giving them back.
+TEST_F(privilege_routes, a_change_of_rights_holds_from_the_next_request) {
+  const std::string nurse_staff = staff_of("nurse", "A");
+  const std::string modules = every_module();
+  // Only the finance module reads the petty cash book.
+  exec(
+      "INSERT INTO petty_cash_entries (clinic_id, kind, what_for, direction, amount, "
+      "entry_date) VALUES (?, 'expense', 'Tea', 'out', 50, '2026-12-01')",
+      {clinic("A")});
+  struct change {
+    const char* what;
+    const char* table;  // one row of it is in the nurse's reach
+    std::function<void()> revoke;
+    std::function<void()> restore;
+  };
+  const auto grant_all = [&] {
+    exec(
+        "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write, "
+        "can_edit, can_delete) SELECT ?, ?, value, 1, 1, 1, 1 FROM json_each(?) "
+        "WHERE value <> 'staff'",
+        {nurse_staff, clinic("A"), modules});
+  };
+  const auto finance_read_right = [&](bool on) {
+    return [&, on] {
+      auto r = call("owner", "PATCH", "/rest/v1/staff_permissions",
+                    "staff_id=eq." + nurse_staff + "&module=eq.finance", {{"can_read", on}});
+      EXPECT_TRUE(r.status == 200 || r.status == 204) << r.body.dump();
+    };
+  };
+  const change changes[] = {
+      {"the module right withdrawn", "petty_cash_entries",
+       [&] {
+         exec(
+             "UPDATE staff_permissions SET can_read = 0 WHERE staff_id = ? AND module = "
+             "'finance'",
+             {nurse_staff});
+       },
+       [&] {
+         exec(
+             "UPDATE staff_permissions SET can_read = 1 WHERE staff_id = ? AND module = "
+             "'finance'",
+             {nurse_staff});
+       }},
+      {"the module right withdrawn by the owner through the API", "petty_cash_entries",
+       finance_read_right(false), finance_read_right(true)},
+      {"the staff row deactivated", "patients",
+       [&] { exec("UPDATE staff SET is_active = 0 WHERE id = ?", {nurse_staff}); },
+       [&] { exec("UPDATE staff SET is_active = 1 WHERE id = ?", {nurse_staff}); }},
+      {"the membership removed", "patients",
+       [&] {
+         exec("DELETE FROM clinic_members WHERE user_id = ? AND clinic_id = ?",
+              {user("nurse"), clinic("A")});
+       },
+       [&] {
+         exec(
+             "INSERT INTO clinic_members (clinic_id, user_id, role, is_current) "
+             "VALUES (?, ?, 'receptionist', 1)",
+             {clinic("A"), user("nurse")});
+       }},
+      // One DELETE without WHERE: SQLite could empty the table without visiting its rows.
+      {"every right of every staff member cleared at once", "petty_cash_entries",
+       [&] { exec("DELETE FROM staff_permissions", {}); }, grant_all},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const std::string path = std::string("/rest/v1/") + c.table;
+    auto before = call("nurse", "GET", path);
+    ASSERT_EQ(before.status, 200) << before.body.dump();
+    ASSERT_EQ(before.body.size(), 1u);
+    c.revoke();
+    auto after = call("nurse", "GET", path);
+    EXPECT_TRUE(after.status == 403 || (after.status == 200 && after.body.empty()))
+        << after.status << " " << after.body.dump();
+    c.restore();
+    auto again = call("nurse", "GET", path);
+    EXPECT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(again.body.size(), 1u);
+  }
+
+  // The clinic's group is read with the memberships too.
+  EXPECT_EQ(scope_of("branch").root_clinic, clinic("A"));
+  exec("UPDATE clinics SET parent_clinic_id = ? WHERE id = ?", {clinic("B"), clinic("A1")});
+  EXPECT_EQ(scope_of("branch").root_clinic, clinic("B"));
+
+  // Inside a write: its own change of rights holds there, and is gone with the rollback.
+  ASSERT_EQ(scope_of("nurse").memberships.size(), 1u);
+  auto rolled_back = db().write([&](store::connection& c) -> core::status {
+    auto before = rules::resolve_scope(c, schema(), claims_of("nurse"));
+    EXPECT_EQ(before->memberships.size(), 1u);
+    EXPECT_TRUE(c.execute("UPDATE staff SET is_active = 0 WHERE id = ?", {nurse_staff}).ok());
+    auto during = rules::resolve_scope(c, schema(), claims_of("nurse"));
+    EXPECT_TRUE(during->memberships.empty());
+    return core::bad_request("undo");
+  });
+  EXPECT_FALSE(rolled_back.ok());
+  EXPECT_EQ(scope_of("nurse").memberships.size(), 1u);
 }
 
 }  // namespace

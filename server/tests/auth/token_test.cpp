@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "auth/base64url.h"
@@ -124,6 +125,32 @@ TEST(TokenVerifier, RefusesEveryBadToken) {
     EXPECT_EQ(c.err().message, r.message) << r.name;
   }
   EXPECT_TRUE(v.verify_at(good, now).ok());
+}
+
+// verify() keeps the claims of accepted tokens; what it keeps must never let through a token
+// that checking it afresh would refuse.
+TEST(TokenVerifier, RemembersOnlyWhatItsOwnSecretAccepted) {
+  const std::int64_t wall = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+  const std::string jwt = token_signer(secret).sign(
+      {"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", wall + 3600}, wall);
+  token_verifier ours(secret);
+  for (int i = 0; i < 2; ++i) {
+    auto c = ours.verify(jwt);
+    ASSERT_TRUE(c.ok()) << c.err().message;
+    EXPECT_EQ(c->email, "a@example.org");
+  }
+  auto other = token_verifier("another-secret-0123456789abcdef0123456789").verify(jwt);
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.err().message, "Invalid token");
+  EXPECT_TRUE(ours.verify(jwt).ok());
+  EXPECT_FALSE(ours.verify(jwt + "x").ok());
+  const std::string expired = token_signer(secret).sign(
+      {"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", wall - 1}, wall - 60);
+  auto late = ours.verify(expired);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.err().message, "JWT expired");
 }
 
 }  // namespace

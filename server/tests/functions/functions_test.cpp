@@ -277,7 +277,8 @@ TEST_F(functions_test, create_staff_account_makes_a_member_with_exactly_the_give
   std::string user_id = made.body["user_id"];
 
   auth::service accounts(db(), core::settings{}, mail_, jwt_secret);
-  auto session = accounts.sign_in("new.doc@clinic.test", "long-enough-1", "10.0.0.1");
+  std::chrono::milliseconds hold{0};
+  auto session = accounts.sign_in("new.doc@clinic.test", "long-enough-1", "10.0.0.1", hold);
   ASSERT_TRUE(session.ok()) << session.err().message;
   EXPECT_EQ((*session)["user"]["user_metadata"],
             json({{"first_name", "Meera"}, {"last_name", "Iyer"}}));
@@ -353,7 +354,8 @@ TEST_F(functions_test, update_staff) {
   EXPECT_EQ(text("SELECT role FROM clinic_members WHERE user_id = ?", {user("nurse")}),
             "assistant");
   auth::service accounts(db(), core::settings{}, mail_, jwt_secret);
-  EXPECT_TRUE(accounts.sign_in("joy@clinic.test", "another-password", "10.0.0.1").ok());
+  std::chrono::milliseconds hold{0};
+  EXPECT_TRUE(accounts.sign_in("joy@clinic.test", "another-password", "10.0.0.1", hold).ok());
 
   EXPECT_EQ(update("owner", {{"staff_id", nurse_staff}, {"email", "other@clinic.test"}}).status,
             409);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/router.h"
 #include "http/server.h"
@@ -101,10 +102,10 @@ json appointment(const std::string& id, const std::string& clinic, const std::st
 
 class RealtimeHub : public ::testing::Test {
  protected:
-  void start(hub_options options = {}) {
+  void start(hub_options options = {}, unsigned loops = 2) {
     ctx_.emplace(hub_context{*seed.db, *seed.schema, seed.verifier});
     changes = std::make_shared<hub>(*ctx_, anon_key, options);
-    server_ = std::make_unique<http::server>(routes_, "127.0.0.1", 0, 2);
+    server_ = std::make_unique<http::server>(routes_, "127.0.0.1", 0, loops);
     server_->set_upgrade_handler("/realtime/v1/websocket", changes);
     ASSERT_TRUE(server_->start().ok());
     runner_ = std::thread([this] { server_->run(); });
@@ -199,6 +200,24 @@ TEST_F(RealtimeHub, EachClinicSeesOnlyItsOwnAppointmentChanges) {
   EXPECT_TRUE((*b_second)["record"].is_null());
   EXPECT_EQ((*b_second)["old_record"]["id"], appt_b);
   expect_nothing_more(*b, *changes);
+}
+
+// The listener deals connections to its event loops in turn, so eight subscribers sit on all
+// four loops; the dispatcher thread reaches each one on its own loop.
+TEST_F(RealtimeHub, SubscribersOnEveryEventLoopGetTheChange) {
+  start({}, 4);
+  std::vector<std::unique_ptr<ws_client>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt));
+  }
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    auto got = clients[i]->read();
+    ASSERT_TRUE(got) << "subscriber " << i;
+    EXPECT_EQ((*got)["event"], "INSERT") << "subscriber " << i;
+    EXPECT_EQ((*got)["record"]["id"], appt_a) << "subscriber " << i;
+  }
+  for (auto& c : clients) expect_nothing_more(*c, *changes);
 }
 
 TEST_F(RealtimeHub, RefusesSubscriptionsTheUserMayNotHave) {

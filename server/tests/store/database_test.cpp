@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <stdexcept>
@@ -249,6 +250,90 @@ TEST_F(database_test, cached_statements_rebind_and_survive_cache_turnover) {
   EXPECT_FALSE(wrong.ok());
   auto two = db_->read([](connection& c) { return c.query("SELECT 1; SELECT 2"); });
   EXPECT_FALSE(two.ok());
+}
+
+// What a cache keyed on change counts relies on: a commit that changes a table's rows moves
+// its count, however the rows changed, and a read never does.
+TEST_F(database_test, change_counts_move_with_every_committed_change_of_a_table) {
+  ASSERT_TRUE(db_->write([](connection& c) {
+                   return c.exec_script(
+                       "CREATE TABLE \"audit\" (\"what\" text);"
+                       "CREATE TRIGGER \"parents_audit\" AFTER UPDATE ON \"parents\" "
+                       "BEGIN INSERT INTO \"audit\" VALUES (NEW.\"name\"); END;"
+                       "CREATE TABLE \"pets\" (\"parent_id\" integer REFERENCES \"parents\" "
+                       "(\"id\") ON DELETE CASCADE);"
+                       "INSERT INTO \"parents\" (\"id\", \"name\") VALUES (2, 'two');"
+                       "INSERT INTO \"pets\" VALUES (2), (2);");
+                 })
+                  .ok());
+  const auto counts = [&] {
+    return db_->read([](connection& c) -> core::result<std::vector<std::uint64_t>> {
+      return std::vector<std::uint64_t>{c.changes_of("parents"), c.changes_of("audit"),
+                                        c.changes_of("pets")};
+    });
+  };
+  struct step {
+    const char* what;
+    std::string sql;
+    std::vector<bool> moved;  // parents, audit, pets
+  };
+  const step steps[] = {
+      {"a read", "SELECT * FROM \"parents\"", {false, false, false}},
+      {"an update and its trigger",
+       "UPDATE \"parents\" SET \"name\" = 'uno' WHERE \"id\" = 1",
+       {true, true, false}},
+      {"a delete and its cascade", "DELETE FROM \"parents\" WHERE \"id\" = 2", {true, false, true}},
+      {"a delete of every row", "DELETE FROM \"audit\"", {false, true, false}},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.what);
+    auto before = counts();
+    ASSERT_TRUE(db_->write([&](connection& c) { return c.execute(st.sql); }).ok());
+    auto after = counts();
+    for (std::size_t i = 0; i < st.moved.size(); ++i) {
+      // Tables may share a counter, so only the moves that must happen are checked, and that
+      // nothing moves without a change.
+      if (st.moved[i]) {
+        EXPECT_GT((*after)[i], (*before)[i]) << "table " << i;
+      } else if (std::none_of(st.moved.begin(), st.moved.end(), [](bool m) { return m; })) {
+        EXPECT_EQ((*after)[i], (*before)[i]) << "table " << i;
+      }
+    }
+  }
+}
+
+// A thread's own reader serves its reads; a read inside one of them takes a pooled reader, so
+// the outer statement is not disturbed.
+TEST_F(database_test, a_threads_own_reader_serves_nested_reads_through_the_pool) {
+  ASSERT_TRUE(db_->write([](connection& c) {
+                   return c.exec_script(
+                       "INSERT INTO \"parents\" (\"id\", \"name\") VALUES (2, 'two'), "
+                       "(3, 'three');");
+                 })
+                  .ok());
+  std::thread reader([&] {
+    ASSERT_TRUE(db_->keep_reader_for_this_thread().ok());
+    ASSERT_TRUE(db_->keep_reader_for_this_thread().ok());
+    const std::string sql = "SELECT \"id\" FROM \"parents\" ORDER BY \"id\"";
+    std::vector<std::int64_t> outer;
+    std::size_t inner_rows = 0;
+    auto st = db_->read([&](connection& c) {
+      return c.for_each_row(sql, {}, [&](const row_view& row) -> core::status {
+        outer.push_back(row.integer(0));
+        auto inner = db_->read([&](connection& d) {
+          EXPECT_NE(&d, &c);
+          return d.query(sql);
+        });
+        if (!inner.ok()) return std::move(inner).err();
+        inner_rows += inner->data.size();
+        return core::ok_v;
+      });
+    });
+    EXPECT_TRUE(st.ok()) << st.err().message;
+    EXPECT_EQ(outer, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(inner_rows, 9u);
+  });
+  reader.join();
 }
 
 }  // namespace

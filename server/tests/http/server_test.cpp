@@ -1,0 +1,141 @@
+#include "http/server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/log.h"
+#include "live_server.h"
+
+namespace veltrano::http {
+namespace {
+
+using namespace std::chrono_literals;
+namespace bhttp = boost::beast::http;
+using testkit::http_connection;
+using testkit::live_server;
+
+response text_answer(std::string body) {
+  return response::text(200, std::move(body));
+}
+
+// Requests on many connections, answered by handlers on the loops and on the blocking pool:
+// each answer is its own request's, and slow routes run off the loops.
+TEST(HttpServer, AnswersOnTheLoopsAndThePoolEachToItsOwnConnection) {
+  std::mutex seen_mutex;
+  std::set<std::thread::id> loop_threads;
+  std::set<std::thread::id> pool_threads;
+  router routes;
+  routes.add("/quick", [&](const request& req) {
+    std::lock_guard lock(seen_mutex);
+    loop_threads.insert(std::this_thread::get_id());
+    return text_answer("quick " + req.query);
+  });
+  routes.add(
+      "/slow",
+      [&](const request& req) {
+        std::lock_guard lock(seen_mutex);
+        pool_threads.insert(std::this_thread::get_id());
+        return text_answer("slow " + req.query);
+      },
+      router::default_body_limit, placement::blocking);
+  live_server server(routes, 3, 2);
+
+  std::vector<std::unique_ptr<http_connection>> conns;
+  for (int i = 0; i < 6; ++i) conns.push_back(std::make_unique<http_connection>(server.port()));
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < conns.size(); ++i) {
+      const std::string path = (i + round) % 2 ? "/slow" : "/quick";
+      conns[i]->send(bhttp::verb::get, path + "?" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < conns.size(); ++i) {
+      auto res = conns[i]->receive();
+      const std::string path = (i + round) % 2 ? "slow" : "quick";
+      EXPECT_EQ(res.result_int(), 200);
+      EXPECT_EQ(res.body(), path + " " + std::to_string(i));
+    }
+  }
+  std::lock_guard lock(seen_mutex);
+  EXPECT_EQ(loop_threads.size(), 3u) << "six connections are dealt to all three loops";
+  for (const auto& t : pool_threads) EXPECT_EQ(loop_threads.count(t), 0u);
+}
+
+TEST(HttpServer, EachRequestRunsWhereItsRoutePlacesIt) {
+  router routes;
+  const auto ok = [](const request&) { return text_answer("ok"); };
+  routes.add("/quick", ok);
+  routes.add("/slow", ok, router::default_body_limit, placement::blocking);
+  routes.add("/rows", ok, router::default_body_limit, placement::reads_on_loop);
+  struct item {
+    const char* method;
+    const char* path;
+    bool blocking;
+  };
+  const item cases[] = {
+      {"POST", "/quick", false}, {"GET", "/slow", true},    {"GET", "/rows/a", false},
+      {"HEAD", "/rows", false},  {"POST", "/rows", true},   {"PATCH", "/rows/a", true},
+      {"DELETE", "/rows", true}, {"POST", "/other", false},
+  };
+  for (const auto& c : cases) {
+    request req;
+    req.method = c.method;
+    req.path = c.path;
+    EXPECT_EQ(routes.runs_blocking(req), c.blocking) << c.method << " " << c.path;
+  }
+}
+
+// An answer held back (a slowed-down sign-in) waits on a timer: the one loop serving both
+// connections answers the other meanwhile.
+TEST(HttpServer, AHeldAnswerDoesNotDelayAnotherConnectionOnTheSameLoop) {
+  router routes;
+  routes.add("/held", [](const request&) {
+    response r = text_answer("held");
+    r.hold = 2s;
+    return r;
+  });
+  routes.add("/quick", [](const request&) { return text_answer("quick"); });
+  live_server server(routes, 1);
+  http_connection held(server.port());
+  http_connection other(server.port());
+
+  const auto sent = std::chrono::steady_clock::now();
+  held.send(bhttp::verb::get, "/held");
+  for (int i = 0; i < 5; ++i) {
+    other.send(bhttp::verb::get, "/quick");
+    EXPECT_EQ(other.receive().body(), "quick");
+  }
+  EXPECT_FALSE(held.answer_waiting());
+  EXPECT_EQ(held.receive().body(), "held");
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 2s);
+}
+
+TEST(HttpServer, StoppingWritesEveryBufferedAccessLine) {
+  router routes;
+  routes.add("/logged", [](const request&) { return text_answer("ok"); });
+  routes.add(
+      "/pooled", [](const request&) { return text_answer("ok"); }, router::default_body_limit,
+      placement::blocking);
+  core::flush_log();
+  ::testing::internal::CaptureStderr();
+  {
+    live_server server(routes, 2);
+    http_connection a(server.port());
+    http_connection b(server.port());
+    a.send(bhttp::verb::get, "/logged/one?token=secret");
+    a.receive();
+    b.send(bhttp::verb::post, "/pooled", "{}");
+    b.receive();
+    server.stop();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("GET /logged/one 200 2 "), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /pooled 200 2 "), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos) << "query strings stay out of the log";
+}
+
+}  // namespace
+}  // namespace veltrano::http
