@@ -60,7 +60,7 @@ export function BillingTab(props: BillingTabProps) {
     <div className="grid gap-4 lg:grid-cols-3">
       <section
         aria-label="All Invoices"
-        className="space-y-3 rounded-2xl border border-gray-200 bg-white p-4 lg:col-span-2 dark:border-slate-800 dark:bg-slate-900"
+        className="min-w-0 space-y-3 rounded-2xl border border-gray-200 bg-white p-4 lg:col-span-2 dark:border-slate-800 dark:bg-slate-900"
       >
         <div className="flex flex-wrap items-start justify-between gap-2">
           <div>
@@ -83,7 +83,7 @@ export function BillingTab(props: BillingTabProps) {
               placeholder="Search by invoice number..."
               value={choices.search}
               onChange={(event) => onChoicesChange({ ...choices, search: event.target.value })}
-              className={`${INPUT} min-w-0 flex-1`}
+              className={`${INPUT} w-full min-w-0 sm:w-auto sm:flex-1`}
             />
             <select
               aria-label="Invoice status"
@@ -145,7 +145,7 @@ export function BillingTab(props: BillingTabProps) {
                       onClick={() => props.onOpenInvoice(invoice)}
                       className="cursor-pointer text-ink hover:bg-gray-50 dark:text-white dark:hover:bg-slate-800"
                     >
-                      <td className="py-2 pr-3 font-medium">
+                      <td className="whitespace-nowrap py-2 pr-3 font-medium">
                         <button
                           type="button"
                           className="font-medium hover:underline"
@@ -157,7 +157,7 @@ export function BillingTab(props: BillingTabProps) {
                           {invoice.invoice_number}
                         </button>
                       </td>
-                      <td className="py-2 pr-3">
+                      <td className="whitespace-nowrap py-2 pr-3">
                         {invoice.created_at
                           ? new Date(invoice.created_at).toLocaleDateString()
                           : '—'}

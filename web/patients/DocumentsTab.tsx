@@ -72,7 +72,7 @@ export function DocumentsTab(props: DocumentsTabProps) {
 
   return (
     <div className="grid gap-4 lg:grid-cols-3">
-      <div className="space-y-3 lg:col-span-2">
+      <div className="min-w-0 space-y-3 lg:col-span-2">
         <div className="flex flex-wrap items-start justify-between gap-2">
           <FilterChips
             label="Document folders"

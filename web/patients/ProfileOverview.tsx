@@ -150,7 +150,7 @@ export function ProfileOverview(props: ProfileOverviewProps) {
   return (
     <div className="space-y-4">
       <div className="grid gap-4 lg:grid-cols-3">
-        <div className="space-y-4">
+        <div className="min-w-0 space-y-4">
           <Card title="Dental Chart" link={{ label: 'Open chart →', onClick: props.onOpenChart }}>
             {sources.casePapers.length === 0 ? (
               <>
@@ -161,13 +161,15 @@ export function ProfileOverview(props: ProfileOverviewProps) {
               </>
             ) : (
               <>
-                <ToothChart
-                  compact
-                  arch={props.dentition}
-                  onArchChange={props.onDentitionChange}
-                  numbering="fdi"
-                  data={Object.fromEntries(chart) as Record<string, ToothChartEntry>}
-                />
+                <div className="overflow-x-auto">
+                  <ToothChart
+                    compact
+                    arch={props.dentition}
+                    onArchChange={props.onDentitionChange}
+                    numbering="fdi"
+                    data={Object.fromEntries(chart) as Record<string, ToothChartEntry>}
+                  />
+                </div>
                 <p className={`${MUTED} mt-2`}>
                   {chart.size === 0
                     ? 'Nothing marked on this chart yet.'
