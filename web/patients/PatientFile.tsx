@@ -1,13 +1,9 @@
 import { useCallback, useState } from 'react';
 import { InvoiceEditor } from '../billing/InvoiceEditor';
 import { printConsentForm, printInvoice, printPrescription } from '../documents/printDocuments';
-import { consentLinkUrl, newConsentLinkRow } from '../documents/consentLinks';
 import { printHtml } from '../documents/printFrame';
 import { whatsappChatUrl } from '../foundation/layout/links';
-import {
-  notificationWasSent,
-  sendNotification,
-} from '../foundation/notifications/sendNotification';
+import { sendNotification } from '../foundation/notifications/sendNotification';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import type { ClinicSettingsRow } from '../foundation/security/masterPassword';
@@ -27,13 +23,15 @@ import { patientFileHtml } from './patientFile';
 import {
   balanceText,
   billMessage,
-  consentMessage,
+  createAndSendConsentLink,
+  deliverMessage,
   greeting,
   prescriptionMessage,
   reminderMessage,
   reviewFailure,
   reviewMessage,
   type ClinicValues,
+  type Delivery,
   type Message,
 } from './patientMessages';
 import { PrescriptionDialogSlot } from './PrescriptionDialogSlot';
@@ -127,8 +125,8 @@ interface EditorState {
   openPayment: boolean;
 }
 
-function openChat(phone: string | null, text: string) {
-  window.open(whatsappChatUrl(phone ?? '', text), '_blank', 'noopener');
+function openChat(phone: string, text: string) {
+  window.open(whatsappChatUrl(phone, text), '_blank', 'noopener');
 }
 
 /** The accent of the page's own secondary colour, as the style sheet holds it now. */
@@ -326,29 +324,32 @@ export function PatientFile(props: PatientFileProps) {
     return null;
   };
 
-  /** Sends the message, or opens the chat with its text when it cannot be sent. */
-  const sendOrChat = async (message: Message) => {
-    const sent =
-      clinicId !== null &&
-      notificationWasSent(
-        await sendNotification(clinicId, message.eventKey, patient.phone ?? '', message.variables),
-      );
-    if (!sent && message.fallback !== null) openChat(patient.phone, message.fallback);
-    showToast(sent ? message.sentToast : message.fallbackToast);
+  const delivery: Delivery = {
+    clinicId,
+    phone: patient.phone ?? '',
+    send: sendNotification,
+    openChat,
   };
+  const sendOrChat = async (message: Message) => showToast(await deliverMessage(message, delivery));
 
   const sendConsentLink = async (template: ConsentTemplateChoice) => {
     setSendingTemplateId(template.id);
-    const row = newConsentLinkRow(template.id, patient.id, clinicId, new Date());
-    const error = await insertConsentLink(row);
-    if (error) {
-      setSendingTemplateId(null);
-      showToast(`Could not create link: ${error.message}`, 'error');
-      return;
-    }
-    const link = consentLinkUrl(window.location.origin, row.token);
-    await sendOrChat(consentMessage(patient.name, template.name, link, clinicValues));
+    const outcome = await createAndSendConsentLink(
+      {
+        templateId: template.id,
+        templateName: template.name,
+        patientId: patient.id,
+        patientName: patient.name,
+        clinic: clinicValues,
+        origin: window.location.origin,
+        now: new Date(),
+        insert: insertConsentLink,
+      },
+      delivery,
+    );
     setSendingTemplateId(null);
+    showToast(outcome.toast, outcome.type);
+    if (outcome.type === 'error') return;
     setSheet(null);
     reload('consentLinks');
   };
@@ -411,7 +412,7 @@ export function PatientFile(props: PatientFileProps) {
       label: 'Open the chat',
       narrowLabel: 'Open WhatsApp chat',
       line: 'Type something yourself',
-      onChoose: () => openChat(patient.phone, greeting(patient.name)),
+      onChoose: () => openChat(patient.phone ?? '', greeting(patient.name)),
     },
     ...(mayLinkConsent
       ? [
@@ -534,7 +535,9 @@ export function PatientFile(props: PatientFileProps) {
             onOpenInvoice={(invoice) => openInvoice(invoice.id)}
             onRecordPayment={(invoice) => openInvoice(invoice.id, true)}
             onSendReminder={sendPaymentReminder}
-            onSendInvoice={() => openChat(patient.phone, balanceText(patient.name, totals.due))}
+            onSendInvoice={() =>
+              openChat(patient.phone ?? '', balanceText(patient.name, totals.due))
+            }
             onPrintStatement={() => void printPatientFile()}
           />
         )}

@@ -1,4 +1,7 @@
 /** The WhatsApp messages a patient's file sends, and the texts a chat opens with instead. */
+import { consentLinkUrl, newConsentLinkRow } from '../documents/consentLinks';
+import type { BackendResult } from '../foundation/backend/types';
+import { notificationWasSent } from '../foundation/notifications/sendNotification';
 import { amount, numericDate } from './profileFormat';
 import {
   invoiceBalance,
@@ -157,4 +160,64 @@ export function reviewFailure(result: {
     return 'This is turned off in Notifications — enable "Google Review Request" first.';
   }
   return null;
+}
+
+export interface Delivery {
+  clinicId: string | null;
+  /** The patient's phone as stored. */
+  phone: string;
+  send(
+    clinicId: string,
+    eventKey: string,
+    phone: string,
+    variables: Record<string, string>,
+  ): Promise<BackendResult<unknown>>;
+  openChat(phone: string, text: string): void;
+}
+
+/**
+ * Sends the message and answers the toast to show. A message that is not sent (no clinic, a
+ * failed call, an error or a skip in the answer) opens the chat with its text instead.
+ */
+export async function deliverMessage(message: Message, delivery: Delivery): Promise<string> {
+  const sent =
+    delivery.clinicId !== null &&
+    notificationWasSent(
+      await delivery.send(delivery.clinicId, message.eventKey, delivery.phone, message.variables),
+    );
+  if (sent) return message.sentToast;
+  if (message.fallback !== null) delivery.openChat(delivery.phone, message.fallback);
+  return message.fallbackToast;
+}
+
+export interface ConsentSend {
+  templateId: string;
+  templateName: string;
+  patientId: string;
+  patientName: string;
+  clinic: ClinicValues;
+  origin: string;
+  now: Date;
+  insert(row: ReturnType<typeof newConsentLinkRow>): Promise<{ message: string } | null>;
+}
+
+/**
+ * Stores a signing link for the patient at the current clinic and sends it. A link that cannot
+ * be stored is reported and nothing is sent. Answers the toast and its type.
+ */
+export async function createAndSendConsentLink(
+  request: ConsentSend,
+  delivery: Delivery,
+): Promise<{ toast: string; type: 'success' | 'error' }> {
+  const row = newConsentLinkRow(
+    request.templateId,
+    request.patientId,
+    delivery.clinicId,
+    request.now,
+  );
+  const error = await request.insert(row);
+  if (error) return { toast: `Could not create link: ${error.message}`, type: 'error' };
+  const link = consentLinkUrl(request.origin, row.token);
+  const message = consentMessage(request.patientName, request.templateName, link, request.clinic);
+  return { toast: await deliverMessage(message, delivery), type: 'success' };
 }
