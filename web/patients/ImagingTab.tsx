@@ -1,4 +1,4 @@
-import { Trash2, Upload } from 'lucide-react';
+import { FileText, Trash2, Upload } from 'lucide-react';
 import { Spinner } from '../foundation/ui/Spinner';
 import {
   filterImaging,
@@ -26,6 +26,11 @@ export interface ImagingTabProps {
   onUpload: ((file: File) => void) | null;
   /** Null without the right to remove. */
   onRemove: ((row: ImagingRow) => void) | null;
+}
+
+/** A PDF cannot be drawn as a picture: its tile shows a document sign instead. */
+function isPdf(row: ImagingRow): boolean {
+  return /pdf/i.test(row.file_type ?? '') || /\.pdf$/i.test(row.file_url ?? '');
 }
 
 function createdOn(value: string | null | undefined): string {
@@ -116,12 +121,22 @@ export function ImagingTab(props: ImagingTabProps) {
               className="overflow-hidden rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900"
             >
               <a href={row.file_url ?? undefined} target="_blank" rel="noreferrer">
-                <img
-                  src={row.file_url ?? undefined}
-                  alt={row.label || 'Clinical file'}
-                  loading="lazy"
-                  className="aspect-square w-full bg-gray-100 object-cover dark:bg-slate-800"
-                />
+                {isPdf(row) ? (
+                  <span
+                    role="img"
+                    aria-label={row.label || 'Clinical file'}
+                    className="flex aspect-square w-full items-center justify-center bg-gray-100 text-ink-muted dark:bg-slate-800"
+                  >
+                    <FileText aria-hidden="true" className="h-10 w-10" />
+                  </span>
+                ) : (
+                  <img
+                    src={row.file_url ?? undefined}
+                    alt={row.label || 'Clinical file'}
+                    loading="lazy"
+                    className="aspect-square w-full bg-gray-100 object-cover dark:bg-slate-800"
+                  />
+                )}
               </a>
               <div className="flex items-start gap-2 p-2">
                 <div className="min-w-0 flex-1">

@@ -630,11 +630,7 @@ export function PatientFile(props: PatientFileProps) {
           openPayment={editor.openPayment}
           initialPatient={{ id: patient.id, name: patient.name, phone: patient.phone }}
           onClose={() => setEditor(null)}
-          onSaved={(invoiceId) => {
-            // A new draft is reported once stored: keep the editor on it from then on.
-            if (invoiceId) setEditor((current) => current && { ...current, invoiceId });
-            reload('invoices');
-          }}
+          onSaved={() => reload('invoices')}
         />
       )}
       {latest && (
