@@ -124,6 +124,7 @@ try {
   };
 
   const opens = [];
+  const reads = [];
   const tabTimes = Object.fromEntries(TABS.map((tab) => [tab, []]));
   const prints = [];
   for (let round = 0; round < ROUNDS; round += 1) {
@@ -137,6 +138,18 @@ try {
     }, patient.id);
     await drawn(probes.Overview);
     opens.push((await now()) - opened);
+    reads.push(
+      await page.evaluate(
+        ([from, id]) =>
+          Math.max(
+            ...performance
+              .getEntriesByType('resource')
+              .filter((e) => e.startTime >= from && e.name.includes(`patient_id=eq.${id}`))
+              .map((e) => e.responseEnd - from),
+          ),
+        [opened, patient.id],
+      ),
+    );
 
     for (const tab of TABS) {
       const started = await now();
@@ -160,6 +173,7 @@ try {
   const figures = {
     'open profile (median)': ms(median(opens)),
     'open profile (worst)': ms(Math.max(...opens)),
+    'open profile: six reads answered (median)': ms(median(reads)),
   };
   for (const tab of TABS) figures[`tab ${tab} (median)`] = ms(median(tabTimes[tab]));
   figures['printed file built (median)'] = ms(median(prints));
