@@ -1,4 +1,4 @@
-import { ArrowLeft, RotateCw, Save } from 'lucide-react';
+import { ArrowLeft, Pill, RotateCw, Save } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
@@ -15,7 +15,7 @@ import { isEmptyChartEntry } from './toothChanges';
 import { ToothChart } from './ToothChart';
 import type { Dentition, Numbering, ToothChartEntry } from './toothIdentity';
 import { UnsavedChangesDialog } from './UnsavedChangesDialog';
-import { VisitRecordsCard } from './VisitRecordsCard';
+import { VisitRecordsCard, type VisitRecordsHandle } from './VisitRecordsCard';
 import { TREATING_DENTIST, formatVisitInstant, statusLabel } from './visitHeader';
 
 export interface CasePaperPatient {
@@ -99,6 +99,7 @@ export function CasePaperWorkspace({
   const [openSide, setOpenSide] = useState<string | null>(null);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const [pendingAction, setPendingAction] = useState<LeaveAction | null>(null);
+  const visitTools = useRef<VisitRecordsHandle>(null);
 
   const snapshotTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const mounted = useRef(true);
@@ -227,7 +228,9 @@ export function CasePaperWorkspace({
       <header className="sticky top-0 z-10 flex items-center gap-3 border-b border-gray-200 bg-white px-4 py-3 dark:border-slate-800 dark:bg-slate-900">
         <button
           type="button"
-          onClick={() => (changed ? askBeforeLeaving('exit') : onClose(false))}
+          onClick={() =>
+            changed || visitTools.current?.isBusy() ? askBeforeLeaving('exit') : onClose(false)
+          }
           aria-label="Close"
           className="rounded-lg p-1.5 hover:bg-gray-100 dark:hover:bg-slate-800"
         >
@@ -338,7 +341,13 @@ export function CasePaperWorkspace({
         </section>
 
         <div className="grid gap-4 lg:grid-cols-2">
-          <VisitRecordsCard patientId={patient.id} caseId={caseId} />
+          <VisitRecordsCard
+            ref={visitTools}
+            patient={patient}
+            caseId={caseId}
+            record={record}
+            saveCasePaper={saveCasePaper}
+          />
           <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
             <label htmlFor="clinical-notes" className="mb-2 block text-base font-semibold">
               Clinical Notes
@@ -365,6 +374,14 @@ export function CasePaperWorkspace({
           >
             {saving ? <Spinner /> : <Save aria-hidden="true" className="h-4 w-4" />}
             Save
+          </button>
+          <button
+            type="button"
+            onClick={() => void visitTools.current?.openPrescription()}
+            className="inline-flex items-center gap-2 rounded-lg border border-gray-300 px-4 py-2 text-sm font-semibold hover:bg-gray-50 dark:border-slate-700 dark:hover:bg-slate-800"
+          >
+            <Pill aria-hidden="true" className="h-4 w-4" />
+            Prescription
           </button>
         </div>
       </footer>
@@ -393,11 +410,13 @@ export function CasePaperWorkspace({
         onSaveAndExit={async () => {
           const ok = await saveCasePaper();
           setUnsavedOpen(false);
+          if (ok) visitTools.current?.closeDialogs();
           if (ok) runLeaveAction(pendingAction, true);
           setPendingAction(null);
         }}
         onDontSave={() => {
           setUnsavedOpen(false);
+          visitTools.current?.closeDialogs();
           runLeaveAction(pendingAction, true);
           setPendingAction(null);
         }}

@@ -8,16 +8,25 @@ export interface SidePanelProps {
   ariaLabel: string;
   onClose(): void;
   footer?: ReactNode;
+  /** Controls shown in the header before the close button. */
+  headerExtra?: ReactNode;
+  /** A wider sheet, for a paper preview. */
+  wide?: boolean;
+  /** Off for a sheet whose typing a stray tap must not throw away. */
+  closeOnBackdrop?: boolean;
   children: ReactNode;
 }
 
-/** A sheet on the right over a dimmed, blurred backdrop; a tap on the backdrop closes it. */
+/** A sheet on the right over a dimmed, blurred backdrop; a tap on the backdrop closes it unless told not to. */
 export function SidePanel({
   title,
   subtitle,
   ariaLabel,
   onClose,
   footer,
+  headerExtra,
+  wide = false,
+  closeOnBackdrop = true,
   children,
 }: SidePanelProps) {
   return createPortal(
@@ -25,19 +34,20 @@ export function SidePanel({
       <div
         data-testid="panel-backdrop"
         className="absolute inset-0 bg-black/40 backdrop-blur-sm"
-        onClick={onClose}
+        onClick={closeOnBackdrop ? onClose : undefined}
       />
       <aside
         role="dialog"
         aria-modal="true"
         aria-label={ariaLabel}
-        className="relative flex h-full w-full max-w-md flex-col bg-white shadow-2xl dark:bg-slate-900 dark:text-slate-100"
+        className={`relative flex h-full w-full ${wide ? 'max-w-xl' : 'max-w-md'} flex-col bg-white shadow-2xl dark:bg-slate-900 dark:text-slate-100`}
       >
         <header className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4 dark:border-slate-800">
-          <div>
+          <div className="min-w-0 flex-1">
             <h2 className="text-lg font-semibold">{title}</h2>
             {subtitle && <p className="text-sm text-ink-muted dark:text-slate-400">{subtitle}</p>}
           </div>
+          {headerExtra}
           <button
             type="button"
             aria-label="Close"

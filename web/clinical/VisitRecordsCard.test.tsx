@@ -8,6 +8,9 @@ import { VisitRecordsCard } from './VisitRecordsCard';
 vi.mock('../foundation/backend/backendClient', async () => ({
   backendClient: (await import('./fakeTables')).sharedTables.client,
 }));
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
+}));
 
 const prescription = (medications: { medicine: string; dose?: string }[]) => ({
   id: 'rx1',
@@ -29,7 +32,7 @@ function show(rows: unknown[], onWrite: (call: TableCall) => void = () => {}) {
   render(
     <ToastProvider>
       <ConfirmProvider>
-        <VisitRecordsCard patientId="p1" caseId="cp1" />
+        <VisitRecordsCard patient={{ id: 'p1', name: 'Meera Iyer' }} caseId="cp1" />
       </ConfirmProvider>
     </ToastProvider>,
   );
@@ -84,7 +87,7 @@ describe('the visit prescriptions', () => {
     render(
       <ToastProvider>
         <ConfirmProvider>
-          <VisitRecordsCard patientId="p1" caseId="cp1" />
+          <VisitRecordsCard patient={{ id: 'p1', name: 'Meera Iyer' }} caseId="cp1" />
         </ConfirmProvider>
       </ToastProvider>,
     );

@@ -1,9 +1,21 @@
-import { Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useState, type Dispatch, type SetStateAction } from 'react';
+import { Pencil, Trash2 } from 'lucide-react';
+import {
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useState,
+  type Dispatch,
+  type Ref,
+  type SetStateAction,
+} from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { findMissingColumn } from '../foundation/backend/schemaTolerantWrite';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { useToast } from '../foundation/ui/ToastProvider';
+import type { CasePaperRecord } from './casePaperRecord';
+import { PrescriptionDialog } from './PrescriptionDialog';
+import { TabBar } from './TabBar';
+import type { PrescriptionPatient, StoredPrescription } from './prescriptionRows';
 import {
   LAB_ORDER_COLUMNS,
   PRESCRIPTION_COLUMNS,
@@ -18,51 +30,114 @@ import {
 
 type Tab = 'lab' | 'prescriptions';
 
+const CARD_TABS = [
+  ['lab', 'Lab Orders'],
+  ['prescriptions', 'Prescriptions'],
+] as const;
+
+/** What the workspace asks of the card's dialogs. */
+export interface VisitRecordsHandle {
+  /** Stores the case paper and, once stored, opens the visit's newest prescription or a new one. */
+  openPrescription(): Promise<void>;
+  /** True while a dialog of the card is open. */
+  isBusy(): boolean;
+  closeDialogs(): void;
+}
+
 export interface VisitRecordsCardProps {
-  patientId: string;
+  patient: PrescriptionPatient;
   caseId: string | null;
+  /** The visit as edited: its complaints, chart and next visit feed the dialogs. */
+  record?: Pick<CasePaperRecord, 'chiefComplaints' | 'nextVisit'>;
+  saveCasePaper?: () => Promise<boolean>;
+  ref?: Ref<VisitRecordsHandle>;
 }
 
 /** The visit's lab orders and prescriptions; read again whenever the case id changes. */
-export function VisitRecordsCard({ patientId, caseId }: VisitRecordsCardProps) {
+export function VisitRecordsCard({
+  patient,
+  caseId,
+  record,
+  saveCasePaper,
+  ref,
+}: VisitRecordsCardProps) {
   const [tab, setTab] = useState<Tab>('lab');
-  const labOrders = useLabOrders(patientId, caseId);
+  const labOrders = useLabOrders(patient.id, caseId);
   const prescriptions = usePrescriptions(caseId);
+  const [prescriptionOpen, setPrescriptionOpen] = useState(false);
+  const [openedPrescription, setOpenedPrescription] = useState<StoredPrescription | null>(null);
+
+  const openPrescription = useCallback(async () => {
+    if (saveCasePaper && !(await saveCasePaper())) return;
+    setOpenedPrescription(prescriptions.rows[0] ?? null);
+    setPrescriptionOpen(true);
+  }, [saveCasePaper, prescriptions.rows]);
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      openPrescription,
+      isBusy: () => prescriptionOpen,
+      closeDialogs: () => setPrescriptionOpen(false),
+    }),
+    [openPrescription, prescriptionOpen],
+  );
+
+  const prescriptionSaved = (stored: StoredPrescription) => {
+    const [row] = toPrescriptions([{ ...stored }]);
+    prescriptions.setRows((current) =>
+      current.some((entry) => entry.id === row.id)
+        ? current.map((entry) => (entry.id === row.id ? row : entry))
+        : [row, ...current],
+    );
+    setOpenedPrescription(row);
+    prescriptions.reload();
+  };
 
   return (
     <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
-      <div
-        role="tablist"
-        className="mb-3 flex gap-1 border-b border-gray-100 dark:border-slate-800"
-      >
-        {(
-          [
-            ['lab', 'Lab Orders'],
-            ['prescriptions', 'Prescriptions'],
-          ] as const
-        ).map(([key, label]) => (
-          <button
-            key={key}
-            type="button"
-            role="tab"
-            aria-selected={tab === key}
-            onClick={() => setTab(key)}
-            className={`-mb-px border-b-2 px-3 py-2 text-sm font-medium ${
-              tab === key
-                ? 'border-brand-600 text-brand-700 dark:text-brand-300'
-                : 'border-transparent text-ink-muted'
-            }`}
-          >
-            {label}
-          </button>
-        ))}
+      <div className="mb-3 flex flex-wrap items-end justify-between gap-2 border-b border-gray-100 dark:border-slate-800">
+        <TabBar<Tab> tabs={CARD_TABS} value={tab} onChange={setTab} />
+        {tab === 'prescriptions' && (
+          <CardAction label="+ New Prescription" onClick={() => void openPrescription()} />
+        )}
       </div>
       {tab === 'lab' ? (
         <LabOrdersList loading={labOrders.loading} orders={labOrders.rows} />
       ) : (
-        <PrescriptionsList {...prescriptions} />
+        <PrescriptionsList
+          {...prescriptions}
+          onEdit={(row) => {
+            setOpenedPrescription(row);
+            setPrescriptionOpen(true);
+          }}
+        />
+      )}
+      {caseId && (
+        <PrescriptionDialog
+          open={prescriptionOpen}
+          onClose={() => setPrescriptionOpen(false)}
+          onSaved={prescriptionSaved}
+          patient={patient}
+          casePaperId={caseId}
+          defaultChiefComplaint={record?.chiefComplaints.join(', ')}
+          initialRow={openedPrescription}
+          nextVisit={record?.nextVisit}
+        />
       )}
     </section>
+  );
+}
+
+function CardAction({ label, onClick }: { label: string; onClick(): void }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      className="mb-1.5 rounded-lg px-2 py-1 text-sm font-semibold text-brand-700 hover:bg-brand-50 dark:text-brand-300 dark:hover:bg-slate-800"
+    >
+      {label}
+    </button>
   );
 }
 
@@ -103,6 +178,8 @@ function useLabOrders(patientId: string, caseId: string | null) {
 function usePrescriptions(caseId: string | null) {
   const [rows, setRows] = useState<PrescriptionRow[]>([]);
   const [loading, setLoading] = useState(false);
+  const [readCount, setReadCount] = useState(0);
+  const reload = useCallback(() => setReadCount((count) => count + 1), []);
 
   useEffect(() => {
     if (!caseId) {
@@ -129,9 +206,9 @@ function usePrescriptions(caseId: string | null) {
     return () => {
       active = false;
     };
-  }, [caseId]);
+  }, [caseId, readCount]);
 
-  return { rows, setRows, loading };
+  return { rows, setRows, loading, reload };
 }
 
 function LabOrdersList({ loading, orders }: { loading: boolean; orders: LabOrderRow[] }) {
@@ -175,10 +252,12 @@ function PrescriptionsList({
   rows,
   setRows,
   loading,
+  onEdit,
 }: {
   rows: PrescriptionRow[];
   setRows: Dispatch<SetStateAction<PrescriptionRow[]>>;
   loading: boolean;
+  onEdit(row: PrescriptionRow): void;
 }) {
   const { showToast } = useToast();
   const confirm = useConfirm();
@@ -247,6 +326,14 @@ function PrescriptionsList({
             </td>
             <td className="py-2">{medicine.dose || '—'}</td>
             <td className="py-2">
+              <button
+                type="button"
+                aria-label={`Edit ${medicine.medicine || 'medicine'}`}
+                onClick={() => onEdit(prescription)}
+                className="rounded p-1 text-brand-700 hover:bg-brand-50 dark:text-brand-300 dark:hover:bg-slate-800"
+              >
+                <Pencil aria-hidden="true" className="h-4 w-4" />
+              </button>
               <button
                 type="button"
                 aria-label={`Remove ${medicine.medicine || 'medicine'}`}

@@ -11,10 +11,11 @@ export interface TableCall {
 }
 
 export type TableAnswer = { data: unknown; error: { message: string } | null };
+type Answer = (call: TableCall) => TableAnswer | Promise<TableAnswer>;
 
 export function createFakeTables() {
   const calls: TableCall[] = [];
-  let answer: (call: TableCall) => TableAnswer = () => ({ data: [], error: null });
+  let answer: Answer = () => ({ data: [], error: null });
 
   const from = (table: string) => {
     const call: TableCall = { table, action: 'select', values: null, filters: [], limit: null };
@@ -51,8 +52,7 @@ export function createFakeTables() {
         return builder;
       },
       then(resolve: (answer: TableAnswer) => unknown) {
-        return Promise.resolve().then(() => {
-          const result = answer(call);
+        return Promise.resolve(answer(call)).then((result) => {
           if (!one || result.error) return resolve(result);
           const rows = Array.isArray(result.data) ? result.data : [result.data];
           return resolve({ data: rows[0] ?? null, error: null });
@@ -65,7 +65,7 @@ export function createFakeTables() {
   return {
     client: { from },
     calls,
-    answer(next: (call: TableCall) => TableAnswer) {
+    answer(next: Answer) {
       answer = next;
     },
     reset() {

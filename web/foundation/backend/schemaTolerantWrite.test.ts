@@ -70,6 +70,23 @@ describe('schema-tolerant writes', () => {
     ]);
   });
 
+  it('stops with the column named when a required column is missing', async () => {
+    const { client, written } = scriptedClient([
+      missing('column "case_paper_id" of relation "prescriptions" does not exist'),
+    ]);
+    const result = await insertWithSchemaRetry(
+      client,
+      'prescriptions',
+      { case_paper_id: 'cp1', medications: [] },
+      { required: ['case_paper_id'] },
+    );
+    expect(result).toEqual({
+      data: null,
+      error: { message: 'Your "prescriptions" table has no "case_paper_id" column.' },
+    });
+    expect(written).toHaveLength(1);
+  });
+
   it('answers an error that names no column of the row at once', async () => {
     const refusal = { data: null, error: { message: 'permission denied', code: '42501' } };
     const { client, written } = scriptedClient([refusal]);

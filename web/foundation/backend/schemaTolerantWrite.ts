@@ -26,10 +26,20 @@ export function findMissingColumn(error: BackendError | null, row: Row): string 
 
 type Attempt<T> = (row: Row) => PromiseLike<BackendResult<T>>;
 
+export interface SchemaRetryOptions {
+  /**
+   * Columns the write must not go without: when the backend reports one of them missing,
+   * the write stops with an error naming it instead of storing the row without it.
+   */
+  required?: readonly string[];
+}
+
 async function writeDroppingMissing<T>(
+  table: string,
   row: Row,
   attempt: Attempt<T>,
   failure: string,
+  required: readonly string[] = [],
 ): Promise<BackendResult<T>> {
   let current: Row = { ...row };
   const attempts = Object.keys(row).length + 1;
@@ -38,6 +48,12 @@ async function writeDroppingMissing<T>(
     if (!result.error) return result;
     const missing = findMissingColumn(result.error, current);
     if (!missing) return result;
+    if (required.includes(missing)) {
+      return {
+        data: null,
+        error: { message: `Your "${table}" table has no "${missing}" column.` },
+      };
+    }
     const { [missing]: _dropped, ...rest } = current;
     current = rest;
   }
@@ -52,14 +68,17 @@ export function insertWithSchemaRetry<T = Row>(
   client: Pick<BackendClient, 'from'>,
   table: string,
   row: Row,
+  options: SchemaRetryOptions = {},
 ): Promise<BackendResult<T>> {
   return writeDroppingMissing<T>(
+    table,
     row,
     (current) =>
       client.from(table).insert(current).select('*').single() as unknown as PromiseLike<
         BackendResult<T>
       >,
     `Could not insert into ${table}`,
+    options.required,
   );
 }
 
@@ -72,13 +91,16 @@ export function updateWithSchemaRetry<T = Row>(
   table: string,
   id: string,
   changes: Row,
+  options: SchemaRetryOptions = {},
 ): Promise<BackendResult<T[]>> {
   return writeDroppingMissing<T[]>(
+    table,
     changes,
     (current) =>
       client.from(table).update(current).eq('id', id).select('*') as unknown as PromiseLike<
         BackendResult<T[]>
       >,
     `Could not update ${table}`,
+    options.required,
   );
 }

@@ -10,6 +10,8 @@ export interface FieldDescriptor {
   options?: { value: string; label: string }[];
   voice?: boolean;
   type?: string;
+  /** The step of a number field. */
+  step?: string;
   placeholder?: string;
   required?: boolean;
   /** Honoured by selections only. */
@@ -57,6 +59,7 @@ export function FormField({ field, children }: { field: FieldDescriptor; childre
           <input
             id={id}
             type={field.type ?? 'text'}
+            step={field.step}
             value={field.value}
             placeholder={field.placeholder}
             required={field.required}
