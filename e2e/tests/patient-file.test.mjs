@@ -121,6 +121,18 @@ test('walks the six tabs of the file', async () => {
   await page.getByRole('button', { name: 'All Documents (3)' }).waitFor();
 });
 
+test('a written prescription opens in the prescription dialog', async () => {
+  await tab('Overview').click();
+  await page
+    .getByRole('region', { name: 'Prescriptions' })
+    .getByRole('button', { name: /Amoxicillin 500/ })
+    .click();
+  const dialog = page.getByRole('dialog', { name: 'Prescription' });
+  await dialog.getByText('Amoxicillin 500').first().waitFor();
+  await dialog.getByRole('button', { name: 'Close' }).first().click();
+  await dialog.waitFor({ state: 'detached' });
+});
+
 test('"Record payment" opens the editor on the oldest bill with a balance', async () => {
   await tab('Billing').click();
   await page

@@ -1,5 +1,7 @@
 import { useCallback, useState } from 'react';
 import { InvoiceEditor } from '../billing/InvoiceEditor';
+import { PrescriptionDialog } from '../clinical/PrescriptionDialog';
+import type { StoredPrescription } from '../clinical/prescriptionRows';
 import { printConsentForm, printInvoice, printPrescription } from '../documents/printDocuments';
 import { printHtml } from '../documents/printFrame';
 import { whatsappChatUrl } from '../foundation/layout/links';
@@ -34,7 +36,6 @@ import {
   type Delivery,
   type Message,
 } from './patientMessages';
-import { PrescriptionDialogSlot } from './PrescriptionDialogSlot';
 import { deleteCasePaperRow } from './profileData';
 import {
   consentDoc,
@@ -634,12 +635,12 @@ export function PatientFile(props: PatientFileProps) {
         />
       )}
       {latest && (
-        <PrescriptionDialogSlot
+        <PrescriptionDialog
           open={prescription !== null}
           patient={patient}
           casePaperId={latest.id}
-          initialRow={prescription?.row ?? null}
-          nextVisit={latest.next_visit ?? undefined}
+          initialRow={(prescription?.row as StoredPrescription | null | undefined) ?? null}
+          nextVisit={latest.next_visit ?? null}
           onClose={() => setPrescription(null)}
           onSaved={() => {
             setPrescription(null);
