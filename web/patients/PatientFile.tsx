@@ -2,7 +2,6 @@ import { useCallback, useState } from 'react';
 import { InvoiceEditor } from '../billing/InvoiceEditor';
 import { PrescriptionDialog } from '../clinical/PrescriptionDialog';
 import type { StoredPrescription } from '../clinical/prescriptionRows';
-import { printConsentForm, printInvoice, printPrescription } from '../documents/printDocuments';
 import { printHtml } from '../documents/printFrame';
 import { whatsappChatUrl } from '../foundation/layout/links';
 import { sendNotification } from '../foundation/notifications/sendNotification';
@@ -37,22 +36,19 @@ import {
   type Message,
 } from './patientMessages';
 import { deleteCasePaperRow } from './profileData';
+import { downloadConsentForm, downloadInvoice, downloadPrescription } from './profileDownloads';
 import {
-  consentDoc,
   documentEntries,
-  prescriptionDoc,
   type DocumentEntry,
   type DocumentsFilter,
   type ImagingCategory,
   type ImagingFilter,
   type ImagingRow,
-  type PatientConsentLink,
 } from './profileFiles';
 import {
   deleteInvoiceRow,
   insertConsentLink,
   loadConsentTemplates,
-  readInvoiceForPrint,
   readPatientFileSources,
   removeFileRow,
   uploadPatientFile,
@@ -279,41 +275,16 @@ export function PatientFile(props: PatientFileProps) {
     showToast('Document removed.');
   };
 
-  const downloadPrescription = async (row: ProfilePrescription) => {
-    if (!(await printPrescription(prescriptionDoc(patient, row)))) {
-      showToast('Could not open the prescription for download.', 'error');
-    }
-  };
-
-  const downloadInvoice = async (invoiceId: string) => {
-    const found = await readInvoiceForPrint(invoiceId);
-    if (!found) {
-      showToast('Could not load this invoice.', 'error');
-      return;
-    }
-    const printed = await printInvoice(
-      found.invoice as Parameters<typeof printInvoice>[0],
-      patient,
-      found.doctor,
-      found.appointment,
-      found.items,
-    );
-    if (!printed) showToast('Could not open the invoice for download.', 'error');
-  };
-
-  const downloadConsentForm = async (link: PatientConsentLink) => {
-    const doc = consentDoc(patient, link);
-    if (!doc) return;
-    if (!(await printConsentForm(doc))) {
-      showToast('Could not open the consent form for download.', 'error');
-    }
-  };
-
-  const download = (entry: DocumentEntry) => {
+  const download = async (entry: DocumentEntry) => {
     const what = entry.download;
-    if (what?.kind === 'prescription') void downloadPrescription(what.prescription);
-    if (what?.kind === 'invoice') void downloadInvoice(what.invoiceId);
-    if (what?.kind === 'consent') void downloadConsentForm(what.link);
+    if (!what) return;
+    const failure =
+      what.kind === 'prescription'
+        ? await downloadPrescription(patient, what.prescription)
+        : what.kind === 'invoice'
+          ? await downloadInvoice(patient, what.invoiceId)
+          : await downloadConsentForm(patient, what.link);
+    if (failure) showToast(failure, 'error');
   };
 
   const deleteOf = (entry: DocumentEntry) => {
@@ -575,7 +546,7 @@ export function PatientFile(props: PatientFileProps) {
             pickerRequested={pickerRequested}
             onPickerOpened={onPickerOpened}
             onOpenInvoice={(invoiceId) => openInvoice(invoiceId)}
-            onDownload={download}
+            onDownload={(entry) => void download(entry)}
             deleteOf={deleteOf}
             onPaperwork={() => props.onNavigate('paperwork')}
             onNewPrescription={openNewPrescription}
