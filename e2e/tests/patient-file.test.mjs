@@ -188,14 +188,19 @@ test('a case paper and an invoice go only with the master password', async () =>
   );
 });
 
-test('"New Case Paper" opens the next visit number', async () => {
+test('"New Case Paper" opens the next visit number and its save reads the list again', async () => {
   await tab('Case Papers').click();
   await page.getByText('Toothache').first().waitFor();
   await page.getByRole('button', { name: 'New Case Paper' }).click();
   const workspace = await workspaceOf(page);
   assert.match(await workspace.getAttribute('aria-label'), /^Visit #2/);
-  await page.goto(`${server.url}/patients/${patientId}`);
-  await page.getByRole('heading', { name: NAME }).waitFor();
+  await workspace.getByRole('textbox', { name: 'Clinical Notes' }).fill('Recall in six months');
+  await workspace.getByRole('button', { name: 'Save', exact: true }).click();
+  await page.getByText('Clinical records saved successfully!').first().waitFor();
+  await workspace.getByRole('button', { name: 'Close' }).click();
+  await workspace.waitFor({ state: 'detached' });
+  // Back on the profile, the list was read again and holds the saved visit.
+  await page.getByRole('listitem').filter({ hasText: 'Visit #2' }).waitFor();
 });
 
 test('an X-ray uploads to a tile; a refused file shows the message and writes no row', async () => {

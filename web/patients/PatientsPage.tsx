@@ -281,9 +281,10 @@ export function PatientsPage({
         casePaperId={openCasePaper.id}
         visitNumber={openCasePaper.visitNumber}
         onNavigate={workspaceNavigate(onNavigate)}
-        onClose={(saved) => {
+        onClose={() => {
           setOpenCasePaper(null);
-          if (saved) void profileLists.reload(profile.patient.id, 'casePapers');
+          // Read on every close: the workspace's Close after an explicit save reports none.
+          void profileLists.reload(profile.patient.id, 'casePapers');
         }}
       />
     );
