@@ -127,7 +127,9 @@ function Tile({ label, value }: { label: string; value: string }) {
   return (
     <div className="rounded-2xl border border-gray-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
       <p className="text-xs text-ink-muted">{label}</p>
-      <p className="mt-1 truncate font-semibold text-ink dark:text-white">{value}</p>
+      <p className="mt-1 break-words text-sm font-semibold text-ink sm:text-base dark:text-white">
+        {value}
+      </p>
     </div>
   );
 }
