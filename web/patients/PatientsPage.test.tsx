@@ -218,4 +218,25 @@ describe('PatientsPage', () => {
     expect(await screen.findByText('No invoices yet')).toBeInTheDocument();
     expect(screen.queryByText(/denied/)).toBeNull();
   });
+
+  it('changes tab from the send sheet without reading the lists again; a tab change reads them all', async () => {
+    for (const read of Object.values(profile)) read.mockClear();
+    renderPage({ urlPatientId: 'p1' });
+    await screen.findByRole('heading', { name: 'Asha Rao' });
+    expect(profile.loadPatientInvoices).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole('button', { name: 'WhatsApp' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /Send a bill/ }));
+    const sheet = screen.getByRole('dialog', { name: 'Send a bill' });
+    expect(within(sheet).getByText('No invoices yet')).toBeInTheDocument();
+    fireEvent.click(within(sheet).getByRole('button', { name: 'Create an invoice' }));
+    expect(screen.queryByRole('dialog', { name: 'Send a bill' })).toBeNull();
+    expect(screen.getByRole('tab', { name: 'Billing' })).toHaveAttribute('aria-selected', 'true');
+    expect(profile.loadPatientInvoices).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(screen.getByRole('tab', { name: 'Imaging' }));
+    await screen.findByText('No imaging yet');
+    for (const [name, read] of Object.entries(profile)) {
+      if (name.startsWith('load')) expect(read).toHaveBeenCalledTimes(2);
+    }
+  });
 });
