@@ -62,6 +62,9 @@ export function useProfileLists() {
   const reads = useRef(0);
 
   const reload = useCallback(async (patientId: string, only?: ListKey) => {
+    // One list read again after a write (an upload, a delete) belongs to the patient it was
+    // made for; once another patient is shown it is not read at all.
+    if (only && shown.current !== patientId) return;
     if (shown.current !== patientId) setLists(EMPTY);
     shown.current = patientId;
     const keys = only ? [only] : (Object.keys(READS) as ListKey[]);
