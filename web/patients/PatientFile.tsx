@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { InvoiceEditor } from '../billing/InvoiceEditor';
 import { PrescriptionDialog } from '../clinical/PrescriptionDialog';
 import type { StoredPrescription } from '../clinical/prescriptionRows';
@@ -165,6 +165,12 @@ export function PatientFile(props: PatientFileProps) {
   if (feedback.openCount !== props.openCount) {
     setFeedback({ openCount: props.openCount, note: '', imagingError: null, documentsError: null });
   }
+  const currentOpen = useRef(props.openCount);
+  useEffect(() => {
+    currentOpen.current = props.openCount;
+  }, [props.openCount]);
+  /** Keeps an upload's outcome only while the profile it started on is still open. */
+  const sameOpening = (opened: number) => currentOpen.current === opened;
 
   const mayStartCase = can('patients', 'write');
   const mayRemoveFiles = can('patients', 'delete');
@@ -223,6 +229,7 @@ export function PatientFile(props: PatientFileProps) {
 
   const uploadImaging = async (file: File) => {
     const note = feedback.note.trim();
+    const opened = props.openCount;
     setImagingUploads((count) => count + 1);
     setFeedback((current) => ({ ...current, imagingError: null }));
     const failure = await uploadPatientFile('imaging', file, {
@@ -232,21 +239,22 @@ export function PatientFile(props: PatientFileProps) {
     });
     setImagingUploads((count) => count - 1);
     if (failure) {
-      setFeedback((current) => ({ ...current, imagingError: failure }));
+      if (sameOpening(opened)) setFeedback((current) => ({ ...current, imagingError: failure }));
       return;
     }
-    setFeedback((current) => ({ ...current, note: '' }));
+    if (sameOpening(opened)) setFeedback((current) => ({ ...current, note: '' }));
     reload('imaging');
     showToast('File uploaded successfully!');
   };
 
   const uploadPatientDocument = async (file: File) => {
+    const opened = props.openCount;
     setDocumentUploads((count) => count + 1);
     setFeedback((current) => ({ ...current, documentsError: null }));
     const failure = await uploadPatientFile('documents', file, { patient_id: patient.id });
     setDocumentUploads((count) => count - 1);
     if (failure) {
-      setFeedback((current) => ({ ...current, documentsError: failure }));
+      if (sameOpening(opened)) setFeedback((current) => ({ ...current, documentsError: failure }));
       return;
     }
     reload('documents');
