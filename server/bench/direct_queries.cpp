@@ -1,6 +1,7 @@
 // Runs the reads the REST engine compiles for a few queries straight on SQLite, in-process
-// (scope, compile, run, JSON answer), so the server's HTTP throughput can be compared with the bare query cost.
-// usage: veltrano-bench-direct DB USER_ID SECONDS THREADS TABLE QUERY [TABLE QUERY]...
+// (scope, compile, run, JSON answer), so the server's HTTP throughput can be compared with the bare
+// query cost. usage: veltrano-bench-direct DB USER_ID SECONDS THREADS TABLE QUERY [TABLE QUERY]...
+// (VELTRANO_BENCH_PLAIN=1: without the substring index and per-read embed lookups)
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,8 @@ using namespace veltrano;
 
 int main(int argc, char** argv) {
   if (argc < 7 || (argc - 5) % 2 != 0) {
-    std::fprintf(stderr, "usage: %s DB USER_ID SECONDS THREADS TABLE QUERY [TABLE QUERY]...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DB USER_ID SECONDS THREADS TABLE QUERY [TABLE QUERY]...\n",
+                 argv[0]);
     return 2;
   }
   const std::string user_id = argv[2];
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
   auto schema = (*db)->read([](store::connection& c) { return catalog::catalog::load(c); });
   if (!schema) return std::fprintf(stderr, "catalog: %s\n", schema.err().message.c_str()), 1;
   auth::claims who{user_id, "", 0};
+  // VELTRANO_BENCH_PLAIN: every read as one plain statement (no substring index, embeds per row).
+  const rest::read_paths paths =
+      std::getenv("VELTRANO_BENCH_PLAIN") ? rest::read_paths{false, false} : rest::read_paths{};
 
   for (int i = 5; i + 1 < argc; i += 2) {
     const std::string table = argv[i], query = argv[i + 1];
@@ -67,7 +72,7 @@ int main(int argc, char** argv) {
           auto r = (*db)->read([&](store::connection& c) -> core::result<rest::read_answer> {
             auto s = rules::resolve_scope(c, *schema, who);
             if (!s) return s.err();
-            return rest::run_read(c, *checked, *s, true, false);
+            return rest::run_read(c, *checked, *s, true, false, paths);
           });
           if (!r) {
             failed = true;
@@ -78,8 +83,10 @@ int main(int argc, char** argv) {
       });
     }
     for (auto& th : pool) th.join();
-    if (failed) return std::fprintf(stderr, "query failed: %s %s\n", table.c_str(), query.c_str()), 1;
-    std::printf("direct %-14s %10.0f queries/s  (%d threads)\n", table.c_str(), done / seconds, threads);
+    if (failed)
+      return std::fprintf(stderr, "query failed: %s %s\n", table.c_str(), query.c_str()), 1;
+    std::printf("direct %-14s %10.0f queries/s  (%d threads)\n", table.c_str(), done / seconds,
+                threads);
   }
   return 0;
 }

@@ -1,44 +1,91 @@
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
-import { attendanceDayKey } from '../foundation/attendance/attendanceDay';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { FinancePageProps } from '../foundation/shell/pageProps';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
-import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
-import { dayCollection, ledgerTotals } from './financeFigures';
-import { formatRupees } from './formatRupees';
+import { AddExpenseDialog } from './AddExpenseDialog';
+import { AllPaymentsTab } from './AllPaymentsTab';
+import type { InvoiceRow, LedgerEntryRow, PettyCashEntryRow, VendorRow } from './billingRecords';
+import { CollectionsTab } from './CollectionsTab';
+import { CompactInvoiceList } from './CompactInvoiceList';
+import { DrillDownPanel } from './DrillDownPanel';
+import { localToday, type FinancePeriod } from './financeDates';
+import type { DrillDownKind } from './financeDrillDown';
+import {
+  FinanceExportDialog,
+  type CollectionsExport,
+  type LedgerExport,
+} from './FinanceExportDialog';
+import {
+  exportRows,
+  invoiceFigures,
+  ledgerTotals,
+  loweredTexts,
+  searchRows,
+} from './financeFigures';
 import { InvoiceEditor } from './InvoiceEditor';
-import { readAmount, sumMoney, toAmount } from './money';
-import { financeStatusLabel } from './statusLabels';
+import { invoiceQuickSendUrl } from './invoiceQuickSend';
+import { downloadLedgerCsv } from './ledgerCsv';
+import { LedgerTab } from './LedgerTab';
 
-type Tab = 'today' | 'payments' | 'ledger';
+type Tab = 'today' | 'payments' | 'ledger' | 'petty' | 'vendors';
 const TABS: { key: Tab; label: string }[] = [
   { key: 'today', label: "Today's Collection" },
   { key: 'payments', label: 'All payments' },
   { key: 'ledger', label: 'Ledger' },
+  { key: 'petty', label: 'Petty cash' },
+  { key: 'vendors', label: 'Vendors' },
 ];
 
-const contains = (value: string | null | undefined, search: string) =>
-  (value ?? '').toLowerCase().includes(search.toLowerCase());
+interface Lists {
+  invoices: InvoiceRow[];
+  ledger: LedgerEntryRow[];
+  drawer: PettyCashEntryRow[];
+  vendors: VendorRow[];
+}
 
-/** The clinic's money screen: the day's collection, every invoice and the cash book. */
+const EMPTY: Lists = { invoices: [], ledger: [], drawer: [], vendors: [] };
+
+const WIDE = '(min-width: 768px)';
+const subscribeWide = (change: () => void) => {
+  const query = window.matchMedia?.(WIDE);
+  query?.addEventListener('change', change);
+  return () => query?.removeEventListener('change', change);
+};
+const isWide = () => window.matchMedia?.(WIDE).matches ?? true;
+
+/** The clinic's money screen: collections, invoices, the cash book, the drawer and suppliers. */
 export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: FinancePageProps) {
-  const { clinicId } = useCurrentClinic();
+  const { clinicId, rootClinicId } = useCurrentClinic();
+  const { can } = usePermissions();
   const { showToast } = useToast();
   const confirm = useConfirm();
+  const wide = useSyncExternalStore(subscribeWide, isWide, () => true);
   const [tab, setTab] = useState<Tab>('today');
   const [search, setSearch] = useState('');
-  const [day, setDay] = useState(() => attendanceDayKey());
-  const [invoices, setInvoices] = useState<InvoiceRow[]>([]);
-  const [ledger, setLedger] = useState<LedgerEntryRow[]>([]);
+  const [day, setDay] = useState(() => localToday());
+  const [lists, setLists] = useState<Lists>(EMPTY);
   const [loading, setLoading] = useState(true);
+  const [refreshing, setRefreshing] = useState(false);
   const [editor, setEditor] = useState<{ invoiceId: string | null } | null>(null);
+  const [exportMode, setExportMode] = useState<'collections' | 'ledger' | null>(null);
+  const [expenseOpen, setExpenseOpen] = useState(false);
+  const [drillDown, setDrillDown] = useState<{
+    kind: DrillDownKind;
+    period: FinancePeriod;
+  } | null>(null);
 
+  // The newest reload wins: an older one answering late must not put back stale lists.
+  const reloadTurn = useRef(0);
+  const drawerClinic = rootClinicId ?? clinicId;
   const reload = useCallback(async () => {
-    if (!clinicId) return;
-    const [i, l] = await Promise.all([
+    if (!clinicId || !drawerClinic) return;
+    const turn = ++reloadTurn.current;
+    setRefreshing(true);
+    const [invoices, ledger, drawer, vendors] = await Promise.all([
       backendClient
         .from<InvoiceRow>('invoices')
         .select('*, patients(name, phone)')
@@ -47,11 +94,26 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
         .from<LedgerEntryRow>('ledger_entries')
         .select('*')
         .order('created_at', { ascending: false }),
+      backendClient
+        .from<PettyCashEntryRow>('petty_cash_entries')
+        .select('*')
+        .eq('clinic_id', drawerClinic)
+        .order('created_at', { ascending: true }),
+      backendClient
+        .from<VendorRow>('vendors')
+        .select('*')
+        .order('created_at', { ascending: false }),
     ]);
-    setInvoices(i.data ?? []);
-    setLedger(l.data ?? []);
+    if (turn !== reloadTurn.current) return;
+    setLists({
+      invoices: invoices.data ?? [],
+      ledger: ledger.data ?? [],
+      drawer: drawer.data ?? [],
+      vendors: vendors.data ?? [],
+    });
     setLoading(false);
-  }, [clinicId]);
+    setRefreshing(false);
+  }, [clinicId, drawerClinic]);
 
   useEffect(() => {
     void reload();
@@ -60,256 +122,250 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   useEffect(() => {
     if (!openNewInvoiceOnMount) return;
     setEditor({ invoiceId: null });
-    onOpenedNewInvoice?.();
+    onOpenedNewInvoice();
   }, [openNewInvoiceOnMount, onOpenedNewInvoice]);
 
-  const collection = dayCollection(ledger, day);
-  const totals = ledgerTotals(ledger);
-  const shownInvoices = invoices.filter(
-    (row) => contains(row.patients?.name, search) || contains(row.invoice_number, search),
+  const invoiceTexts = useMemo(
+    () => loweredTexts(lists.invoices, (row) => [row.patients?.name, row.invoice_number]),
+    [lists.invoices],
   );
-  const shownLedger = ledger.filter((row) => contains(row.entity_name, search));
-  const shownCollection = collection.rows.filter((row) => contains(row.entity_name, search));
+  const ledgerTexts = useMemo(
+    () => loweredTexts(lists.ledger, (row) => [row.entity_name]),
+    [lists.ledger],
+  );
+  const figures = useMemo(() => invoiceFigures(lists.invoices), [lists.invoices]);
+  const totals = useMemo(() => ledgerTotals(lists.ledger), [lists.ledger]);
+  const shownInvoices = useMemo(
+    () => searchRows(lists.invoices, invoiceTexts, search),
+    [lists.invoices, invoiceTexts, search],
+  );
+  const shownLedger = useMemo(
+    () => searchRows(lists.ledger, ledgerTexts, search),
+    [lists.ledger, ledgerTexts, search],
+  );
 
-  const deleteEntry = async (id: string) => {
-    if (!(await confirm('Are you sure you want to delete this ledger entry?'))) return;
-    const { error } = await backendClient.from('ledger_entries').delete().eq('id', id);
-    if (error) {
-      showToast(`Could not delete entry: ${error.message}`, 'error');
-      return;
-    }
-    showToast('Entry deleted successfully.', 'success');
-    await reload();
+  const openInvoice = useCallback((id: string) => setEditor({ invoiceId: id }), []);
+  const newInvoice = useCallback(() => setEditor({ invoiceId: null }), []);
+  const openDrillDown = useCallback(
+    (kind: DrillDownKind) => setDrillDown({ kind, period: 'all' }),
+    [],
+  );
+
+  const quickSend = useCallback(
+    (invoice: InvoiceRow) => {
+      const url = invoiceQuickSendUrl(invoice);
+      if (!url) {
+        showToast('No phone number on file for this patient.', 'error');
+        return;
+      }
+      window.open(url, '_blank');
+    },
+    [showToast],
+  );
+
+  const deleteEntry = useCallback(
+    async (id: string) => {
+      if (!(await confirm('Are you sure you want to delete this ledger entry?'))) return;
+      const { error } = await backendClient.from('ledger_entries').delete().eq('id', id);
+      if (error) {
+        showToast(`Could not delete entry: ${error.message}`, 'error');
+        return;
+      }
+      showToast('Entry deleted successfully.', 'success');
+      await reload();
+    },
+    [confirm, reload, showToast],
+  );
+
+  const exportCollections = ({ from, to, format }: CollectionsExport) => {
+    const rows = exportRows(lists.ledger, from, to, 'in');
+    if (format === 'csv') downloadLedgerCsv(rows, `collections_${from}.csv`);
+    // Printed once the dialog has closed, so the sheet shows the page and not the dialog.
+    else window.setTimeout(() => window.print(), 0);
+    showToast('Export ready — check your downloads.', 'success');
   };
 
-  const card = (title: string, value: string) => (
-    <div className="rounded-xl border border-slate-200 p-4 dark:border-slate-700">
-      <div className="text-xs text-slate-500">{title}</div>
-      <div className="text-xl font-semibold">{value}</div>
-    </div>
+  const exportLedger = ({ from, to, show }: LedgerExport) => {
+    downloadLedgerCsv(exportRows(lists.ledger, from, to, show), `ledger_${from}_to_${to}.csv`);
+    showToast('Export ready — check your downloads.', 'success');
+  };
+
+  const canCreate = can('finance', 'write');
+  const searchProps = { search, onSearchChange: setSearch };
+  const reloadPage = () => void reload();
+
+  const drillDownData = useMemo(
+    () => ({ invoices: lists.invoices, ledger: lists.ledger, drawer: lists.drawer }),
+    [lists],
   );
-  const tabButton = 'rounded-lg px-3 py-2 text-sm font-medium';
-  const input =
-    'rounded-lg border border-slate-300 bg-white px-3 py-2 text-sm dark:border-slate-600 dark:bg-slate-800';
 
   return (
-    <div className="space-y-4 p-4 text-slate-900 dark:text-slate-100">
-      <PageHeader
-        title="Finance"
-        subtitle="Collections, invoices and the clinic ledger"
-        onRefresh={() => void reload()}
-      />
-      <div className="flex flex-wrap items-center gap-2">
-        {TABS.map(({ key, label }) => (
-          <button
-            key={key}
-            className={`${tabButton} ${tab === key ? 'bg-violet-600 text-white' : 'border border-slate-300 dark:border-slate-600'}`}
-            onClick={() => setTab(key)}
-          >
-            {label}
-          </button>
-        ))}
-      </div>
-      <div className="flex flex-wrap gap-2">
-        <input
-          className={input}
-          placeholder="Search transactions..."
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-        />
-        {tab === 'today' && (
-          <input
-            className={input}
-            type="date"
-            aria-label="Day"
-            value={day}
-            onChange={(e) => setDay(e.target.value)}
+    <div className="flex flex-col gap-4 p-4 md:p-6">
+      {wide ? (
+        <>
+          <PageHeader
+            title="Finance"
+            subtitle="Collections, invoices and the clinic ledger"
+            onRefresh={reloadPage}
+            refreshing={refreshing}
           />
-        )}
-        <button
-          className={`${tabButton} bg-violet-600 text-white`}
-          onClick={() => setEditor({ invoiceId: null })}
-        >
-          Add Transaction
-        </button>
-      </div>
-      {tab === 'today' && (
-        <>
-          <div className="grid gap-3 sm:grid-cols-3">
-            {card('Cash Collection', formatRupees(collection.cash))}
-            {card('Online Collection', formatRupees(collection.online))}
-            {card('Total Collected', formatRupees(collection.total))}
+          <div
+            role="tablist"
+            aria-label="Finance"
+            className="flex flex-wrap gap-1 border-b border-gray-200"
+          >
+            {TABS.map(({ key, label }) => (
+              <button
+                key={key}
+                type="button"
+                role="tab"
+                aria-selected={tab === key}
+                onClick={() => setTab(key)}
+                className={`-mb-px border-b-2 px-3 py-2 text-sm font-medium ${
+                  tab === key
+                    ? 'border-brand-600 text-brand-700 dark:border-brand-300'
+                    : 'border-transparent text-gray-500 hover:text-gray-800'
+                }`}
+              >
+                {label}
+              </button>
+            ))}
           </div>
-          {loading ? (
-            <p>Loading...</p>
-          ) : shownCollection.length === 0 ? (
-            <div>
-              <p className="font-medium">No payments collected today</p>
-              <p className="text-sm text-slate-500">
-                Payments you record today, including part payments, show up here.
-              </p>
-            </div>
-          ) : (
-            <Table
-              head={['Entity', 'Description', 'Method', 'Amount']}
-              rows={shownCollection.map((row) => ({
-                key: row.id,
-                onClick: row.invoice_id
-                  ? () => setEditor({ invoiceId: row.invoice_id! })
-                  : undefined,
-                cells: [
-                  row.entity_name,
-                  row.description,
-                  row.payment_method,
-                  <span className="text-emerald-600">{formatRupees(row.amount)}</span>,
-                ],
-              }))}
+          {tab === 'today' && (
+            <CollectionsTab
+              ledger={lists.ledger}
+              loading={loading}
+              day={day}
+              onDayChange={setDay}
+              {...searchProps}
+              canCreate={canCreate}
+              onExport={() => setExportMode('collections')}
+              onNewInvoice={newInvoice}
+              onOpenInvoice={openInvoice}
+            />
+          )}
+          {tab === 'payments' && (
+            <AllPaymentsTab
+              invoices={shownInvoices}
+              figures={figures}
+              loading={loading}
+              {...searchProps}
+              canCreate={canCreate}
+              onExport={() => setExportMode('collections')}
+              onNewInvoice={newInvoice}
+              onOpenInvoice={openInvoice}
+              onQuickSend={quickSend}
+              onDrillDown={openDrillDown}
+            />
+          )}
+          {tab === 'ledger' && (
+            <LedgerTab
+              rows={shownLedger}
+              totals={totals}
+              loading={loading}
+              {...searchProps}
+              canCreate={canCreate}
+              canDelete={can('finance', 'delete')}
+              onExport={() => setExportMode('ledger')}
+              onAddExpense={() => setExpenseOpen(true)}
+              onOpenInvoice={openInvoice}
+              onDelete={(id) => void deleteEntry(id)}
+              onDrillDown={openDrillDown}
+            />
+          )}
+          {tab === 'petty' && (
+            <PendingTab
+              name="Petty cash"
+              clinicId={clinicId ?? ''}
+              rootClinicId={rootClinicId ?? ''}
+              entries={lists.drawer}
+              loading={loading}
+              {...searchProps}
+              onChanged={reloadPage}
+              onDrillDown={openDrillDown}
+            />
+          )}
+          {tab === 'vendors' && (
+            <PendingTab
+              name="Vendors"
+              clinicId={clinicId ?? ''}
+              rootClinicId={rootClinicId ?? ''}
+              vendors={lists.vendors}
+              loading={loading}
+              {...searchProps}
+              onChanged={reloadPage}
             />
           )}
         </>
+      ) : (
+        <CompactInvoiceList
+          invoices={shownInvoices}
+          figures={figures}
+          loading={loading}
+          {...searchProps}
+          canCreate={canCreate}
+          onNewInvoice={newInvoice}
+          onOpenInvoice={openInvoice}
+        />
       )}
-      {tab === 'payments' && (
-        <>
-          <div className="grid gap-3 sm:grid-cols-4">
-            {card(
-              'Collected',
-              formatRupees(toAmount(sumMoney(invoices.map((row) => row.paid_amount)))),
-            )}
-            {card(
-              'Outstanding',
-              formatRupees(
-                toAmount(
-                  sumMoney(invoices.map((row) => row.total_amount)).minus(
-                    sumMoney(invoices.map((row) => row.paid_amount)),
-                  ),
-                ),
-              ),
-            )}
-            {card('Total Invoices', String(invoices.length))}
-            {card('Paid Invoices', String(invoices.filter((row) => row.status === 'paid').length))}
-          </div>
-          {loading ? (
-            <p>Loading...</p>
-          ) : shownInvoices.length === 0 ? (
-            <p>No invoices found.</p>
-          ) : (
-            <Table
-              head={['Invoice / Patient ID', 'Patient', 'Amount', 'Status']}
-              rows={shownInvoices.map((row) => ({
-                key: row.id,
-                onClick: () => setEditor({ invoiceId: row.id }),
-                cells: [
-                  <>
-                    <div>{row.invoice_number}</div>
-                    <div className="text-xs text-slate-500">
-                      Patient #{row.patient_id.slice(0, 6)}
-                    </div>
-                  </>,
-                  <>
-                    <div>{row.patients?.name || 'Unknown'}</div>
-                    <div className="text-xs text-slate-500">{row.patients?.phone}</div>
-                  </>,
-                  formatRupees(readAmount(row.total_amount)),
-                  financeStatusLabel(row.status).label,
-                ],
-              }))}
-            />
-          )}
-        </>
+      {drillDown && (
+        <DrillDownPanel
+          kind={drillDown.kind}
+          period={drillDown.period}
+          data={drillDownData}
+          onPeriodChange={(period) => setDrillDown({ ...drillDown, period })}
+          onClose={() => setDrillDown(null)}
+        />
       )}
-      {tab === 'ledger' && (
-        <>
-          <div className="grid gap-3 sm:grid-cols-3">
-            {card('Money out', formatRupees(totals.moneyOut))}
-            {card('Money in', formatRupees(totals.moneyIn))}
-            {card(
-              'Net',
-              `${formatRupees(totals.net)} ${totals.net >= 0 ? 'in surplus' : 'in deficit'}`,
-            )}
-          </div>
-          {loading ? (
-            <p>Loading...</p>
-          ) : shownLedger.length === 0 ? (
-            <p>No ledger entries found.</p>
-          ) : (
-            <Table
-              head={['Date', 'Entity', 'Description', 'Category', 'In / Out', 'Mode', 'Actions']}
-              rows={shownLedger.map((row) => ({
-                key: row.id,
-                cells: [
-                  new Date(`${row.entry_date}T00:00:00`).toLocaleDateString('en-GB', {
-                    day: '2-digit',
-                    month: 'short',
-                    year: 'numeric',
-                  }),
-                  row.entity_name,
-                  row.description,
-                  row.category,
-                  <span className={row.direction === 'in' ? 'text-emerald-600' : 'text-rose-600'}>
-                    {row.direction === 'in' ? '+' : '-'}
-                    {formatRupees(row.amount)}
-                  </span>,
-                  row.payment_method || '—',
-                  <span className="space-x-2 whitespace-nowrap">
-                    {row.invoice_id && (
-                      <button
-                        className="text-violet-600"
-                        onClick={() => setEditor({ invoiceId: row.invoice_id! })}
-                      >
-                        View Invoice
-                      </button>
-                    )}
-                    <button className="text-rose-600" onClick={() => deleteEntry(row.id)}>
-                      Delete entry
-                    </button>
-                  </span>,
-                ],
-              }))}
-            />
-          )}
-        </>
-      )}
+      <FinanceExportDialog
+        open={exportMode === 'collections'}
+        mode="collections"
+        onClose={() => setExportMode(null)}
+        onExport={exportCollections}
+      />
+      <FinanceExportDialog
+        open={exportMode === 'ledger'}
+        mode="ledger"
+        onClose={() => setExportMode(null)}
+        onExport={exportLedger}
+      />
+      <AddExpenseDialog
+        open={expenseOpen}
+        onClose={() => setExpenseOpen(false)}
+        onSaved={reloadPage}
+      />
       <InvoiceEditor
         open={editor !== null}
         invoiceId={editor?.invoiceId ?? null}
         onClose={() => setEditor(null)}
-        onSaved={() => void reload()}
+        onSaved={reloadPage}
       />
     </div>
   );
 }
 
-interface TableRow {
-  key: string;
-  onClick?(): void;
-  cells: ReactNode[];
-}
-
-function Table({ head, rows }: { head: string[]; rows: TableRow[] }) {
+/**
+ * Stands in for the drawer and vendor tabs, which take the same props: the clinic, the
+ * loaded rows, the page's search, a reload after a change and, for the drawer, its cards'
+ * breakdowns.
+ */
+function PendingTab({
+  name,
+}: {
+  name: string;
+  clinicId: string;
+  rootClinicId: string;
+  entries?: readonly PettyCashEntryRow[];
+  vendors?: readonly VendorRow[];
+  loading: boolean;
+  search: string;
+  onSearchChange(text: string): void;
+  onChanged(): void;
+  onDrillDown?(kind: DrillDownKind): void;
+}) {
   return (
-    <div className="overflow-x-auto">
-      <table className="w-full text-sm">
-        <thead>
-          <tr className="text-left text-slate-500">
-            {head.map((title) => (
-              <th key={title}>{title}</th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr
-              key={row.key}
-              className={`border-t dark:border-slate-700 ${row.onClick ? 'cursor-pointer' : ''}`}
-              onClick={row.onClick}
-            >
-              {row.cells.map((cell, index) => (
-                <td key={index}>{cell}</td>
-              ))}
-            </tr>
-          ))}
-        </tbody>
-      </table>
+    <div className="rounded-xl border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-500">
+      {name}
     </div>
   );
 }

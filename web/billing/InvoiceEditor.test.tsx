@@ -1,4 +1,4 @@
-import { render, waitFor } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
@@ -44,5 +44,27 @@ describe('InvoiceEditor', () => {
     await waitFor(() => expect(insertNumberedInvoice).toHaveBeenCalled());
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(insertNumberedInvoice).toHaveBeenCalledTimes(1);
+  });
+
+  it('falls back to the creation form, patient kept, when the draft cannot be made', async () => {
+    insertNumberedInvoice.mockResolvedValueOnce({
+      data: null,
+      error: { message: 'invoice numbers ran out' },
+    } as never);
+    render(
+      <ToastProvider>
+        <ConfirmProvider>
+          <InvoiceEditor
+            open
+            onClose={() => undefined}
+            initialPatient={{ id: 'p2', name: 'Ravi Kumar', phone: '98' }}
+          />
+        </ConfirmProvider>
+      </ToastProvider>,
+    );
+    expect(await screen.findByText('invoice numbers ran out')).toBeInTheDocument();
+    expect(screen.queryByText('Creating invoice...')).toBeNull();
+    expect(screen.getByText('Ravi Kumar')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled();
   });
 });

@@ -20,7 +20,7 @@ import type { InvoiceItemRow, InvoiceItemType, InvoicePaymentRow } from './billi
 import { discountType, discountValue, discountValueColumns } from './discounts';
 import { formatGrouped, formatRupees } from './formatRupees';
 import {
-  formatRelativeDays,
+  lastPaymentDays,
   issuedAmounts,
   paymentRefusal,
   remainingAfterEach,
@@ -34,6 +34,7 @@ import {
   type LoadedInvoice,
 } from './invoiceEditorData';
 import { insertNumberedInvoice, invoiceCreationMessage } from './invoiceNumbers';
+import { PaymentRing } from './PaymentRing';
 import { numberReceipts } from './receiptNumbers';
 import { editorStatusLabel } from './statusLabels';
 
@@ -123,6 +124,8 @@ export function InvoiceEditor({
   >([]);
   const [linkedAppointment, setLinkedAppointment] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
+  // A draft that could not be made falls back to the creation form, patient chosen, to retry.
+  const [draftFailed, setDraftFailed] = useState(false);
 
   // Line form and catalogues.
   const [lineType, setLineType] = useState<InvoiceItemType>('treatment');
@@ -133,6 +136,8 @@ export function InvoiceEditor({
   const [sacCode, setSacCode] = useState('');
   const [editingLine, setEditingLine] = useState<InvoiceItemRow | null>(null);
   const [lineToRemove, setLineToRemove] = useState<InvoiceItemRow | null>(null);
+  const [catalogLoading, setCatalogLoading] = useState(false);
+  const [suggestionsOpen, setSuggestionsOpen] = useState(false);
   const [procedures, setProcedures] = useState<{ name: string; price: unknown }[]>([]);
   const [medications, setMedications] = useState<
     {
@@ -179,11 +184,13 @@ export function InvoiceEditor({
     setUnitPrice('');
     setSacCode('');
     setEditingLine(null);
+    setSuggestionsOpen(false);
   };
 
   useEffect(() => {
     if (open) return;
     draftedFor.current = null;
+    setDraftFailed(false);
     setCurrentId(null);
     setLoaded(null);
     setSearch('');
@@ -251,6 +258,7 @@ export function InvoiceEditor({
       setCreating(false);
       if (error || !data) {
         showToast(invoiceCreationMessage(error ?? { message: 'no row came back' }), 'error');
+        setDraftFailed(true);
         return;
       }
       setCurrentId(data.id);
@@ -278,12 +286,14 @@ export function InvoiceEditor({
 
   useEffect(() => {
     if (!open || !currentId) return;
+    setCatalogLoading(true);
     void Promise.all([
       backendClient.from<{ name: string; price: unknown }>('procedures').select('*').order('name'),
       backendClient.from('medication_pricing').select('*').order('name'),
     ]).then(([p, m]) => {
       setProcedures(p.data ?? []);
       setMedications((m.data ?? []) as typeof medications);
+      setCatalogLoading(false);
     });
   }, [open, currentId]);
 
@@ -635,7 +645,7 @@ export function InvoiceEditor({
   const paidOn = lastPayment?.paid_at?.slice(0, 10);
 
   const header = (
-    <div className="flex items-center justify-between border-b border-slate-200 px-5 py-3 dark:border-slate-700">
+    <div className="flex flex-wrap items-center justify-between gap-2 border-b border-slate-200 px-5 py-3 dark:border-slate-700">
       {loaded ? (
         <div className="flex gap-2" role="tablist">
           {(['invoice', 'payments'] as const).map((key) => (
@@ -798,6 +808,39 @@ export function InvoiceEditor({
     </div>
   );
 
+  // Treatments and medications typed into a new line are offered from their catalogues.
+  const suggesting = !editingLine && lineType !== 'custom';
+  const wanted = description.trim().toLowerCase();
+  const suggestions: { name: string; detail: string; pick(): void }[] = !suggesting
+    ? []
+    : lineType === 'treatment'
+      ? procedures
+          .filter((p) => (p.name ?? '').toLowerCase().includes(wanted))
+          .map((p) => ({
+            name: p.name,
+            detail: formatRupees(p.price),
+            pick: () => {
+              setDescription(p.name);
+              setUnitPrice(String(numberOr(String(p.price ?? ''), 0)));
+              setSacCode(sacCodeFor('treatment') ?? '');
+            },
+          }))
+      : medications
+          .filter((m) => (m.name ?? '').toLowerCase().includes(wanted))
+          .map((m) => ({
+            name: m.name,
+            detail: [m.dosage, m.duration].filter(Boolean).join(' · '),
+            pick: () => {
+              setDescription([m.name, m.dosage, m.duration].filter(Boolean).join(' — '));
+              setUnitPrice('0');
+              setSacCode(sacCodeFor('medication') ?? '');
+            },
+          }));
+  const pickSuggestion = (entry: { pick(): void }) => {
+    entry.pick();
+    setSuggestionsOpen(false);
+  };
+
   const lineForm = can('finance', 'write') && (
     <div className="space-y-3 rounded-xl border p-4 dark:border-slate-700">
       <div className="flex items-center justify-between">
@@ -819,6 +862,7 @@ export function InvoiceEditor({
                 setDescription('');
                 setUnitPrice('');
                 setSacCode('');
+                setSuggestionsOpen(false);
               }}
             >
               {type}
@@ -869,12 +913,51 @@ export function InvoiceEditor({
         </div>
       )}
       <div className="grid grid-cols-2 gap-2 sm:grid-cols-4">
-        <input
-          className={`${input} col-span-2`}
-          placeholder={lineType === 'custom' ? 'Description' : `Search ${lineType}s...`}
-          value={description}
-          onChange={(e) => setDescription(e.target.value)}
-        />
+        <div className="relative col-span-2">
+          <input
+            className={`${input} w-full`}
+            placeholder={lineType === 'custom' ? 'Description' : `Search ${lineType}s...`}
+            aria-label="Description"
+            value={description}
+            onChange={(e) => {
+              setDescription(e.target.value);
+              setSuggestionsOpen(suggesting && e.target.value.trim() !== '');
+            }}
+            onFocus={() => setSuggestionsOpen(suggesting && description.trim() !== '')}
+            onBlur={() => window.setTimeout(() => setSuggestionsOpen(false), 150)}
+          />
+          {suggestionsOpen && suggesting && description.trim() !== '' && (
+            <ul
+              role="listbox"
+              aria-label={`Matching ${lineType}s`}
+              className="absolute z-10 mt-1 max-h-60 w-full overflow-y-auto rounded-lg border border-slate-200 bg-white text-sm shadow-lg dark:border-slate-700 dark:bg-slate-800"
+            >
+              {catalogLoading ? (
+                <li className="px-3 py-2 text-slate-500">Loading...</li>
+              ) : suggestions.length === 0 ? (
+                <li className="px-3 py-2 text-slate-500">
+                  {lineType === 'treatment' ? 'No treatments found' : 'No medications found'}
+                </li>
+              ) : (
+                suggestions.map((entry, index) => (
+                  <li
+                    key={`${entry.name}-${index}`}
+                    role="option"
+                    aria-selected={false}
+                    className="flex cursor-pointer justify-between gap-2 px-3 py-2 hover:bg-slate-50 dark:hover:bg-slate-700"
+                    onMouseDown={(e) => {
+                      e.preventDefault();
+                      pickSuggestion(entry);
+                    }}
+                  >
+                    <span>{entry.name}</span>
+                    <span className="text-slate-500">{entry.detail}</span>
+                  </li>
+                ))
+              )}
+            </ul>
+          )}
+        </div>
         <input
           className={input}
           placeholder="Tooth / area"
@@ -1098,7 +1181,7 @@ export function InvoiceEditor({
         <Card
           title="Last payment"
           value={lastPayment ? formatRupees(lastPayment.amount) : 'None yet'}
-          note={paidOn ? formatRelativeDays(paidOn, attendanceDayKey()) : 'Nothing collected'}
+          note={paidOn ? lastPaymentDays(paidOn, attendanceDayKey()) : 'Nothing collected'}
         />
         {isDraft ? (
           <Card
@@ -1135,11 +1218,16 @@ export function InvoiceEditor({
             <p className="text-sm">Nothing owed yet. Issue the invoice to collect against it.</p>
           ) : (
             <div className="space-y-1 text-sm">
-              <div>
-                Paid {amounts.paidShare}% · {formatRupees(amounts.paid)}
-              </div>
-              <div>
-                Balance {100 - amounts.paidShare}% · {formatRupees(amounts.balance)}
+              <div className="flex items-center gap-3">
+                <PaymentRing paidShare={amounts.paidShare} />
+                <div>
+                  <div>
+                    Paid {amounts.paidShare}% · {formatRupees(amounts.paid)}
+                  </div>
+                  <div>
+                    Balance {100 - amounts.paidShare}% · {formatRupees(amounts.balance)}
+                  </div>
+                </div>
               </div>
               {amounts.balance > 0 && can('finance', 'write') && (
                 <button className={primary} onClick={openPaymentPanel}>
@@ -1409,7 +1497,8 @@ export function InvoiceEditor({
   );
 
   let body;
-  if (!currentId && initialPatient) body = <p className="p-5">Creating invoice...</p>;
+  if (!currentId && initialPatient && !draftFailed)
+    body = <p className="p-5">Creating invoice...</p>;
   else if (currentId && (loading || !loaded)) body = <p className="p-5">Loading...</p>;
   else if (loaded) body = tab === 'invoice' ? invoiceTab : paymentsTab;
   else body = creationForm;

@@ -17,3 +17,17 @@ export function formatRupees(value: unknown): string {
 export function formatGrouped(value: number): string {
   return value.toLocaleString('en-IN');
 }
+
+const WHOLE_RUPEES = new Intl.NumberFormat('en-IN', {
+  style: 'currency',
+  currency: 'INR',
+  maximumFractionDigits: 0,
+});
+
+/** "₹1,23,457": en-IN grouping, no fraction digits, a leading minus when negative. */
+export function formatRupeesWhole(value: unknown): string {
+  const amount = parseMoney(value);
+  const shown = WHOLE_RUPEES.format(amount ? amount.toNumber() : 0);
+  // Intl writes a rounded-away negative as "-₹0"; an amount that shows as nothing has no sign.
+  return shown === '-₹0' ? '₹0' : shown;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  formatRelativeDays,
+  lastPaymentDays,
   issuedAmounts,
   paymentRefusal,
   remainingAfterEach,
@@ -73,13 +73,13 @@ describe('payment amounts', () => {
   });
 });
 
-describe('formatRelativeDays', () => {
+describe('lastPaymentDays', () => {
   it.each([
     ['2026-12-15', '2026-12-15', 'Today'],
     ['2026-12-14', '2026-12-15', 'Yesterday'],
     ['2026-11-30', '2026-12-02', '2 days ago'],
     ['2026-12-16', '2026-12-15', 'Today'],
   ])('%s seen on %s reads %s', (paidOn, today, text) => {
-    expect(formatRelativeDays(paidOn, today)).toBe(text);
+    expect(lastPaymentDays(paidOn, today)).toBe(text);
   });
 });

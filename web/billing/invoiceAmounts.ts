@@ -101,7 +101,7 @@ export function calendarDaysBetween(from: string, to: string): number {
 }
 
 /** "Today", "Yesterday" or "N days ago", counted from the payment's day to today's local date. */
-export function formatRelativeDays(paidOn: string, today: string): string {
+export function lastPaymentDays(paidOn: string, today: string): string {
   const days = calendarDaysBetween(paidOn, today);
   if (days <= 0) return 'Today';
   if (days === 1) return 'Yesterday';

@@ -58,3 +58,22 @@ export function toAmount(value: Money): number {
   // Big keeps a negative zero's sign; stored and shown amounts have no use for it.
   return number === 0 ? 0 : number;
 }
+
+const SCALE = 10_000;
+
+/**
+ * The exact sum of stored amounts as a plain number, as `toAmount(sumMoney(values))` gives it,
+ * but quick for long lists: amounts of at most four decimals are added as whole
+ * ten-thousandths (exact in a double up to 2^53), anything else falls back to decimals.
+ */
+export function sumAmounts(values: readonly unknown[]): number {
+  let scaled = 0;
+  for (const value of values) {
+    if (typeof value !== 'number') return toAmount(sumMoney(values));
+    const units = Math.round(value * SCALE);
+    if (units / SCALE !== value) return toAmount(sumMoney(values));
+    scaled += units;
+    if (!Number.isSafeInteger(scaled)) return toAmount(sumMoney(values));
+  }
+  return toAmount(new Big(scaled).div(SCALE));
+}

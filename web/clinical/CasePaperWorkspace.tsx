@@ -7,14 +7,26 @@ import { useToast } from '../foundation/ui/ToastProvider';
 import { MASTER_LIST_TABLES } from '../settings/masterListTables';
 import { EMPTY_RECORD, recordSnapshot, type CasePaperRecord } from './casePaperRecord';
 import { CasePaperStore } from './casePaperStore';
+import { ClinicalNotesCard } from './ClinicalNotesCard';
 import { MasterListInput } from './MasterListInput';
+import { NextVisitControl } from './NextVisitControl';
 import { SoftTissueExamPanel, TmjExamPanel } from './RegionExamPanel';
 import { RegionGrid } from './RegionGrid';
 import { SOFT_TISSUE_REGIONS, TMJ_SIDES, type RegionExamEntry } from './regionExam';
 import { isEmptyChartEntry } from './toothChanges';
 import { ToothChart } from './ToothChart';
+import { TreatmentPlanCard } from './TreatmentPlanCard';
+import {
+  buildPlanItems,
+  parsePlanItemId,
+  planVisitDate,
+  type TreatmentPlanItem,
+} from './treatmentPlan';
 import type { Dentition, Numbering, ToothChartEntry } from './toothIdentity';
 import { UnsavedChangesDialog } from './UnsavedChangesDialog';
+import { useVisitInvoice } from './useVisitInvoice';
+import { VisitInvoiceButton } from './VisitInvoiceButton';
+import { buildVisitNarrative } from './visitNarrative';
 import { VisitRecordsCard, type VisitRecordsHandle } from './VisitRecordsCard';
 import { TREATING_DENTIST, formatVisitInstant, statusLabel } from './visitHeader';
 
@@ -178,6 +190,27 @@ export function CasePaperWorkspace({
     return true;
   }, [store, patient.id, visitNumber, visitInstant, rootClinicId, showToast]);
 
+  const { dentalChart, softTissue, tmjData } = record;
+  const planItems = useMemo(
+    () => buildPlanItems({ dentalChart, softTissue, tmjData }),
+    [dentalChart, softTissue, tmjData],
+  );
+  const invoice = useVisitInvoice({
+    patient,
+    caseId,
+    rootClinicId,
+    items: planItems,
+    ready: !loading && !loadError,
+    saveCasePaper: async () => ((await saveCasePaper()) ? store.id : null),
+  });
+  const editPlanItem = (item: TreatmentPlanItem) => {
+    const target = parsePlanItemId(item.id);
+    if (target?.source === 'tooth') {
+      setChartTab('Dental Chart');
+      setOpenToothKey(target.key);
+    } else if (target) (target.source === 'tmj' ? setOpenSide : setOpenRegion)(target.key);
+  };
+
   const runLeaveAction = (action: LeaveAction | null, saved: boolean) => {
     if (action === 'exit') onClose(saved);
     if (action === 'managePrices') onNavigate?.('settings', 'treatments');
@@ -340,6 +373,14 @@ export function CasePaperWorkspace({
           )}
         </section>
 
+        <TreatmentPlanCard
+          items={planItems}
+          dentistName={TREATING_DENTIST}
+          visitDate={planVisitDate(visitInstant)}
+          onRecordChange={setRecord}
+          onEdit={editPlanItem}
+        />
+
         <div className="grid gap-4 lg:grid-cols-2">
           <VisitRecordsCard
             ref={visitTools}
@@ -348,24 +389,20 @@ export function CasePaperWorkspace({
             record={record}
             saveCasePaper={saveCasePaper}
           />
-          <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
-            <label htmlFor="clinical-notes" className="mb-2 block text-base font-semibold">
-              Clinical Notes
-            </label>
-            <textarea
-              id="clinical-notes"
-              rows={9}
-              value={record.clinicalNotes}
-              onChange={(event) => update('clinicalNotes', event.target.value)}
-              placeholder="What you observed, what you told the patient, anything the next visit should know."
-              className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm dark:border-slate-700 dark:bg-slate-950"
-            />
-          </section>
+          <ClinicalNotesCard
+            notes={record.clinicalNotes}
+            onChange={(notes) => update('clinicalNotes', notes)}
+            draft={() => buildVisitNarrative({ visitDate: visitInstant, ...record })}
+          />
         </div>
       </main>
 
       <footer className="fixed inset-x-0 bottom-0 z-10 border-t border-gray-200 bg-white/95 px-4 py-3 backdrop-blur dark:border-slate-800 dark:bg-slate-900/95">
-        <div className="mx-auto flex max-w-6xl items-center justify-end gap-2">
+        <div className="mx-auto flex max-w-6xl flex-wrap items-center justify-end gap-2">
+          <NextVisitControl
+            value={record.nextVisit}
+            onChange={(next) => update('nextVisit', next)}
+          />
           <button
             type="button"
             disabled={saving}
@@ -383,6 +420,12 @@ export function CasePaperWorkspace({
             <Pill aria-hidden="true" className="h-4 w-4" />
             Prescription
           </button>
+          <VisitInvoiceButton
+            busy={invoice.busy}
+            hasInvoice={invoice.invoiceId !== null}
+            disabled={loadError !== null}
+            onClick={invoice.openInvoice}
+          />
         </div>
       </footer>
 
@@ -404,14 +447,17 @@ export function CasePaperWorkspace({
           onClose={() => setOpenSide(null)}
         />
       )}
+      {invoice.invoiceEditor}
       <UnsavedChangesDialog
         open={unsavedOpen}
         saving={saving}
         onSaveAndExit={async () => {
           const ok = await saveCasePaper();
           setUnsavedOpen(false);
-          if (ok) visitTools.current?.closeDialogs();
-          if (ok) runLeaveAction(pendingAction, true);
+          if (ok) {
+            visitTools.current?.closeDialogs();
+            runLeaveAction(pendingAction, true);
+          }
           setPendingAction(null);
         }}
         onDontSave={() => {

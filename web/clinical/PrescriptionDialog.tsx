@@ -111,6 +111,7 @@ export function PrescriptionDialog({
   initialRowRef.current = initialRow;
   const initialId = initialRow?.id ?? null;
 
+  // Opening starts the sheet afresh; the clinic arriving later must not wipe what was typed.
   useEffect(() => {
     if (!open) return;
     let active = true;
@@ -118,12 +119,11 @@ export function PrescriptionDialog({
     setRows(opened ? rowsOfPrescription(opened) : [blankMedicineRow()]);
     setInstructions(opened?.general_instructions ?? '');
     setMode(opened ? 'preview' : 'edit');
-    setReady(false);
+    setReady(Boolean(opened));
     setAppointmentId(null);
     setSignatureUrl(null);
     setDoctorId(opened?.doctor_id ?? '');
     setActiveRow(null);
-
     void backendClient
       .from<CatalogueMedicine>('medication_pricing')
       .select('id,name,category,dosage,duration,notes')
@@ -132,24 +132,27 @@ export function PrescriptionDialog({
         if (error) console.error('No medication catalogue:', error.message);
         if (active) setCatalogue(data ?? []);
       });
-    if (clinicId) {
-      void backendClient
-        .from<DoctorRow>('doctors')
-        .select('*')
-        .eq('clinic_id', clinicId)
-        .order('name')
-        .then(({ data, error }) => {
-          if (error) console.error('No doctors list:', error.message);
-          if (active) setDoctors(data ?? []);
-        });
-    }
     void loadPrintSettings().then((settings) => {
       if (active) setTemplate(settings);
     });
+    return () => {
+      active = false;
+    };
+  }, [open, patient.id, initialId]);
 
-    if (opened) {
-      setReady(true);
-    } else if (clinicId) {
+  useEffect(() => {
+    if (!open || !clinicId) return;
+    let active = true;
+    void backendClient
+      .from<DoctorRow>('doctors')
+      .select('*')
+      .eq('clinic_id', clinicId)
+      .order('name')
+      .then(({ data, error }) => {
+        if (error) console.error('No doctors list:', error.message);
+        if (active) setDoctors(data ?? []);
+      });
+    if (!initialRowRef.current) {
       void linkAppointment(backendClient, patient.id, clinicId).then((id) => {
         if (!active) return;
         setAppointmentId(id);
@@ -541,7 +544,7 @@ export function PrescriptionDialog({
       ) : (
         <div className="overflow-x-auto">
           <style>{PRINT_STYLESHEET}</style>
-          <div style={{ zoom: 0.6 }} className="w-max">
+          <div className="w-max [zoom:0.6] max-sm:[zoom:0.42]">
             <PaperDocument template={template} kind="Prescriptions" document={doc} />
           </div>
         </div>

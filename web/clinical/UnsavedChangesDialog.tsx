@@ -1,5 +1,4 @@
-import { AlertTriangle } from 'lucide-react';
-import { createPortal } from 'react-dom';
+import { WarningDialog } from './WarningDialog';
 
 export interface UnsavedChangesDialogProps {
   open: boolean;
@@ -18,52 +17,37 @@ export function UnsavedChangesDialog({
   onCancel,
 }: UnsavedChangesDialogProps) {
   if (!open) return null;
-  return createPortal(
-    <div className="fixed inset-0 z-[55] flex items-center justify-center p-4">
-      <div className="absolute inset-0 bg-black/50" />
-      <div
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby="unsaved-title"
-        className="relative w-full max-w-sm rounded-2xl bg-white p-6 text-center shadow-xl dark:bg-slate-900 dark:text-slate-100"
-      >
-        <span className="mx-auto mb-3 flex h-12 w-12 items-center justify-center rounded-full bg-amber-100 dark:bg-amber-950">
-          <AlertTriangle aria-hidden="true" className="h-6 w-6 text-amber-600" />
-        </span>
-        <h2 id="unsaved-title" className="text-lg font-semibold">
-          Unsaved changes
-        </h2>
-        <p className="mt-2 text-sm text-ink-muted dark:text-slate-400">
-          You have unsaved changes in this case paper. What would you like to do?
-        </p>
-        <div className="mt-5 flex flex-col gap-2">
-          <button
-            type="button"
-            disabled={saving}
-            onClick={onSaveAndExit}
-            className="rounded-lg bg-brand-600 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-60"
-          >
-            {saving ? 'Saving...' : 'Save & Exit'}
-          </button>
-          <button
-            type="button"
-            disabled={saving}
-            onClick={onDontSave}
-            className="rounded-lg border border-red-200 px-4 py-2 text-sm font-semibold text-red-600 hover:bg-red-50 disabled:opacity-60 dark:border-red-900 dark:hover:bg-red-950"
-          >
-            Don't Save
-          </button>
-          <button
-            type="button"
-            disabled={saving}
-            onClick={onCancel}
-            className="rounded-lg px-4 py-2 text-sm font-medium text-ink-muted hover:bg-gray-100 disabled:opacity-60 dark:hover:bg-slate-800"
-          >
-            Cancel
-          </button>
-        </div>
+  return (
+    <WarningDialog titleId="unsaved-title" title="Unsaved changes" tone="amber">
+      <p className="mt-2 text-sm text-ink-muted dark:text-slate-400">
+        You have unsaved changes in this case paper. What would you like to do?
+      </p>
+      <div className="mt-5 flex flex-col gap-2">
+        <button
+          type="button"
+          disabled={saving}
+          onClick={onSaveAndExit}
+          className="rounded-lg bg-brand-600 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-60"
+        >
+          {saving ? 'Saving...' : 'Save & Exit'}
+        </button>
+        <button
+          type="button"
+          disabled={saving}
+          onClick={onDontSave}
+          className="rounded-lg border border-red-200 px-4 py-2 text-sm font-semibold text-red-600 hover:bg-red-50 disabled:opacity-60 dark:border-red-900 dark:hover:bg-red-950"
+        >
+          Don't Save
+        </button>
+        <button
+          type="button"
+          disabled={saving}
+          onClick={onCancel}
+          className="rounded-lg px-4 py-2 text-sm font-medium text-ink-muted hover:bg-gray-100 disabled:opacity-60 dark:hover:bg-slate-800"
+        >
+          Cancel
+        </button>
       </div>
-    </div>,
-    document.body,
+    </WarningDialog>
   );
 }

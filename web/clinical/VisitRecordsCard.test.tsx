@@ -1,9 +1,10 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { createRef } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { sharedTables as fake, type TableCall } from './fakeTables';
-import { VisitRecordsCard } from './VisitRecordsCard';
+import { VisitRecordsCard, type VisitRecordsHandle } from './VisitRecordsCard';
 
 vi.mock('../foundation/backend/backendClient', async () => ({
   backendClient: (await import('./fakeTables')).sharedTables.client,
@@ -94,5 +95,63 @@ describe('the visit prescriptions', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Prescriptions' }));
     expect(await screen.findByText('Chlorhexidine')).toBeTruthy();
     expect(reads).toBe(2);
+  });
+});
+
+describe('the visit dialogs', () => {
+  function host(saveCasePaper: () => Promise<boolean>) {
+    fake.answer((call) =>
+      call.table === 'prescriptions'
+        ? { data: [prescription([{ medicine: 'Chlorhexidine' }])], error: null }
+        : { data: [], error: null },
+    );
+    const handle = createRef<VisitRecordsHandle>();
+    render(
+      <ToastProvider>
+        <ConfirmProvider>
+          <VisitRecordsCard
+            ref={handle}
+            patient={{ id: 'p1', name: 'Meera Iyer' }}
+            caseId="cp1"
+            record={{
+              chiefComplaints: ['Pain'],
+              nextVisit: 'Not specified',
+              dentalChart: { 'adult:UR3': { toothLabel: '16' }, 'adult:UL3': { toothLabel: '26' } },
+            }}
+            saveCasePaper={saveCasePaper}
+          />
+        </ConfirmProvider>
+      </ToastProvider>,
+    );
+    return handle;
+  }
+
+  it('store the case paper before the newest prescription opens, and open nothing when that fails', async () => {
+    const save = vi.fn(async () => false);
+    const handle = host(save);
+    fireEvent.click(screen.getByRole('tab', { name: 'Prescriptions' }));
+    await screen.findByText('Chlorhexidine');
+    fireEvent.click(screen.getByRole('button', { name: '+ New Prescription' }));
+    await waitFor(() => expect(save).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(handle.current?.isBusy()).toBe(false);
+
+    save.mockResolvedValue(true);
+    await act(() => handle.current!.openPrescription());
+    expect(await screen.findByRole('dialog', { name: 'Prescription' })).toBeTruthy();
+    expect(handle.current?.isBusy()).toBe(true);
+    act(() => handle.current?.closeDialogs());
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('count the open lab order form as work in progress and fill it with the charted teeth', async () => {
+    const handle = host(async () => true);
+    fireEvent.click(screen.getByRole('button', { name: '+ New Order' }));
+    expect(screen.getByRole('dialog', { name: 'New Lab Order' })).toBeTruthy();
+    expect((screen.getByLabelText('Tooth No.') as HTMLInputElement).value).toBe('16, 26');
+    expect(handle.current?.isBusy()).toBe(true);
+    act(() => handle.current?.closeDialogs());
+    expect(screen.queryByRole('dialog', { name: 'New Lab Order' })).toBeNull();
+    expect(handle.current?.isBusy()).toBe(false);
   });
 });

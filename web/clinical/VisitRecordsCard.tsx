@@ -3,6 +3,7 @@ import {
   useCallback,
   useEffect,
   useImperativeHandle,
+  useRef,
   useState,
   type Dispatch,
   type Ref,
@@ -11,8 +12,11 @@ import {
 import { backendClient } from '../foundation/backend/backendClient';
 import { findMissingColumn } from '../foundation/backend/schemaTolerantWrite';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
+import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
 import type { CasePaperRecord } from './casePaperRecord';
+import { LabOrderForm } from './LabOrderForm';
+import { PatientFilesPanel, type PatientFilesHandle } from './PatientFilesPanel';
 import { PrescriptionDialog } from './PrescriptionDialog';
 import { TabBar } from './TabBar';
 import type { PrescriptionPatient, StoredPrescription } from './prescriptionRows';
@@ -28,11 +32,12 @@ import {
   type PrescriptionRow,
 } from './visitLists';
 
-type Tab = 'lab' | 'prescriptions';
+type Tab = 'lab' | 'prescriptions' | 'documents';
 
 const CARD_TABS = [
   ['lab', 'Lab Orders'],
   ['prescriptions', 'Prescriptions'],
+  ['documents', 'Documents'],
 ] as const;
 
 /** What the workspace asks of the card's dialogs. */
@@ -48,12 +53,15 @@ export interface VisitRecordsCardProps {
   patient: PrescriptionPatient;
   caseId: string | null;
   /** The visit as edited: its complaints, chart and next visit feed the dialogs. */
-  record?: Pick<CasePaperRecord, 'chiefComplaints' | 'nextVisit'>;
+  record?: Pick<CasePaperRecord, 'chiefComplaints' | 'nextVisit' | 'dentalChart'>;
   saveCasePaper?: () => Promise<boolean>;
   ref?: Ref<VisitRecordsHandle>;
 }
 
-/** The visit's lab orders and prescriptions; read again whenever the case id changes. */
+/**
+ * The visit's lab orders, prescriptions and documents with the dialogs that add to them; the
+ * lists are read again whenever the case id changes.
+ */
 export function VisitRecordsCard({
   patient,
   caseId,
@@ -65,6 +73,8 @@ export function VisitRecordsCard({
   const labOrders = useLabOrders(patient.id, caseId);
   const prescriptions = usePrescriptions(caseId);
   const [prescriptionOpen, setPrescriptionOpen] = useState(false);
+  const [labOpen, setLabOpen] = useState(false);
+  const files = useRef<PatientFilesHandle>(null);
   const [openedPrescription, setOpenedPrescription] = useState<StoredPrescription | null>(null);
 
   const openPrescription = useCallback(async () => {
@@ -77,10 +87,13 @@ export function VisitRecordsCard({
     ref,
     () => ({
       openPrescription,
-      isBusy: () => prescriptionOpen,
-      closeDialogs: () => setPrescriptionOpen(false),
+      isBusy: () => prescriptionOpen || labOpen || Boolean(files.current?.isDirty()),
+      closeDialogs: () => {
+        setPrescriptionOpen(false);
+        setLabOpen(false);
+      },
     }),
-    [openPrescription, prescriptionOpen],
+    [openPrescription, prescriptionOpen, labOpen],
   );
 
   const prescriptionSaved = (stored: StoredPrescription) => {
@@ -98,13 +111,16 @@ export function VisitRecordsCard({
     <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
       <div className="mb-3 flex flex-wrap items-end justify-between gap-2 border-b border-gray-100 dark:border-slate-800">
         <TabBar<Tab> tabs={CARD_TABS} value={tab} onChange={setTab} />
+        {tab === 'lab' && <CardAction label="+ New Order" onClick={() => setLabOpen(true)} />}
         {tab === 'prescriptions' && (
           <CardAction label="+ New Prescription" onClick={() => void openPrescription()} />
         )}
+        {tab === 'documents' && (
+          <CardAction label="Upload Document" onClick={() => files.current?.openUpload()} />
+        )}
       </div>
-      {tab === 'lab' ? (
-        <LabOrdersList loading={labOrders.loading} orders={labOrders.rows} />
-      ) : (
+      {tab === 'lab' && <LabOrdersList loading={labOrders.loading} orders={labOrders.rows} />}
+      {tab === 'prescriptions' && (
         <PrescriptionsList
           {...prescriptions}
           onEdit={(row) => {
@@ -113,6 +129,26 @@ export function VisitRecordsCard({
           }}
         />
       )}
+      {tab === 'documents' && (
+        <PatientFilesPanel ref={files} patient={patient} casePaperId={caseId} bare />
+      )}
+      <Modal
+        open={labOpen}
+        onClose={() => setLabOpen(false)}
+        title="New Lab Order"
+        subtitle="Fill in the lab work details below"
+      >
+        <LabOrderForm
+          initialPatient={{ id: patient.id, name: patient.name, phone: patient.phone ?? '' }}
+          defaultTeethNos={chartTeeth(record?.dentalChart)}
+          casePaperId={caseId}
+          onCreated={() => {
+            setLabOpen(false);
+            labOrders.reload();
+          }}
+          onCancel={() => setLabOpen(false)}
+        />
+      </Modal>
       {caseId && (
         <PrescriptionDialog
           open={prescriptionOpen}
@@ -127,6 +163,14 @@ export function VisitRecordsCard({
       )}
     </section>
   );
+}
+
+/** The labels of the charted teeth that have one, in chart order. */
+function chartTeeth(chart: CasePaperRecord['dentalChart'] | undefined): string {
+  return Object.values(chart ?? {})
+    .map((entry) => entry.toothLabel)
+    .filter((label): label is string => Boolean(label))
+    .join(', ');
 }
 
 function CardAction({ label, onClick }: { label: string; onClick(): void }) {
@@ -144,6 +188,8 @@ function CardAction({ label, onClick }: { label: string; onClick(): void }) {
 function useLabOrders(patientId: string, caseId: string | null) {
   const [rows, setRows] = useState<LabOrderRow[]>([]);
   const [loading, setLoading] = useState(true);
+  const [readCount, setReadCount] = useState(0);
+  const reload = useCallback(() => setReadCount((count) => count + 1), []);
   useEffect(() => {
     let active = true;
     const latestOfPatient = () =>
@@ -171,8 +217,8 @@ function useLabOrders(patientId: string, caseId: string | null) {
     return () => {
       active = false;
     };
-  }, [patientId, caseId]);
-  return { rows, loading };
+  }, [patientId, caseId, readCount]);
+  return { rows, loading, reload };
 }
 
 function usePrescriptions(caseId: string | null) {

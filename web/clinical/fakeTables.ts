@@ -38,6 +38,10 @@ export function createFakeTables() {
       eq: filter('eq'),
       is: filter('is'),
       ilike: filter('ilike'),
+      or(conditions: unknown) {
+        call.filters.push(['or', '', conditions]);
+        return builder;
+      },
       order: () => builder,
       limit(count: number) {
         call.limit = count;

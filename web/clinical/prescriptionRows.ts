@@ -1,7 +1,7 @@
 /** The prescription editor's rows and choices, and the paper and message made from them. */
 import type { PrescriptionDoc, PrescriptionMedicine } from '../documents/paperTypes';
 import { printedDate } from '../documents/printDocuments';
-import { formatNextVisit } from './formatNextVisit';
+import { formatNextVisit } from './nextVisit';
 
 /** One medicine as the editor holds it; `timing` is stored as `instructions`. */
 export interface MedicineRow {

@@ -142,9 +142,10 @@ const column* table::find(std::string_view column_name) const {
 }
 
 core::result<catalog> catalog::load(store::connection& conn) {
+  // Search indexes (virtual tables and their shadow tables) are no tables of the API.
   auto names = conn.query(
-      "SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" NOT LIKE "
-      "'sqlite\\_%' ESCAPE '\\' ORDER BY \"name\"");
+      "SELECT \"name\" FROM pragma_table_list WHERE \"schema\" = 'main' AND \"type\" = 'table' "
+      "AND \"name\" NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY \"name\"");
   if (!names.ok()) return std::move(names).err();
 
   std::map<std::string_view, const table_rules*> rules;

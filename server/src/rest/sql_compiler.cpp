@@ -1,6 +1,7 @@
 #include "rest/sql_compiler.h"
 
 #include "rest/json_text.h"
+#include "rest/substring_index.h"
 
 namespace veltrano::rest {
 namespace {
@@ -75,9 +76,9 @@ class builder {
   }
 
   // The select list of a read: one column per output of `sel`, read as `alias`, and how the
-  // reader writes each into the row's object.
-  core::status cells(const checked_select& sel, std::string_view alias,
-                     std::vector<read_cell>& out) {
+  // reader writes each into the row's object. `embeds_per_read`: embeds answer their outer key.
+  core::status cells(const checked_select& sel, std::string_view alias, std::vector<read_cell>& out,
+                     bool embeds_per_read) {
     for (const auto& o : sel.outputs) {
       if (!out.empty()) add(", ");
       read_cell rc;
@@ -85,6 +86,10 @@ class builder {
       rc.key.push_back(':');
       if (o.column) {
         rc.json = cell(*sel.table, *o.column, alias, false);
+      } else if (embeds_per_read) {
+        column(alias, o.embed->outer_column);
+        rc.json = true;
+        rc.embed = o.embed.get();
       } else if (auto s = embed(*o.embed, alias, false); !s.ok()) {
         return s;
       } else {
@@ -112,9 +117,11 @@ class builder {
     }
   }
 
-  // `always_limit` writes a LIMIT even for an unlimited read (LIMIT -1).
+  // `always_limit` writes a LIMIT even for an unlimited read (LIMIT -1); `then_by` follows the
+  // request's own order.
   core::status order_and_limit(const checked_query& q, std::string_view alias,
-                               bool always_limit = false) {
+                               bool always_limit = false,
+                               const std::vector<tie_term>& then_by = {}) {
     if (!q.order.empty()) {
       add(" ORDER BY ");
       for (std::size_t i = 0; i < q.order.size(); ++i) {
@@ -122,6 +129,17 @@ class builder {
         column(alias, q.order[i].column->name);
         add(q.order[i].descending ? " DESC" : " ASC");
         add(q.order[i].nulls_first ? " NULLS FIRST" : " NULLS LAST");
+      }
+      for (const auto& t : then_by) {
+        add(", ");
+        if (t.column.empty()) {
+          add(std::string(alias) + ".rowid");
+        } else {
+          column(alias, t.column);
+        }
+        if (!t.collation.empty()) add(" COLLATE " + quote_name(t.collation));
+        // An index orders nulls as the smallest values.
+        add(t.descending ? " DESC NULLS LAST" : " ASC NULLS FIRST");
       }
     } else {
       auto p = rules::default_order(*q.select.table, s_, alias);
@@ -138,6 +156,38 @@ class builder {
       bind(std::int64_t{q.offset.value_or(0)});
     }
     return core::ok_v;
+  }
+
+  // `FROM` the table as `alias`, or only its rows among the matches of `candidates` on the
+  // table's substring index, read first (CROSS JOIN keeps SQLite from scanning the table).
+  void source(const catalog::table& t, std::string_view alias,
+              const std::optional<std::string>& candidates) {
+    add(" FROM ");
+    if (candidates) {
+      const substring_index* ix = substring_index_of(t);
+      const std::string index = quote_name(ix ? ix->index : std::string_view());
+      add("(SELECT rowid AS \"c\" FROM " + index + " WHERE " + index + " MATCH ");
+      bind(*candidates);
+      add(") AS \"m\" CROSS JOIN ");
+    }
+    add(quote_name(t.name) + " AS ");
+    add(alias);
+    if (candidates) {
+      add(" ON ");
+      add(alias);
+      add(".rowid = \"m\".\"c\"");
+    }
+  }
+
+  // The rowids of the read's rows in its order, the table read as `alias`.
+  core::status keys(const checked_query& q, std::string_view alias, const read_plan& plan) {
+    const catalog::table& t = *q.select.table;
+    add("SELECT " + std::string(alias) + ".rowid AS \"r\"");
+    source(t, alias, plan.candidates);
+    add(" WHERE ");
+    if (auto st = rule(t, rules::operation::read, alias, q.names_clinic); !st.ok()) return st;
+    filters(q.filters, q.or_groups, alias);
+    return order_and_limit(q, alias, true, plan.then_by);
   }
 
   statement take() { return std::move(st_); }
@@ -271,7 +321,8 @@ std::string quote_name(std::string_view name) {
   return out;
 }
 
-core::result<read_statement> compile_read(const checked_query& q, const rules::scope& s) {
+core::result<read_statement> compile_read(const checked_query& q, const rules::scope& s,
+                                          const read_plan& plan) {
   builder b(s);
   const catalog::table& t = *q.select.table;
   std::string a = b.alias();
@@ -280,30 +331,63 @@ core::result<read_statement> compile_read(const checked_query& q, const rules::s
   // flattening it, so its order is the order the outer loop (CROSS JOIN) reads.
   read_statement out;
   b.add("SELECT ");
-  if (auto st = b.cells(q.select, a, out.cells); !st.ok()) return std::move(st).err();
-  b.add(" FROM (SELECT " + a + ".rowid AS \"r\" FROM " + quote_name(t.name) + " AS " + a +
-        " WHERE ");
-  if (auto st = b.rule(t, rules::operation::read, a, q.names_clinic); !st.ok()) {
+  if (auto st = b.cells(q.select, a, out.cells, plan.embeds_per_read); !st.ok()) {
     return std::move(st).err();
   }
-  b.filters(q.filters, q.or_groups, a);
-  if (auto st = b.order_and_limit(q, a, true); !st.ok()) return std::move(st).err();
+  b.add(" FROM (");
+  if (auto st = b.keys(q, a, plan); !st.ok()) return std::move(st).err();
   b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON " + a +
         ".rowid = \"k\".\"r\"");
   static_cast<statement&>(out) = b.take();
   return out;
 }
 
-core::result<statement> compile_count(const checked_query& q, const rules::scope& s) {
+core::result<statement> compile_keys(const checked_query& q, const rules::scope& s,
+                                     const read_plan& plan) {
+  builder b(s);
+  std::string a = b.alias();
+  if (auto st = b.keys(q, a, plan); !st.ok()) return std::move(st).err();
+  return b.take();
+}
+
+core::result<statement> compile_count(const checked_query& q, const rules::scope& s,
+                                      const read_plan& plan) {
   builder b(s);
   const catalog::table& t = *q.select.table;
   std::string a = b.alias();
-  b.add("SELECT count(*) FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  b.add("SELECT count(*)");
+  b.source(t, a, plan.candidates);
+  b.add(" WHERE ");
   if (auto st = b.rule(t, rules::operation::read, a, q.names_clinic); !st.ok()) {
     return std::move(st).err();
   }
   b.filters(q.filters, q.or_groups, a);
   return b.take();
+}
+
+core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
+                                             std::string keys) {
+  builder b(s);
+  const catalog::table& t = *e.select.table;
+  std::string a = b.alias();
+  b.add("SELECT \"k\".key, ");
+  if (auto st = b.object(e.select, a); !st.ok()) return std::move(st).err();
+  b.add(" FROM json_each(");
+  b.bind(std::move(keys));
+  b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON ");
+  b.column(a, e.embedded_column);
+  b.add(" = \"k\".value WHERE ");
+  if (auto st = b.rule(t, rules::operation::read, a, true); !st.ok()) return std::move(st).err();
+  // A many-to-one key names at most one row (foreign keys reference unique columns); only the
+  // arrays of one-to-many embeds need their order.
+  if (e.to_many) b.add(" ORDER BY \"k\".key, " + a + ".rowid");
+  return b.take();
+}
+
+statement compile_candidate_count(std::string_view index, std::string match, std::int64_t most) {
+  const std::string ix = quote_name(index);
+  return {"SELECT count(*) FROM (SELECT 1 FROM " + ix + " WHERE " + ix + " MATCH ? LIMIT ?)",
+          {std::move(match), most}};
 }
 
 core::result<statement> compile_representation(const checked_select& sel, const rules::scope& s,

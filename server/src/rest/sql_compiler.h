@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,29 @@ struct statement {
 struct read_cell {
   std::string key;    // the key as a JSON string with its colon: "name":
   bool json = false;  // the column's text is JSON already (embeds, booleans, json, numeric)
+  // With embeds looked up per read: the cell answers the joining column of the outer row, and
+  // the reader writes the embedded rows of that key in its place.
+  const checked_embed* embed = nullptr;
+};
+
+// One column of an order that breaks ties.
+struct tie_term {
+  std::string column;  // empty: the rowid
+  bool descending = false;
+  std::string collation;  // empty: BINARY
+};
+
+// How a read finds its rows and embeds; the default is one statement doing everything.
+struct read_plan {
+  // An FTS5 query on the table's substring index: rows are chosen among its matches instead of
+  // the whole table (the filters still apply, so the answer is the same).
+  std::optional<std::string> candidates;
+  // Orders rows the read's own order leaves tied, after its terms: the order the plain plan's
+  // index walk gives them, so both plans answer ties alike.
+  std::vector<tie_term> then_by;
+  // Embedded rows come from one lookup per embed (compile_embed_lookup) instead of a subquery
+  // per row.
+  bool embeds_per_read = false;
 };
 
 // A read: one column per cell, in order.
@@ -34,10 +58,26 @@ struct read_statement : statement {
 
 // The rows of a read under the read rules of every table involved, with one column per
 // output; embedded rows come as JSON text built by SQLite.
-core::result<read_statement> compile_read(const checked_query& q, const rules::scope& s);
+core::result<read_statement> compile_read(const checked_query& q, const rules::scope& s,
+                                          const read_plan& plan = {});
+
+// The rowids of the read's rows, in its order: the statement compile_read reads its rows by.
+core::result<statement> compile_keys(const checked_query& q, const rules::scope& s,
+                                     const read_plan& plan = {});
 
 // The number of rows the read's filters select, ignoring limit and offset.
-core::result<statement> compile_count(const checked_query& q, const rules::scope& s);
+core::result<statement> compile_count(const checked_query& q, const rules::scope& s,
+                                      const read_plan& plan = {});
+
+// The embedded rows of `e` for the outer keys `keys` lists (a JSON array), under the read
+// rules: per embedded row, the key's index in the array and the row's JSON object; for a
+// one-to-many embed ordered by key index and then by insertion (the order of its array).
+core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
+                                             std::string keys);
+
+// The number of matches of FTS5 query `match` on substring index `index`, counting at most
+// `most`.
+statement compile_candidate_count(std::string_view index, std::string match, std::int64_t most);
 
 // The JSON objects of `sel` for the rows whose rowids `rowids` (a JSON array) lists, in that
 // order, under the read rules: the representation of written rows.

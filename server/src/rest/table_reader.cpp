@@ -1,10 +1,16 @@
 #include "rest/table_reader.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "rest/json_text.h"
 #include "rest/sql_compiler.h"
+#include "rest/substring_index.h"
 
 namespace veltrano::rest {
 namespace {
@@ -34,6 +40,264 @@ void append_cell(std::string& out, const store::row_view& row, int i, bool json)
   }
 }
 
+// Above this many matches in the substring index, walking the table in the read's order finds
+// its rows sooner than sorting every match.
+constexpr std::int64_t most_candidates = 4096;
+
+// The walk in the read's order is tried first for this many SQLite steps (about a tenth of a
+// millisecond): a common term finds its page of rows early, as it always has, and only a rare
+// one pays the index's lookup and sort.
+constexpr int steps_per_check = 100;
+constexpr int walk_checks = 30;
+
+// How the plain plan orders the rows the read's order leaves tied: the columns of the index it
+// walks, in the direction it walks them (rowid last). Nullopt when it sorts instead (a sort leaves
+// ties in whatever order it met them) and the read's order does not end in rowid, or when the index
+// holds expressions. Plans are fixed per statement text, so answers are kept per text.
+core::result<std::optional<std::vector<tie_term>>> plain_ties(store::connection& conn,
+                                                              const checked_query& q,
+                                                              const rules::scope& s) {
+  using ties = std::optional<std::vector<tie_term>>;
+  auto keys = compile_keys(q, s);
+  if (!keys.ok()) return std::move(keys).err();
+  thread_local std::unordered_map<std::string, ties> known;
+  if (auto it = known.find(keys->sql); it != known.end()) return it->second;
+
+  auto plan = conn.query("EXPLAIN QUERY PLAN " + keys->sql, keys->params);
+  if (!plan.ok()) return std::move(plan).err();
+  std::string index;
+  bool sorts = false;
+  for (const auto& row : plan->data) {
+    const auto* detail = row.size() > 3 ? std::get_if<std::string>(&row[3]) : nullptr;
+    if (detail == nullptr) continue;
+    if (detail->find("TEMP B-TREE") != std::string::npos) sorts = true;
+    for (std::string_view using_index : {" USING INDEX ", " USING COVERING INDEX "}) {
+      auto at = detail->find(using_index);
+      if (at == std::string::npos ||
+          (!detail->starts_with("SEARCH t0 ") && !detail->starts_with("SCAN t0 ")))
+        continue;
+      at += using_index.size();
+      index = detail->substr(at, detail->find(' ', at) - at);
+    }
+  }
+  ties out;
+  if (sorts) {
+    if (q.order.empty()) out.emplace();
+  } else if (index.empty()) {
+    out.emplace(1, tie_term{});
+  } else {
+    auto cols = conn.query(
+        "SELECT \"name\", \"desc\", \"coll\", \"cid\" FROM pragma_index_xinfo(?) WHERE \"key\" "
+        "ORDER BY \"seqno\"",
+        {index});
+    if (!cols.ok()) return std::move(cols).err();
+    out.emplace();
+    for (const auto& c : cols->data) {
+      const auto* name = std::get_if<std::string>(&c[0]);
+      const auto* desc = std::get_if<std::int64_t>(&c[1]);
+      const auto* coll = std::get_if<std::string>(&c[2]);
+      if (name == nullptr || desc == nullptr) {
+        out.reset();
+        break;
+      }
+      out->push_back({*name, *desc != 0, coll && *coll != "BINARY" ? *coll : std::string()});
+    }
+    if (out) {
+      out->push_back(tie_term{});
+      // An order opposite to the index's is served by walking it backwards (Prev steps).
+      auto code = conn.query("EXPLAIN " + keys->sql, keys->params);
+      if (!code.ok()) return std::move(code).err();
+      const bool backwards = std::any_of(code->data.begin(), code->data.end(), [](const auto& op) {
+        const auto* name = op.size() > 1 ? std::get_if<std::string>(&op[1]) : nullptr;
+        return name != nullptr && *name == "Prev";
+      });
+      if (backwards)
+        for (auto& t : *out) t.descending = !t.descending;
+    }
+  }
+  if (known.size() > 256) known.clear();
+  known.emplace(keys->sql, out);
+  return out;
+}
+
+// A read whose rows may be found through the substring index: its FTS5 query, and the plan
+// that reads them among the index's matches. Nullopt when the index cannot serve it.
+struct narrowing {
+  std::string_view index;
+  read_plan plan;
+};
+
+core::result<std::optional<narrowing>> narrowing_of(store::connection& conn, const checked_query& q,
+                                                    const rules::scope& s,
+                                                    const read_paths& paths) {
+  const substring_index* ix = paths.substring_index ? substring_index_of(*q.select.table) : nullptr;
+  if (ix == nullptr) return std::optional<narrowing>();
+  auto match = substring_match(q, *ix);
+  if (!match) return std::optional<narrowing>();
+  auto ties = plain_ties(conn, q, s);
+  if (!ties.ok()) return std::move(ties).err();
+  if (!*ties) return std::optional<narrowing>();
+  narrowing n{ix->index, {}};
+  n.plan.candidates = std::move(match);
+  n.plan.then_by = std::move(**ties);
+  n.plan.embeds_per_read = paths.embeds_per_read;
+  return std::optional<narrowing>(std::move(n));
+}
+
+// Whether the index holds fewer than most_candidates matches for the narrowing.
+core::result<bool> few_candidates(store::connection& conn, const narrowing& n) {
+  statement probe = compile_candidate_count(n.index, *n.plan.candidates, most_candidates);
+  auto r = conn.query(probe.sql, probe.params);
+  if (!r.ok()) return std::move(r).err();
+  const auto* count = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
+  if (!count) return core::internal("candidate count answered no number");
+  return *count < most_candidates;
+}
+
+// Interrupts the statement running on a connection once it has taken its allowance of steps.
+class step_budget {
+ public:
+  step_budget(store::connection& conn) : db_(conn.raw()) {
+    sqlite3_progress_handler(db_, steps_per_check, &step_budget::check, this);
+  }
+  ~step_budget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+  step_budget(const step_budget&) = delete;
+  step_budget& operator=(const step_budget&) = delete;
+
+  bool spent() const { return left_ < 0; }
+
+ private:
+  static int check(void* self) { return --static_cast<step_budget*>(self)->left_ < 0 ? 1 : 0; }
+
+  sqlite3* db_;
+  int left_ = walk_checks;
+};
+
+// The outer key of an embed as a JSON value (the lookup reads it back through json_each);
+// nullopt for null, which joins no row.
+std::optional<std::string> key_as_json(const store::row_view& row, int i) {
+  std::string out;
+  switch (row.type(i)) {
+    case store::row_view::kind::null:
+      return std::nullopt;
+    case store::row_view::kind::integer:
+    case store::row_view::kind::real: {
+      char buf[32];
+      auto [end, ec] = row.type(i) == store::row_view::kind::integer
+                           ? std::to_chars(buf, buf + sizeof buf, row.integer(i))
+                           : std::to_chars(buf, buf + sizeof buf, row.real(i));
+      out.assign(buf, end);
+      break;
+    }
+    case store::row_view::kind::text:
+      append_json_string(out, row.text(i));
+      break;
+  }
+  return out;
+}
+
+// The embeds of one read: the distinct outer keys met per embed, and where each row's embedded
+// rows go in the answer.
+class embed_holes {
+ public:
+  explicit embed_holes(const std::vector<read_cell>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      slot_of_cell_.push_back(cells[i].embed ? slots_.size() : none);
+      if (cells[i].embed) slots_.push_back({cells[i].embed, {}, {}, {}});
+    }
+  }
+
+  bool empty() const { return slots_.empty(); }
+  bool is_embed(std::size_t cell) const { return slot_of_cell_[cell] != none; }
+
+  // Marks the spot `at` of the answer for cell `cell` of `row`.
+  void add(std::size_t at, std::size_t cell, const store::row_view& row) {
+    slot& sl = slots_[slot_of_cell_[cell]];
+    std::size_t key = none;
+    if (auto k = key_as_json(row, static_cast<int>(cell))) {
+      auto [it, inserted] = sl.index.emplace(std::move(*k), sl.keys.size());
+      if (inserted) sl.keys.push_back(&it->first);
+      key = it->second;
+    }
+    holes_.push_back({at, slot_of_cell_[cell], key});
+  }
+
+  // Looks up every embed's rows, one statement per embed.
+  core::status fetch(store::connection& conn, const rules::scope& s) {
+    for (auto& sl : slots_) {
+      sl.answers.assign(sl.keys.size(), {});
+      if (sl.keys.empty()) continue;
+      std::string keys = "[";
+      for (const std::string* k : sl.keys) {
+        if (keys.size() > 1) keys.push_back(',');
+        keys += *k;
+      }
+      keys.push_back(']');
+      auto st = compile_embed_lookup(*sl.embed, s, std::move(keys));
+      if (!st.ok()) return std::move(st).err();
+      auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
+        const auto k = static_cast<std::size_t>(row.integer(0));
+        if (k >= sl.answers.size()) return core::status(core::internal("embed key out of range"));
+        std::string& answer = sl.answers[k];
+        if (sl.embed->to_many) {
+          answer.push_back(answer.empty() ? '[' : ',');
+          answer += row.text(1);
+        } else if (answer.empty()) {
+          answer = row.text(1);
+        }
+        return core::status(core::ok_v);
+      });
+      if (!done.ok()) return done;
+      if (sl.embed->to_many) {
+        for (auto& answer : sl.answers)
+          if (!answer.empty()) answer.push_back(']');
+      }
+    }
+    return core::ok_v;
+  }
+
+  // `body` with every hole filled.
+  std::string fill(std::string_view body) const {
+    std::size_t size = body.size();
+    for (const auto& h : holes_) size += answer(h).size();
+    std::string out;
+    out.reserve(size);
+    std::size_t from = 0;
+    for (const auto& h : holes_) {
+      out.append(body.substr(from, h.at - from));
+      out += answer(h);
+      from = h.at;
+    }
+    out.append(body.substr(from));
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  struct slot {
+    const checked_embed* embed;
+    std::unordered_map<std::string, std::size_t> index;
+    std::vector<const std::string*> keys;  // into `index`, by first appearance
+    std::vector<std::string> answers;      // per key; empty: no row
+  };
+  struct hole {
+    std::size_t at;
+    std::size_t slot;
+    std::size_t key;
+  };
+
+  std::string_view answer(const hole& h) const {
+    const slot& sl = slots_[h.slot];
+    if (h.key != none && !sl.answers[h.key].empty()) return sl.answers[h.key];
+    return sl.embed->to_many ? "[]" : "null";
+  }
+
+  std::vector<std::size_t> slot_of_cell_;
+  std::vector<slot> slots_;
+  std::vector<hole> holes_;
+};
+
 }  // namespace
 
 std::string json_array_of_rows(const store::rows& rows) {
@@ -55,45 +319,113 @@ std::string json_array_of_rows(const store::rows& rows) {
   return out;
 }
 
-core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
-                                   const rules::scope& s, bool with_rows, bool with_count) {
-  read_answer a;
-  if (with_count || !with_rows) {
-    auto st = compile_count(q, s);
-    if (!st.ok()) return std::move(st).err();
-    auto r = conn.query(st->sql, st->params);
-    if (!r.ok()) return std::move(r).err();
-    const auto* n = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
-    if (!n) return core::internal("count query answered no number");
-    a.total = *n;
-  }
-  if (!with_rows) {
-    std::int64_t remaining = std::max<std::int64_t>(0, *a.total - q.offset.value_or(0));
-    a.rows = q.limit ? std::min(*q.limit, remaining) : remaining;
-    return a;
-  }
-  auto st = compile_read(q, s);
+namespace {
+
+core::status count_rows(store::connection& conn, const checked_query& q, const rules::scope& s,
+                        const read_plan& plan, read_answer& a) {
+  auto st = compile_count(q, s, plan);
+  if (!st.ok()) return std::move(st).err();
+  auto r = conn.query(st->sql, st->params);
+  if (!r.ok()) return std::move(r).err();
+  const auto* n = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
+  if (!n) return core::internal("count query answered no number");
+  a.total = *n;
+  return core::ok_v;
+}
+
+// The rows of the read as the answer's body, with its embeds; with `budget`, the statement may
+// be interrupted before its end (the budget then tells).
+core::status read_rows(store::connection& conn, const checked_query& q, const rules::scope& s,
+                       const read_plan& plan, read_answer& a, bool with_budget, bool& spent) {
+  auto st = compile_read(q, s, plan);
   if (!st.ok()) return std::move(st).err();
   const std::vector<read_cell>& cells = st->cells;
+  embed_holes embeds(cells);
   // The answer is written into this thread's buffer, which keeps its capacity from request to
   // request, and copied out once at its final size: growing a fresh string for every answer
   // made the allocator hand large blocks back to the system and fault them in again.
   thread_local std::string buffer;
   buffer.assign(1, '[');
+  a.rows = 0;
+  std::optional<step_budget> budget;
+  if (with_budget) budget.emplace(conn);
   auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
     if (a.rows++ > 0) buffer.push_back(',');
     buffer.push_back('{');
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (i > 0) buffer.push_back(',');
       buffer += cells[i].key;
-      append_cell(buffer, row, static_cast<int>(i), cells[i].json);
+      if (embeds.is_embed(i)) {
+        embeds.add(buffer.size(), i, row);
+      } else {
+        append_cell(buffer, row, static_cast<int>(i), cells[i].json);
+      }
     }
     buffer.push_back('}');
     return core::status(core::ok_v);
   });
-  if (!done.ok()) return std::move(done).err();
+  spent = budget && budget->spent();
+  budget.reset();
+  if (!done.ok()) return done;
   buffer.push_back(']');
-  a.body.assign(buffer);
+  if (embeds.empty()) {
+    a.body.assign(buffer);
+    return core::ok_v;
+  }
+  if (auto f = embeds.fetch(conn, s); !f.ok()) return f;
+  a.body = embeds.fill(buffer);
+  return core::ok_v;
+}
+
+}  // namespace
+
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count,
+                                   const read_paths& paths) {
+  read_plan plain;
+  plain.embeds_per_read = paths.embeds_per_read;
+  auto narrow = narrowing_of(conn, q, s, paths);
+  if (!narrow.ok()) return std::move(narrow).err();
+  std::optional<bool> few;
+  auto narrowed_if_few = [&]() -> core::result<const read_plan*> {
+    if (!few) {
+      auto f = few_candidates(conn, **narrow);
+      if (!f.ok()) return std::move(f).err();
+      few = *f;
+    }
+    return *few ? &(*narrow)->plan : &plain;
+  };
+
+  read_answer a;
+  if (with_count || !with_rows) {
+    const read_plan* plan = &plain;
+    if (*narrow) {
+      auto p = narrowed_if_few();
+      if (!p.ok()) return std::move(p).err();
+      plan = *p;
+    }
+    if (auto st = count_rows(conn, q, s, *plan, a); !st.ok()) return std::move(st).err();
+  }
+  if (!with_rows) {
+    std::int64_t remaining = std::max<std::int64_t>(0, *a.total - q.offset.value_or(0));
+    a.rows = q.limit ? std::min(*q.limit, remaining) : remaining;
+    return a;
+  }
+  bool spent = false;
+  if (!*narrow || (few && !*few)) {
+    if (auto st = read_rows(conn, q, s, plain, a, false, spent); !st.ok())
+      return std::move(st).err();
+    return a;
+  }
+  if (!few && paths.walk_first) {
+    auto st = read_rows(conn, q, s, plain, a, true, spent);
+    if (st.ok()) return a;
+    if (!spent) return std::move(st).err();
+  }
+  auto plan = narrowed_if_few();
+  if (!plan.ok()) return std::move(plan).err();
+  if (auto st = read_rows(conn, q, s, **plan, a, false, spent); !st.ok())
+    return std::move(st).err();
   return a;
 }
 

@@ -17,10 +17,21 @@ struct read_answer {
   std::optional<std::int64_t> total;  // with a count: every row the filters select
 };
 
+// The faster paths a read may take; each gives the same answer as the plain single statement,
+// which is what turning them off runs.
+struct read_paths {
+  bool substring_index = true;  // a search of three or more characters may read its index
+  bool embeds_per_read = true;  // one lookup per embed for all rows, not a subquery per row
+  // A search walks the table in its order for a short while before it turns to the index;
+  // false: to the index at once.
+  bool walk_first = true;
+};
+
 // Runs a checked read on `conn` under `s`'s rules. `with_rows` false (HEAD) answers only the
 // count and the number of rows the body would have held.
 core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
-                                   const rules::scope& s, bool with_rows, bool with_count);
+                                   const rules::scope& s, bool with_rows, bool with_count,
+                                   const read_paths& paths = {});
 
 // The Content-Range value of a counted read: "first-last/total", or "*/total" with no rows.
 std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total);

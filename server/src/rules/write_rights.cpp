@@ -83,8 +83,11 @@ core::status check_module_right(store::connection& conn, const catalog::table& t
   return core::ok_v;
 }
 
+// Every reference is asked in one query: an appointment names a patient and a doctor, and a
+// lookup each made every insert pay for two statements.
 core::status check_references(store::connection& conn, const catalog::table& t, operation op,
                               const scope& s, const json& new_row, const json& old_row) {
+  std::vector<row_ref> refs;
   for (const auto& fk : t.fks) {
     if (fk.ref_table == "clinics" || fk.ref_table == "users") continue;
     const catalog::table* ref = s.schema ? s.schema->find(fk.ref_table) : nullptr;
@@ -92,10 +95,11 @@ core::status check_references(store::connection& conn, const catalog::table& t, 
     auto id = field_id(new_row, fk.column);
     if (!id) continue;
     if (op == operation::update && !field_changed(new_row, old_row, fk.column)) continue;
-    auto found = writable_row(conn, s, ref->name, *id, {});
-    if (!found.ok()) return found.err();
-    if (!*found) return store::foreign_key_error();
+    refs.push_back({ref->name, *id});
   }
+  auto found = all_writable(conn, s, refs);
+  if (!found.ok()) return found.err();
+  if (!*found) return store::foreign_key_error();
   return core::ok_v;
 }
 

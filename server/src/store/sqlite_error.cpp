@@ -91,6 +91,8 @@ core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
   const int primary = ext & 0xff;
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
     return {503, "503", "The database is busy. Try again."};
+  // Stopped on purpose by whoever set a progress handler; they decide what it means.
+  if (primary == SQLITE_INTERRUPT) return {503, "57014", "The statement was interrupted."};
   // SQLite's JSON functions refuse a stored value nested past their depth limit; only the read
   // that meets it fails.
   if (msg == "malformed JSON")

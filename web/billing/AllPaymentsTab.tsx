@@ -1,0 +1,176 @@
+import { Download, Eye, MessageCircle, Pencil, Plus } from 'lucide-react';
+import type { InvoiceRow } from './billingRecords';
+import type { DrillDownKind } from './financeDrillDown';
+import { formatRelativeDays } from './financeDates';
+import type { invoiceFigures } from './financeFigures';
+import {
+  FigureCard,
+  FinanceTable,
+  ListNote,
+  own,
+  plainButton,
+  primaryButton,
+  SearchField,
+} from './FinanceUi';
+import { formatRupees, formatRupeesWhole } from './formatRupees';
+import { InvoiceStatusBadge } from './InvoiceStatusBadge';
+
+// The browser's default date and time form, as toLocaleString() writes it, made once.
+const DATE_TIME = new Intl.DateTimeFormat(undefined, {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+});
+const fullDateTime = (instant: string) => {
+  const time = Date.parse(instant);
+  return Number.isNaN(time) ? '' : DATE_TIME.format(new Date(time));
+};
+
+/** "All payments": every invoice with what was collected and what is still owed. */
+export function AllPaymentsTab({
+  invoices,
+  figures,
+  loading,
+  search,
+  onSearchChange,
+  canCreate,
+  onExport,
+  onNewInvoice,
+  onOpenInvoice,
+  onQuickSend,
+  onDrillDown,
+}: {
+  invoices: readonly InvoiceRow[];
+  figures: ReturnType<typeof invoiceFigures>;
+  loading: boolean;
+  search: string;
+  onSearchChange(text: string): void;
+  canCreate: boolean;
+  onExport(): void;
+  onNewInvoice(): void;
+  onOpenInvoice(id: string): void;
+  onQuickSend(invoice: InvoiceRow): void;
+  onDrillDown(kind: DrillDownKind): void;
+}) {
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+        <FigureCard
+          title="Collected"
+          value={formatRupeesWhole(figures.collected)}
+          tone="in"
+          onOpen={() => onDrillDown('collected')}
+        />
+        <FigureCard
+          title="Outstanding"
+          value={formatRupeesWhole(figures.outstanding)}
+          tone="out"
+          onOpen={() => onDrillDown('outstanding')}
+        />
+        <FigureCard
+          title="Total Invoices"
+          value={figures.count}
+          onOpen={() => onDrillDown('totalInvoices')}
+        />
+        <FigureCard
+          title="Paid Invoices"
+          value={figures.paidCount}
+          onOpen={() => onDrillDown('paidInvoices')}
+        />
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        <SearchField
+          value={search}
+          onChange={onSearchChange}
+          placeholder="Search transactions..."
+        />
+        <button type="button" className={plainButton} onClick={onExport}>
+          <Download aria-hidden="true" className="h-4 w-4" /> Export
+        </button>
+        {canCreate && (
+          <button type="button" className={primaryButton} onClick={onNewInvoice}>
+            <Plus aria-hidden="true" className="h-4 w-4" /> Add Transaction
+          </button>
+        )}
+      </div>
+      {loading ? (
+        <ListNote title="Loading..." />
+      ) : invoices.length === 0 ? (
+        <ListNote title="No invoices found." />
+      ) : (
+        <FinanceTable
+          label="Invoices"
+          head={[
+            'Invoice / Patient ID',
+            'Patient',
+            'Work Done',
+            'Amount',
+            'Status',
+            'Date & Time',
+            'Action',
+          ]}
+          rows={invoices}
+          row={(row) => {
+            const paid = row.status === 'paid';
+            return {
+              key: row.id,
+              onClick: () => onOpenInvoice(row.id),
+              cells: [
+                <>
+                  <div className="font-medium whitespace-nowrap text-ink">{row.invoice_number}</div>
+                  <div className="text-xs text-gray-500">
+                    Patient #{(row.patient_id ?? '').slice(0, 6)}
+                  </div>
+                </>,
+                <>
+                  <div className="text-ink">{row.patients?.name || 'Unknown'}</div>
+                  <div className="text-xs text-gray-500">{row.patients?.phone}</div>
+                </>,
+                <span className="text-gray-600">{row.work_done || '—'}</span>,
+                <span className="font-semibold whitespace-nowrap text-ink">
+                  {formatRupees(row.total_amount)}
+                </span>,
+                <InvoiceStatusBadge status={row.status} />,
+                <>
+                  <div className="whitespace-nowrap text-ink">
+                    {formatRelativeDays(row.created_at)}
+                  </div>
+                  <div className="text-xs whitespace-nowrap text-gray-500">
+                    {fullDateTime(row.created_at)}
+                  </div>
+                </>,
+                <div className="flex gap-1">
+                  <button
+                    type="button"
+                    title={paid ? 'View invoice' : 'Edit invoice'}
+                    aria-label={paid ? 'View invoice' : 'Edit invoice'}
+                    className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-600"
+                    onClick={own(() => onOpenInvoice(row.id))}
+                  >
+                    {paid ? (
+                      <Eye aria-hidden="true" className="h-4 w-4" />
+                    ) : (
+                      <Pencil aria-hidden="true" className="h-4 w-4" />
+                    )}
+                  </button>
+                  <button
+                    type="button"
+                    title="Send on WhatsApp"
+                    aria-label="Send on WhatsApp"
+                    className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 hover:text-emerald-600"
+                    onClick={own(() => onQuickSend(row))}
+                  >
+                    <MessageCircle aria-hidden="true" className="h-4 w-4" />
+                  </button>
+                </div>,
+              ],
+            };
+          }}
+        />
+      )}
+    </div>
+  );
+}

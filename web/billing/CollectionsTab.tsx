@@ -1,0 +1,109 @@
+import { Download, Plus } from 'lucide-react';
+import { useMemo } from 'react';
+import type { LedgerEntryRow } from './billingRecords';
+import { formatRelativeDays } from './financeDates';
+import { dayCollection } from './financeFigures';
+import {
+  FigureCard,
+  FinanceTable,
+  ListNote,
+  moneyIn,
+  plainButton,
+  primaryButton,
+  SearchField,
+} from './FinanceUi';
+import { formatRupees } from './formatRupees';
+
+/** "Today's Collection": the chosen day's money in, cash and online. */
+export function CollectionsTab({
+  ledger,
+  loading,
+  day,
+  onDayChange,
+  search,
+  onSearchChange,
+  canCreate,
+  onExport,
+  onNewInvoice,
+  onOpenInvoice,
+}: {
+  ledger: readonly LedgerEntryRow[];
+  loading: boolean;
+  day: string;
+  onDayChange(day: string): void;
+  search: string;
+  onSearchChange(text: string): void;
+  canCreate: boolean;
+  onExport(): void;
+  onNewInvoice(): void;
+  onOpenInvoice(id: string): void;
+}) {
+  const collection = useMemo(() => dayCollection(ledger, day), [ledger, day]);
+  // The search narrows the list to an entity, as on the other tabs; the figures stay the day's.
+  const rows = useMemo(() => {
+    const wanted = search.toLowerCase();
+    return wanted
+      ? collection.rows.filter((row) => (row.entity_name ?? '').toLowerCase().includes(wanted))
+      : collection.rows;
+  }, [collection.rows, search]);
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="grid gap-3 sm:grid-cols-3">
+        <FigureCard title="Cash Collection" value={formatRupees(collection.cash)} />
+        <FigureCard title="Online Collection" value={formatRupees(collection.online)} />
+        <FigureCard title="Total Collected" value={formatRupees(collection.total)} tone="in" />
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        <SearchField
+          value={search}
+          onChange={onSearchChange}
+          placeholder="Search transactions..."
+        />
+        <input
+          type="date"
+          aria-label="Collection day"
+          className="rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink"
+          value={day}
+          onChange={(event) => onDayChange(event.target.value)}
+        />
+        <button type="button" className={plainButton} onClick={onExport}>
+          <Download aria-hidden="true" className="h-4 w-4" /> Export
+        </button>
+        {canCreate && (
+          <button type="button" className={primaryButton} onClick={onNewInvoice}>
+            <Plus aria-hidden="true" className="h-4 w-4" /> Add Transaction
+          </button>
+        )}
+      </div>
+      {loading ? (
+        <ListNote title="Loading..." />
+      ) : rows.length === 0 ? (
+        <ListNote
+          title="No payments collected today"
+          detail="Payments you record today, including part payments, show up here."
+        />
+      ) : (
+        <FinanceTable
+          label="Collections"
+          head={['Entity', 'Description', 'Method', 'Time', 'Amount']}
+          rows={rows}
+          row={(row) => ({
+            key: row.id,
+            onClick: row.invoice_id ? () => onOpenInvoice(row.invoice_id!) : undefined,
+            cells: [
+              <span className="font-medium text-ink">{row.entity_name}</span>,
+              <span className="text-gray-600">{row.description}</span>,
+              row.payment_method,
+              <span className="whitespace-nowrap text-gray-500">
+                {formatRelativeDays(row.created_at)}
+              </span>,
+              <span className={`font-semibold whitespace-nowrap ${moneyIn}`}>
+                {formatRupees(row.amount)}
+              </span>,
+            ],
+          })}
+        />
+      )}
+    </div>
+  );
+}

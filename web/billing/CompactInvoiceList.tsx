@@ -1,0 +1,115 @@
+import { Plus, SlidersHorizontal } from 'lucide-react';
+import type { InvoiceRow } from './billingRecords';
+import { formatInstantDate } from './financeDates';
+import type { invoiceFigures } from './financeFigures';
+import { FigureCard, ListNote, plainButton, primaryButton, SearchField } from './FinanceUi';
+import { formatRupees, formatRupeesWhole } from './formatRupees';
+import { InvoiceStatusBadge } from './InvoiceStatusBadge';
+import { useGrowingWindow } from './useGrowingWindow';
+
+/** The finance page on a narrow screen: the invoices as cards with their three figures. */
+export function CompactInvoiceList({
+  invoices,
+  figures,
+  loading,
+  search,
+  onSearchChange,
+  canCreate,
+  onNewInvoice,
+  onOpenInvoice,
+}: {
+  invoices: readonly InvoiceRow[];
+  figures: ReturnType<typeof invoiceFigures>;
+  loading: boolean;
+  search: string;
+  onSearchChange(text: string): void;
+  canCreate: boolean;
+  onNewInvoice(): void;
+  onOpenInvoice(id: string): void;
+}) {
+  const { count, sentinel } = useGrowingWindow(invoices);
+  const shown = invoices.slice(0, count);
+  return (
+    <div className="flex flex-col gap-4">
+      <div>
+        <h1 className="text-xl font-semibold text-ink">Invoices</h1>
+        <p className="text-sm text-gray-500">Collections, invoices and the clinic ledger</p>
+      </div>
+      <div className="flex gap-2">
+        <SearchField
+          value={search}
+          onChange={onSearchChange}
+          placeholder="Search by patient name, invoice no., date..."
+        />
+        <button type="button" className={plainButton} disabled>
+          <SlidersHorizontal aria-hidden="true" className="h-4 w-4" /> Filter
+        </button>
+      </div>
+      <div className="grid grid-cols-3 gap-2">
+        <FigureCard small title="Total Amount" value={formatRupeesWhole(figures.billed)} />
+        <FigureCard
+          small
+          title="Paid Amount"
+          value={formatRupeesWhole(figures.collected)}
+          tone="in"
+        />
+        <FigureCard
+          small
+          title="Balance Amount"
+          value={formatRupeesWhole(figures.outstanding)}
+          tone="out"
+        />
+      </div>
+      {loading ? (
+        <ListNote title="Loading..." />
+      ) : invoices.length === 0 ? (
+        <ListNote title="No invoices found" />
+      ) : (
+        <ul className="flex flex-col gap-2" aria-label="Invoices">
+          {shown.map((row) => {
+            const name = row.patients?.name;
+            return (
+              <li key={row.id}>
+                <button
+                  type="button"
+                  className="flex w-full items-center gap-3 rounded-xl border border-gray-200 bg-white p-3 text-left shadow-sm"
+                  onClick={() => onOpenInvoice(row.id)}
+                >
+                  <span
+                    aria-hidden="true"
+                    className="flex h-10 w-10 shrink-0 items-center justify-center rounded-full bg-brand-50 font-semibold text-brand-700"
+                  >
+                    {name ? name.charAt(0).toUpperCase() : '?'}
+                  </span>
+                  <span className="min-w-0 flex-1">
+                    <span className="block truncate font-medium text-ink">{name || 'Unknown'}</span>
+                    <span className="block text-xs text-gray-500">
+                      {formatInstantDate(row.created_at)}
+                    </span>
+                    <span className="block truncate text-xs text-gray-500">
+                      {row.invoice_number}
+                    </span>
+                  </span>
+                  <span className="flex shrink-0 flex-col items-end gap-1">
+                    <span className="text-sm font-semibold text-ink">
+                      {formatRupees(row.total_amount)}
+                    </span>
+                    <InvoiceStatusBadge status={row.status} />
+                  </span>
+                </button>
+              </li>
+            );
+          })}
+          {shown.length < invoices.length && (
+            <li ref={sentinel} className="h-8" aria-hidden="true" />
+          )}
+        </ul>
+      )}
+      {canCreate && (
+        <button type="button" className={`${primaryButton} justify-center`} onClick={onNewInvoice}>
+          <Plus aria-hidden="true" className="h-4 w-4" /> Create Invoice
+        </button>
+      )}
+    </div>
+  );
+}

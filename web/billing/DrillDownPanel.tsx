@@ -1,0 +1,109 @@
+import { X } from 'lucide-react';
+import { useMemo } from 'react';
+import { createPortal } from 'react-dom';
+import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
+import { buildDrillDown, type DrillDownData, type DrillDownKind } from './financeDrillDown';
+import { moneyOut } from './FinanceUi';
+import { formatRupeesWhole } from './formatRupees';
+import { useGrowingWindow } from './useGrowingWindow';
+
+/** The breakdown behind a figure card, sliding in from the right over a dimmed page. */
+export function DrillDownPanel({
+  kind,
+  period,
+  data,
+  onPeriodChange,
+  onClose,
+}: {
+  kind: DrillDownKind;
+  period: FinancePeriod;
+  data: DrillDownData;
+  onPeriodChange(period: FinancePeriod): void;
+  onClose(): void;
+}) {
+  const view = useMemo(() => buildDrillDown(kind, period, data), [kind, period, data]);
+  const { count, sentinel } = useGrowingWindow(view.items);
+  const shown = view.items.slice(0, count);
+  return createPortal(
+    <div className="fixed inset-0 z-40">
+      <div
+        data-testid="drill-down-backdrop"
+        className="absolute inset-0 bg-black/40"
+        onClick={onClose}
+      />
+      <aside
+        role="dialog"
+        aria-modal="true"
+        aria-label={view.title}
+        className="drill-down-in absolute inset-y-0 right-0 flex w-full max-w-md flex-col bg-white shadow-xl"
+      >
+        <header className="border-b border-gray-200 px-5 py-4">
+          <div className="flex items-start justify-between gap-3">
+            <div>
+              <h2 className="text-lg font-semibold text-ink">{view.title}</h2>
+              <p className="mt-1 text-2xl font-semibold text-ink">
+                {view.totalLabel}
+                {view.totalSubtitle && (
+                  <span className="text-sm font-normal text-gray-500"> · {view.totalSubtitle}</span>
+                )}
+              </p>
+            </div>
+            <button
+              type="button"
+              aria-label="Close"
+              onClick={onClose}
+              className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
+            >
+              <X aria-hidden="true" className="h-5 w-5" />
+            </button>
+          </div>
+          <div className="mt-3 flex flex-wrap gap-1.5" role="group" aria-label="Period">
+            {FINANCE_PERIODS.map(({ key, label }) => (
+              <button
+                key={key}
+                type="button"
+                aria-pressed={period === key}
+                onClick={() => onPeriodChange(key)}
+                className={`rounded-full px-3 py-1 text-xs font-medium ${
+                  period === key
+                    ? 'bg-brand-600 text-white'
+                    : 'border border-gray-300 text-gray-700 hover:bg-gray-50'
+                }`}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+        </header>
+        <div className="flex-1 overflow-y-auto px-5 py-4">
+          <h3 className="text-xs font-semibold tracking-wide text-gray-500 uppercase">
+            {view.listTitle}
+          </h3>
+          {view.items.length === 0 ? (
+            <p className="mt-4 text-sm text-gray-500">Nothing here yet.</p>
+          ) : (
+            <ul className="mt-2 divide-y divide-gray-100">
+              {shown.map((item) => (
+                <li key={item.key} className="flex items-start justify-between gap-3 py-2.5">
+                  <div className="min-w-0">
+                    <div className="truncate text-sm font-medium text-ink">{item.title}</div>
+                    <div className="truncate text-xs text-gray-500">{item.subtitle}</div>
+                  </div>
+                  <div
+                    className={`shrink-0 text-sm font-semibold ${item.amount < 0 ? moneyOut : 'text-ink'}`}
+                  >
+                    {formatRupeesWhole(item.amount)}
+                  </div>
+                </li>
+              ))}
+            </ul>
+          )}
+          {shown.length < view.items.length && (
+            <div ref={sentinel} className="h-8" aria-hidden="true" />
+          )}
+        </div>
+      </aside>
+    </div>,
+    document.body,
+  );
+}

@@ -1,0 +1,152 @@
+import { useState } from 'react';
+import { FormField } from '../foundation/ui/FormField';
+import { Modal } from '../foundation/ui/Modal';
+import { formatCalendarDate, localDaysBefore, localToday } from './financeDates';
+import type { ExportShow } from './financeFigures';
+import { plainButton, primaryButton } from './FinanceUi';
+
+export type CollectionsExport = { from: string; to: string; format: 'pdf' | 'csv' };
+export type LedgerExport = { from: string; to: string; show: ExportShow };
+
+export type FinanceExportDialogProps =
+  | {
+      open: boolean;
+      onClose(): void;
+      mode: 'collections';
+      onExport(request: CollectionsExport): void;
+    }
+  | {
+      open: boolean;
+      onClose(): void;
+      mode: 'ledger';
+      onExport(request: LedgerExport): void;
+    };
+
+const FORMATS = [
+  { key: 'pdf', label: 'PDF sheet', detail: 'Formatted for printing and filing' },
+  { key: 'csv', label: 'CSV spreadsheet', detail: 'One row per entry, for Excel' },
+] as const;
+
+const SHOW_CHOICES: { value: ExportShow; label: string }[] = [
+  { value: 'all', label: 'Everything (in and out)' },
+  { value: 'in', label: 'Payments only' },
+  { value: 'out', label: 'Expenses only' },
+];
+
+/**
+ * Asks for the range and form of an export. The choices stay as last chosen while the page
+ * is shown; dates start at the user's own today.
+ */
+export function FinanceExportDialog(props: FinanceExportDialogProps) {
+  const { open, onClose, mode } = props;
+  const [day, setDay] = useState(() => localToday());
+  const [format, setFormat] = useState<'pdf' | 'csv'>('pdf');
+  const [from, setFrom] = useState(() => localDaysBefore(7));
+  const [to, setTo] = useState(() => localToday());
+  const [show, setShow] = useState<ExportShow>('all');
+  const [error, setError] = useState<string | null>(null);
+
+  const close = () => {
+    setError(null);
+    onClose();
+  };
+
+  const submit = () => {
+    if (props.mode === 'collections') {
+      if (!day) return setError('Choose the day to export.');
+      props.onExport({ from: day, to: day, format });
+    } else {
+      if (!from || !to) return setError('Choose both dates of the range.');
+      props.onExport({ from, to, show });
+    }
+    setError(null);
+    onClose();
+  };
+
+  const footer = (label: string) => (
+    <>
+      {error && (
+        <p role="alert" className="text-sm text-red-700">
+          {error}
+        </p>
+      )}
+      <div className="flex justify-end gap-2 pt-2">
+        <button type="button" className={plainButton} onClick={close}>
+          Cancel
+        </button>
+        <button type="submit" className={primaryButton}>
+          {label}
+        </button>
+      </div>
+    </>
+  );
+
+  return (
+    <Modal
+      open={open}
+      onClose={close}
+      title={mode === 'collections' ? 'Export collections' : 'Export ledger'}
+      subtitle={
+        mode === 'collections'
+          ? 'One row per payment, part payments included'
+          : 'One row per money movement, in and out'
+      }
+    >
+      <form
+        className="flex flex-col gap-4"
+        onSubmit={(event) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
+        {mode === 'collections' ? (
+          <>
+            <FormField field={{ label: 'Day', type: 'date', value: day, onChange: setDay }} />
+            <fieldset className="flex flex-col gap-2">
+              <legend className="mb-1.5 text-sm font-medium text-ink">Format</legend>
+              {FORMATS.map((choice) => (
+                <label
+                  key={choice.key}
+                  className={`flex cursor-pointer items-start gap-3 rounded-lg border p-3 ${
+                    format === choice.key ? 'border-brand-500 bg-brand-50' : 'border-gray-200'
+                  }`}
+                >
+                  <input
+                    type="radio"
+                    name="export-format"
+                    className="mt-1"
+                    checked={format === choice.key}
+                    onChange={() => setFormat(choice.key)}
+                  />
+                  <span>
+                    <span className="block text-sm font-medium text-ink">{choice.label}</span>
+                    <span className="block text-xs text-gray-500">{choice.detail}</span>
+                  </span>
+                </label>
+              ))}
+            </fieldset>
+            <p className="text-sm text-gray-600">Covers {formatCalendarDate(day)} only.</p>
+            {footer('Export')}
+          </>
+        ) : (
+          <>
+            <FormField
+              field={{
+                label: 'Show',
+                value: show,
+                onChange: (value) => setShow(value as ExportShow),
+                options: SHOW_CHOICES,
+              }}
+            />
+            <div className="grid grid-cols-2 gap-3">
+              <FormField field={{ label: 'From', type: 'date', value: from, onChange: setFrom }} />
+              <FormField field={{ label: 'To', type: 'date', value: to, onChange: setTo }} />
+            </div>
+            <p className="text-xs text-gray-500">Dates filter by the movement date.</p>
+            {footer('Export CSV')}
+          </>
+        )}
+      </form>
+    </Modal>
+  );
+}

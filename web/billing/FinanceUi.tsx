@@ -1,0 +1,152 @@
+import { Search } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { useGrowingWindow } from './useGrowingWindow';
+
+export const primaryButton =
+  'inline-flex items-center gap-1.5 rounded-lg bg-brand-600 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-50';
+export const plainButton =
+  'inline-flex items-center gap-1.5 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 hover:bg-gray-50 disabled:opacity-50';
+export const linkButton = 'text-sm font-medium text-brand-600 hover:underline';
+export const dangerLink = 'text-sm font-medium text-red-600 hover:underline';
+export const moneyIn = 'text-emerald-700 dark:text-emerald-400';
+export const moneyOut = 'text-red-700 dark:text-red-400';
+export const fieldControl =
+  'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none';
+
+/** A figure of the page; with `onOpen` a button that opens its breakdown. */
+export function FigureCard({
+  title,
+  value,
+  caption,
+  tone,
+  small,
+  onOpen,
+}: {
+  title: string;
+  value: ReactNode;
+  caption?: ReactNode;
+  tone?: 'in' | 'out';
+  /** The narrow layout's three figures side by side. */
+  small?: boolean;
+  onOpen?(): void;
+}) {
+  const body = (
+    <>
+      <div className="text-xs font-medium tracking-wide text-gray-500 uppercase">{title}</div>
+      <div
+        className={`mt-1 font-semibold break-words ${small ? 'text-base' : 'text-2xl'} ${tone === 'in' ? moneyIn : tone === 'out' ? moneyOut : 'text-ink'}`}
+      >
+        {value}
+      </div>
+      {caption && <div className="mt-1 text-xs text-gray-500">{caption}</div>}
+    </>
+  );
+  const frame = `flex flex-col justify-start rounded-xl border border-gray-200 bg-white text-left shadow-sm ${small ? 'p-3' : 'p-4'}`;
+  return onOpen ? (
+    <button type="button" className={`${frame} hover:border-brand-300`} onClick={onOpen}>
+      {body}
+    </button>
+  ) : (
+    <div className={frame}>{body}</div>
+  );
+}
+
+/** The page's one search text, as each tab labels it. */
+export function SearchField({
+  value,
+  onChange,
+  placeholder,
+}: {
+  value: string;
+  onChange(text: string): void;
+  placeholder: string;
+}) {
+  return (
+    <label className="relative block min-w-0 flex-1 sm:max-w-xs">
+      <span className="sr-only">{placeholder}</span>
+      <Search
+        aria-hidden="true"
+        className="pointer-events-none absolute top-1/2 left-3 h-4 w-4 -translate-y-1/2 text-gray-400"
+      />
+      <input
+        type="search"
+        className={`${fieldControl} pl-9`}
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </label>
+  );
+}
+
+export interface TableRow {
+  key: string;
+  onClick?(): void;
+  cells: ReactNode[];
+}
+
+/** A table of many rows, rendered a few dozen at a time as the user scrolls. */
+export function FinanceTable<R>({
+  head,
+  rows,
+  row,
+  label,
+}: {
+  head: readonly string[];
+  rows: readonly R[];
+  row(item: R): TableRow;
+  label: string;
+}) {
+  const { count, sentinel } = useGrowingWindow(rows);
+  const shown = rows.slice(0, count);
+  return (
+    <div className="overflow-x-auto rounded-xl border border-gray-200 bg-white">
+      <table className="w-full text-sm" aria-label={label}>
+        <thead className="bg-gray-50 text-left text-xs tracking-wide text-gray-500 uppercase">
+          <tr>
+            {head.map((title) => (
+              <th key={title} scope="col" className="px-3 py-2 font-medium whitespace-nowrap">
+                {title}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {shown.map((item) => {
+            const { key, onClick, cells } = row(item);
+            return (
+              <tr
+                key={key}
+                className={`border-t border-gray-100 align-top ${onClick ? 'cursor-pointer hover:bg-gray-50' : ''}`}
+                onClick={onClick}
+              >
+                {cells.map((cell, index) => (
+                  <td key={index} className="px-3 py-2">
+                    {cell}
+                  </td>
+                ))}
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+      {shown.length < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
+    </div>
+  );
+}
+
+/** A list's stand-in while it loads or has nothing to show. */
+export function ListNote({ title, detail }: { title: string; detail?: string }) {
+  return (
+    <div className="rounded-xl border border-dashed border-gray-300 bg-white p-8 text-center">
+      <p className="font-medium text-ink">{title}</p>
+      {detail && <p className="mt-1 text-sm text-gray-500">{detail}</p>}
+    </div>
+  );
+}
+
+/** Stops a click on a row's own control from also opening the row. */
+export const own = (action: () => void) => (event: { stopPropagation(): void }) => {
+  event.stopPropagation();
+  action();
+};

@@ -1,0 +1,178 @@
+import { Download, Plus } from 'lucide-react';
+import type { LedgerEntryRow } from './billingRecords';
+import type { DrillDownKind } from './financeDrillDown';
+import { formatCalendarDate } from './financeDates';
+import type { ledgerTotals } from './financeFigures';
+import {
+  dangerLink,
+  FigureCard,
+  FinanceTable,
+  linkButton,
+  ListNote,
+  moneyIn,
+  moneyOut,
+  own,
+  plainButton,
+  primaryButton,
+  SearchField,
+} from './FinanceUi';
+import { formatRupees, formatRupeesWhole } from './formatRupees';
+
+const TIME_OF_DAY = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
+const timeOfDay = (instant: string) => {
+  const time = Date.parse(instant);
+  return Number.isNaN(time) ? '' : TIME_OF_DAY.format(new Date(time));
+};
+
+/** "Ledger": the cash book, every money movement in and out. */
+export function LedgerTab({
+  rows,
+  totals,
+  loading,
+  search,
+  onSearchChange,
+  canCreate,
+  canDelete,
+  onExport,
+  onAddExpense,
+  onOpenInvoice,
+  onDelete,
+  onDrillDown,
+}: {
+  rows: readonly LedgerEntryRow[];
+  totals: ReturnType<typeof ledgerTotals>;
+  loading: boolean;
+  search: string;
+  onSearchChange(text: string): void;
+  canCreate: boolean;
+  canDelete: boolean;
+  onExport(): void;
+  onAddExpense(): void;
+  onOpenInvoice(id: string): void;
+  onDelete(id: string): void;
+  onDrillDown(kind: DrillDownKind): void;
+}) {
+  const surplus = totals.net >= 0;
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="grid gap-3 sm:grid-cols-3">
+        <FigureCard
+          title="Money out"
+          value={formatRupeesWhole(totals.moneyOut)}
+          tone="out"
+          onOpen={() => onDrillDown('moneyOut')}
+        />
+        <FigureCard
+          title="Money in"
+          value={formatRupeesWhole(totals.moneyIn)}
+          tone="in"
+          onOpen={() => onDrillDown('moneyIn')}
+        />
+        <FigureCard
+          title="Net"
+          value={formatRupeesWhole(totals.net)}
+          caption={
+            <span
+              className={`inline-block rounded-full px-2 py-0.5 font-medium ${
+                surplus
+                  ? 'bg-emerald-50 text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300'
+                  : 'bg-rose-50 text-rose-700 dark:bg-rose-950 dark:text-rose-300'
+              }`}
+            >
+              {surplus ? 'in surplus' : 'in deficit'}
+            </span>
+          }
+          onOpen={() => onDrillDown('net')}
+        />
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        <SearchField
+          value={search}
+          onChange={onSearchChange}
+          placeholder="Search transactions..."
+        />
+        <button type="button" className={plainButton} onClick={onExport}>
+          <Download aria-hidden="true" className="h-4 w-4" /> Export
+        </button>
+        {canCreate && (
+          <button type="button" className={primaryButton} onClick={onAddExpense}>
+            <Plus aria-hidden="true" className="h-4 w-4" /> Add Expense
+          </button>
+        )}
+      </div>
+      {loading ? (
+        <ListNote title="Loading..." />
+      ) : rows.length === 0 ? (
+        <ListNote title="No ledger entries found." />
+      ) : (
+        <FinanceTable
+          label="Ledger"
+          head={['Date', 'Entity', 'Description', 'Category', 'In / Out', 'Mode', 'Actions']}
+          rows={rows}
+          row={(row) => {
+            const invoiceId = row.invoice_id;
+            return {
+              key: row.id,
+              cells: [
+                <>
+                  <div className="whitespace-nowrap text-ink">
+                    {formatCalendarDate(row.entry_date)}
+                  </div>
+                  <div className="text-xs text-gray-500">{timeOfDay(row.created_at)}</div>
+                </>,
+                invoiceId ? (
+                  <button
+                    type="button"
+                    className={`${linkButton} text-left`}
+                    onClick={() => onOpenInvoice(invoiceId)}
+                  >
+                    {row.entity_name}{' '}
+                    <span className="ml-1 rounded bg-brand-50 px-1.5 py-0.5 text-xs text-brand-700">
+                      Invoice
+                    </span>
+                  </button>
+                ) : (
+                  <>
+                    <div className="text-ink">{row.entity_name}</div>
+                    <div className="text-xs text-gray-500">{row.entity_type}</div>
+                  </>
+                ),
+                <span className="text-gray-600">{row.description}</span>,
+                <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs whitespace-nowrap text-gray-700">
+                  {row.category}
+                </span>,
+                <span
+                  className={`font-semibold whitespace-nowrap ${row.direction === 'in' ? moneyIn : moneyOut}`}
+                >
+                  {row.direction === 'in' ? '+' : '-'}
+                  {formatRupees(row.amount)}
+                </span>,
+                row.payment_method || '—',
+                <div className="flex gap-3 whitespace-nowrap">
+                  {invoiceId && (
+                    <button
+                      type="button"
+                      className={linkButton}
+                      onClick={own(() => onOpenInvoice(invoiceId))}
+                    >
+                      View Invoice
+                    </button>
+                  )}
+                  {canDelete && (
+                    <button
+                      type="button"
+                      className={dangerLink}
+                      onClick={own(() => onDelete(row.id))}
+                    >
+                      Delete entry
+                    </button>
+                  )}
+                </div>,
+              ],
+            };
+          }}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,89 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
+import { formatRelativeDays, localToday } from './financeDates';
+import { buildDrillDown } from './financeDrillDown';
+
+const originalZone = process.env.TZ;
+afterEach(() => {
+  process.env.TZ = originalZone;
+});
+
+const ledgerRow = (id: string, entry_date: string): LedgerEntryRow =>
+  ({
+    id,
+    entry_date,
+    entity_name: id,
+    description: '',
+    direction: 'in',
+    amount: 100,
+    payment_method: 'Cash',
+    created_at: `${entry_date}T12:00:00Z`,
+  }) as LedgerEntryRow;
+
+describe.each(['Asia/Kolkata', 'America/New_York'])('periods in %s', (zone) => {
+  // 15 Dec 2026, 22:30 in New York and 09:00 on the 16th in Kolkata: both a local evening or
+  // morning that lies on a different UTC date than midnight would suggest.
+  const cases = {
+    'Asia/Kolkata': { now: '2026-12-16T03:30:00Z', today: '2026-12-16' },
+    'America/New_York': { now: '2026-12-16T03:30:00Z', today: '2026-12-15' },
+  } as const;
+  const { now: nowText, today } = cases[zone as keyof typeof cases];
+
+  it("keeps today's rows in Today and counts 7 days and the month from local midnights", () => {
+    process.env.TZ = zone;
+    const now = new Date(nowText);
+    expect(localToday(now)).toBe(today);
+    const [y, m, d] = today.split('-').map(Number);
+    const day = (offset: number) => {
+      const date = new Date(Date.UTC(y, m - 1, d - offset));
+      return date.toISOString().slice(0, 10);
+    };
+    const ledger = [
+      ledgerRow('today', day(0)),
+      ledgerRow('sixDaysAgo', day(6)),
+      ledgerRow('sevenDaysAgo', day(7)),
+      ledgerRow('monthStart', `${today.slice(0, 8)}01`),
+      ledgerRow('lastMonth', '2026-11-30'),
+    ];
+    const titles = (period: 'today' | 'week' | 'month' | 'all') =>
+      buildDrillDown('moneyIn', period, { invoices: [], ledger, drawer: [] }, now).items.map(
+        (item) => item.title,
+      );
+    expect(titles('today')).toEqual(['today']);
+    expect(titles('week')).toEqual(['today', 'sixDaysAgo']);
+    expect(titles('month')).toEqual(['today', 'sixDaysAgo', 'sevenDaysAgo', 'monthStart']);
+    expect(titles('all')).toHaveLength(5);
+  });
+
+  it('dates invoices by their instant against local midnight', () => {
+    process.env.TZ = zone;
+    const now = new Date(nowText);
+    const localMidnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    const invoices = [
+      { id: 'after', created_at: new Date(localMidnight.getTime() + 60_000).toISOString() },
+      { id: 'before', created_at: new Date(localMidnight.getTime() - 60_000).toISOString() },
+    ].map((row) => ({ ...row, total_amount: 10, status: 'pending' }) as unknown as InvoiceRow);
+    const view = buildDrillDown(
+      'totalInvoices',
+      'today',
+      { invoices, ledger: [], drawer: [] },
+      now,
+    );
+    expect(view.items.map((item) => item.key)).toEqual(['after']);
+  });
+});
+
+describe('formatRelativeDays', () => {
+  const now = new Date('2026-12-15T12:00:00Z');
+  it.each([
+    ['2026-12-15T11:30:00Z', 'Just now'],
+    ['2026-12-15T13:00:00Z', 'Just now'],
+    ['2026-12-15T07:00:00Z', '5h ago'],
+    ['2026-12-14T12:00:01Z', '23h ago'],
+    ['2026-12-14T12:00:00Z', 'Yesterday'],
+    ['2026-12-12T11:00:00Z', '3 days ago'],
+    [null, ''],
+  ])('%s reads %s', (instant, text) => {
+    expect(formatRelativeDays(instant, now)).toBe(text);
+  });
+});

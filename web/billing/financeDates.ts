@@ -1,0 +1,108 @@
+import { attendanceDayKey } from '../foundation/attendance/attendanceDay';
+
+const HOUR_MS = 3_600_000;
+const DAY_MS = 86_400_000;
+
+/** Today's calendar date where the user is, as YYYY-MM-DD: the default of every date field. */
+export function localToday(now: Date = new Date()): string {
+  return attendanceDayKey(now);
+}
+
+/** The local calendar date `days` days before `now`, as YYYY-MM-DD. */
+export function localDaysBefore(days: number, now: Date = new Date()): string {
+  return attendanceDayKey(new Date(now.getFullYear(), now.getMonth(), now.getDate() - days));
+}
+
+/** "Just now", "5h ago", "Yesterday" or "3 days ago": how long ago an instant was. */
+export function formatRelativeDays(instant: string | null | undefined, now: Date = new Date()) {
+  const time = instant ? Date.parse(instant) : NaN;
+  if (Number.isNaN(time)) return '';
+  const elapsed = now.getTime() - time;
+  if (elapsed < HOUR_MS) return 'Just now';
+  if (elapsed < DAY_MS) return `${Math.floor(elapsed / HOUR_MS)}h ago`;
+  const days = Math.floor(elapsed / DAY_MS);
+  return days === 1 ? 'Yesterday' : `${days} days ago`;
+}
+
+/** Whole days since an instant, never below 0. */
+export function wholeDaysSince(instant: string, now: Date = new Date()): number {
+  const time = Date.parse(instant);
+  if (Number.isNaN(time)) return 0;
+  return Math.max(0, Math.floor((now.getTime() - time) / DAY_MS));
+}
+
+export type FinancePeriod = 'today' | 'week' | 'month' | 'all';
+
+export const FINANCE_PERIODS: readonly { key: FinancePeriod; label: string }[] = [
+  { key: 'today', label: 'Today' },
+  { key: 'week', label: '7 days' },
+  { key: 'month', label: 'This month' },
+  { key: 'all', label: 'All time' },
+];
+
+/** Where a period starts: a local midnight, or no bound at all for "All time". */
+export interface PeriodStart {
+  /** The start as an instant, for records dated by an instant. */
+  instant: number;
+  /** The start's local calendar date, for records dated by a calendar date. */
+  day: string;
+}
+
+export function periodStart(period: FinancePeriod, now: Date = new Date()): PeriodStart | null {
+  const y = now.getFullYear();
+  const m = now.getMonth();
+  const d = now.getDate();
+  const start =
+    period === 'today'
+      ? new Date(y, m, d)
+      : period === 'week'
+        ? new Date(y, m, d - 6)
+        : period === 'month'
+          ? new Date(y, m, 1)
+          : null;
+  return start ? { instant: start.getTime(), day: attendanceDayKey(start) } : null;
+}
+
+/** Whether a record dated by an instant (an invoice's `created_at`) falls in the period. */
+export function instantInPeriod(instant: string, start: PeriodStart | null): boolean {
+  return start === null || Date.parse(instant) >= start.instant;
+}
+
+/**
+ * Whether a record dated by a calendar date (a cash-book row's or drawer entry's `entry_date`)
+ * falls in the period. The date is compared with the local date the period starts on, so
+ * today's rows count as today wherever the user is.
+ */
+export function dateInPeriod(date: string | null | undefined, start: PeriodStart | null): boolean {
+  return start === null || (date ?? '').slice(0, 10) >= start.day;
+}
+
+const SHORT_DATE = new Intl.DateTimeFormat('en-GB', {
+  day: '2-digit',
+  month: 'short',
+  year: 'numeric',
+});
+const DAY_MONTH = new Intl.DateTimeFormat('en-GB', { day: '2-digit', month: 'short' });
+
+function calendarDate(text: string | null | undefined): Date | null {
+  const match = /^(\d{4})-(\d{2})-(\d{2})/.exec(text ?? '');
+  return match ? new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3])) : null;
+}
+
+/** "05 Mar 2026" for a YYYY-MM-DD date, read as that calendar day. */
+export function formatCalendarDate(text: string | null | undefined): string {
+  const date = calendarDate(text);
+  return date ? SHORT_DATE.format(date) : '';
+}
+
+/** "05 Mar 2026" for an instant, in local time. */
+export function formatInstantDate(instant: string | null | undefined): string {
+  const time = instant ? Date.parse(instant) : NaN;
+  return Number.isNaN(time) ? '' : SHORT_DATE.format(new Date(time));
+}
+
+/** "05 Mar" for an instant, in local time. */
+export function formatDayMonth(instant: string | null | undefined): string {
+  const time = instant ? Date.parse(instant) : NaN;
+  return Number.isNaN(time) ? '' : DAY_MONTH.format(new Date(time));
+}

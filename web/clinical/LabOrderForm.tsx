@@ -1,0 +1,311 @@
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { backendClient } from '../foundation/backend/backendClient';
+import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { Spinner } from '../foundation/ui/Spinner';
+import { useToast } from '../foundation/ui/ToastProvider';
+import {
+  LAB_ORDER_STATUSES,
+  createLabOrder,
+  initialLabOrderValues,
+  labOrderProblem,
+  searchLabPatients,
+  searchable,
+  type LabOrderFormValues,
+  type LabOrderPatient,
+} from './labOrders';
+
+export interface LabOrderFormProps {
+  initialPatient?: LabOrderPatient | null;
+  defaultTeethNos?: string;
+  casePaperId?: string | null;
+  onCreated(): void;
+  onCancel(): void;
+}
+
+const FIELD =
+  'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink dark:border-slate-700 dark:bg-slate-950 dark:text-slate-100';
+const LABEL = 'mb-1 block text-sm font-medium text-ink dark:text-slate-200';
+
+/** The form of a new piece of lab work for a patient. */
+export function LabOrderForm({
+  initialPatient = null,
+  defaultTeethNos,
+  casePaperId = null,
+  onCreated,
+  onCancel,
+}: LabOrderFormProps) {
+  const { showToast } = useToast();
+  const { clinicId } = useCurrentClinic();
+  const [patient, setPatient] = useState<LabOrderPatient | null>(initialPatient);
+  const [values, setValues] = useState<LabOrderFormValues>(() =>
+    initialLabOrderValues(defaultTeethNos),
+  );
+  const [partners, setPartners] = useState<{ id: string; name: string }[]>([]);
+  const [search, setSearch] = useState('');
+  const [found, setFound] = useState<LabOrderPatient[]>([]);
+  const [saving, setSaving] = useState(false);
+  const latestSearch = useRef('');
+
+  useEffect(() => {
+    let active = true;
+    void backendClient
+      .from<{ id: string; name: string }>('lab_partners')
+      .select('id,name')
+      .order('name')
+      .then(({ data, error }) => {
+        if (error) console.error('No lab partners:', error.message);
+        if (active) setPartners(data ?? []);
+      });
+    return () => {
+      active = false;
+    };
+  }, []);
+
+  const searchPatients = async (text: string) => {
+    setSearch(text);
+    latestSearch.current = text;
+    if (!searchable(text)) {
+      setFound([]);
+      return;
+    }
+    const patients = await searchLabPatients(backendClient, text);
+    // An answer for text that has since changed would list the wrong patients.
+    if (latestSearch.current === text) setFound(patients);
+  };
+
+  const set = <K extends keyof LabOrderFormValues>(field: K, value: LabOrderFormValues[K]) =>
+    setValues((current) => ({ ...current, [field]: value }));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const problem = labOrderProblem(patient, values);
+    if (problem || !patient) {
+      showToast(problem ?? 'Please select a patient.', 'error');
+      return;
+    }
+    setSaving(true);
+    const { data, error } = await createLabOrder(
+      backendClient,
+      clinicId,
+      patient,
+      values,
+      casePaperId,
+    );
+    setSaving(false);
+    if (error || !data) {
+      showToast(`Could not create order: ${error?.message ?? ''}`, 'error');
+      return;
+    }
+    if (data.expenseError) {
+      showToast(
+        `Lab order created, but its expense could not be booked: ${data.expenseError.message}`,
+        'error',
+      );
+    } else {
+      showToast('Lab order created successfully.');
+    }
+    onCreated();
+  };
+
+  return (
+    <form
+      onSubmit={(event) => void submit(event)}
+      className="space-y-4 text-ink dark:text-slate-100"
+      noValidate
+    >
+      <div>
+        <span className={LABEL}>Patient</span>
+        {patient ? (
+          <div className="flex items-center justify-between rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 dark:border-slate-700 dark:bg-slate-800">
+            <div>
+              <p className="text-sm font-semibold">{patient.name}</p>
+              <p className="text-xs text-ink-muted dark:text-slate-400">{patient.phone}</p>
+            </div>
+            <button
+              type="button"
+              onClick={() => {
+                setPatient(null);
+                setSearch('');
+                setFound([]);
+              }}
+              className="text-sm font-medium text-brand-700 hover:underline dark:text-brand-300"
+            >
+              Change
+            </button>
+          </div>
+        ) : (
+          <div className="relative">
+            <input
+              type="search"
+              aria-label="Patient"
+              value={search}
+              onChange={(event) => void searchPatients(event.target.value)}
+              placeholder="Search patient by name or phone..."
+              className={FIELD}
+            />
+            {found.length > 0 && (
+              <ul className="absolute inset-x-0 top-full z-10 mt-1 overflow-hidden rounded-lg border border-gray-200 bg-white shadow-lg dark:border-slate-700 dark:bg-slate-900">
+                {found.map((row) => (
+                  <li key={row.id}>
+                    <button
+                      type="button"
+                      onClick={() => {
+                        setPatient(row);
+                        setFound([]);
+                      }}
+                      className="flex w-full justify-between px-3 py-2 text-left text-sm hover:bg-brand-50 dark:hover:bg-slate-800"
+                    >
+                      <span className="font-medium">{row.name}</span>
+                      <span className="text-ink-muted dark:text-slate-400">{row.phone}</span>
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            )}
+          </div>
+        )}
+      </div>
+
+      <div>
+        <label htmlFor="lab-vendor" className={LABEL}>
+          Lab Vendor
+        </label>
+        <select
+          id="lab-vendor"
+          value={values.lab_name}
+          onChange={(event) => set('lab_name', event.target.value)}
+          className={FIELD}
+        >
+          <option value="">Select a laboratory...</option>
+          {partners.map((partner) => (
+            <option key={partner.id} value={partner.name}>
+              {partner.name}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      <div>
+        <label htmlFor="lab-work-type" className={LABEL}>
+          Work Type
+        </label>
+        <input
+          id="lab-work-type"
+          required
+          value={values.work_type}
+          onChange={(event) => set('work_type', event.target.value)}
+          placeholder="e.g. Zirconia Crown, Bridge, Denture"
+          className={FIELD}
+        />
+      </div>
+
+      <div className="grid grid-cols-2 gap-3">
+        <div>
+          <label htmlFor="lab-teeth" className={LABEL}>
+            Tooth No.
+          </label>
+          <input
+            id="lab-teeth"
+            value={values.teeth_nos}
+            onChange={(event) => set('teeth_nos', event.target.value)}
+            placeholder="e.g. 46, 21"
+            className={FIELD}
+          />
+        </div>
+        <div>
+          <label htmlFor="lab-shade" className={LABEL}>
+            Shade
+          </label>
+          <input
+            id="lab-shade"
+            value={values.shade}
+            onChange={(event) => set('shade', event.target.value)}
+            placeholder="e.g. A1, B2"
+            className={FIELD}
+          />
+        </div>
+        <div>
+          <label htmlFor="lab-due" className={LABEL}>
+            Due Date
+          </label>
+          <input
+            id="lab-due"
+            type="date"
+            required
+            value={values.due_date}
+            onChange={(event) => set('due_date', event.target.value)}
+            className={FIELD}
+          />
+        </div>
+        <div>
+          <label htmlFor="lab-cost" className={LABEL}>
+            Lab Cost (₹)
+          </label>
+          <input
+            id="lab-cost"
+            type="number"
+            min={0}
+            step={0.01}
+            value={values.cost}
+            onChange={(event) => set('cost', event.target.value)}
+            placeholder="e.g. 2500"
+            className={FIELD}
+          />
+        </div>
+      </div>
+
+      <div>
+        <label htmlFor="lab-notes" className={LABEL}>
+          Instructions
+        </label>
+        <textarea
+          id="lab-notes"
+          rows={3}
+          value={values.notes}
+          onChange={(event) => set('notes', event.target.value)}
+          placeholder="Specific details for the lab technician..."
+          className={FIELD}
+        />
+      </div>
+
+      <div>
+        <span className={LABEL}>Status</span>
+        <div className="flex flex-wrap gap-2" role="group" aria-label="Status">
+          {LAB_ORDER_STATUSES.map((status) => (
+            <button
+              key={status.value}
+              type="button"
+              aria-pressed={values.status === status.value}
+              onClick={() => set('status', status.value)}
+              className={`rounded-full border px-3 py-1 text-sm font-medium ${
+                values.status === status.value
+                  ? 'border-brand-600 bg-brand-600 text-white'
+                  : 'border-gray-300 text-ink-muted hover:bg-gray-50 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800'
+              }`}
+            >
+              {status.label}
+            </button>
+          ))}
+        </div>
+      </div>
+
+      <div className="flex justify-end gap-2 border-t border-gray-100 pt-4 dark:border-slate-800">
+        <button
+          type="button"
+          onClick={onCancel}
+          className="rounded-lg border border-gray-300 px-4 py-2 text-sm font-medium hover:bg-gray-50 dark:border-slate-700 dark:hover:bg-slate-800"
+        >
+          Cancel
+        </button>
+        <button
+          type="submit"
+          disabled={saving}
+          className="inline-flex items-center gap-2 rounded-lg bg-brand-600 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-60"
+        >
+          {saving && <Spinner className="h-4 w-4" />}
+          {saving ? 'Creating...' : 'Create Order'}
+        </button>
+      </div>
+    </form>
+  );
+}
