@@ -1,5 +1,5 @@
 import { Pencil, Trash2 } from 'lucide-react';
-import { formatNextVisit } from '../clinical/formatNextVisit';
+import { formatNextVisit } from '../clinical/nextVisit';
 import { localDateKey } from './patientRecords';
 import { clock24, shortDate } from './profileFormat';
 import { firstComplaint, plannedEntries, type ProfileCasePaper } from './profileRecords';
