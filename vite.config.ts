@@ -16,7 +16,12 @@ export default defineConfig({
         // fetch the map or the spreadsheet reader.
         codeSplitting: {
           groups: [
-            { name: 'react', test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+            // Without React's server renderer, which only printing uses: it goes with the
+            // print code instead of weighing on every first load.
+            {
+              name: 'react',
+              test: /node_modules[\\/](react|react-dom|scheduler)[\\/](?!.*server)/,
+            },
             { name: 'icons', test: /node_modules[\\/]lucide-react[\\/]/ },
           ],
         },

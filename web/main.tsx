@@ -1,4 +1,5 @@
 import './index.css';
+import { startClient } from './app/startClient';
 import { readBackendSettings } from './foundation/backend/settings';
 
 const root = document.getElementById('root');
@@ -17,6 +18,5 @@ if (settings.error) {
   message.appendChild(detail);
   root.replaceChildren(message);
 } else {
-  const { startClient } = await import('./app/startClient');
   await startClient(root);
 }

@@ -74,6 +74,7 @@ try {
   await page.setViewportSize({ width: 1280, height: 900 });
 
   const loads = [];
+  const reads = [];
   const exports = [];
   for (let i = 0; i < RUNS; i += 1) {
     await page.goto(`${server.url}/patients`);
@@ -83,6 +84,22 @@ try {
     await page.getByRole('row', { name: /Template 50/ }).waitFor({ timeout: 30_000 });
     await page.getByText('Awaiting signature').first().waitFor();
     loads.push(Date.now() - started);
+    reads.push(
+      await page.evaluate(() => {
+        const last = (table) =>
+          performance
+            .getEntriesByType('resource')
+            .filter((e) => e.name.includes(`/rest/v1/${table}?`))
+            .at(-1);
+        const links = last('consent_links');
+        const templates = last('consent_templates');
+        return {
+          links: Math.round(links.responseEnd - links.startTime),
+          linksKB: Math.round(links.transferSize / 1024),
+          templates: Math.round(templates.responseEnd - templates.startTime),
+        };
+      }),
+    );
 
     await page.getByRole('tab', { name: 'Signed' }).click();
     await page.getByRole('button', { name: 'Export' }).waitFor();
@@ -102,6 +119,9 @@ try {
   const exported = median(exports);
   console.log(
     `paperwork page load (${LINKS} links, ${SIGNED} signed, ${TEMPLATES} templates of 5 KB): median ${load} ms of ${loads.join(', ')} (target < ${LOAD_TARGET_MS} ms)`,
+  );
+  console.log(
+    `of which the reads: links ${median(reads.map((r) => r.links))} ms (${reads[0].linksKB} KB over the wire), templates ${median(reads.map((r) => r.templates))} ms`,
   );
   console.log(
     `signed-forms CSV export: median ${exported} ms of ${exports.join(', ')} (target < ${EXPORT_TARGET_MS} ms)`,

@@ -16,6 +16,8 @@ const RUNS = Number(args[args.indexOf('--runs') + 1]) || 3;
 const IDENTITY = args.includes('--identity');
 const APPOINTMENTS = 10_000;
 const PATIENTS = 2_000;
+// Longer than the calendar's 15-second reload: a read slower than that never settles.
+const READY_TIMEOUT_MS = 60_000;
 
 const TARGETS = [
   ['unthrottled', 'login', 'scriptKB', 120],
@@ -36,7 +38,9 @@ const PAGES = [
     name: 'dashboard',
     path: '/home',
     ready: (p) =>
-      p.getByRole('dialog', { name: 'Let us get your clinic ready' }).waitFor({ timeout: 20000 }),
+      p
+        .getByRole('dialog', { name: 'Let us get your clinic ready' })
+        .waitFor({ timeout: READY_TIMEOUT_MS }),
   },
   {
     name: 'calendar',
@@ -46,7 +50,7 @@ const PAGES = [
       p.waitForFunction(
         () => document.querySelector('button[aria-label="Refresh"]')?.disabled === false,
         null,
-        { timeout: 20000 },
+        { timeout: READY_TIMEOUT_MS },
       ),
   },
 ];
@@ -87,25 +91,37 @@ try {
                 extraHTTPHeaders: IDENTITY ? { 'Accept-Encoding': 'identity' } : {},
               })
             : context;
-        runs.push(
-          await measureLoad(loadContext, server.url + target.path, {
-            profile,
-            ready: target.ready,
-          }),
-        );
-        if (loadContext !== context) await loadContext.close();
+        try {
+          runs.push(
+            await measureLoad(loadContext, server.url + target.path, {
+              profile,
+              ready: target.ready,
+            }),
+          );
+        } catch (failure) {
+          // A page that never gets ready is a figure too (an older client may never finish
+          // its reads on the slow profile); the other pages are still measured.
+          console.error(failure.message.split('\n')[0]);
+          runs.length = 0;
+          break;
+        } finally {
+          if (loadContext !== context) await loadContext.close();
+        }
       }
-      report.results[`${profileName} ${target.name}`] = medianOf(runs);
+      report.results[`${profileName} ${target.name}`] = runs.length
+        ? medianOf(runs)
+        : { notReady: true };
     }
   }
   console.log(JSON.stringify(report, null, 2));
-  const misses = TARGETS.filter(
-    ([profile, name, key, limit]) => report.results[`${profile} ${name}`][key] > limit,
-  );
+  const misses = TARGETS.filter(([profile, name, key, limit]) => {
+    const figures = report.results[`${profile} ${name}`];
+    return figures.notReady || figures[key] > limit;
+  });
   for (const [profile, name, key, limit] of misses) {
-    console.error(
-      `Missed: ${profile} ${name} ${key} ${report.results[`${profile} ${name}`][key]} > ${limit}`,
-    );
+    const figures = report.results[`${profile} ${name}`];
+    const value = figures.notReady ? 'never ready' : figures[key];
+    console.error(`Missed: ${profile} ${name} ${key} ${value} > ${limit}`);
   }
   if (misses.length) process.exitCode = 1;
 } catch (failure) {

@@ -10,17 +10,11 @@ import { startServer } from '../harness/server.mjs';
 import { openAs, rows } from '../support/operations.mjs';
 import { api, createOwner, signIn, skipSetupChecklist } from './fixtures.mjs';
 
-// The finance page shows these two tabs once it mounts PettyCashTab and VendorsTab.
-const skip = process.env.DRAWER_TABS_MOUNTED
-  ? false
-  : 'the finance page does not mount the petty cash and vendors tabs yet';
-
 let server;
 let browser;
 let owner;
 
 before(async () => {
-  if (skip) return;
   server = await startServer();
   browser = await launchBrowser();
   owner = await createOwner(server);
@@ -49,98 +43,98 @@ async function drawerSave(page, title, fields) {
   await dialog.waitFor({ state: 'detached' });
 }
 
-test(
-  'the drawer takes a top-up, a spend and a day close; a vendor bill raises what is owed',
-  { skip },
-  async () => {
-    const page = await openAs(server, browser, owner.email, '/finance');
-    await tabButton(page, 'Petty cash').click();
-    await page.getByText('No petty cash entries found.').waitFor();
+test('the drawer takes a top-up, a spend and a day close; a vendor bill raises what is owed', async () => {
+  const page = await openAs(server, browser, owner.email, '/finance');
+  await tabButton(page, 'Petty cash').click();
+  await page.getByText('No petty cash entries found.').waitFor();
 
-    await page.getByRole('button', { name: 'Top up the float' }).click();
-    await drawerSave(page, 'Top up the float', [['Amount (₹)', '5000']]);
-    await page.getByRole('button', { name: 'Record a spend' }).click();
-    const spend = page.getByRole('dialog', { name: 'Record a spend' });
-    await spend.getByLabel('Amount (₹)').fill('180.50');
-    await spend.getByRole('button', { name: 'Save' }).click();
-    await spend.getByText('What was this spent on?').waitFor();
-    await drawerSave(page, 'Record a spend', [
-      ['What for', 'Gloves and masks'],
-      ['Category', 'Housekeeping'],
-    ]);
-    await page.getByRole('button', { name: 'More' }).click();
-    await page.getByRole('menuitem', { name: /Close the day/ }).click();
-    await page
-      .getByRole('dialog', { name: 'Close the day' })
-      .getByText('Record says ₹4,819.5 should be in the drawer.')
-      .waitFor();
-    await drawerSave(page, 'Close the day', [['Counted in drawer (₹)', '4800']]);
-    await page.getByRole('cell', { name: 'Day close — recount' }).waitFor();
-    await page.getByText('In the drawer').locator('..').getByText('₹4,800').waitFor();
+  await page.getByRole('button', { name: 'Top up the float' }).click();
+  await drawerSave(page, 'Top up the float', [['Amount (₹)', '5000']]);
+  await page.getByRole('button', { name: 'Record a spend' }).click();
+  const spend = page.getByRole('dialog', { name: 'Record a spend' });
+  await spend.getByLabel('Amount (₹)').fill('180.50');
+  await spend.getByRole('button', { name: 'Save' }).click();
+  await spend.getByText('What was this spent on?').waitFor();
+  await drawerSave(page, 'Record a spend', [
+    ['What for', 'Gloves and masks'],
+    ['Category', 'Housekeeping'],
+  ]);
+  await page.getByRole('button', { name: 'More' }).click();
+  await page.getByRole('menuitem', { name: /Close the day/ }).click();
+  await page
+    .getByRole('dialog', { name: 'Close the day' })
+    .getByText('Record says ₹4,819.5 should be in the drawer.')
+    .waitFor();
+  await drawerSave(page, 'Close the day', [['Counted in drawer (₹)', '4800']]);
+  await page.getByRole('cell', { name: 'Day close — recount' }).waitFor();
+  await page.getByText('In the drawer').locator('..').getByText('₹4,800').waitFor();
 
-    const drawer = await rows(
-      server,
-      owner,
-      'petty_cash_entries?select=kind,direction,amount,clinic_id&order=created_at',
-    );
-    assert.deepEqual(
-      drawer.map((e) => [e.kind, e.direction, e.amount, e.clinic_id]),
-      [
-        ['topup', 'in', 5000, owner.clinicId],
-        ['spend', 'out', 180.5, owner.clinicId],
-        ['adjustment', 'out', 19.5, owner.clinicId],
-      ],
-    );
-    const cashBook = await rows(
-      server,
-      owner,
-      'ledger_entries?select=entity_name,description,category,amount,direction,payment_method',
-    );
-    assert.deepEqual(cashBook, [
-      {
-        entity_name: 'Petty cash',
-        description: 'Gloves and masks',
-        category: 'Housekeeping',
-        amount: 180.5,
-        direction: 'out',
-        payment_method: 'Cash',
-      },
-    ]);
+  const drawer = await rows(
+    server,
+    owner,
+    'petty_cash_entries?select=kind,direction,amount,clinic_id&order=created_at',
+  );
+  assert.deepEqual(
+    drawer.map((e) => [e.kind, e.direction, e.amount, e.clinic_id]),
+    [
+      ['topup', 'in', 5000, owner.clinicId],
+      ['spend', 'out', 180.5, owner.clinicId],
+      ['adjustment', 'out', 19.5, owner.clinicId],
+    ],
+  );
+  const cashBook = await rows(
+    server,
+    owner,
+    'ledger_entries?select=entity_name,description,category,amount,direction,payment_method',
+  );
+  assert.deepEqual(cashBook, [
+    {
+      entity_name: 'Petty cash',
+      description: 'Gloves and masks',
+      category: 'Housekeeping',
+      amount: 180.5,
+      direction: 'out',
+      payment_method: 'Cash',
+    },
+  ]);
 
-    await tabButton(page, 'Vendors').click();
-    await page.getByText('No vendors yet').waitFor();
-    await page.getByRole('button', { name: 'Add Transaction' }).last().click();
-    let dialog = page.getByRole('dialog', { name: 'Add Transaction' });
-    await dialog
-      .getByPlaceholder('Search existing vendors, or type a new name...')
-      .fill('Smile 100% Lab');
-    await dialog.getByText('No match — this will add "Smile 100% Lab" as a new vendor.').waitFor();
-    await dialog.getByLabel('Amount (₹)').fill('2500');
-    await dialog.getByLabel('Description').fill('Crowns for March');
-    await dialog.getByRole('button', { name: 'Save transaction' }).click();
-    await dialog.waitFor({ state: 'detached' });
-    const row = page.getByRole('row', { name: /Smile 100% Lab/ });
-    await row.getByText('₹2,500').waitFor();
-    await row.getByText('Owing').waitFor();
+  // The page read the cash book again after the spend: its mirror row is in the ledger tab.
+  await tabButton(page, 'Ledger').click();
+  await page.getByRole('cell', { name: /Gloves and masks/ }).waitFor();
 
-    await page.getByRole('button', { name: 'Add Transaction' }).last().click();
-    dialog = page.getByRole('dialog', { name: 'Add Transaction' });
-    await dialog.getByPlaceholder('Search existing vendors, or type a new name...').fill('100%');
-    await dialog.getByRole('button', { name: 'Smile 100% Lab' }).click();
-    await dialog.getByLabel('Type').selectOption('payment');
-    await dialog.getByLabel('Amount (₹)').fill('1000');
-    await dialog.getByRole('button', { name: 'Save transaction' }).click();
-    await dialog.waitFor({ state: 'detached' });
-    await row.getByText('₹1,500').waitFor();
+  await tabButton(page, 'Vendors').click();
+  await page.getByText('No vendors yet').waitFor();
+  await page.getByRole('button', { name: 'Add Transaction' }).last().click();
+  let dialog = page.getByRole('dialog', { name: 'Add Transaction' });
+  await dialog
+    .getByPlaceholder('Search existing vendors, or type a new name...')
+    .fill('Smile 100% Lab');
+  await dialog.getByText('No match — this will add "Smile 100% Lab" as a new vendor.').waitFor();
+  await dialog.getByLabel('Amount (₹)').fill('2500');
+  await dialog.getByLabel('Description').fill('Crowns for March');
+  await dialog.getByRole('button', { name: 'Save transaction' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  const row = page.getByRole('row', { name: /Smile 100% Lab/ });
+  await row.getByText('₹2,500').waitFor();
+  await row.getByText('Owing').waitFor();
 
-    const vendors = await rows(server, owner, 'vendors?select=name,category,amount_owed,clinic_id');
-    assert.deepEqual(vendors, [
-      { name: 'Smile 100% Lab', category: 'General', amount_owed: 1500, clinic_id: owner.clinicId },
-    ]);
-  },
-);
+  await page.getByRole('button', { name: 'Add Transaction' }).last().click();
+  dialog = page.getByRole('dialog', { name: 'Add Transaction' });
+  await dialog.getByPlaceholder('Search existing vendors, or type a new name...').fill('100%');
+  await dialog.getByRole('button', { name: 'Smile 100% Lab' }).click();
+  await dialog.getByLabel('Type').selectOption('payment');
+  await dialog.getByLabel('Amount (₹)').fill('1000');
+  await dialog.getByRole('button', { name: 'Save transaction' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await row.getByText('₹1,500').waitFor();
 
-test("a branch keeps the root clinic's drawer and vendors", { skip }, async () => {
+  const vendors = await rows(server, owner, 'vendors?select=name,category,amount_owed,clinic_id');
+  assert.deepEqual(vendors, [
+    { name: 'Smile 100% Lab', category: 'General', amount_owed: 1500, clinic_id: owner.clinicId },
+  ]);
+});
+
+test("a branch keeps the root clinic's drawer and vendors", async () => {
   const root = await createOwner(server, { clinicName: 'Root Dental' });
   const branchId = randomUUID();
   await api(server, 'POST', '/rest/v1/clinics', {

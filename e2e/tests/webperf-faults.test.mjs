@@ -1,5 +1,6 @@
 // Roads that used to end wrong: a new clinic's promised hours and treatments, a reused reset
-// link, and the master-password lock after one person signs out and another signs in.
+// link, the master-password lock after one person signs out and another signs in, and a
+// typeface asked of a service that a clinic's network may not reach.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { after, before, test } from 'node:test';
@@ -165,4 +166,21 @@ test('after one person signs out, the next to sign in on that tab meets the lock
   await lock.waitFor();
   assert.equal(await page.getByText('Total Patients').count(), 0);
   await page.close();
+});
+
+test('the login page asks nothing of other sites and draws in its own Inter', async () => {
+  const page = await browser.newPage();
+  const elsewhere = [];
+  page.on('request', (request) => {
+    if (new URL(request.url()).origin !== server.url) elsewhere.push(request.url());
+  });
+  await page.goto(`${server.url}/login`);
+  await page.getByRole('button', { name: 'Login' }).waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  const inter = await page.evaluate(() =>
+    [...document.fonts].some((face) => face.family.includes('Inter') && face.status === 'loaded'),
+  );
+  await page.close();
+  assert.deepEqual(elsewhere, []);
+  assert.equal(inter, true);
 });

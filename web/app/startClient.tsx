@@ -1,4 +1,4 @@
-import { StrictMode } from 'react';
+import { startTransition, StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { preloadClinicBranding } from '../foundation/branding/preloadClinicBranding';
 import { InstallBanner } from '../foundation/install/InstallBanner';
@@ -10,13 +10,18 @@ import { appPages } from './appPages';
 /** Applies the clinic brand, then draws the client and registers its service worker. */
 export async function startClient(root: HTMLElement): Promise<void> {
   await preloadClinicBranding();
-  createRoot(root).render(
-    <StrictMode>
-      <PagesProvider pages={appPages}>
-        <RootRouter />
-      </PagesProvider>
-      <InstallBanner />
-    </StrictMode>,
+  const reactRoot = createRoot(root);
+  // As a transition the first drawing yields to the browser every few milliseconds instead of
+  // holding the page in one long task, which slow phones feel as a frozen screen.
+  startTransition(() =>
+    reactRoot.render(
+      <StrictMode>
+        <PagesProvider pages={appPages}>
+          <RootRouter />
+        </PagesProvider>
+        <InstallBanner />
+      </StrictMode>,
+    ),
   );
   registerServiceWorker();
 }

@@ -3,15 +3,7 @@ import type { InvoiceRow } from './billingRecords';
 import type { DrillDownKind } from './financeDrillDown';
 import { formatRelativeDays } from './financeDates';
 import type { invoiceFigures } from './financeFigures';
-import {
-  FigureCard,
-  FinanceTable,
-  ListNote,
-  own,
-  plainButton,
-  primaryButton,
-  SearchField,
-} from './FinanceUi';
+import { FigureCard, FinanceList, own, plainButton, primaryButton, SearchField } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 
@@ -96,81 +88,77 @@ export function AllPaymentsTab({
           </button>
         )}
       </div>
-      {loading ? (
-        <ListNote title="Loading..." />
-      ) : invoices.length === 0 ? (
-        <ListNote title="No invoices found." />
-      ) : (
-        <FinanceTable
-          label="Invoices"
-          head={[
-            'Invoice / Patient ID',
-            'Patient',
-            'Work Done',
-            'Amount',
-            'Status',
-            'Date & Time',
-            'Action',
-          ]}
-          rows={invoices}
-          row={(row) => {
-            const paid = row.status === 'paid';
-            return {
-              key: row.id,
-              onClick: () => onOpenInvoice(row.id),
-              cells: [
-                <>
-                  <div className="font-medium whitespace-nowrap text-ink">{row.invoice_number}</div>
-                  <div className="text-xs text-gray-500">
-                    Patient #{(row.patient_id ?? '').slice(0, 6)}
-                  </div>
-                </>,
-                <>
-                  <div className="text-ink">{row.patients?.name || 'Unknown'}</div>
-                  <div className="text-xs text-gray-500">{row.patients?.phone}</div>
-                </>,
-                <span className="text-gray-600">{row.work_done || '—'}</span>,
-                <span className="font-semibold whitespace-nowrap text-ink">
-                  {formatRupees(row.total_amount)}
-                </span>,
-                <InvoiceStatusBadge status={row.status} />,
-                <>
-                  <div className="whitespace-nowrap text-ink">
-                    {formatRelativeDays(row.created_at)}
-                  </div>
-                  <div className="text-xs whitespace-nowrap text-gray-500">
-                    {fullDateTime(row.created_at)}
-                  </div>
-                </>,
-                <div className="flex gap-1">
-                  <button
-                    type="button"
-                    title={paid ? 'View invoice' : 'Edit invoice'}
-                    aria-label={paid ? 'View invoice' : 'Edit invoice'}
-                    className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-600"
-                    onClick={own(() => onOpenInvoice(row.id))}
-                  >
-                    {paid ? (
-                      <Eye aria-hidden="true" className="h-4 w-4" />
-                    ) : (
-                      <Pencil aria-hidden="true" className="h-4 w-4" />
-                    )}
-                  </button>
-                  <button
-                    type="button"
-                    title="Send on WhatsApp"
-                    aria-label="Send on WhatsApp"
-                    className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 hover:text-emerald-600"
-                    onClick={own(() => onQuickSend(row))}
-                  >
-                    <MessageCircle aria-hidden="true" className="h-4 w-4" />
-                  </button>
-                </div>,
-              ],
-            };
-          }}
-        />
-      )}
+      <FinanceList
+        loading={loading}
+        empty={{ title: 'No invoices found.' }}
+        label="Invoices"
+        head={[
+          'Invoice / Patient ID',
+          'Patient',
+          'Work Done',
+          'Amount',
+          'Status',
+          'Date & Time',
+          'Action',
+        ]}
+        rows={invoices}
+        row={(row) => {
+          const paid = row.status === 'paid';
+          return {
+            key: row.id,
+            onClick: () => onOpenInvoice(row.id),
+            cells: [
+              <>
+                <div className="font-medium whitespace-nowrap text-ink">{row.invoice_number}</div>
+                <div className="text-xs text-gray-500">
+                  Patient #{(row.patient_id ?? '').slice(0, 6)}
+                </div>
+              </>,
+              <>
+                <div className="text-ink">{row.patients?.name || 'Unknown'}</div>
+                <div className="text-xs text-gray-500">{row.patients?.phone}</div>
+              </>,
+              <span className="text-gray-600">{row.work_done || '—'}</span>,
+              <span className="font-semibold whitespace-nowrap text-ink">
+                {formatRupees(row.total_amount)}
+              </span>,
+              <InvoiceStatusBadge status={row.status} />,
+              <>
+                <div className="whitespace-nowrap text-ink">
+                  {formatRelativeDays(row.created_at)}
+                </div>
+                <div className="text-xs whitespace-nowrap text-gray-500">
+                  {fullDateTime(row.created_at)}
+                </div>
+              </>,
+              <div className="flex gap-1">
+                <button
+                  type="button"
+                  title={paid ? 'View invoice' : 'Edit invoice'}
+                  aria-label={paid ? 'View invoice' : 'Edit invoice'}
+                  className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-600"
+                  onClick={own(() => onOpenInvoice(row.id))}
+                >
+                  {paid ? (
+                    <Eye aria-hidden="true" className="h-4 w-4" />
+                  ) : (
+                    <Pencil aria-hidden="true" className="h-4 w-4" />
+                  )}
+                </button>
+                <button
+                  type="button"
+                  title="Send on WhatsApp"
+                  aria-label="Send on WhatsApp"
+                  className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 hover:text-emerald-600"
+                  onClick={own(() => onQuickSend(row))}
+                >
+                  <MessageCircle aria-hidden="true" className="h-4 w-4" />
+                </button>
+              </div>,
+            ],
+          };
+        }}
+      />
     </div>
   );
 }

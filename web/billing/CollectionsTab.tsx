@@ -5,8 +5,7 @@ import { formatRelativeDays } from './financeDates';
 import { dayCollection } from './financeFigures';
 import {
   FigureCard,
-  FinanceTable,
-  ListNote,
+  FinanceList,
   moneyIn,
   plainButton,
   primaryButton,
@@ -75,35 +74,31 @@ export function CollectionsTab({
           </button>
         )}
       </div>
-      {loading ? (
-        <ListNote title="Loading..." />
-      ) : rows.length === 0 ? (
-        <ListNote
-          title="No payments collected today"
-          detail="Payments you record today, including part payments, show up here."
-        />
-      ) : (
-        <FinanceTable
-          label="Collections"
-          head={['Entity', 'Description', 'Method', 'Time', 'Amount']}
-          rows={rows}
-          row={(row) => ({
-            key: row.id,
-            onClick: row.invoice_id ? () => onOpenInvoice(row.invoice_id!) : undefined,
-            cells: [
-              <span className="font-medium text-ink">{row.entity_name}</span>,
-              <span className="text-gray-600">{row.description}</span>,
-              row.payment_method,
-              <span className="whitespace-nowrap text-gray-500">
-                {formatRelativeDays(row.created_at)}
-              </span>,
-              <span className={`font-semibold whitespace-nowrap ${moneyIn}`}>
-                {formatRupees(row.amount)}
-              </span>,
-            ],
-          })}
-        />
-      )}
+      <FinanceList
+        loading={loading}
+        empty={{
+          title: 'No payments collected today',
+          detail: 'Payments you record today, including part payments, show up here.',
+        }}
+        label="Collections"
+        head={['Entity', 'Description', 'Method', 'Time', 'Amount']}
+        rows={rows}
+        row={(row) => ({
+          key: row.id,
+          onClick: row.invoice_id ? () => onOpenInvoice(row.invoice_id!) : undefined,
+          cells: [
+            <span className="font-medium text-ink">{row.entity_name}</span>,
+            <span className="text-gray-600">{row.description}</span>,
+            row.payment_method,
+            <span className="whitespace-nowrap text-gray-500">
+              {formatRelativeDays(row.created_at)}
+            </span>,
+            <span className={`font-semibold whitespace-nowrap ${moneyIn}`}>
+              {formatRupees(row.amount)}
+            </span>,
+          ],
+        })}
+      />
     </div>
   );
 }

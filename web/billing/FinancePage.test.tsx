@@ -114,13 +114,21 @@ describe('FinancePage', () => {
     expect(onOpenedNewInvoice).toHaveBeenCalledTimes(1);
   });
 
-  it('reads the drawer of the root clinic, the other lists whole', async () => {
+  it('reads the drawer and the vendors of the root clinic, the other lists whole, once each', async () => {
+    const earlier = state.queries.length;
+    const reads = (table: string) =>
+      state.queries.slice(earlier).filter((query) => query.table === table);
     renderPage();
     await screen.findByText('No payments collected today');
-    const drawer = state.queries.find((query) => query.table === 'petty_cash_entries');
-    expect(drawer?.filters).toEqual([['eq', 'clinic_id', 'root']]);
-    for (const table of ['invoices', 'ledger_entries', 'vendors']) {
-      expect(state.queries.find((query) => query.table === table)?.filters).toEqual([]);
+    for (const table of ['petty_cash_entries', 'vendors']) {
+      expect(reads(table).map((query) => query.filters)).toEqual([[['eq', 'clinic_id', 'root']]]);
+    }
+    fireEvent.click(screen.getByRole('tab', { name: 'Petty cash' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'Vendors' }));
+    expect(reads('petty_cash_entries')).toHaveLength(1);
+    expect(reads('vendors')).toHaveLength(1);
+    for (const table of ['invoices', 'ledger_entries']) {
+      expect(reads(table).map((query) => query.filters)).toEqual([[]]);
     }
   });
 

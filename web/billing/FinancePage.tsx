@@ -30,6 +30,8 @@ import { InvoiceEditor } from './InvoiceEditor';
 import { invoiceQuickSendUrl } from './invoiceQuickSend';
 import { downloadLedgerCsv } from './ledgerCsv';
 import { LedgerTab } from './LedgerTab';
+import { PettyCashTab } from './PettyCashTab';
+import { VendorsTab } from './VendorsTab';
 
 type Tab = 'today' | 'payments' | 'ledger' | 'petty' | 'vendors';
 const TABS: { key: Tab; label: string }[] = [
@@ -80,9 +82,10 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
 
   // The newest reload wins: an older one answering late must not put back stale lists.
   const reloadTurn = useRef(0);
-  const drawerClinic = rootClinicId ?? clinicId;
+  // The drawer and the vendors are filed under the root clinic, so every branch shares them.
+  const rootClinic = rootClinicId ?? clinicId;
   const reload = useCallback(async () => {
-    if (!clinicId || !drawerClinic) return;
+    if (!clinicId || !rootClinic) return;
     const turn = ++reloadTurn.current;
     setRefreshing(true);
     const [invoices, ledger, drawer, vendors] = await Promise.all([
@@ -97,11 +100,12 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
       backendClient
         .from<PettyCashEntryRow>('petty_cash_entries')
         .select('*')
-        .eq('clinic_id', drawerClinic)
+        .eq('clinic_id', rootClinic)
         .order('created_at', { ascending: true }),
       backendClient
         .from<VendorRow>('vendors')
         .select('*')
+        .eq('clinic_id', rootClinic)
         .order('created_at', { ascending: false }),
     ]);
     if (turn !== reloadTurn.current) return;
@@ -113,7 +117,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
     });
     setLoading(false);
     setRefreshing(false);
-  }, [clinicId, drawerClinic]);
+  }, [clinicId, rootClinic]);
 
   useEffect(() => {
     void reload();
@@ -274,8 +278,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
             />
           )}
           {tab === 'petty' && (
-            <PendingTab
-              name="Petty cash"
+            <PettyCashTab
               clinicId={clinicId ?? ''}
               rootClinicId={rootClinicId ?? ''}
               entries={lists.drawer}
@@ -286,8 +289,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
             />
           )}
           {tab === 'vendors' && (
-            <PendingTab
-              name="Vendors"
+            <VendorsTab
               clinicId={clinicId ?? ''}
               rootClinicId={rootClinicId ?? ''}
               vendors={lists.vendors}
@@ -340,32 +342,6 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
         onClose={() => setEditor(null)}
         onSaved={reloadPage}
       />
-    </div>
-  );
-}
-
-/**
- * Stands in for the drawer and vendor tabs, which take the same props: the clinic, the
- * loaded rows, the page's search, a reload after a change and, for the drawer, its cards'
- * breakdowns.
- */
-function PendingTab({
-  name,
-}: {
-  name: string;
-  clinicId: string;
-  rootClinicId: string;
-  entries?: readonly PettyCashEntryRow[];
-  vendors?: readonly VendorRow[];
-  loading: boolean;
-  search: string;
-  onSearchChange(text: string): void;
-  onChanged(): void;
-  onDrillDown?(kind: DrillDownKind): void;
-}) {
-  return (
-    <div className="rounded-xl border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-500">
-      {name}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { Search } from 'lucide-react';
 import type { ReactNode } from 'react';
+import { formatCalendarDate } from './financeDates';
 import { useGrowingWindow } from './useGrowingWindow';
 
 export const primaryButton =
@@ -79,24 +80,41 @@ export function SearchField({
   );
 }
 
+/** A table cell of two lines: the value and a small grey note under it. */
+export function TwoLines({ top, under }: { top: ReactNode; under: ReactNode }) {
+  return (
+    <>
+      <div className="text-ink">{top}</div>
+      <div className="text-xs text-gray-500">{under}</div>
+    </>
+  );
+}
+
+/** A row's calendar date (`entry_date`) with a note under it. */
+export function EntryDateCell({ entryDate, under }: { entryDate: string; under: ReactNode }) {
+  return (
+    <TwoLines
+      top={<span className="whitespace-nowrap">{formatCalendarDate(entryDate)}</span>}
+      under={under}
+    />
+  );
+}
+
 export interface TableRow {
   key: string;
   onClick?(): void;
   cells: ReactNode[];
 }
 
-/** A table of many rows, rendered a few dozen at a time as the user scrolls. */
-export function FinanceTable<R>({
-  head,
-  rows,
-  row,
-  label,
-}: {
+interface FinanceTableProps<R> {
   head: readonly string[];
   rows: readonly R[];
   row(item: R): TableRow;
   label: string;
-}) {
+}
+
+/** A table of many rows, rendered a few dozen at a time as the user scrolls. */
+export function FinanceTable<R>({ head, rows, row, label }: FinanceTableProps<R>) {
   const { count, sentinel } = useGrowingWindow(rows);
   const shown = rows.slice(0, count);
   return (
@@ -133,6 +151,20 @@ export function FinanceTable<R>({
       {shown.length < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
     </div>
   );
+}
+
+/**
+ * A tab's list: "Loading..." until the first read has answered, `empty` when there are no
+ * rows (without it, the table shows its head alone), else the table.
+ */
+export function FinanceList<R>({
+  loading,
+  empty,
+  ...table
+}: FinanceTableProps<R> & { loading: boolean; empty: { title: string; detail?: string } | null }) {
+  if (loading) return <ListNote title="Loading..." />;
+  if (empty && table.rows.length === 0) return <ListNote {...empty} />;
+  return <FinanceTable {...table} />;
 }
 
 /** A list's stand-in while it loads or has nothing to show. */

@@ -1,20 +1,20 @@
 import { Download, Plus } from 'lucide-react';
 import type { LedgerEntryRow } from './billingRecords';
 import type { DrillDownKind } from './financeDrillDown';
-import { formatCalendarDate } from './financeDates';
 import type { ledgerTotals } from './financeFigures';
 import {
   dangerLink,
+  EntryDateCell,
   FigureCard,
-  FinanceTable,
+  FinanceList,
   linkButton,
-  ListNote,
   moneyIn,
   moneyOut,
   own,
   plainButton,
   primaryButton,
   SearchField,
+  TwoLines,
 } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 
@@ -100,79 +100,67 @@ export function LedgerTab({
           </button>
         )}
       </div>
-      {loading ? (
-        <ListNote title="Loading..." />
-      ) : rows.length === 0 ? (
-        <ListNote title="No ledger entries found." />
-      ) : (
-        <FinanceTable
-          label="Ledger"
-          head={['Date', 'Entity', 'Description', 'Category', 'In / Out', 'Mode', 'Actions']}
-          rows={rows}
-          row={(row) => {
-            const invoiceId = row.invoice_id;
-            return {
-              key: row.id,
-              cells: [
-                <>
-                  <div className="whitespace-nowrap text-ink">
-                    {formatCalendarDate(row.entry_date)}
-                  </div>
-                  <div className="text-xs text-gray-500">{timeOfDay(row.created_at)}</div>
-                </>,
-                invoiceId ? (
+      <FinanceList
+        loading={loading}
+        empty={{ title: 'No ledger entries found.' }}
+        label="Ledger"
+        head={['Date', 'Entity', 'Description', 'Category', 'In / Out', 'Mode', 'Actions']}
+        rows={rows}
+        row={(row) => {
+          const invoiceId = row.invoice_id;
+          return {
+            key: row.id,
+            cells: [
+              <EntryDateCell entryDate={row.entry_date} under={timeOfDay(row.created_at)} />,
+              invoiceId ? (
+                <button
+                  type="button"
+                  className={`${linkButton} text-left`}
+                  onClick={() => onOpenInvoice(invoiceId)}
+                >
+                  {row.entity_name}{' '}
+                  <span className="ml-1 rounded bg-brand-50 px-1.5 py-0.5 text-xs text-brand-700">
+                    Invoice
+                  </span>
+                </button>
+              ) : (
+                <TwoLines top={row.entity_name} under={row.entity_type} />
+              ),
+              <span className="text-gray-600">{row.description}</span>,
+              <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs whitespace-nowrap text-gray-700">
+                {row.category}
+              </span>,
+              <span
+                className={`font-semibold whitespace-nowrap ${row.direction === 'in' ? moneyIn : moneyOut}`}
+              >
+                {row.direction === 'in' ? '+' : '-'}
+                {formatRupees(row.amount)}
+              </span>,
+              row.payment_method || '—',
+              <div className="flex gap-3 whitespace-nowrap">
+                {invoiceId && (
                   <button
                     type="button"
-                    className={`${linkButton} text-left`}
-                    onClick={() => onOpenInvoice(invoiceId)}
+                    className={linkButton}
+                    onClick={own(() => onOpenInvoice(invoiceId))}
                   >
-                    {row.entity_name}{' '}
-                    <span className="ml-1 rounded bg-brand-50 px-1.5 py-0.5 text-xs text-brand-700">
-                      Invoice
-                    </span>
+                    View Invoice
                   </button>
-                ) : (
-                  <>
-                    <div className="text-ink">{row.entity_name}</div>
-                    <div className="text-xs text-gray-500">{row.entity_type}</div>
-                  </>
-                ),
-                <span className="text-gray-600">{row.description}</span>,
-                <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs whitespace-nowrap text-gray-700">
-                  {row.category}
-                </span>,
-                <span
-                  className={`font-semibold whitespace-nowrap ${row.direction === 'in' ? moneyIn : moneyOut}`}
-                >
-                  {row.direction === 'in' ? '+' : '-'}
-                  {formatRupees(row.amount)}
-                </span>,
-                row.payment_method || '—',
-                <div className="flex gap-3 whitespace-nowrap">
-                  {invoiceId && (
-                    <button
-                      type="button"
-                      className={linkButton}
-                      onClick={own(() => onOpenInvoice(invoiceId))}
-                    >
-                      View Invoice
-                    </button>
-                  )}
-                  {canDelete && (
-                    <button
-                      type="button"
-                      className={dangerLink}
-                      onClick={own(() => onDelete(row.id))}
-                    >
-                      Delete entry
-                    </button>
-                  )}
-                </div>,
-              ],
-            };
-          }}
-        />
-      )}
+                )}
+                {canDelete && (
+                  <button
+                    type="button"
+                    className={dangerLink}
+                    onClick={own(() => onDelete(row.id))}
+                  >
+                    Delete entry
+                  </button>
+                )}
+              </div>,
+            ],
+          };
+        }}
+      />
     </div>
   );
 }

@@ -1,14 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { PettyCashEntryRow } from './billingRecords';
 import {
-  drawerDrillDown,
   drawerFigures,
   drawerRows,
   pettyCashEntryFor,
   type PettyCashInput,
   type PettyCashMode,
 } from './drawerEntries';
-import { entryDateInPeriod, formatEntryDate, periodStartDay } from './entryDates';
+import { dateInPeriod, formatCalendarDate, periodStart } from './financeDates';
+import { buildDrillDown } from './financeDrillDown';
 
 const typed = (input: Partial<PettyCashInput>): PettyCashInput => ({
   amount: '',
@@ -139,31 +139,71 @@ describe('drawer figures', () => {
     expect(drawerFigures([])).toEqual({ balance: 0, spent: 0, toppedUp: 0 });
   });
 
-  it('show rows newest first, each with the whole drawer balance, also under a search', () => {
-    const all = drawerRows(drawer, '');
-    expect(all.map((row) => [row.entry.what_for, row.balance])).toEqual([
-      ['Coins', 4800.1],
-      ['Day close — recount', 4800],
-      ['Tea for staff', 4819.7],
-      ['Gloves', 4819.9],
-      ['Into the drawer', 5000],
-    ]);
-    expect(drawerRows(drawer, 'TEA').map((row) => [row.entry.what_for, row.balance])).toEqual([
-      ['Tea for staff', 4819.7],
-    ]);
-    expect(drawerRows(drawer, 'nothing like it')).toEqual([]);
+  // Amounts as the backend sends them (numbers and decimal text), searches in any letter case.
+  const gloves = [
+    entry('topup', 'in', 5000, 'Into the drawer', '2026-03-01'),
+    entry('spend', 'out', '120.5', 'Gloves', '2026-03-01'),
+    entry('adjustment', 'out', 200, 'Day close — recount', '2026-03-01'),
+    entry('spend', 'out', 79.5, 'gloves again', '2026-03-01'),
+  ];
+  it.each([
+    [
+      drawer,
+      '',
+      [
+        ['Coins', 4800.1],
+        ['Day close — recount', 4800],
+        ['Tea for staff', 4819.7],
+        ['Gloves', 4819.9],
+        ['Into the drawer', 5000],
+      ],
+    ],
+    [drawer, 'TEA', [['Tea for staff', 4819.7]]],
+    [drawer, 'nothing like it', []],
+    [
+      gloves,
+      '',
+      [
+        ['gloves again', 4600],
+        ['Day close — recount', 4679.5],
+        ['Gloves', 4879.5],
+        ['Into the drawer', 5000],
+      ],
+    ],
+    [
+      gloves,
+      'GLOVES',
+      [
+        ['gloves again', 4600],
+        ['Gloves', 4879.5],
+      ],
+    ],
+  ])(
+    'show rows newest first, each with the whole drawer balance, also under a search (%#)',
+    (entries, search, shown) => {
+      expect(drawerRows(entries, search).map((row) => [row.entry.what_for, row.balance])).toEqual(
+        shown,
+      );
+    },
+  );
+
+  it('balance the rows of a search against the whole drawer', () => {
+    expect(drawerFigures(gloves).balance).toBe(4600);
   });
 
   it('drill down by the local day of the period start, newest first', () => {
     const now = new Date(2026, 2, 1, 23, 30);
-    const spent = drawerDrillDown('spent', drawer, 'today', now);
-    expect(spent).toEqual({
+    const view = (kind: 'drawer' | 'spent' | 'toppedUp', period: 'today' | 'week' | 'all') =>
+      buildDrillDown(kind, period, { invoices: [], ledger: [], drawer }, now);
+    expect(view('spent', 'today')).toEqual({
       title: 'Spent',
       totalLabel: '₹0',
+      totalSubtitle: null,
       listTitle: 'Recent entries',
       items: [{ key: 'e3', title: 'Tea for staff', subtitle: 'Spend · Other', amount: -0.2 }],
     });
-    const week = drawerDrillDown('balance', drawer, 'week', now);
+    const week = view('drawer', 'week');
+    expect(week.title).toBe('In the drawer');
     expect(week.items.map((item) => item.subtitle)).toEqual([
       'Top-up',
       'Adjustment',
@@ -171,7 +211,7 @@ describe('drawer figures', () => {
       'Spend · Dental materials',
     ]);
     expect(week.totalLabel).toBe('₹200');
-    expect(drawerDrillDown('toppedUp', drawer, 'all', now).totalLabel).toBe('₹5,000');
+    expect(view('toppedUp', 'all')).toMatchObject({ title: 'Topped up', totalLabel: '₹5,000' });
   });
 });
 
@@ -180,20 +220,21 @@ describe('entry-date periods', () => {
     ['today', '2026-03-05'],
     ['week', '2026-02-27'],
     ['month', '2026-03-01'],
-    ['all', '1970-01-01'],
   ] as const)('%s starts on %s', (period, day) => {
-    expect(periodStartDay(period, new Date(2026, 2, 5, 0, 10))).toBe(day);
+    expect(periodStart(period, new Date(2026, 2, 5, 0, 10))?.day).toBe(day);
   });
 
   it("keep today's entries just after local midnight and drop yesterday's", () => {
-    const now = new Date(2026, 2, 5, 0, 10);
-    expect(entryDateInPeriod('2026-03-05', 'today', now)).toBe(true);
-    expect(entryDateInPeriod('2026-03-04', 'today', now)).toBe(false);
-    expect(entryDateInPeriod(null, 'today', now)).toBe(false);
-    expect(entryDateInPeriod(null, 'all', now)).toBe(true);
+    const today = periodStart('today', new Date(2026, 2, 5, 0, 10));
+    expect(dateInPeriod('2026-03-05', today)).toBe(true);
+    expect(dateInPeriod('2026-03-04', today)).toBe(false);
+    expect(dateInPeriod(null, today)).toBe(false);
+    // All time has no start, so even an undated entry belongs to it.
+    expect(periodStart('all')).toBeNull();
+    expect(dateInPeriod(null, periodStart('all'))).toBe(true);
   });
 
   it('shows entry dates as day, short month and year', () => {
-    expect(formatEntryDate('2026-03-05')).toBe('05 Mar 2026');
+    expect(formatCalendarDate('2026-03-05')).toBe('05 Mar 2026');
   });
 });

@@ -1,7 +1,5 @@
 import Big from 'big.js';
 import type { LedgerDirection, PettyCashEntryRow, PettyCashKind } from './billingRecords';
-import { entryDateInPeriod, type DrillDownPeriod } from './entryDates';
-import { formatRupeesWhole } from './formatRupeesWhole';
 import { parseMoney, readMoney, toAmount, type Money } from './money';
 
 /** The four ways of writing to the drawer, one per dialog mode. */
@@ -135,60 +133,4 @@ export function pettyCashEntryFor(
   if (mode === 'topup') return entry('topup', text || 'Into the drawer', 'in', amount);
   if (!text) return refuse('What was this spent on?');
   return entry('spend', text, 'out', amount, input.category);
-}
-
-/** The figure cards of the drawer, each opening its drill-down. */
-export type DrawerCard = 'balance' | 'spent' | 'toppedUp';
-
-export const DRAWER_CARD_TITLES: Record<DrawerCard, string> = {
-  balance: 'In the drawer',
-  spent: 'Spent',
-  toppedUp: 'Topped up',
-};
-
-export interface DrillDownItem {
-  key: string;
-  title: string;
-  subtitle: string;
-  amount: number;
-}
-
-export interface DrillDown {
-  title: string;
-  totalLabel: string;
-  listTitle: string;
-  items: DrillDownItem[];
-}
-
-/**
- * The drill-down of a drawer card for a period: all entries, the spends or the top-ups whose
- * `entry_date` falls in it, newest first; the total is the signed sum shown without its sign.
- */
-export function drawerDrillDown(
-  card: DrawerCard,
-  entries: readonly PettyCashEntryRow[],
-  period: DrillDownPeriod,
-  now: Date = new Date(),
-): DrillDown {
-  const kind: PettyCashKind | null =
-    card === 'spent' ? 'spend' : card === 'toppedUp' ? 'topup' : null;
-  const chosen = entries
-    .filter(
-      (entry) =>
-        (kind === null || entry.kind === kind) && entryDateInPeriod(entry.entry_date, period, now),
-    )
-    .sort((a, b) => (a.created_at < b.created_at ? 1 : a.created_at > b.created_at ? -1 : 0));
-  return {
-    title: DRAWER_CARD_TITLES[card],
-    totalLabel: formatRupeesWhole(toAmount(signedSum(chosen).abs())),
-    listTitle: 'Recent entries',
-    items: chosen.map((entry) => ({
-      key: entry.id,
-      title: entry.what_for,
-      subtitle: entry.category
-        ? `${KIND_LABELS[entry.kind] ?? entry.kind} · ${entry.category}`
-        : (KIND_LABELS[entry.kind] ?? entry.kind),
-      amount: toAmount(signed(entry)),
-    })),
-  };
 }

@@ -7,6 +7,7 @@ import {
   wholeDaysSince,
   type FinancePeriod,
 } from './financeDates';
+import { KIND_LABELS } from './drawerEntries';
 import { invoiceBalance } from './financeFigures';
 import { formatRupeesWhole } from './formatRupees';
 import { readMoney, sumAmounts, toAmount } from './money';
@@ -100,12 +101,6 @@ function invoiceListView(title: string, rows: readonly InvoiceRow[]): DrillDownV
     items,
   };
 }
-
-const KIND_LABELS: Readonly<Record<string, string>> = {
-  topup: 'Top-up',
-  spend: 'Spend',
-  adjustment: 'Adjustment',
-};
 
 function drawerView(title: string, rows: readonly PettyCashEntryRow[]): DrillDownView {
   const items = [...rows].reverse().map((row) => ({

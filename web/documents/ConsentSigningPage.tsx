@@ -219,7 +219,7 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
           ) : null}
         </div>
       </div>
-      <p className="mt-4 text-center text-xs text-gray-400">Powered by Veltrano</p>
+      <p className="mt-4 text-center text-xs text-gray-500">Powered by Veltrano</p>
     </div>
   );
 }

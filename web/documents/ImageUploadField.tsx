@@ -26,7 +26,11 @@ export function ImageUploadField({
       {imageUrl ? (
         <div className="flex items-center gap-3 rounded-lg border border-gray-200 p-3">
           <img src={imageUrl} alt={label} className="h-14 max-w-40 object-contain" />
-          <button type="button" onClick={onRemove} className="text-sm font-medium text-red-600">
+          <button
+            type="button"
+            onClick={onRemove}
+            className="text-sm font-medium text-red-600 dark:text-red-400"
+          >
             Remove
           </button>
         </div>

@@ -63,7 +63,9 @@ export function LayoutChooser({
         {message ? (
           <p
             className={`mb-4 rounded-lg p-3 text-sm ${
-              isFailureMessage(message) ? 'bg-red-50 text-red-700' : 'bg-green-50 text-green-700'
+              isFailureMessage(message)
+                ? 'bg-red-50 text-red-700 dark:bg-red-950 dark:text-red-300'
+                : 'bg-green-50 text-green-700 dark:bg-green-950 dark:text-green-300'
             }`}
           >
             {message}

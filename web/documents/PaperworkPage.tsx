@@ -13,6 +13,7 @@ import {
   type ConsentLink,
 } from './consentLinks';
 import { ConsentTemplateSheet } from './ConsentTemplateSheet';
+import { LinksTable, type LinkColumn } from './LinksTable';
 import { paperDateOf, paperDateTimeOf } from './paperDates';
 import {
   deleteConsentTemplate,
@@ -45,9 +46,10 @@ function openLink(link: ConsentLink) {
 }
 
 function LinkStatus({ status }: { status: string }) {
-  if (status === 'signed') return <span className="font-medium text-green-600">Signed</span>;
+  if (status === 'signed')
+    return <span className="font-medium text-green-700 dark:text-green-400">Signed</span>;
   if (status === 'expired') return <span className="font-medium text-gray-500">Expired</span>;
-  return <span className="font-medium text-amber-600">Sent</span>;
+  return <span className="font-medium text-amber-700 dark:text-amber-400">Sent</span>;
 }
 
 /** The clinic's consent paperwork: templates, the links sent to patients, the signed forms. */
@@ -106,6 +108,23 @@ export function PaperworkPage() {
   const printLink = async (link: ConsentLink) => {
     const problem = await printConsentLink(link);
     if (problem) showToast(problem, 'error');
+  };
+
+  // A link prints once it is signed: the form as signed, with the signature.
+  const actionsColumn: LinkColumn = {
+    title: 'Actions',
+    cell: (link) => (
+      <div className="flex gap-3">
+        <button type="button" className={ACTION} onClick={() => openLink(link)}>
+          View
+        </button>
+        {link.status === 'signed' ? (
+          <button type="button" className={ACTION} onClick={() => void printLink(link)}>
+            Download
+          </button>
+        ) : null}
+      </div>
+    ),
   };
 
   const remove = async (template: ConsentTemplate) => {
@@ -234,7 +253,7 @@ export function PaperworkPage() {
                         </td>
                         <td className={TD}>
                           {template.is_active ? (
-                            <span className="text-green-600">Active</span>
+                            <span className="text-green-700 dark:text-green-400">Active</span>
                           ) : (
                             <span className="text-gray-500">Inactive</span>
                           )}
@@ -271,7 +290,7 @@ export function PaperworkPage() {
                             </button>
                             <button
                               type="button"
-                              className="text-sm font-medium text-red-600 hover:underline"
+                              className="text-sm font-medium text-red-600 hover:underline dark:text-red-400"
                               onClick={() => void remove(template)}
                             >
                               Delete
@@ -300,7 +319,7 @@ export function PaperworkPage() {
                     <p className="text-xs text-gray-500">
                       {link.patients?.name || 'No patient on file'}
                     </p>
-                    <p className="text-xs text-amber-600">Awaiting signature</p>
+                    <p className="text-xs text-amber-700 dark:text-amber-400">Awaiting signature</p>
                   </li>
                 ))}
               </ul>
@@ -311,86 +330,29 @@ export function PaperworkPage() {
         signed.length === 0 ? (
           <p className="py-10 text-center text-sm text-gray-500">No signed consent forms yet.</p>
         ) : (
-          <div className={CARD}>
-            <table className={TABLE}>
-              <thead className="border-b border-gray-100">
-                <tr>
-                  <th className={TH}>Patient</th>
-                  <th className={TH}>Document</th>
-                  <th className={TH}>Signed</th>
-                  <th className={TH}>Actions</th>
-                </tr>
-              </thead>
-              <tbody className="divide-y divide-gray-100">
-                {signed.map((link) => (
-                  <tr key={link.id}>
-                    <td className={TD}>{linkSignerName(link) || '—'}</td>
-                    <td className={TD}>{linkDocumentName(link) || '—'}</td>
-                    <td className={TD}>{paperDateTimeOf(link.signed_at) || '—'}</td>
-                    <td className={TD}>
-                      <div className="flex gap-3">
-                        <button type="button" className={ACTION} onClick={() => openLink(link)}>
-                          View
-                        </button>
-                        <button
-                          type="button"
-                          className={ACTION}
-                          onClick={() => void printLink(link)}
-                        >
-                          Download
-                        </button>
-                      </div>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <LinksTable
+            links={signed}
+            columns={[
+              { title: 'Patient', cell: (link) => linkSignerName(link) || '—' },
+              { title: 'Document', cell: (link) => linkDocumentName(link) || '—' },
+              { title: 'Signed', cell: (link) => paperDateTimeOf(link.signed_at) || '—' },
+              actionsColumn,
+            ]}
+          />
         )
       ) : links.length === 0 ? (
         <p className="py-10 text-center text-sm text-gray-500">No links sent yet.</p>
       ) : (
-        <div className={CARD}>
-          <table className={TABLE}>
-            <thead className="border-b border-gray-100">
-              <tr>
-                <th className={TH}>Document</th>
-                <th className={TH}>Patient</th>
-                <th className={TH}>Sent</th>
-                <th className={TH}>Status</th>
-                <th className={TH}>Actions</th>
-              </tr>
-            </thead>
-            <tbody className="divide-y divide-gray-100">
-              {links.map((link) => (
-                <tr key={link.id}>
-                  <td className={TD}>{linkDocumentName(link) || '—'}</td>
-                  <td className={TD}>{link.patients?.name || 'No patient on file'}</td>
-                  <td className={TD}>{paperDateOf(link.created_at)}</td>
-                  <td className={TD}>
-                    <LinkStatus status={link.status} />
-                  </td>
-                  <td className={TD}>
-                    <div className="flex gap-3">
-                      <button type="button" className={ACTION} onClick={() => openLink(link)}>
-                        View
-                      </button>
-                      {link.status === 'signed' ? (
-                        <button
-                          type="button"
-                          className={ACTION}
-                          onClick={() => void printLink(link)}
-                        >
-                          Download
-                        </button>
-                      ) : null}
-                    </div>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <LinksTable
+          links={links}
+          columns={[
+            { title: 'Document', cell: (link) => linkDocumentName(link) || '—' },
+            { title: 'Patient', cell: (link) => link.patients?.name || 'No patient on file' },
+            { title: 'Sent', cell: (link) => paperDateOf(link.created_at) },
+            { title: 'Status', cell: (link) => <LinkStatus status={link.status} /> },
+            actionsColumn,
+          ]}
+        />
       )}
 
       <ConsentTemplateSheet

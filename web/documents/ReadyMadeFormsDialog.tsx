@@ -65,7 +65,7 @@ export function ReadyMadeFormsDialog({
         <p className="text-sm text-gray-600">All ready-made forms have been added.</p>
       ) : (
         <div className="space-y-4">
-          <p className="rounded-lg bg-amber-50 p-3 text-xs text-amber-800">
+          <p className="rounded-lg bg-amber-50 p-3 text-xs text-amber-800 dark:bg-amber-950 dark:text-amber-200">
             These are a starting point, not legal advice. Read each one and edit the wording to
             match how your clinic actually treats patients before sending it to anyone.
           </p>

@@ -210,7 +210,11 @@ export function SendConsentSheet({
                   {copied ? <Check className="h-4 w-4" /> : <Copy className="h-4 w-4" />}
                 </button>
               </div>
-              {copied ? <p className="mt-1 text-xs text-green-600">Copied to clipboard.</p> : null}
+              {copied ? (
+                <p className="mt-1 text-xs text-green-700 dark:text-green-400">
+                  Copied to clipboard.
+                </p>
+              ) : null}
             </div>
             {notice ? (
               <p role="alert" className="text-sm text-red-600 dark:text-red-400">

@@ -375,7 +375,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           {message ? (
             <p
               role="status"
-              className={`text-sm ${isFailureMessage(message) ? 'text-red-600' : 'text-green-600'}`}
+              className={`text-sm ${isFailureMessage(message) ? 'text-red-600 dark:text-red-400' : 'text-green-700 dark:text-green-400'}`}
             >
               {message}
             </p>

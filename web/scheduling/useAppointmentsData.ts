@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { loadAppointments, loadClinicSettings, loadDoctors } from './appointmentsData';
 import type { ClinicInfo } from './bookingModel';
@@ -45,9 +45,13 @@ export function useAppointmentsData(clinicId: string | null): AppointmentsData {
       loadDoctors(clinicId),
     ]);
     if (ticket !== latestLoad.current) return;
-    setAppointments(nextAppointments);
-    setDoctors(nextDoctors);
-    setLoading(false);
+    // A year of appointments draws many cards: as a transition the drawing yields to the
+    // browser in small steps instead of one long task.
+    startTransition(() => {
+      setAppointments(nextAppointments);
+      setDoctors(nextDoctors);
+      setLoading(false);
+    });
   }, [clinicId]);
 
   useEffect(() => {

@@ -1,9 +1,11 @@
+// The drawer and vendor tabs as the finance page shows them, over an in-memory backend: the
+// page reads the rows of the root clinic and reads them again after every change.
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { FinancePage } from './FinancePage';
 import { createMemoryBackend } from './memoryBackend';
-import { VendorsTab } from './VendorsTab';
 
 const memory = vi.hoisted(() => ({
   current: null as ReturnType<typeof createMemoryBackend> | null,
@@ -24,6 +26,25 @@ vi.mock('../foundation/permissions/usePermissions', () => ({
   }),
 }));
 
+const entry = (
+  id: string,
+  kind: string,
+  direction: string,
+  amount: number,
+  what_for: string,
+  minute: number,
+) => ({
+  id,
+  clinic_id: 'root-1',
+  kind,
+  direction,
+  amount,
+  what_for,
+  category: kind === 'spend' ? 'Other' : null,
+  entry_date: '2026-03-01',
+  created_at: `2026-03-01T08:${String(minute).padStart(2, '0')}:00.000Z`,
+});
+
 const vendor = (id: string, name: string, amount_owed: number, extra: object = {}) => ({
   id,
   clinic_id: 'root-1',
@@ -39,9 +60,20 @@ const vendor = (id: string, name: string, amount_owed: number, extra: object = {
   ...extra,
 });
 
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'branch-1', rootClinicId: 'root-1', loading: false }),
+}));
+vi.mock('./InvoiceEditor', () => ({ InvoiceEditor: () => null }));
+
 beforeEach(() => {
   rights.allowed = new Set(['write', 'edit', 'delete']);
   memory.current = createMemoryBackend({
+    petty_cash_entries: [
+      entry('t1', 'topup', 'in', 5000, 'Into the drawer', 1),
+      entry('s1', 'spend', 'out', 200, 'Tea and biscuits', 2),
+      // A branch's own entry is not the shared drawer's.
+      { ...entry('b1', 'topup', 'in', 999, 'Branch float', 3), clinic_id: 'branch-1' },
+    ],
     vendors: [
       vendor('v1', 'Smile Lab', 1500, {
         gst_number: '27ABCDE1234F1Z5',
@@ -51,27 +83,153 @@ beforeEach(() => {
       }),
       vendor('v2', '50% Supplies', 0, { email: 'sales@fifty.test' }),
       vendor('v3', '500 Supplies', -200),
+      // A vendor filed under a branch is not the shared list's.
+      { ...vendor('v4', 'Branch Lab', 700), clinic_id: 'branch-1' },
     ],
   });
 });
 
-function renderTab() {
+// The tab as the finance page shows it: the page reads the rows and reloads after a change.
+function renderTab(tab: 'Petty cash' | 'Vendors') {
   render(
     <ToastProvider>
       <ConfirmProvider>
-        <VendorsTab clinicId="branch-1" rootClinicId="root-1" />
+        <FinancePage openNewInvoiceOnMount={false} onOpenedNewInvoice={() => {}} />
       </ConfirmProvider>
     </ToastProvider>,
   );
+  fireEvent.click(screen.getByRole('tab', { name: tab }));
 }
+
+const card = (title: string) => screen.getByText(title).closest('button')!;
+
+describe('PettyCashTab', () => {
+  it("shows the root clinic's drawer with its figures and running balances", async () => {
+    renderTab('Petty cash');
+    expect(screen.getByText('Loading...')).toBeInTheDocument();
+    await screen.findByText('Tea and biscuits');
+    expect(card('In the drawer')).toHaveTextContent('₹4,800');
+    expect(card('Spent')).toHaveTextContent('₹200');
+    expect(card('Topped up')).toHaveTextContent('₹5,000');
+    expect(screen.queryByText('Branch float')).not.toBeInTheDocument();
+    const rows = screen.getAllByRole('row').slice(1);
+    expect(rows.map((row) => within(row).getAllByRole('cell')[5].textContent)).toEqual([
+      '₹4,800.00',
+      '₹5,000.00',
+    ]);
+
+    fireEvent.change(screen.getByPlaceholderText('Search the drawer...'), {
+      target: { value: 'DRAWER' },
+    });
+    const [, only] = screen.getAllByRole('row');
+    expect(screen.getAllByRole('row')).toHaveLength(2);
+    expect(within(only).getAllByRole('cell')[5]).toHaveTextContent('₹5,000.00');
+    fireEvent.change(screen.getByPlaceholderText('Search the drawer...'), {
+      target: { value: 'zzz' },
+    });
+    expect(screen.getByText('No petty cash entries found.')).toBeInTheDocument();
+  });
+
+  it('records a spend under the root clinic, keeping what was typed while it is refused', async () => {
+    renderTab('Petty cash');
+    await screen.findByText('Tea and biscuits');
+    const ledgerReads = () =>
+      memory.current!.requests.filter((r) => r.table === 'ledger_entries' && r.method === 'GET')
+        .length;
+    const readsBefore = ledgerReads();
+    fireEvent.click(screen.getByRole('button', { name: 'Record a spend' }));
+    const dialog = screen.getByRole('dialog', { name: 'Record a spend' });
+    fireEvent.change(within(dialog).getByLabelText('What for'), { target: { value: 'Gloves' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(within(dialog).getByRole('alert')).toHaveTextContent('Enter a valid amount.');
+    expect(within(dialog).getByLabelText('What for')).toHaveValue('Gloves');
+
+    fireEvent.change(within(dialog).getByLabelText('Amount (₹)'), { target: { value: '350.5' } });
+    fireEvent.change(within(dialog).getByLabelText('Category'), {
+      target: { value: 'Housekeeping' },
+    });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await screen.findByText('Recorded.');
+    expect(memory.current!.writes('petty_cash_entries').map((w) => w.body)).toEqual([
+      {
+        kind: 'spend',
+        what_for: 'Gloves',
+        category: 'Housekeeping',
+        direction: 'out',
+        amount: 350.5,
+        clinic_id: 'root-1',
+      },
+    ]);
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    await waitFor(() => expect(card('In the drawer')).toHaveTextContent('₹4,450'));
+    // A spend also writes its cash-book row on the server: the page reads the cash book again.
+    expect(ledgerReads()).toBe(readsBefore + 1);
+  });
+
+  it('closes the day against the shown balance and keeps the dialog open on a backend refusal', async () => {
+    renderTab('Petty cash');
+    await screen.findByText('Tea and biscuits');
+    fireEvent.click(screen.getByRole('button', { name: 'More' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /Close the day/ }));
+    const dialog = screen.getByRole('dialog', { name: 'Close the day' });
+    expect(dialog).toHaveTextContent('Record says ₹4,800 should be in the drawer.');
+    const counted = within(dialog).getByLabelText('Counted in drawer (₹)');
+    expect(counted).toHaveValue(4800);
+    fireEvent.change(counted, { target: { value: '4750' } });
+    memory.current!.intercept((request) =>
+      request.method === 'POST'
+        ? { status: 403, body: { message: 'Not allowed here.' } }
+        : undefined,
+    );
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent('Not allowed here.');
+    expect(counted).toHaveValue(4750);
+    memory.current!.intercept(() => undefined);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await screen.findByText('Recorded.');
+    expect(memory.current!.rows('petty_cash_entries').at(-1)).toMatchObject({
+      kind: 'adjustment',
+      what_for: 'Day close — recount',
+      direction: 'out',
+      amount: 50,
+    });
+  });
+
+  it('removes an entry after asking, and opens a card breakdown', async () => {
+    renderTab('Petty cash');
+    await screen.findByText('Tea and biscuits');
+    fireEvent.click(screen.getAllByRole('button', { name: 'Delete entry' })[0]);
+    fireEvent.click(await screen.findByRole('button', { name: 'Delete' }));
+    await screen.findByText('Entry removed.');
+    await waitFor(() => expect(screen.queryByText('Tea and biscuits')).not.toBeInTheDocument());
+
+    fireEvent.click(card('Topped up'));
+    const panel = screen.getByRole('dialog', { name: 'Topped up' });
+    expect(within(panel).getByRole('button', { name: 'All time' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+    expect(panel).toHaveTextContent('Recent entries');
+    expect(panel).toHaveTextContent('Into the drawer');
+  });
+
+  it('offers no writing controls without the finance write and delete rights', async () => {
+    rights.allowed = new Set();
+    renderTab('Petty cash');
+    await screen.findByText('Tea and biscuits');
+    for (const name of ['More', 'Record a spend', 'Top up the float', 'Delete entry']) {
+      expect(screen.queryByRole('button', { name })).not.toBeInTheDocument();
+    }
+  });
+});
 
 const rowOf = (name: string) => screen.getByText(name).closest('tr')!;
 
 describe('VendorsTab', () => {
   it('lists the vendors newest first with balances, status and contact', async () => {
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
-    expect(screen.getByText('Owed to vendors').closest('div')).toHaveTextContent('₹1,300');
+    expect(screen.getByText('Owed to vendors').parentElement).toHaveTextContent('₹1,300');
     const names = screen
       .getAllByRole('row')
       .slice(1)
@@ -85,7 +243,7 @@ describe('VendorsTab', () => {
   });
 
   it('books a bill for a typed new name, found through a literal search', async () => {
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
     fireEvent.click(screen.getByRole('button', { name: 'Add Transaction' }));
     const dialog = screen.getByRole('dialog', { name: 'Add Transaction' });
@@ -126,7 +284,7 @@ describe('VendorsTab', () => {
   });
 
   it('drops the answer of a search overtaken by more typing', async () => {
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
     let releaseFirst!: () => void;
     const held = new Promise<void>((resolve) => (releaseFirst = resolve));
@@ -165,7 +323,7 @@ describe('VendorsTab', () => {
   });
 
   it('keeps a vendor made on the way when its transaction fails, and books the retry against it', async () => {
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
     memory.current!.intercept((request) =>
       request.table === 'vendor_transactions'
@@ -192,7 +350,7 @@ describe('VendorsTab', () => {
   });
 
   it('edits a vendor without touching its balance or its other fields', async () => {
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
     fireEvent.click(within(rowOf('Smile Lab')).getByRole('button', { name: 'Edit vendor' }));
     const dialog = screen.getByRole('dialog', { name: 'Edit vendor' });
@@ -219,7 +377,7 @@ describe('VendorsTab', () => {
   });
 
   it('adds a vendor under the root clinic and removes one after asking', async () => {
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
     fireEvent.click(screen.getByRole('button', { name: 'New vendor profile' }));
     const dialog = screen.getByRole('dialog', { name: 'Add vendor' });
@@ -244,7 +402,7 @@ describe('VendorsTab', () => {
 
   it('offers only what the finance rights allow', async () => {
     rights.allowed = new Set(['edit']);
-    renderTab();
+    renderTab('Vendors');
     await screen.findByText('Smile Lab');
     expect(screen.queryByRole('button', { name: 'Add Transaction' })).not.toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'New vendor profile' })).not.toBeInTheDocument();
