@@ -6,11 +6,12 @@ import {
   invoiceBalance,
   invoiceStatusLabel,
   oldestWithBalance,
+  rupees,
   type InvoiceStatusFilter,
   type ProfileInvoice,
   type SortOrder,
 } from './profileRecords';
-import { Card, Chip, INPUT, Loading, MUTED, type Tone } from './profileUi';
+import { BUTTON, Card, Chip, INPUT, Loading, MUTED, PRIMARY_BUTTON, type Tone } from './profileUi';
 
 export interface BillingChoices {
   search: string;
@@ -24,6 +25,14 @@ export interface BillingTabProps {
   now: Date;
   choices: BillingChoices;
   onChoicesChange(choices: BillingChoices): void;
+  /** Null without the right to raise an invoice. */
+  onNewInvoice: (() => void) | null;
+  onOpenInvoice(invoice: ProfileInvoice): void;
+  /** Opens the editor at the payment step on this invoice. */
+  onRecordPayment(invoice: ProfileInvoice): void;
+  onSendReminder(invoice: ProfileInvoice): void;
+  onSendInvoice(): void;
+  onPrintStatement(): void;
 }
 
 const STATUS_TONES: Record<ReturnType<typeof invoiceStatusLabel>, Tone> = {
@@ -42,7 +51,8 @@ function Row({ label, value }: { label: string; value: string }) {
   );
 }
 
-export function BillingTab({ invoices, loading, now, choices, onChoicesChange }: BillingTabProps) {
+export function BillingTab(props: BillingTabProps) {
+  const { invoices, loading, now, choices, onChoicesChange } = props;
   const shown = filterInvoices(invoices, choices.search, choices.status, choices.order);
   const totals = billingTotals(invoices);
   const oldest = oldestWithBalance(invoices);
@@ -50,13 +60,20 @@ export function BillingTab({ invoices, loading, now, choices, onChoicesChange }:
     <div className="grid gap-4 lg:grid-cols-3">
       <section
         aria-label="All Invoices"
-        className="space-y-3 rounded-2xl border border-gray-200 bg-white p-4 lg:col-span-2 dark:border-slate-800 dark:bg-slate-900"
+        className="min-w-0 space-y-3 rounded-2xl border border-gray-200 bg-white p-4 lg:col-span-2 dark:border-slate-800 dark:bg-slate-900"
       >
-        <div>
-          <h2 className="text-sm font-semibold text-ink dark:text-white">
-            All Invoices <span className="text-ink-muted">({invoices.length})</span>
-          </h2>
-          <p className={MUTED}>Bills raised for this patient</p>
+        <div className="flex flex-wrap items-start justify-between gap-2">
+          <div>
+            <h2 className="text-sm font-semibold text-ink dark:text-white">
+              All Invoices <span className="text-ink-muted">({invoices.length})</span>
+            </h2>
+            <p className={MUTED}>Bills raised for this patient</p>
+          </div>
+          {props.onNewInvoice && (
+            <button type="button" className={PRIMARY_BUTTON} onClick={props.onNewInvoice}>
+              New Invoice
+            </button>
+          )}
         </div>
         {invoices.length > 0 && (
           <div className="flex flex-wrap gap-2">
@@ -66,7 +83,7 @@ export function BillingTab({ invoices, loading, now, choices, onChoicesChange }:
               placeholder="Search by invoice number..."
               value={choices.search}
               onChange={(event) => onChoicesChange({ ...choices, search: event.target.value })}
-              className={`${INPUT} min-w-0 flex-1`}
+              className={`${INPUT} w-full min-w-0 sm:w-auto sm:flex-1`}
             />
             <select
               aria-label="Invoice status"
@@ -123,9 +140,24 @@ export function BillingTab({ invoices, loading, now, choices, onChoicesChange }:
                 {shown.map((invoice) => {
                   const label = invoiceStatusLabel(invoice.status);
                   return (
-                    <tr key={invoice.id} className="text-ink dark:text-white">
-                      <td className="py-2 pr-3 font-medium">{invoice.invoice_number}</td>
-                      <td className="py-2 pr-3">
+                    <tr
+                      key={invoice.id}
+                      onClick={() => props.onOpenInvoice(invoice)}
+                      className="cursor-pointer text-ink hover:bg-gray-50 dark:text-white dark:hover:bg-slate-800"
+                    >
+                      <td className="whitespace-nowrap py-2 pr-3 font-medium">
+                        <button
+                          type="button"
+                          className="font-medium hover:underline"
+                          onClick={(event) => {
+                            event.stopPropagation();
+                            props.onOpenInvoice(invoice);
+                          }}
+                        >
+                          {invoice.invoice_number}
+                        </button>
+                      </td>
+                      <td className="whitespace-nowrap py-2 pr-3">
                         {invoice.created_at
                           ? new Date(invoice.created_at).toLocaleDateString()
                           : '—'}
@@ -133,7 +165,9 @@ export function BillingTab({ invoices, loading, now, choices, onChoicesChange }:
                       <td className="py-2 pr-3">
                         <Chip tone={STATUS_TONES[label]}>{label}</Chip>
                       </td>
-                      <td className="py-2 pr-3 text-right">{amount(invoice.total_amount ?? 0)}</td>
+                      <td className="py-2 pr-3 text-right">
+                        {amount(rupees(invoice.total_amount))}
+                      </td>
                       <td className="py-2 text-right text-red-600 dark:text-red-400">
                         {amount(invoiceBalance(invoice))}
                       </td>
@@ -150,6 +184,14 @@ export function BillingTab({ invoices, loading, now, choices, onChoicesChange }:
           <Row label="Total invoiced" value={amount(totals.billed)} />
           <Row label="Total paid" value={amount(totals.paid)} />
           <Row label="Total due" value={amount(totals.due)} />
+          <button
+            type="button"
+            className={`${PRIMARY_BUTTON} mt-3 w-full`}
+            disabled={!oldest}
+            onClick={() => oldest && props.onRecordPayment(oldest)}
+          >
+            Record payment
+          </button>
         </Card>
         {oldest && (
           <Card title="Outstanding">
@@ -159,8 +201,25 @@ export function BillingTab({ invoices, loading, now, choices, onChoicesChange }:
               value={`${paddedDate(oldest.created_at)} (${daysSince(oldest.created_at, now)}d)`}
             />
             <Row label="Oldest invoice" value={oldest.invoice_number ?? '—'} />
+            <button
+              type="button"
+              className={`${BUTTON} mt-3 w-full`}
+              onClick={() => props.onSendReminder(oldest)}
+            >
+              Send reminder
+            </button>
           </Card>
         )}
+        <Card title="Quick Actions">
+          <div className="flex flex-wrap gap-2">
+            <button type="button" className={BUTTON} onClick={props.onSendInvoice}>
+              Send invoice
+            </button>
+            <button type="button" className={BUTTON} onClick={props.onPrintStatement}>
+              Print statement
+            </button>
+          </div>
+        </Card>
       </div>
     </div>
   );

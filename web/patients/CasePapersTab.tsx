@@ -1,4 +1,5 @@
 import { Pencil, Trash2 } from 'lucide-react';
+import { formatNextVisit } from '../clinical/nextVisit';
 import { localDateKey } from './patientRecords';
 import { clock24, shortDate } from './profileFormat';
 import { firstComplaint, plannedEntries, type ProfileCasePaper } from './profileRecords';
@@ -97,7 +98,7 @@ export function CasePapersTab({
                   {planned} treatment{planned === 1 ? '' : 's'} planned
                 </p>
                 {paper.next_visit && paper.next_visit !== NO_NEXT_VISIT && (
-                  <p className={MUTED}>Back: {paper.next_visit}</p>
+                  <p className={MUTED}>Back: {formatNextVisit(paper.next_visit)}</p>
                 )}
                 <button type="button" className={`${BUTTON} mt-3`} onClick={() => onOpen(paper)}>
                   {completed ? 'Open' : 'Continue this visit'}

@@ -1,4 +1,4 @@
-import { ArrowLeft, MoreVertical, Pencil, Phone } from 'lucide-react';
+import { ArrowLeft, MessageCircle, MoreVertical, Pencil, Phone } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { capitalise, type PatientRow } from './patientRecords';
@@ -29,17 +29,40 @@ export interface PatientProfileProps {
   onCall(): void;
   onEdit: (() => void) | null;
   onDelete: (() => void) | null;
+  /** The WhatsApp menu's entries; each carries its wide and its narrow label. */
+  whatsapp: readonly WhatsAppEntry[];
+  onPrintFile(): void;
   children: ReactNode;
+}
+
+export interface WhatsAppEntry {
+  label: string;
+  narrowLabel: string;
+  line: string;
+  /** A divider line above the entry in the wide menu. */
+  divider?: boolean;
+  onChoose(): void;
 }
 
 interface MenuEntry {
   label: string;
   line: string;
   danger?: boolean;
+  divider?: boolean;
   onChoose(): void;
 }
 
-function HeaderMenu({ entries }: { entries: MenuEntry[] }) {
+function HeaderMenu({
+  entries,
+  label,
+  trigger,
+  triggerClass,
+}: {
+  entries: MenuEntry[];
+  label: string;
+  trigger: ReactNode;
+  triggerClass: string;
+}) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -50,26 +73,32 @@ function HeaderMenu({ entries }: { entries: MenuEntry[] }) {
     document.addEventListener('mousedown', closeOutside);
     return () => document.removeEventListener('mousedown', closeOutside);
   }, [open]);
-  if (entries.length === 0) return null;
   return (
     <div ref={box} className="relative">
       <button
         type="button"
-        aria-label="More actions"
-        title="More actions"
+        aria-label={label}
+        title={label}
+        aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen((was) => !was)}
-        className="rounded-lg p-2 text-ink-muted hover:bg-gray-100 dark:hover:bg-slate-800"
+        className={triggerClass}
       >
-        <MoreVertical aria-hidden="true" className="h-5 w-5" />
+        {trigger}
       </button>
       {open && (
         <ul
           role="menu"
+          aria-label={label}
           className="absolute right-0 z-30 mt-1 w-64 rounded-xl border border-gray-200 bg-white p-1 shadow-lg dark:border-slate-700 dark:bg-slate-900"
         >
           {entries.map((entry) => (
-            <li key={entry.label}>
+            <li
+              key={entry.label}
+              className={
+                entry.divider ? 'mt-1 border-t border-gray-100 pt-1 dark:border-slate-800' : ''
+              }
+            >
               <button
                 type="button"
                 role="menuitem"
@@ -98,7 +127,9 @@ function Tile({ label, value }: { label: string; value: string }) {
   return (
     <div className="rounded-2xl border border-gray-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
       <p className="text-xs text-ink-muted">{label}</p>
-      <p className="mt-1 truncate font-semibold text-ink dark:text-white">{value}</p>
+      <p className="mt-1 break-words text-sm font-semibold text-ink sm:text-base dark:text-white">
+        {value}
+      </p>
     </div>
   );
 }
@@ -113,7 +144,16 @@ export function PatientProfile(props: PatientProfileProps) {
     entries.push({ label: 'Call patient', line: patient.phone ?? '', onChoose: props.onCall });
     if (onEdit)
       entries.push({ label: 'Edit patient', line: 'Update their details', onChoose: onEdit });
+    for (const entry of props.whatsapp) {
+      entries.push({ label: entry.narrowLabel, line: entry.line, onChoose: entry.onChoose });
+    }
   }
+  entries.push({
+    label: 'Print patient file',
+    line: 'Everything on record, as one document',
+    divider: narrow,
+    onChoose: props.onPrintFile,
+  });
   if (onDelete) {
     entries.push({
       label: 'Delete patient',
@@ -170,9 +210,30 @@ export function PatientProfile(props: PatientProfileProps) {
                   <Pencil aria-hidden="true" className="h-5 w-5" />
                 </button>
               )}
+              <HeaderMenu
+                label="WhatsApp"
+                entries={props.whatsapp.map((entry) => ({
+                  label: entry.label,
+                  line: entry.line,
+                  divider: entry.divider,
+                  onChoose: entry.onChoose,
+                }))}
+                trigger={
+                  <>
+                    <MessageCircle aria-hidden="true" className="h-4 w-4" />
+                    WhatsApp
+                  </>
+                }
+                triggerClass="inline-flex items-center gap-1.5 rounded-lg bg-emerald-600 px-3 py-2 text-sm font-semibold text-white hover:bg-emerald-700"
+              />
             </>
           )}
-          <HeaderMenu entries={entries} />
+          <HeaderMenu
+            label="More actions"
+            entries={entries}
+            trigger={<MoreVertical aria-hidden="true" className="h-5 w-5" />}
+            triggerClass={ICON_BUTTON}
+          />
         </div>
       </header>
       <div className="grid grid-cols-3 gap-2 sm:gap-3">

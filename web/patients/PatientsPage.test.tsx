@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
+import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { PatientsPage } from './PatientsPage';
 
@@ -23,6 +24,9 @@ const rights = vi.hoisted(() => ({ granted: new Set<string>() }));
 
 vi.mock('./patientData', () => data);
 vi.mock('./profileData', () => profile);
+vi.mock('./profileFileData', () => ({
+  readClinicValues: async () => ({ clinicName: '', phone: '', reviewLink: '' }),
+}));
 vi.mock('../foundation/backend/backendClient', () => ({ backendClient: {} }));
 // The page is tested for what it hands the workspace, not for the workspace's own reads.
 vi.mock('../clinical/CasePaperWorkspace', () => ({
@@ -69,7 +73,9 @@ function renderPage(extra: Partial<PatientsPageProps> = {}) {
   const given = props(extra);
   const view = render(
     <ToastProvider>
-      <PatientsPage {...given} />
+      <ConfirmProvider>
+        <PatientsPage {...given} />
+      </ConfirmProvider>
     </ToastProvider>,
   );
   return { given, view };
@@ -127,7 +133,9 @@ describe('PatientsPage', () => {
     const { given, view } = renderPage();
     view.rerender(
       <ToastProvider>
-        <PatientsPage {...given} urlPatientId="p2" />
+        <ConfirmProvider>
+          <PatientsPage {...given} urlPatientId="p2" />
+        </ConfirmProvider>
       </ToastProvider>,
     );
     expect(await screen.findByRole('heading', { name: 'Bala Iyer' })).toBeInTheDocument();
@@ -166,7 +174,9 @@ describe('PatientsPage', () => {
     const showPatient = (id: string) =>
       view.rerender(
         <ToastProvider>
-          <PatientsPage {...given} urlPatientId={id} />
+          <ConfirmProvider>
+            <PatientsPage {...given} urlPatientId={id} />
+          </ConfirmProvider>
         </ToastProvider>,
       );
     showPatient('p1');
@@ -207,5 +217,26 @@ describe('PatientsPage', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Billing' }));
     expect(await screen.findByText('No invoices yet')).toBeInTheDocument();
     expect(screen.queryByText(/denied/)).toBeNull();
+  });
+
+  it('changes tab from the send sheet without reading the lists again; a tab change reads them all', async () => {
+    for (const read of Object.values(profile)) read.mockClear();
+    renderPage({ urlPatientId: 'p1' });
+    await screen.findByRole('heading', { name: 'Asha Rao' });
+    expect(profile.loadPatientInvoices).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole('button', { name: 'WhatsApp' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /Send a bill/ }));
+    const sheet = screen.getByRole('dialog', { name: 'Send a bill' });
+    expect(within(sheet).getByText('No invoices yet')).toBeInTheDocument();
+    fireEvent.click(within(sheet).getByRole('button', { name: 'Create an invoice' }));
+    expect(screen.queryByRole('dialog', { name: 'Send a bill' })).toBeNull();
+    expect(screen.getByRole('tab', { name: 'Billing' })).toHaveAttribute('aria-selected', 'true');
+    expect(profile.loadPatientInvoices).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(screen.getByRole('tab', { name: 'Imaging' }));
+    await screen.findByText('No imaging yet');
+    for (const [name, read] of Object.entries(profile)) {
+      if (name.startsWith('load')) expect(read).toHaveBeenCalledTimes(2);
+    }
   });
 });

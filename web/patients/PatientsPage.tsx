@@ -23,25 +23,16 @@ import { PatientListView, type PatientListState } from './PatientListView';
 import {
   localDateKey,
   patientPlaces,
-  registrationInstant,
   shownPatientNumber,
   type AppointmentRow,
   type PatientRow,
 } from './patientRecords';
-import { BillingTab, type BillingChoices } from './BillingTab';
-import { CasePapersTab } from './CasePapersTab';
-import { deleteCasePaperRow } from './profileData';
-import { PatientProfile, type ProfileTab } from './PatientProfile';
-import { ProfileOverview } from './ProfileOverview';
-import {
-  billingTotals,
-  latestCasePaper,
-  nextBooking,
-  startingDentition,
-  type ProfileCasePaper,
-} from './profileRecords';
+import { PatientFile, START_FILE_CHOICES, type FileChoices } from './PatientFile';
+import { NO_CLINIC_VALUES, type ClinicValues } from './patientMessages';
+import type { ProfileTab } from './PatientProfile';
+import { readClinicValues } from './profileFileData';
+import { nextBooking, startingDentition } from './profileRecords';
 import { useProfileLists } from './useProfileLists';
-import { VisitsTab, type VisitsChoices } from './VisitsTab';
 import { useNarrowScreen } from './useNarrowScreen';
 import { workspaceNavigate } from './workspaceNavigate';
 
@@ -50,6 +41,8 @@ interface ProfileState {
   patient: PatientRow;
   tab: ProfileTab;
   dentition: 'adult' | 'child';
+  /** Counts the openings: each one starts the file's upload note and messages afresh. */
+  openCount: number;
 }
 
 interface OpenCasePaper {
@@ -97,17 +90,8 @@ export function PatientsPage({
   const profileRequest = useRef(0);
   const profileLists = useProfileLists();
   const { lists, loading: listsLoading } = profileLists;
-  const [visitsChoices, setVisitsChoices] = useState<VisitsChoices>({
-    search: '',
-    order: 'newest',
-  });
-  const [billingChoices, setBillingChoices] = useState<BillingChoices>({
-    search: '',
-    status: 'all',
-    order: 'newest',
-  });
-  const [pendingCasePaper, setPendingCasePaper] = useState<ProfileCasePaper | null>(null);
-  const [deletingCasePaper, setDeletingCasePaper] = useState(false);
+  const [fileChoices, setFileChoices] = useState<FileChoices>(START_FILE_CHOICES);
+  const [clinicValues, setClinicValues] = useState<ClinicValues>(NO_CLINIC_VALUES);
 
   const mayCreate = can('patients', 'write');
   const mayEdit = can('patients', 'edit');
@@ -141,11 +125,20 @@ export function PatientsPage({
     void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
   }, []);
 
+  useEffect(() => {
+    if (clinicId) void readClinicValues(clinicId).then(setClinicValues);
+  }, [clinicId]);
+
   const places = useMemo(() => patientPlaces(patients), [patients]);
 
   const openPatientProfile = (patient: PatientRow, tab: ProfileTab = 'overview') => {
     profileRequest.current += 1;
-    setProfile({ patient, tab, dentition: startingDentition(patient.age) });
+    setProfile({
+      patient,
+      tab,
+      dentition: startingDentition(patient.age),
+      openCount: profileRequest.current,
+    });
     onProfileChange(patient.id);
     void profileLists.reload(patient.id);
   };
@@ -230,38 +223,8 @@ export function PatientsPage({
     setOpenCasePaper({ id: null, visitNumber: 1 });
   };
 
-  const deleteCasePaper = async () => {
-    const paper = pendingCasePaper;
-    if (!paper || !profile) return;
-    setDeletingCasePaper(true);
-    const { error } = await deleteCasePaperRow(paper.id);
-    setDeletingCasePaper(false);
-    if (error) {
-      showToast(`Could not delete case paper: ${error.message}`, 'error');
-      return;
-    }
-    setPendingCasePaper(null);
-    void profileLists.reload(profile.patient.id, 'casePapers');
-    showToast('Case paper deleted.');
-  };
-
   const dialogs = (
     <>
-      <GuardedDeleteDialog
-        open={pendingCasePaper !== null}
-        title="Delete this case paper?"
-        description={
-          <>
-            <strong>Visit #{pendingCasePaper?.visit_number}</strong> and everything recorded on it —
-            dental chart, treatment plan, clinical notes — will be permanently removed. This cannot
-            be undone.
-          </>
-        }
-        confirmLabel={deletingCasePaper ? 'Deleting...' : 'Delete case paper'}
-        securityRow={securityRow}
-        onCancel={() => setPendingCasePaper(null)}
-        onConfirmed={deleteCasePaper}
-      />
       <GuardedDeleteDialog
         open={pendingDelete !== null}
         title="Delete this patient?"
@@ -318,9 +281,10 @@ export function PatientsPage({
         casePaperId={openCasePaper.id}
         visitNumber={openCasePaper.visitNumber}
         onNavigate={workspaceNavigate(onNavigate)}
-        onClose={(saved) => {
+        onClose={() => {
           setOpenCasePaper(null);
-          if (saved) void profileLists.reload(profile.patient.id, 'casePapers');
+          // Read on every close: the workspace's Close after an explicit save reports none.
+          void profileLists.reload(profile.patient.id, 'casePapers');
         }}
       />
     );
@@ -329,83 +293,39 @@ export function PatientsPage({
   if (profile) {
     const patient = profile.patient;
     const now = new Date();
-    const booking = nextBooking(appointments, patient.id, now);
-    const latest = latestCasePaper(lists.casePapers);
-    const openCase = (id: string | null, visitNumber: number) =>
-      setOpenCasePaper({ id, visitNumber });
-    const openChart = () =>
-      latest ? openCase(latest.id, latest.visit_number ?? 1) : openCase(null, 1);
-    const showTab = (tab: ProfileTab) => openPatientProfile(patient, tab);
-    const book = () => onBookAppointment(patient.id);
-    const patientAppointments = appointments.filter((row) => row.patient_id === patient.id);
     return (
       <>
-        <PatientProfile
+        <PatientFile
           patient={patient}
-          shownNumber={shownPatientNumber(places.get(patient.id))}
-          narrow={narrow}
+          patientNumber={shownPatientNumber(places.get(patient.id))}
+          openCount={profile.openCount}
           tab={profile.tab}
-          lastVisit={latest?.created_at ?? null}
-          nextBookingDate={booking?.date ?? null}
-          totalDue={billingTotals(lists.invoices).due}
-          onTab={showTab}
+          dentition={profile.dentition}
+          onDentitionChange={(dentition) =>
+            setProfile((current) => current && { ...current, dentition })
+          }
+          narrow={narrow}
+          now={now}
+          lists={lists}
+          loading={listsLoading}
+          reload={(only) => void profileLists.reload(patient.id, only)}
+          appointments={appointments.filter((row) => row.patient_id === patient.id)}
+          booking={nextBooking(appointments, patient.id, now)}
+          securityRow={securityRow}
+          clinicId={clinicId}
+          clinicValues={clinicValues}
+          choices={fileChoices}
+          onChoicesChange={(change) => setFileChoices((current) => ({ ...current, ...change }))}
+          onShowTab={(tab) => openPatientProfile(patient, tab)}
+          onSwitchTab={(tab) => setProfile((current) => current && { ...current, tab })}
+          onOpenCase={(id, visitNumber) => setOpenCasePaper({ id, visitNumber })}
           onBack={closeProfile}
           onCall={() => callPatient(patient)}
           onEdit={mayEdit ? () => setForm({ editing: patient }) : null}
           onDelete={mayDelete ? () => setPendingDelete(patient) : null}
-        >
-          {profile.tab === 'overview' && (
-            <ProfileOverview
-              sources={{
-                registeredAt: registrationInstant(patient),
-                appointments: patientAppointments,
-                casePapers: lists.casePapers,
-                invoices: lists.invoices,
-                prescriptions: lists.prescriptions,
-              }}
-              prescriptionsLoading={listsLoading.prescriptions}
-              booking={booking}
-              onOpenChart={openChart}
-              onShowTab={showTab}
-              onViewCalendar={() => onNavigate('appointments')}
-              onBook={book}
-            />
-          )}
-          {profile.tab === 'cases' && (
-            <CasePapersTab
-              casePapers={lists.casePapers}
-              loading={listsLoading.casePapers}
-              now={now}
-              onNew={mayCreate ? () => openCase(null, lists.casePapers.length + 1) : null}
-              onOpen={(paper) => openCase(paper.id, paper.visit_number ?? 1)}
-              onDelete={mayDelete ? setPendingCasePaper : null}
-            />
-          )}
-          {profile.tab === 'visits' && (
-            <VisitsTab
-              registeredAt={registrationInstant(patient)}
-              casePapers={lists.casePapers}
-              loading={listsLoading.casePapers}
-              booking={booking}
-              choices={visitsChoices}
-              onChoicesChange={setVisitsChoices}
-              onOpen={(id) => {
-                const paper = lists.casePapers.find((row) => row.id === id);
-                openCase(id, paper?.visit_number ?? 1);
-              }}
-              onBook={book}
-            />
-          )}
-          {profile.tab === 'billing' && (
-            <BillingTab
-              invoices={lists.invoices}
-              loading={listsLoading.invoices}
-              now={now}
-              choices={billingChoices}
-              onChoicesChange={setBillingChoices}
-            />
-          )}
-        </PatientProfile>
+          onNavigate={onNavigate}
+          onBook={() => onBookAppointment(patient.id)}
+        />
         {dialogs}
       </>
     );

@@ -1,3 +1,5 @@
+import { ToothChart } from '../clinical/ToothChart';
+import type { Dentition, ToothChartEntry } from '../clinical/toothIdentity';
 import { formatDateTime } from './patientFormat';
 import type { AppointmentRow } from './patientRecords';
 import { NextAppointmentCard } from './NextAppointmentCard';
@@ -14,12 +16,23 @@ import {
   type ProfileInvoice,
   type ProfilePrescription,
 } from './profileRecords';
-import { BUTTON, Card, Chip, Loading, MUTED } from './profileUi';
+import { BUTTON, Card, Chip, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
 
 export interface ProfileOverviewProps {
   sources: ActivitySources;
   prescriptionsLoading: boolean;
   booking: AppointmentRow | null;
+  dentition: Dentition;
+  onDentitionChange(dentition: Dentition): void;
+  onOpenPrescription(prescription: ProfilePrescription): void;
+  /** Null without the right to start a case paper. */
+  onNewPrescription: (() => void) | null;
+  /** Disabled when no invoice has a balance. */
+  onRecordPayment: (() => void) | null;
+  /** Null without the right to raise an invoice. */
+  onNewInvoice: (() => void) | null;
+  onUploadDocument(): void;
+  onPrintSummary(): void;
   /** Opens the chart: the latest case paper, or a new first one. */
   onOpenChart(): void;
   onShowTab(tab: 'cases' | 'visits' | 'billing'): void;
@@ -34,9 +47,13 @@ function teethMarked(count: number): string {
 function PrescriptionsCard({
   prescriptions,
   loading,
+  onOpen,
+  onNew,
 }: {
   prescriptions: readonly ProfilePrescription[];
   loading: boolean;
+  onOpen(prescription: ProfilePrescription): void;
+  onNew: (() => void) | null;
 }) {
   return (
     <Card title="Prescriptions">
@@ -45,18 +62,29 @@ function PrescriptionsCard({
       ) : prescriptions.length === 0 ? (
         <p className={MUTED}>Nothing prescribed to this patient yet.</p>
       ) : (
-        <ul className="space-y-2">
+        <ul className="space-y-1">
           {prescriptions.slice(0, 4).map((prescription) => (
-            <li key={prescription.id} className="text-sm">
-              <span className="font-medium text-ink dark:text-white">
-                {numericDate(prescription.created_at)}
-              </span>{' '}
-              <span className="text-ink-muted">
-                {medicineNames(prescription) || 'No medications listed'}
-              </span>
+            <li key={prescription.id}>
+              <button
+                type="button"
+                onClick={() => onOpen(prescription)}
+                className="w-full rounded-lg px-2 py-1.5 text-left text-sm hover:bg-gray-50 dark:hover:bg-slate-800"
+              >
+                <span className="font-medium text-ink dark:text-white">
+                  {numericDate(prescription.created_at)}
+                </span>{' '}
+                <span className="text-ink-muted">
+                  {medicineNames(prescription) || 'No medications listed'}
+                </span>
+              </button>
             </li>
           ))}
         </ul>
+      )}
+      {onNew && (
+        <button type="button" className={`${BUTTON} mt-3`} onClick={onNew}>
+          + New prescription
+        </button>
       )}
     </Card>
   );
@@ -65,9 +93,13 @@ function PrescriptionsCard({
 function FinancialCard({
   invoices,
   onDetails,
+  onRecordPayment,
+  onNewInvoice,
 }: {
   invoices: readonly ProfileInvoice[];
   onDetails(): void;
+  onRecordPayment: (() => void) | null;
+  onNewInvoice: (() => void) | null;
 }) {
   const totals = billingTotals(invoices);
   return (
@@ -90,6 +122,21 @@ function FinancialCard({
           ))}
         </dl>
       )}
+      <div className="mt-3 flex flex-wrap gap-2">
+        <button
+          type="button"
+          className={PRIMARY_BUTTON}
+          disabled={!onRecordPayment}
+          onClick={onRecordPayment ?? undefined}
+        >
+          Record payment
+        </button>
+        {onNewInvoice && (
+          <button type="button" className={BUTTON} onClick={onNewInvoice}>
+            + New invoice
+          </button>
+        )}
+      </div>
     </Card>
   );
 }
@@ -103,21 +150,32 @@ export function ProfileOverview(props: ProfileOverviewProps) {
   return (
     <div className="space-y-4">
       <div className="grid gap-4 lg:grid-cols-3">
-        <div className="space-y-4">
+        <div className="min-w-0 space-y-4">
           <Card title="Dental Chart" link={{ label: 'Open chart →', onClick: props.onOpenChart }}>
-            {sources.casePapers.length === 0 || chart.size === 0 ? (
+            {sources.casePapers.length === 0 ? (
               <>
                 <p className={MUTED}>Nothing marked on this chart yet.</p>
-                {sources.casePapers.length === 0 && (
-                  <button type="button" className={`${BUTTON} mt-3`} onClick={props.onOpenChart}>
-                    Open the chart
-                  </button>
-                )}
+                <button type="button" className={`${BUTTON} mt-3`} onClick={props.onOpenChart}>
+                  Open the chart
+                </button>
               </>
             ) : (
-              <p className={MUTED}>
-                {teethMarked(chart.size)} marked. Open the chart to see or change any of them.
-              </p>
+              <>
+                <div className="overflow-x-auto">
+                  <ToothChart
+                    compact
+                    arch={props.dentition}
+                    onArchChange={props.onDentitionChange}
+                    numbering="fdi"
+                    data={Object.fromEntries(chart) as Record<string, ToothChartEntry>}
+                  />
+                </div>
+                <p className={`${MUTED} mt-2`}>
+                  {chart.size === 0
+                    ? 'Nothing marked on this chart yet.'
+                    : `${teethMarked(chart.size)} marked. Open the chart to see or change any of them.`}
+                </p>
+              </>
             )}
           </Card>
           {lastTooth && (
@@ -170,17 +228,32 @@ export function ProfileOverview(props: ProfileOverviewProps) {
           <PrescriptionsCard
             prescriptions={sources.prescriptions}
             loading={props.prescriptionsLoading}
+            onOpen={props.onOpenPrescription}
+            onNew={props.onNewPrescription}
           />
           <NextAppointmentCard
             booking={props.booking}
             onBook={props.onBook}
             onViewCalendar={props.onViewCalendar}
           />
-          <FinancialCard invoices={sources.invoices} onDetails={() => props.onShowTab('billing')} />
+          <FinancialCard
+            invoices={sources.invoices}
+            onDetails={() => props.onShowTab('billing')}
+            onRecordPayment={props.onRecordPayment}
+            onNewInvoice={props.onNewInvoice}
+          />
           <Card title="Quick Actions">
-            <button type="button" className={BUTTON} onClick={() => props.onShowTab('cases')}>
-              New Visit
-            </button>
+            <div className="flex flex-wrap gap-2">
+              <button type="button" className={BUTTON} onClick={() => props.onShowTab('cases')}>
+                New Visit
+              </button>
+              <button type="button" className={BUTTON} onClick={props.onUploadDocument}>
+                Upload Document
+              </button>
+              <button type="button" className={BUTTON} onClick={props.onPrintSummary}>
+                Print Summary
+              </button>
+            </div>
           </Card>
         </div>
       </div>

@@ -64,7 +64,7 @@ export function VisitsTab(props: VisitsTabProps) {
   const entries = visitEntries(props.registeredAt, props.casePapers, choices.search, choices.order);
   return (
     <div className="grid gap-4 lg:grid-cols-3">
-      <div className="space-y-3 lg:col-span-2">
+      <div className="min-w-0 space-y-3 lg:col-span-2">
         <div className="flex flex-wrap gap-2">
           <input
             type="search"

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
   activityEvents,
+  billingTotals,
   filterInvoices,
+  medicineNames,
   mergedChart,
   nextBooking,
   paymentRoute,
@@ -99,5 +101,22 @@ describe('profile records', () => {
     });
     expect(events).toHaveLength(20);
     expect(events[0].detail).toBe('Visit #30');
+  });
+
+  it('adds amounts stored as text as numbers, a missing one as 0', () => {
+    const rows = [
+      { ...invoice('A', 0, 0, '2025-01-01T00:00:00Z'), total_amount: '1500', paid_amount: '500' },
+      { ...invoice('B', 1000, 0, '2025-01-02T00:00:00Z'), paid_amount: null },
+    ];
+    expect(billingTotals(rows)).toEqual({ billed: 2500, paid: 500, due: 2000 });
+  });
+
+  it('names the medicines of a prescription as stored', () => {
+    const prescription = {
+      id: 'rx',
+      created_at: null,
+      medications: [{ medicine: 'Amoxicillin' }, { medicine: '' }, { medicine: 'Ibuprofen' }],
+    };
+    expect(medicineNames(prescription)).toBe('Amoxicillin, Ibuprofen');
   });
 });

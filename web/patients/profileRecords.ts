@@ -25,14 +25,18 @@ export interface ProfileCasePaper {
 export interface ProfileInvoice {
   id: string;
   invoice_number: string | null;
-  total_amount: number | null;
-  paid_amount: number | null;
+  /** Rupees, as a number or a text holding one; missing counts as 0. */
+  total_amount: number | string | null;
+  paid_amount: number | string | null;
   status: string | null;
   created_at: string | null;
 }
 
 export interface Medication {
-  name?: string;
+  medicine?: string;
+  dose?: string;
+  duration?: string;
+  instructions?: string;
   [field: string]: unknown;
 }
 
@@ -97,8 +101,14 @@ export function nextBooking(
   return best;
 }
 
+/** A stored amount of rupees: a number or a text holding one; anything else is 0. */
+export function rupees(value: number | string | null | undefined): number {
+  const number = typeof value === 'number' ? value : Number(value ?? 0);
+  return Number.isFinite(number) ? number : 0;
+}
+
 export function invoiceBalance(invoice: ProfileInvoice): number {
-  return (invoice.total_amount ?? 0) - (invoice.paid_amount ?? 0);
+  return rupees(invoice.total_amount) - rupees(invoice.paid_amount);
 }
 
 export interface BillingTotals {
@@ -111,8 +121,8 @@ export function billingTotals(invoices: readonly ProfileInvoice[]): BillingTotal
   let billed = 0;
   let paid = 0;
   for (const invoice of invoices) {
-    billed += invoice.total_amount ?? 0;
-    paid += invoice.paid_amount ?? 0;
+    billed += rupees(invoice.total_amount);
+    paid += rupees(invoice.paid_amount);
   }
   return { billed, paid, due: billed - paid };
 }
@@ -170,7 +180,7 @@ export function invoiceStatusLabel(status: string | null): 'Paid' | 'Draft' | 'P
 
 export function medicineNames(prescription: ProfilePrescription): string {
   return (prescription.medications ?? [])
-    .map((medication) => medication?.name)
+    .map((medication) => medication?.medicine)
     .filter(Boolean)
     .join(', ');
 }
@@ -225,7 +235,7 @@ export function activityEvents(sources: ActivitySources): ActivityEvent[] {
       time: invoice.created_at ?? '',
       tag: 'Invoice created',
       detail: invoice.invoice_number ?? undefined,
-      amount: invoice.total_amount ?? 0,
+      amount: rupees(invoice.total_amount),
     });
   }
   for (const prescription of sources.prescriptions) {

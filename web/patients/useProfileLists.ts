@@ -8,21 +8,21 @@ import {
   loadPatientInvoices,
   loadPatientPrescriptions,
 } from './profileData';
+import type { DocumentRow, ImagingRow, PatientConsentLink } from './profileFiles';
 import type { ProfileCasePaper, ProfileInvoice, ProfilePrescription } from './profileRecords';
-
-type Row = Record<string, unknown> & { id: string };
 
 export interface ProfileLists {
   casePapers: ProfileCasePaper[];
   invoices: ProfileInvoice[];
   prescriptions: ProfilePrescription[];
-  imaging: Row[];
-  documents: Row[];
-  consentLinks: Row[];
+  imaging: ImagingRow[];
+  documents: DocumentRow[];
+  consentLinks: PatientConsentLink[];
 }
 
 type ListKey = keyof ProfileLists;
-type Loading = Record<Exclude<ListKey, 'consentLinks'>, boolean>;
+export type ProfileLoading = Record<Exclude<ListKey, 'consentLinks'>, boolean>;
+type Loading = ProfileLoading;
 
 const EMPTY: ProfileLists = {
   casePapers: [],
@@ -57,11 +57,20 @@ export function useProfileLists() {
   const [lists, setLists] = useState<ProfileLists>(EMPTY);
   const [loading, setLoading] = useState<Loading>(IDLE);
   const shown = useRef<string | null>(null);
+  // The newest read of each list: an older answer that arrives late never replaces it.
+  const latest = useRef<Partial<Record<ListKey, number>>>({});
+  const reads = useRef(0);
 
   const reload = useCallback(async (patientId: string, only?: ListKey) => {
+    // One list read again after a write (an upload, a delete) belongs to the patient it was
+    // made for; once another patient is shown it is not read at all.
+    if (only && shown.current !== patientId) return;
     if (shown.current !== patientId) setLists(EMPTY);
     shown.current = patientId;
     const keys = only ? [only] : (Object.keys(READS) as ListKey[]);
+    reads.current += 1;
+    const read = reads.current;
+    for (const key of keys) latest.current[key] = read;
     setLoading((current) => {
       const next = { ...current };
       for (const key of keys) if (key !== 'consentLinks') next[key] = true;
@@ -70,7 +79,7 @@ export function useProfileLists() {
     await Promise.all(
       keys.map(async (key) => {
         const { data, error } = await READS[key](patientId);
-        if (shown.current !== patientId) return;
+        if (shown.current !== patientId || latest.current[key] !== read) return;
         // A failed read leaves the list empty; the profile shows no message for it.
         setLists((current) => ({ ...current, [key]: error ? [] : (data ?? []) }));
         if (key !== 'consentLinks') setLoading((current) => ({ ...current, [key]: false }));
