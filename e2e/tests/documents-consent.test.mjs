@@ -43,8 +43,9 @@ async function editTemplate(name, content) {
   const sheet = staff.getByRole('dialog', { name: 'Edit Template' });
   await sheet.getByLabel('Form Content').fill(content);
   await sheet.getByRole('button', { name: 'Update Template' }).click();
-  await staff.getByText('Template updated.').waitFor();
+  // The sheet closes only on success; an earlier edit's toast may still be on screen beside this one.
   await sheet.waitFor({ state: 'detached' });
+  await staff.getByText('Template updated.').last().waitFor();
 }
 
 async function openSendSheet(name) {

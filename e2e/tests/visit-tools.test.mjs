@@ -153,7 +153,7 @@ test('a lab order with a cost shows on the visit and in the cash book', async ()
   assert.equal(orders[0].case_paper_id, null, 'made before the first save');
 
   await page.goto(`${server.url}/finance`);
-  await page.getByRole('button', { name: 'Ledger', exact: true }).click();
+  await page.getByRole('tab', { name: 'Ledger', exact: true }).click();
   await page.getByText('Lab Work: Zirconia Crown (Lata Menon)').first().waitFor();
   const [entry] = await rows(
     `ledger_entries?select=amount,direction,category,entity_name&description=eq.${encodeURIComponent('Lab Work: Zirconia Crown (Lata Menon)')}`,
