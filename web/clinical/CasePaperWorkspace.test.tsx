@@ -65,6 +65,21 @@ describe('CasePaperWorkspace', () => {
     expect(onClose).toHaveBeenCalledWith(true);
   });
 
+  it('closes with true once the visit was saved in this session', async () => {
+    fake.answer((call) =>
+      call.table === 'case_papers'
+        ? { data: [{ id: 'cp1', chief_complaints: ['Pain'], updated_at: null }], error: null }
+        : { data: [], error: null },
+    );
+    const onClose = open('cp1');
+    await screen.findByText('Case Paper #3');
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    expect(await screen.findByText('Clinical records saved successfully!')).toBeTruthy();
+    // The toast has a Close of its own; the workspace's back arrow comes first.
+    fireEvent.click(screen.getAllByRole('button', { name: 'Close' })[0]);
+    expect(onClose).toHaveBeenCalledWith(true);
+  });
+
   it('after a failed read offers Retry and refuses to save', async () => {
     let failing = true;
     fake.answer((call) =>

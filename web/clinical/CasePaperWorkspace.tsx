@@ -167,6 +167,8 @@ export function CasePaperWorkspace({
     return () => window.removeEventListener('beforeunload', ask);
   }, [changed]);
 
+  // A visit saved earlier in this session counts as saved on close, so the opener re-reads it.
+  const savedInSession = useRef(false);
   const saveCasePaper = useCallback(async (): Promise<boolean> => {
     const saved = recordRef.current;
     savesRunning.current += 1;
@@ -184,6 +186,7 @@ export function CasePaperWorkspace({
       showToast(outcome.message, 'error');
       return false;
     }
+    savedInSession.current = true;
     setCaseId(store.id);
     setSnapshot(recordSnapshot(saved));
     showToast('Clinical records saved successfully!');
@@ -212,7 +215,7 @@ export function CasePaperWorkspace({
   };
 
   const runLeaveAction = (action: LeaveAction | null, saved: boolean) => {
-    if (action === 'exit') onClose(saved);
+    if (action === 'exit') onClose(saved || savedInSession.current);
     if (action === 'managePrices') onNavigate?.('settings', 'treatments');
   };
 
@@ -262,7 +265,9 @@ export function CasePaperWorkspace({
         <button
           type="button"
           onClick={() =>
-            changed || visitTools.current?.isBusy() ? askBeforeLeaving('exit') : onClose(false)
+            changed || visitTools.current?.isBusy()
+              ? askBeforeLeaving('exit')
+              : onClose(savedInSession.current)
           }
           aria-label="Close"
           className="rounded-lg p-1.5 hover:bg-gray-100 dark:hover:bg-slate-800"
