@@ -1,9 +1,8 @@
-import { Download, Eye, MessageCircle, Pencil, Plus } from 'lucide-react';
+import { Eye, MessageCircle, Pencil } from 'lucide-react';
 import type { InvoiceRow } from './billingRecords';
 import type { DrillDownKind } from './financeDrillDown';
 import { formatRelativeDays } from './financeDates';
-import type { invoiceFigures } from './financeFigures';
-import { FigureCard, FinanceList, own, plainButton, primaryButton, SearchField } from './FinanceUi';
+import { FigureCard, FinanceList, own, TabToolbar, type InvoiceListProps } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 
@@ -34,16 +33,8 @@ export function AllPaymentsTab({
   onOpenInvoice,
   onQuickSend,
   onDrillDown,
-}: {
-  invoices: readonly InvoiceRow[];
-  figures: ReturnType<typeof invoiceFigures>;
-  loading: boolean;
-  search: string;
-  onSearchChange(text: string): void;
-  canCreate: boolean;
+}: InvoiceListProps & {
   onExport(): void;
-  onNewInvoice(): void;
-  onOpenInvoice(id: string): void;
   onQuickSend(invoice: InvoiceRow): void;
   onDrillDown(kind: DrillDownKind): void;
 }) {
@@ -73,21 +64,13 @@ export function AllPaymentsTab({
           onOpen={() => onDrillDown('paidInvoices')}
         />
       </div>
-      <div className="flex flex-wrap items-center gap-2">
-        <SearchField
-          value={search}
-          onChange={onSearchChange}
-          placeholder="Search transactions..."
-        />
-        <button type="button" className={plainButton} onClick={onExport}>
-          <Download aria-hidden="true" className="h-4 w-4" /> Export
-        </button>
-        {canCreate && (
-          <button type="button" className={primaryButton} onClick={onNewInvoice}>
-            <Plus aria-hidden="true" className="h-4 w-4" /> Add Transaction
-          </button>
-        )}
-      </div>
+      <TabToolbar
+        search={search}
+        onSearchChange={onSearchChange}
+        onExport={onExport}
+        addLabel="Add Transaction"
+        onAdd={canCreate ? onNewInvoice : undefined}
+      />
       <FinanceList
         loading={loading}
         empty={{ title: 'No invoices found.' }}

@@ -1,16 +1,8 @@
-import { Download, Plus } from 'lucide-react';
 import { useMemo } from 'react';
 import type { LedgerEntryRow } from './billingRecords';
 import { formatRelativeDays } from './financeDates';
 import { dayCollection } from './financeFigures';
-import {
-  FigureCard,
-  FinanceList,
-  moneyIn,
-  plainButton,
-  primaryButton,
-  SearchField,
-} from './FinanceUi';
+import { FigureCard, FinanceList, moneyIn, TabToolbar } from './FinanceUi';
 import { formatRupees } from './formatRupees';
 
 /** "Today's Collection": the chosen day's money in, cash and online. */
@@ -52,12 +44,13 @@ export function CollectionsTab({
         <FigureCard title="Online Collection" value={formatRupees(collection.online)} />
         <FigureCard title="Total Collected" value={formatRupees(collection.total)} tone="in" />
       </div>
-      <div className="flex flex-wrap items-center gap-2">
-        <SearchField
-          value={search}
-          onChange={onSearchChange}
-          placeholder="Search transactions..."
-        />
+      <TabToolbar
+        search={search}
+        onSearchChange={onSearchChange}
+        onExport={onExport}
+        addLabel="Add Transaction"
+        onAdd={canCreate ? onNewInvoice : undefined}
+      >
         <input
           type="date"
           aria-label="Collection day"
@@ -65,15 +58,7 @@ export function CollectionsTab({
           value={day}
           onChange={(event) => onDayChange(event.target.value)}
         />
-        <button type="button" className={plainButton} onClick={onExport}>
-          <Download aria-hidden="true" className="h-4 w-4" /> Export
-        </button>
-        {canCreate && (
-          <button type="button" className={primaryButton} onClick={onNewInvoice}>
-            <Plus aria-hidden="true" className="h-4 w-4" /> Add Transaction
-          </button>
-        )}
-      </div>
+      </TabToolbar>
       <FinanceList
         loading={loading}
         empty={{

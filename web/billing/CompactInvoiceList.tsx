@@ -1,8 +1,13 @@
 import { Plus, SlidersHorizontal } from 'lucide-react';
-import type { InvoiceRow } from './billingRecords';
 import { formatInstantDate } from './financeDates';
-import type { invoiceFigures } from './financeFigures';
-import { FigureCard, ListNote, plainButton, primaryButton, SearchField } from './FinanceUi';
+import {
+  FigureCard,
+  ListNote,
+  plainButton,
+  primaryButton,
+  SearchField,
+  type InvoiceListProps,
+} from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 import { useGrowingWindow } from './useGrowingWindow';
@@ -17,16 +22,7 @@ export function CompactInvoiceList({
   canCreate,
   onNewInvoice,
   onOpenInvoice,
-}: {
-  invoices: readonly InvoiceRow[];
-  figures: ReturnType<typeof invoiceFigures>;
-  loading: boolean;
-  search: string;
-  onSearchChange(text: string): void;
-  canCreate: boolean;
-  onNewInvoice(): void;
-  onOpenInvoice(id: string): void;
-}) {
+}: InvoiceListProps) {
   const { count, sentinel } = useGrowingWindow(invoices);
   const shown = invoices.slice(0, count);
   return (

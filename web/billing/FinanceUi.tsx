@@ -1,6 +1,8 @@
-import { Search } from 'lucide-react';
+import { Download, Plus, Search } from 'lucide-react';
 import type { ReactNode } from 'react';
+import type { InvoiceRow } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
+import type { invoiceFigures } from './financeFigures';
 import { useGrowingWindow } from './useGrowingWindow';
 
 export const primaryButton =
@@ -13,6 +15,18 @@ export const moneyIn = 'text-emerald-700 dark:text-emerald-400';
 export const moneyOut = 'text-red-700 dark:text-red-400';
 export const fieldControl =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none';
+
+/** What the wide and the narrow invoice lists both take from the page. */
+export interface InvoiceListProps {
+  invoices: readonly InvoiceRow[];
+  figures: ReturnType<typeof invoiceFigures>;
+  loading: boolean;
+  search: string;
+  onSearchChange(text: string): void;
+  canCreate: boolean;
+  onNewInvoice(): void;
+  onOpenInvoice(id: string): void;
+}
 
 /** A figure of the page; with `onOpen` a button that opens its breakdown. */
 export function FigureCard({
@@ -77,6 +91,42 @@ export function SearchField({
         onChange={(event) => onChange(event.target.value)}
       />
     </label>
+  );
+}
+
+/**
+ * A tab's bar over its list: the search, any controls of the tab's own, Export and, where the
+ * user may add, the tab's add button.
+ */
+export function TabToolbar({
+  search,
+  onSearchChange,
+  onExport,
+  addLabel,
+  onAdd,
+  children,
+}: {
+  search: string;
+  onSearchChange(text: string): void;
+  onExport(): void;
+  addLabel: string;
+  /** Left out where the user may not add. */
+  onAdd?: () => void;
+  children?: ReactNode;
+}) {
+  return (
+    <div className="flex flex-wrap items-center gap-2">
+      <SearchField value={search} onChange={onSearchChange} placeholder="Search transactions..." />
+      {children}
+      <button type="button" className={plainButton} onClick={onExport}>
+        <Download aria-hidden="true" className="h-4 w-4" /> Export
+      </button>
+      {onAdd && (
+        <button type="button" className={primaryButton} onClick={onAdd}>
+          <Plus aria-hidden="true" className="h-4 w-4" /> {addLabel}
+        </button>
+      )}
+    </div>
   );
 }
 

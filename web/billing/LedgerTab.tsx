@@ -1,4 +1,3 @@
-import { Download, Plus } from 'lucide-react';
 import type { LedgerEntryRow } from './billingRecords';
 import type { DrillDownKind } from './financeDrillDown';
 import type { ledgerTotals } from './financeFigures';
@@ -11,9 +10,7 @@ import {
   moneyIn,
   moneyOut,
   own,
-  plainButton,
-  primaryButton,
-  SearchField,
+  TabToolbar,
   TwoLines,
 } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
@@ -85,21 +82,13 @@ export function LedgerTab({
           onOpen={() => onDrillDown('net')}
         />
       </div>
-      <div className="flex flex-wrap items-center gap-2">
-        <SearchField
-          value={search}
-          onChange={onSearchChange}
-          placeholder="Search transactions..."
-        />
-        <button type="button" className={plainButton} onClick={onExport}>
-          <Download aria-hidden="true" className="h-4 w-4" /> Export
-        </button>
-        {canCreate && (
-          <button type="button" className={primaryButton} onClick={onAddExpense}>
-            <Plus aria-hidden="true" className="h-4 w-4" /> Add Expense
-          </button>
-        )}
-      </div>
+      <TabToolbar
+        search={search}
+        onSearchChange={onSearchChange}
+        onExport={onExport}
+        addLabel="Add Expense"
+        onAdd={canCreate ? onAddExpense : undefined}
+      />
       <FinanceList
         loading={loading}
         empty={{ title: 'No ledger entries found.' }}
