@@ -3,7 +3,7 @@ import { formatNextVisit } from '../clinical/nextVisit';
 import { localDateKey } from './patientRecords';
 import { clock24, shortDate } from './profileFormat';
 import { firstComplaint, plannedEntries, type ProfileCasePaper } from './profileRecords';
-import { BUTTON, Chip, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
+import { BUTTON, Chip, EmptyBox, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
 
 export interface CasePapersTabProps {
   casePapers: readonly ProfileCasePaper[];
@@ -38,12 +38,10 @@ export function CasePapersTab({
       {loading ? (
         <Loading />
       ) : casePapers.length === 0 ? (
-        <div className="rounded-2xl border border-dashed border-gray-300 p-8 text-center dark:border-slate-700">
-          <p className="font-medium text-ink dark:text-white">
-            No case papers found for this patient.
-          </p>
-          <p className={MUTED}>Start a new clinical session to begin charting.</p>
-        </div>
+        <EmptyBox
+          heading="No case papers found for this patient."
+          text="Start a new clinical session to begin charting."
+        />
       ) : (
         <ul className="grid gap-3 md:grid-cols-2">
           {casePapers.map((paper) => {

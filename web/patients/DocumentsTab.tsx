@@ -1,14 +1,14 @@
-import { Download, FileText, Trash2, Upload } from 'lucide-react';
+import { Download, FileText, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState, type DragEvent } from 'react';
-import { Spinner } from '../foundation/ui/Spinner';
 import { FilterChips } from './FilterChips';
+import { UploadButton, UploadStatus } from './FileUpload';
 import {
   documentChips,
   filterDocuments,
   type DocumentEntry,
   type DocumentsFilter,
 } from './profileFiles';
-import { BUTTON, Card, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
+import { BUTTON, Card, Loading, MUTED } from './profileUi';
 
 export interface DocumentsTabProps {
   entries: readonly DocumentEntry[];
@@ -81,22 +81,13 @@ export function DocumentsTab(props: DocumentsTabProps) {
             onChange={props.onFilterChange}
           />
           {onUpload && (
-            <label className={`${PRIMARY_BUTTON} inline-flex cursor-pointer items-center gap-2`}>
-              <Upload aria-hidden="true" className="h-4 w-4" />
-              Upload Document
-              <input
-                ref={picker}
-                type="file"
-                accept=".pdf,image/*,.doc,.docx"
-                aria-label="Upload document file"
-                className="sr-only"
-                onChange={(event) => {
-                  const file = event.target.files?.[0];
-                  event.target.value = '';
-                  if (file) onUpload(file);
-                }}
-              />
-            </label>
+            <UploadButton
+              text="Upload Document"
+              accept=".pdf,image/*,.doc,.docx"
+              inputLabel="Upload document file"
+              inputRef={picker}
+              onUpload={onUpload}
+            />
           )}
         </div>
         <section
@@ -114,16 +105,7 @@ export function DocumentsTab(props: DocumentsTabProps) {
               : 'border-gray-200 dark:border-slate-800'
           }`}
         >
-          {props.error && (
-            <p role="alert" className="text-sm text-red-600 dark:text-red-400">
-              {props.error}
-            </p>
-          )}
-          {props.uploading && (
-            <p className={`${MUTED} flex items-center gap-2`}>
-              <Spinner className="h-4 w-4" /> Uploading...
-            </p>
-          )}
+          <UploadStatus error={props.error} uploading={props.uploading} />
           {props.loading ? (
             <Loading />
           ) : shown.length === 0 ? (
