@@ -9,7 +9,7 @@ import {
   type ImagingRow,
 } from './profileFiles';
 import { FilterChips } from './FilterChips';
-import { EmptyBox, INPUT, Loading, MUTED } from './profileUi';
+import { EmptyBox, IconButton, INPUT, Loading, MUTED } from './profileUi';
 
 export interface ImagingTabProps {
   rows: readonly ImagingRow[];
@@ -130,15 +130,13 @@ export function ImagingTab(props: ImagingTabProps) {
                   </p>
                 </div>
                 {onRemove && (
-                  <button
-                    type="button"
-                    title="Remove file"
-                    aria-label="Remove file"
+                  <IconButton
+                    label="Remove file"
                     onClick={() => onRemove(row)}
                     className="rounded p-1 text-red-600 hover:bg-red-50 dark:hover:bg-red-950"
                   >
                     <Trash2 aria-hidden="true" className="h-4 w-4" />
-                  </button>
+                  </IconButton>
                 )}
               </div>
             </li>

@@ -78,3 +78,22 @@ export function EmptyBox({ heading, text }: { heading: string; text: string }) {
     </div>
   );
 }
+
+/** A button drawn as an icon alone: its label is both its tooltip and its accessible name. */
+export function IconButton({
+  label,
+  onClick,
+  className,
+  children,
+}: {
+  label: string;
+  onClick(): void;
+  className: string;
+  children: ReactNode;
+}) {
+  return (
+    <button type="button" title={label} aria-label={label} onClick={onClick} className={className}>
+      {children}
+    </button>
+  );
+}
