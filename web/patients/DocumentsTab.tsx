@@ -1,6 +1,7 @@
 import { Download, FileText, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { FilterChips } from './FilterChips';
+import { localeDate } from './profileFormat';
 import { UploadButton, UploadStatus } from './FileUpload';
 import {
   documentChips,
@@ -31,11 +32,6 @@ export interface DocumentsTabProps {
   onNewInvoice: (() => void) | null;
 }
 
-function createdOn(value: string | null): string {
-  const t = Date.parse(value ?? '');
-  return Number.isNaN(t) ? '' : new Date(t).toLocaleDateString();
-}
-
 function EntryBody({ entry }: { entry: DocumentEntry }) {
   return (
     <>
@@ -43,7 +39,7 @@ function EntryBody({ entry }: { entry: DocumentEntry }) {
       <span className="min-w-0 flex-1">
         <span className="block truncate font-medium text-ink dark:text-white">{entry.title}</span>
         <span className="block text-xs text-ink-muted">
-          {entry.category} · {createdOn(entry.time)}
+          {entry.category} · {localeDate(entry.time)}
         </span>
         <span className="block truncate text-xs text-ink-muted">{entry.line}</span>
       </span>

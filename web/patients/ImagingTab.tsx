@@ -9,6 +9,7 @@ import {
   type ImagingRow,
 } from './profileFiles';
 import { FilterChips } from './FilterChips';
+import { localeDate } from './profileFormat';
 import { EmptyBox, IconButton, INPUT, Loading, MUTED } from './profileUi';
 
 export interface ImagingTabProps {
@@ -31,11 +32,6 @@ export interface ImagingTabProps {
 /** A PDF cannot be drawn as a picture: its tile shows a document sign instead. */
 function isPdf(row: ImagingRow): boolean {
   return /pdf/i.test(row.file_type ?? '') || /\.pdf$/i.test(row.file_url ?? '');
-}
-
-function createdOn(value: string | null | undefined): string {
-  const t = Date.parse(value ?? '');
-  return Number.isNaN(t) ? '' : new Date(t).toLocaleDateString();
 }
 
 export function ImagingTab(props: ImagingTabProps) {
@@ -126,7 +122,7 @@ export function ImagingTab(props: ImagingTabProps) {
                     {row.label || row.file_name || 'Untitled'}
                   </p>
                   <p className="truncate text-xs text-ink-muted">
-                    {row.category || 'Photo'} · {createdOn(row.created_at)}
+                    {row.category || 'Photo'} · {localeDate(row.created_at)}
                   </p>
                 </div>
                 {onRemove && (
