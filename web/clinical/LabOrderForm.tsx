@@ -1,4 +1,11 @@
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import {
+  useEffect,
+  useRef,
+  useState,
+  type FormEvent,
+  type InputHTMLAttributes,
+  type ReactNode,
+} from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { Spinner } from '../foundation/ui/Spinner';
@@ -25,6 +32,40 @@ export interface LabOrderFormProps {
 const FIELD =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink dark:border-slate-700 dark:bg-slate-950 dark:text-slate-100';
 const LABEL = 'mb-1 block text-sm font-medium text-ink dark:text-slate-200';
+
+function Field({ id, label, children }: { id: string; label: string; children: ReactNode }) {
+  return (
+    <div>
+      <label htmlFor={id} className={LABEL}>
+        {label}
+      </label>
+      {children}
+    </div>
+  );
+}
+
+function TextField({
+  id,
+  label,
+  onChange,
+  ...input
+}: {
+  id: string;
+  label: string;
+  value: string;
+  onChange(value: string): void;
+} & Omit<InputHTMLAttributes<HTMLInputElement>, 'id' | 'value' | 'onChange' | 'className'>) {
+  return (
+    <Field id={id} label={label}>
+      <input
+        id={id}
+        {...input}
+        onChange={(event) => onChange(event.target.value)}
+        className={FIELD}
+      />
+    </Field>
+  );
+}
 
 /** The form of a new piece of lab work for a patient. */
 export function LabOrderForm({
@@ -166,10 +207,7 @@ export function LabOrderForm({
         )}
       </div>
 
-      <div>
-        <label htmlFor="lab-vendor" className={LABEL}>
-          Lab Vendor
-        </label>
+      <Field id="lab-vendor" label="Lab Vendor">
         <select
           id="lab-vendor"
           value={values.lab_name}
@@ -183,81 +221,53 @@ export function LabOrderForm({
             </option>
           ))}
         </select>
-      </div>
+      </Field>
 
-      <div>
-        <label htmlFor="lab-work-type" className={LABEL}>
-          Work Type
-        </label>
-        <input
-          id="lab-work-type"
+      <TextField
+        id="lab-work-type"
+        label="Work Type"
+        required
+        value={values.work_type}
+        onChange={(value) => set('work_type', value)}
+        placeholder="e.g. Zirconia Crown, Bridge, Denture"
+      />
+
+      <div className="grid grid-cols-2 gap-3">
+        <TextField
+          id="lab-teeth"
+          label="Tooth No."
+          value={values.teeth_nos}
+          onChange={(value) => set('teeth_nos', value)}
+          placeholder="e.g. 46, 21"
+        />
+        <TextField
+          id="lab-shade"
+          label="Shade"
+          value={values.shade}
+          onChange={(value) => set('shade', value)}
+          placeholder="e.g. A1, B2"
+        />
+        <TextField
+          id="lab-due"
+          label="Due Date"
+          type="date"
           required
-          value={values.work_type}
-          onChange={(event) => set('work_type', event.target.value)}
-          placeholder="e.g. Zirconia Crown, Bridge, Denture"
-          className={FIELD}
+          value={values.due_date}
+          onChange={(value) => set('due_date', value)}
+        />
+        <TextField
+          id="lab-cost"
+          label="Lab Cost (₹)"
+          type="number"
+          min={0}
+          step={0.01}
+          value={values.cost}
+          onChange={(value) => set('cost', value)}
+          placeholder="e.g. 2500"
         />
       </div>
 
-      <div className="grid grid-cols-2 gap-3">
-        <div>
-          <label htmlFor="lab-teeth" className={LABEL}>
-            Tooth No.
-          </label>
-          <input
-            id="lab-teeth"
-            value={values.teeth_nos}
-            onChange={(event) => set('teeth_nos', event.target.value)}
-            placeholder="e.g. 46, 21"
-            className={FIELD}
-          />
-        </div>
-        <div>
-          <label htmlFor="lab-shade" className={LABEL}>
-            Shade
-          </label>
-          <input
-            id="lab-shade"
-            value={values.shade}
-            onChange={(event) => set('shade', event.target.value)}
-            placeholder="e.g. A1, B2"
-            className={FIELD}
-          />
-        </div>
-        <div>
-          <label htmlFor="lab-due" className={LABEL}>
-            Due Date
-          </label>
-          <input
-            id="lab-due"
-            type="date"
-            required
-            value={values.due_date}
-            onChange={(event) => set('due_date', event.target.value)}
-            className={FIELD}
-          />
-        </div>
-        <div>
-          <label htmlFor="lab-cost" className={LABEL}>
-            Lab Cost (₹)
-          </label>
-          <input
-            id="lab-cost"
-            type="number"
-            min={0}
-            step={0.01}
-            value={values.cost}
-            onChange={(event) => set('cost', event.target.value)}
-            placeholder="e.g. 2500"
-            className={FIELD}
-          />
-        </div>
-      </div>
-
-      <div>
-        <label htmlFor="lab-notes" className={LABEL}>
-          Instructions
-        </label>
+      <Field id="lab-notes" label="Instructions">
         <textarea
           id="lab-notes"
           rows={3}
@@ -266,7 +276,7 @@ export function LabOrderForm({
           placeholder="Specific details for the lab technician..."
           className={FIELD}
         />
-      </div>
+      </Field>
 
       <div>
         <span className={LABEL}>Status</span>

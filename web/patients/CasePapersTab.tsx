@@ -3,7 +3,7 @@ import { formatNextVisit } from '../clinical/nextVisit';
 import { localDateKey } from './patientRecords';
 import { clock24, shortDate } from './profileFormat';
 import { firstComplaint, plannedEntries, type ProfileCasePaper } from './profileRecords';
-import { BUTTON, Chip, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
+import { BUTTON, Chip, EmptyBox, IconButton, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
 
 export interface CasePapersTabProps {
   casePapers: readonly ProfileCasePaper[];
@@ -38,12 +38,10 @@ export function CasePapersTab({
       {loading ? (
         <Loading />
       ) : casePapers.length === 0 ? (
-        <div className="rounded-2xl border border-dashed border-gray-300 p-8 text-center dark:border-slate-700">
-          <p className="font-medium text-ink dark:text-white">
-            No case papers found for this patient.
-          </p>
-          <p className={MUTED}>Start a new clinical session to begin charting.</p>
-        </div>
+        <EmptyBox
+          heading="No case papers found for this patient."
+          text="Start a new clinical session to begin charting."
+        />
       ) : (
         <ul className="grid gap-3 md:grid-cols-2">
           {casePapers.map((paper) => {
@@ -65,25 +63,21 @@ export function CasePapersTab({
                     </Chip>
                   </div>
                   <div className="flex gap-1">
-                    <button
-                      type="button"
-                      title="Edit case paper"
-                      aria-label="Edit case paper"
+                    <IconButton
+                      label="Edit case paper"
                       onClick={() => onOpen(paper)}
                       className="rounded p-1.5 text-ink-muted hover:bg-gray-100 dark:hover:bg-slate-800"
                     >
                       <Pencil aria-hidden="true" className="h-4 w-4" />
-                    </button>
+                    </IconButton>
                     {onDelete && (
-                      <button
-                        type="button"
-                        title="Delete case paper"
-                        aria-label="Delete case paper"
+                      <IconButton
+                        label="Delete case paper"
                         onClick={() => onDelete(paper)}
                         className="rounded p-1.5 text-red-600 hover:bg-red-50 dark:hover:bg-red-950"
                       >
                         <Trash2 aria-hidden="true" className="h-4 w-4" />
-                      </button>
+                      </IconButton>
                     )}
                   </div>
                 </div>

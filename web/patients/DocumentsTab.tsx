@@ -1,14 +1,15 @@
-import { Download, FileText, Trash2, Upload } from 'lucide-react';
+import { Download, FileText, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState, type DragEvent } from 'react';
-import { Spinner } from '../foundation/ui/Spinner';
 import { FilterChips } from './FilterChips';
+import { localeDate } from './profileFormat';
+import { UploadButton, UploadStatus } from './FileUpload';
 import {
   documentChips,
   filterDocuments,
   type DocumentEntry,
   type DocumentsFilter,
 } from './profileFiles';
-import { BUTTON, Card, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
+import { BUTTON, Card, Loading, MUTED } from './profileUi';
 
 export interface DocumentsTabProps {
   entries: readonly DocumentEntry[];
@@ -31,11 +32,6 @@ export interface DocumentsTabProps {
   onNewInvoice: (() => void) | null;
 }
 
-function createdOn(value: string | null): string {
-  const t = Date.parse(value ?? '');
-  return Number.isNaN(t) ? '' : new Date(t).toLocaleDateString();
-}
-
 function EntryBody({ entry }: { entry: DocumentEntry }) {
   return (
     <>
@@ -43,7 +39,7 @@ function EntryBody({ entry }: { entry: DocumentEntry }) {
       <span className="min-w-0 flex-1">
         <span className="block truncate font-medium text-ink dark:text-white">{entry.title}</span>
         <span className="block text-xs text-ink-muted">
-          {entry.category} · {createdOn(entry.time)}
+          {entry.category} · {localeDate(entry.time)}
         </span>
         <span className="block truncate text-xs text-ink-muted">{entry.line}</span>
       </span>
@@ -81,22 +77,13 @@ export function DocumentsTab(props: DocumentsTabProps) {
             onChange={props.onFilterChange}
           />
           {onUpload && (
-            <label className={`${PRIMARY_BUTTON} inline-flex cursor-pointer items-center gap-2`}>
-              <Upload aria-hidden="true" className="h-4 w-4" />
-              Upload Document
-              <input
-                ref={picker}
-                type="file"
-                accept=".pdf,image/*,.doc,.docx"
-                aria-label="Upload document file"
-                className="sr-only"
-                onChange={(event) => {
-                  const file = event.target.files?.[0];
-                  event.target.value = '';
-                  if (file) onUpload(file);
-                }}
-              />
-            </label>
+            <UploadButton
+              text="Upload Document"
+              accept=".pdf,image/*,.doc,.docx"
+              inputLabel="Upload document file"
+              inputRef={picker}
+              onUpload={onUpload}
+            />
           )}
         </div>
         <section
@@ -114,16 +101,7 @@ export function DocumentsTab(props: DocumentsTabProps) {
               : 'border-gray-200 dark:border-slate-800'
           }`}
         >
-          {props.error && (
-            <p role="alert" className="text-sm text-red-600 dark:text-red-400">
-              {props.error}
-            </p>
-          )}
-          {props.uploading && (
-            <p className={`${MUTED} flex items-center gap-2`}>
-              <Spinner className="h-4 w-4" /> Uploading...
-            </p>
-          )}
+          <UploadStatus error={props.error} uploading={props.uploading} />
           {props.loading ? (
             <Loading />
           ) : shown.length === 0 ? (

@@ -1,5 +1,5 @@
-import { FileText, Trash2, Upload } from 'lucide-react';
-import { Spinner } from '../foundation/ui/Spinner';
+import { FileText, Trash2 } from 'lucide-react';
+import { UploadButton, UploadStatus } from './FileUpload';
 import {
   filterImaging,
   IMAGING_CATEGORIES,
@@ -9,7 +9,8 @@ import {
   type ImagingRow,
 } from './profileFiles';
 import { FilterChips } from './FilterChips';
-import { INPUT, Loading, MUTED, PRIMARY_BUTTON } from './profileUi';
+import { localeDate } from './profileFormat';
+import { EmptyBox, IconButton, INPUT, Loading, MUTED } from './profileUi';
 
 export interface ImagingTabProps {
   rows: readonly ImagingRow[];
@@ -33,11 +34,6 @@ function isPdf(row: ImagingRow): boolean {
   return /pdf/i.test(row.file_type ?? '') || /\.pdf$/i.test(row.file_url ?? '');
 }
 
-function createdOn(value: string | null | undefined): string {
-  const t = Date.parse(value ?? '');
-  return Number.isNaN(t) ? '' : new Date(t).toLocaleDateString();
-}
-
 export function ImagingTab(props: ImagingTabProps) {
   const shown = filterImaging(props.rows, props.filter);
   const { onUpload, onRemove } = props;
@@ -49,21 +45,12 @@ export function ImagingTab(props: ImagingTabProps) {
           <p className={MUTED}>X-rays, scans and intraoral photos</p>
         </div>
         {onUpload && (
-          <label className={`${PRIMARY_BUTTON} inline-flex cursor-pointer items-center gap-2`}>
-            <Upload aria-hidden="true" className="h-4 w-4" />
-            Upload
-            <input
-              type="file"
-              accept="image/*,.pdf"
-              aria-label="Upload imaging file"
-              className="sr-only"
-              onChange={(event) => {
-                const file = event.target.files?.[0];
-                event.target.value = '';
-                if (file) onUpload(file);
-              }}
-            />
-          </label>
+          <UploadButton
+            text="Upload"
+            accept="image/*,.pdf"
+            inputLabel="Upload imaging file"
+            onUpload={onUpload}
+          />
         )}
       </div>
       <FilterChips
@@ -96,23 +83,14 @@ export function ImagingTab(props: ImagingTabProps) {
           />
         </div>
       )}
-      {props.error && (
-        <p role="alert" className="text-sm text-red-600 dark:text-red-400">
-          {props.error}
-        </p>
-      )}
-      {props.uploading && (
-        <p className={`${MUTED} flex items-center gap-2`}>
-          <Spinner className="h-4 w-4" /> Uploading...
-        </p>
-      )}
+      <UploadStatus error={props.error} uploading={props.uploading} />
       {props.loading ? (
         <Loading />
       ) : shown.length === 0 ? (
-        <div className="rounded-2xl border border-dashed border-gray-300 p-8 text-center dark:border-slate-700">
-          <p className="font-medium text-ink dark:text-white">No imaging yet</p>
-          <p className={MUTED}>Upload an IOPA, OPG or intraoral photo and it will appear here.</p>
-        </div>
+        <EmptyBox
+          heading="No imaging yet"
+          text="Upload an IOPA, OPG or intraoral photo and it will appear here."
+        />
       ) : (
         <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4">
           {shown.map((row) => (
@@ -144,19 +122,17 @@ export function ImagingTab(props: ImagingTabProps) {
                     {row.label || row.file_name || 'Untitled'}
                   </p>
                   <p className="truncate text-xs text-ink-muted">
-                    {row.category || 'Photo'} · {createdOn(row.created_at)}
+                    {row.category || 'Photo'} · {localeDate(row.created_at)}
                   </p>
                 </div>
                 {onRemove && (
-                  <button
-                    type="button"
-                    title="Remove file"
-                    aria-label="Remove file"
+                  <IconButton
+                    label="Remove file"
                     onClick={() => onRemove(row)}
                     className="rounded p-1 text-red-600 hover:bg-red-50 dark:hover:bg-red-950"
                   >
                     <Trash2 aria-hidden="true" className="h-4 w-4" />
-                  </button>
+                  </IconButton>
                 )}
               </div>
             </li>

@@ -261,27 +261,34 @@ export function PatientFile(props: PatientFileProps) {
     showToast('Document uploaded successfully!');
   };
 
-  const removeImaging = async (row: ImagingRow) => {
-    if (!(await confirm('Remove this file from the patient profile?', { danger: true }))) return;
-    const { error } = await removeFileRow('imaging', row.id);
+  const removeStoredFile = async (
+    store: 'imaging' | 'documents',
+    id: string,
+    texts: { question: string; noun: string; removed: string },
+  ) => {
+    if (!(await confirm(texts.question, { danger: true }))) return;
+    const { error } = await removeFileRow(store, id);
     if (error) {
-      showToast(`Could not remove file: ${error.message}`, 'error');
+      showToast(`Could not remove ${texts.noun}: ${error.message}`, 'error');
       return;
     }
-    reload('imaging');
-    showToast('File removed.');
+    reload(store);
+    showToast(texts.removed);
   };
 
-  const removePatientDocument = async (id: string) => {
-    if (!(await confirm('Remove this document?', { danger: true }))) return;
-    const { error } = await removeFileRow('documents', id);
-    if (error) {
-      showToast(`Could not remove document: ${error.message}`, 'error');
-      return;
-    }
-    reload('documents');
-    showToast('Document removed.');
-  };
+  const removeImaging = (row: ImagingRow) =>
+    removeStoredFile('imaging', row.id, {
+      question: 'Remove this file from the patient profile?',
+      noun: 'file',
+      removed: 'File removed.',
+    });
+
+  const removePatientDocument = (id: string) =>
+    removeStoredFile('documents', id, {
+      question: 'Remove this document?',
+      noun: 'document',
+      removed: 'Document removed.',
+    });
 
   const download = async (entry: DocumentEntry) => {
     const what = entry.download;

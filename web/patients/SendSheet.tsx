@@ -51,17 +51,14 @@ function line(kind: SendKind, name: string): string {
   return 'Any prescription already written.';
 }
 
-function Empty({
-  heading,
-  text,
-  action,
-  onAction,
-}: {
+interface EmptyProps {
   heading: string;
   text: string;
   action: string;
   onAction(): void;
-}) {
+}
+
+function Empty({ heading, text, action, onAction }: EmptyProps) {
   return (
     <div className="py-4 text-center">
       <p className="font-medium text-ink">{heading}</p>
@@ -85,6 +82,43 @@ function Row({ title, detail, children }: { title: string; detail?: string; chil
   );
 }
 
+/** A list that shows the spinner while loading and its empty state when there is nothing to pick. */
+function Listing({
+  loading = false,
+  empty,
+  children,
+}: {
+  loading?: boolean;
+  empty: EmptyProps;
+  children: ReactNode[];
+}) {
+  if (loading) return <Loading />;
+  if (children.length === 0) return <Empty {...empty} />;
+  return <ul className="divide-y divide-gray-100">{children}</ul>;
+}
+
+function BusyButton({
+  busy,
+  onClick,
+  children,
+}: {
+  busy: boolean;
+  onClick(): void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      className={`${PRIMARY_BUTTON} inline-flex items-center gap-1`}
+      disabled={busy}
+      onClick={onClick}
+    >
+      {busy && <Spinner className="h-4 w-4" />}
+      {children}
+    </button>
+  );
+}
+
 const NEWEST_FIRST = (a: { created_at: string | null }, b: { created_at: string | null }) =>
   (Date.parse(b.created_at ?? '') || 0) - (Date.parse(a.created_at ?? '') || 0);
 
@@ -94,34 +128,27 @@ export function SendSheet(props: SendSheetProps) {
   if (!kind) return null;
   let body;
   if (kind === 'consent') {
-    body = props.templatesLoading ? (
-      <Loading />
-    ) : props.templates.length === 0 ? (
-      <Empty
-        heading="No consent forms yet"
-        text="Set one up once and it can go to every patient after that."
-        action="Set it up in Paperwork"
-        onAction={props.onPaperwork}
-      />
-    ) : (
-      <ul className="divide-y divide-gray-100">
-        {props.templates.map((template) => {
-          const busy = props.sendingTemplateId === template.id;
-          return (
-            <Row key={template.id} title={template.name}>
-              <button
-                type="button"
-                className={`${PRIMARY_BUTTON} inline-flex items-center gap-1`}
-                disabled={busy}
-                onClick={() => props.onSendConsent(template)}
-              >
-                {busy && <Spinner className="h-4 w-4" />}
-                Send
-              </button>
-            </Row>
-          );
-        })}
-      </ul>
+    body = (
+      <Listing
+        loading={props.templatesLoading}
+        empty={{
+          heading: 'No consent forms yet',
+          text: 'Set one up once and it can go to every patient after that.',
+          action: 'Set it up in Paperwork',
+          onAction: props.onPaperwork,
+        }}
+      >
+        {props.templates.map((template) => (
+          <Row key={template.id} title={template.name}>
+            <BusyButton
+              busy={props.sendingTemplateId === template.id}
+              onClick={() => props.onSendConsent(template)}
+            >
+              Send
+            </BusyButton>
+          </Row>
+        ))}
+      </Listing>
     );
   } else if (kind === 'googleReview') {
     body = props.reviewLink ? (
@@ -129,15 +156,9 @@ export function SendSheet(props: SendSheetProps) {
         <p className="text-sm text-ink">
           This sends {props.patientName} a WhatsApp message with your review link.
         </p>
-        <button
-          type="button"
-          className={`${PRIMARY_BUTTON} inline-flex items-center gap-1`}
-          disabled={props.reviewBusy}
-          onClick={props.onSendReview}
-        >
-          {props.reviewBusy && <Spinner className="h-4 w-4" />}
+        <BusyButton busy={props.reviewBusy} onClick={props.onSendReview}>
           Send the ask
-        </button>
+        </BusyButton>
       </div>
     ) : (
       <Empty
@@ -148,41 +169,39 @@ export function SendSheet(props: SendSheetProps) {
       />
     );
   } else if (kind === 'bill') {
-    body =
-      props.invoices.length === 0 ? (
-        <Empty
-          heading="No invoices yet"
-          text="Bills raised for this patient will show up here."
-          action="Create an invoice"
-          onAction={props.onBillingTab}
-        />
-      ) : (
-        <ul className="divide-y divide-gray-100">
-          {[...props.invoices].sort(NEWEST_FIRST).map((invoice) => (
-            <Row
-              key={invoice.id}
-              title={invoice.invoice_number ?? ''}
-              detail={`${numericDate(invoice.created_at)} · ${amount(rupees(invoice.total_amount))}`}
-            >
-              <button type="button" className={BUTTON} onClick={() => props.onSendBill(invoice)}>
-                Send
-              </button>
-            </Row>
-          ))}
-        </ul>
-      );
+    body = (
+      <Listing
+        empty={{
+          heading: 'No invoices yet',
+          text: 'Bills raised for this patient will show up here.',
+          action: 'Create an invoice',
+          onAction: props.onBillingTab,
+        }}
+      >
+        {[...props.invoices].sort(NEWEST_FIRST).map((invoice) => (
+          <Row
+            key={invoice.id}
+            title={invoice.invoice_number ?? ''}
+            detail={`${numericDate(invoice.created_at)} · ${amount(rupees(invoice.total_amount))}`}
+          >
+            <button type="button" className={BUTTON} onClick={() => props.onSendBill(invoice)}>
+              Send
+            </button>
+          </Row>
+        ))}
+      </Listing>
+    );
   } else {
-    body = props.prescriptionsLoading ? (
-      <Loading />
-    ) : props.prescriptions.length === 0 ? (
-      <Empty
-        heading="No prescriptions yet"
-        text="Write one from a case paper first."
-        action="Go to Case Papers"
-        onAction={props.onCasesTab}
-      />
-    ) : (
-      <ul className="divide-y divide-gray-100">
+    body = (
+      <Listing
+        loading={props.prescriptionsLoading}
+        empty={{
+          heading: 'No prescriptions yet',
+          text: 'Write one from a case paper first.',
+          action: 'Go to Case Papers',
+          onAction: props.onCasesTab,
+        }}
+      >
         {[...props.prescriptions]
           .sort(NEWEST_FIRST)
           .slice(0, 10)
@@ -201,7 +220,7 @@ export function SendSheet(props: SendSheetProps) {
               </button>
             </Row>
           ))}
-      </ul>
+      </Listing>
     );
   }
   return (

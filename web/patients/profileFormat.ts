@@ -53,6 +53,12 @@ export const numericDate = (value: string | null | undefined) => formatWith(NUME
 /** "14:05". */
 export const clock24 = (value: string | null | undefined) => formatWith(CLOCK_24, value);
 
+/** The browser's own date form of a stored time, or nothing when it cannot be read. */
+export function localeDate(value: string | null | undefined): string {
+  const t = Date.parse(value ?? '');
+  return Number.isNaN(t) ? '' : new Date(t).toLocaleDateString();
+}
+
 /** "₹1,50,000" or "₹1,500.5": Indian grouping, no fixed decimals. */
 export function amount(value: number): string {
   return `₹${RUPEES.format(value)}`;

@@ -68,3 +68,32 @@ export const PRIMARY_BUTTON =
 export const MUTED = 'text-sm text-ink-muted dark:text-slate-400';
 export const INPUT =
   'rounded-lg border border-gray-200 bg-white px-3 py-1.5 text-sm dark:border-slate-700 dark:bg-slate-900 dark:text-white';
+
+/** The dashed box a tab shows in place of an empty list. */
+export function EmptyBox({ heading, text }: { heading: string; text: string }) {
+  return (
+    <div className="rounded-2xl border border-dashed border-gray-300 p-8 text-center dark:border-slate-700">
+      <p className="font-medium text-ink dark:text-white">{heading}</p>
+      <p className={MUTED}>{text}</p>
+    </div>
+  );
+}
+
+/** A button drawn as an icon alone: its label is both its tooltip and its accessible name. */
+export function IconButton({
+  label,
+  onClick,
+  className,
+  children,
+}: {
+  label: string;
+  onClick(): void;
+  className: string;
+  children: ReactNode;
+}) {
+  return (
+    <button type="button" title={label} aria-label={label} onClick={onClick} className={className}>
+      {children}
+    </button>
+  );
+}
