@@ -19,9 +19,21 @@ std::string quote_text(std::string_view s) {
   return out;
 }
 
+void append_quoted_name(std::string& out, std::string_view name) {
+  out.push_back('"');
+  for (char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+// Room for a typical read's text, so that writing it seldom grows the string.
+constexpr std::size_t typical_statement_size = 1024;
+
 class builder {
  public:
-  explicit builder(const rules::scope& s) : s_(s) {}
+  explicit builder(const rules::scope& s) : s_(s) { st_.sql.reserve(typical_statement_size); }
 
   std::string alias() { return "\"t" + std::to_string(next_alias_++) + "\""; }
 
@@ -33,7 +45,7 @@ class builder {
   void column(std::string_view alias, std::string_view name) {
     st_.sql += alias;
     st_.sql.push_back('.');
-    st_.sql += quote_name(name);
+    append_quoted_name(st_.sql, name);
   }
 
   core::status rule(const catalog::table& t, rules::operation op, std::string_view alias,
@@ -79,6 +91,7 @@ class builder {
   // reader writes each into the row's object. `embeds_per_read`: embeds answer their outer key.
   core::status cells(const checked_select& sel, std::string_view alias, std::vector<read_cell>& out,
                      bool embeds_per_read) {
+    out.reserve(out.size() + sel.outputs.size());
     for (const auto& o : sel.outputs) {
       if (!out.empty()) add(", ");
       read_cell rc;
@@ -170,7 +183,8 @@ class builder {
       bind(*candidates);
       add(") AS \"m\" CROSS JOIN ");
     }
-    add(quote_name(t.name) + " AS ");
+    append_quoted_name(st_.sql, t.name);
+    add(" AS ");
     add(alias);
     if (candidates) {
       add(" ON ");
@@ -203,7 +217,10 @@ class builder {
       for (auto& v : p->params) st_.params.push_back(std::move(v));
       return false;
     }
-    std::string ref = std::string(alias) + "." + quote_name(c.name);
+    std::string ref;
+    ref.reserve(alias.size() + c.name.size() + 3);
+    ref.append(alias).push_back('.');
+    append_quoted_name(ref, c.name);
     const std::string as_json = in_json ? "json(" : "(";
     switch (c.type) {
       case catalog::col_type::boolean:
@@ -312,12 +329,9 @@ class builder {
 }  // namespace
 
 std::string quote_name(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
+  std::string out;
+  out.reserve(name.size() + 2);
+  append_quoted_name(out, name);
   return out;
 }
 
