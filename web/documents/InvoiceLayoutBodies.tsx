@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import { lineTotal } from './invoiceTotals';
 import type { InvoiceLayoutProps } from './layoutBodies';
 import { FilledLines, LayoutSignature, totalsRows } from './LayoutParts';
@@ -28,6 +29,46 @@ function Facts({
         </div>
       ))}
     </div>
+  );
+}
+
+type Item = InvoiceLayoutProps['invoiceDoc']['items'][number];
+
+/** The items table of the layouts that lead with the quantity; `children` is its footer, if any. */
+function QtyFirstItemsTable({
+  prefix,
+  items,
+  children,
+}: {
+  prefix: string;
+  items: readonly Item[];
+  children?: ReactNode;
+}) {
+  return (
+    <table className={`${prefix}-items`}>
+      <thead>
+        <tr>
+          <th>Qty</th>
+          <th>Description</th>
+          <th>Unit Price</th>
+          <th>Amount</th>
+        </tr>
+      </thead>
+      <tbody>
+        {items.map((item, index) => (
+          <tr key={index}>
+            <td>{item.qty}</td>
+            <td>
+              {item.description}
+              {item.toothNo ? <div className={`${prefix}-tooth`}>Tooth {item.toothNo}</div> : null}
+            </td>
+            <td>{rupees(Number(item.unitPrice) || 0)}</td>
+            <td>{rupees(lineTotal(item))}</td>
+          </tr>
+        ))}
+      </tbody>
+      {children}
+    </table>
   );
 }
 
@@ -66,29 +107,7 @@ export function BoldInvoiceLayout(props: InvoiceLayoutProps) {
         </div>
         <Facts props={props} prefix="bold" dateLabel="Invoice Date" />
       </div>
-      <table className="bold-items">
-        <thead>
-          <tr>
-            <th>Qty</th>
-            <th>Description</th>
-            <th>Unit Price</th>
-            <th>Amount</th>
-          </tr>
-        </thead>
-        <tbody>
-          {doc.items.map((item, index) => (
-            <tr key={index}>
-              <td>{item.qty}</td>
-              <td>
-                {item.description}
-                {item.toothNo ? <div className="bold-tooth">Tooth {item.toothNo}</div> : null}
-              </td>
-              <td>{rupees(Number(item.unitPrice) || 0)}</td>
-              <td>{rupees(lineTotal(item))}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <QtyFirstItemsTable prefix="bold" items={doc.items} />
       <table className="bold-totals">
         <tbody>
           {totalsRows(totals, props.showDiscount).map(([label, value]) => (
@@ -254,28 +273,7 @@ export function MinimalMonoInvoiceLayout(props: InvoiceLayoutProps) {
         </div>
         <Facts props={props} prefix="mono" dateLabel="Invoice Date" />
       </div>
-      <table className="mono-items">
-        <thead>
-          <tr>
-            <th>Qty</th>
-            <th>Description</th>
-            <th>Unit Price</th>
-            <th>Amount</th>
-          </tr>
-        </thead>
-        <tbody>
-          {doc.items.map((item, index) => (
-            <tr key={index}>
-              <td>{item.qty}</td>
-              <td>
-                {item.description}
-                {item.toothNo ? <div className="mono-tooth">Tooth {item.toothNo}</div> : null}
-              </td>
-              <td>{rupees(Number(item.unitPrice) || 0)}</td>
-              <td>{rupees(lineTotal(item))}</td>
-            </tr>
-          ))}
-        </tbody>
+      <QtyFirstItemsTable prefix="mono" items={doc.items}>
         <tfoot>
           {totalsRows(totals, props.showDiscount).map(([label, value]) => (
             <tr key={label}>
@@ -288,7 +286,7 @@ export function MinimalMonoInvoiceLayout(props: InvoiceLayoutProps) {
             <td>{rupees(totals.grandTotal)}</td>
           </tr>
         </tfoot>
-      </table>
+      </QtyFirstItemsTable>
       <TermsBlock lines={props.termsLines} prefix="mono" />
       <div className="mono-footer">
         <div>{props.clinicName}</div>

@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { PrescriptionLayoutProps } from './layoutBodies';
 import { FilledLines, LayoutSignature } from './LayoutParts';
 import { DEFAULT_ADVICE } from './paperLayouts';
@@ -15,6 +16,46 @@ function Findings({ props, prefix }: { props: PrescriptionLayoutProps; prefix: s
         <b>Diagnosis:</b> {props.document.diagnosis}
       </div>
     </div>
+  );
+}
+
+type Medicine = PrescriptionLayoutProps['document']['medicines'][number];
+
+/** The numbered medicines table every layout prints; each draws the name cell its own way. */
+function MedicinesTable({
+  prefix,
+  medicines,
+  lastHeading = 'Instructions',
+  nameCell,
+}: {
+  prefix: string;
+  medicines: readonly Medicine[];
+  lastHeading?: string;
+  nameCell: (medicine: Medicine) => ReactNode;
+}) {
+  return (
+    <table className={`${prefix}-medicines`}>
+      <thead>
+        <tr>
+          <th>#</th>
+          <th>Medicine</th>
+          <th>Dosage</th>
+          <th>Duration</th>
+          <th>{lastHeading}</th>
+        </tr>
+      </thead>
+      <tbody>
+        {medicines.map((medicine, index) => (
+          <tr key={index}>
+            <td>{index + 1}</td>
+            <td>{nameCell(medicine)}</td>
+            <td>{medicine.dose}</td>
+            <td>{medicine.duration}</td>
+            <td>{medicine.instructions}</td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
   );
 }
 
@@ -61,31 +102,16 @@ export function CompactPrescriptionLayout(props: PrescriptionLayoutProps) {
         </div>
       </div>
       <Findings props={props} prefix="rxc" />
-      <table className="rxc-medicines">
-        <thead>
-          <tr>
-            <th>#</th>
-            <th>Medicine</th>
-            <th>Dosage</th>
-            <th>Duration</th>
-            <th>Instructions</th>
-          </tr>
-        </thead>
-        <tbody>
-          {doc.medicines.map((medicine, index) => (
-            <tr key={index}>
-              <td>{index + 1}</td>
-              <td>
-                <b>{medicine.medicine}</b>
-                {medicine.note ? <div className="rxc-note">{medicine.note}</div> : null}
-              </td>
-              <td>{medicine.dose}</td>
-              <td>{medicine.duration}</td>
-              <td>{medicine.instructions}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <MedicinesTable
+        prefix="rxc"
+        medicines={doc.medicines}
+        nameCell={(medicine) => (
+          <>
+            <b>{medicine.medicine}</b>
+            {medicine.note ? <div className="rxc-note">{medicine.note}</div> : null}
+          </>
+        )}
+      />
       <div className="rxc-advice">
         <b>Instructions / Advice:</b> {adviceOf(props)}
       </div>
@@ -127,31 +153,17 @@ export function LetterheadPrescriptionLayout(props: PrescriptionLayoutProps) {
       />
       <Findings props={props} prefix="rxl" />
       <div className="rxl-symbol">℞</div>
-      <table className="rxl-medicines">
-        <thead>
-          <tr>
-            <th>#</th>
-            <th>Medicine</th>
-            <th>Dosage</th>
-            <th>Duration</th>
-            <th>Qty</th>
-          </tr>
-        </thead>
-        <tbody>
-          {doc.medicines.map((medicine, index) => (
-            <tr key={index}>
-              <td>{index + 1}</td>
-              <td>
-                {medicine.medicine}
-                {medicine.note ? <div className="rxl-note">{medicine.note}</div> : null}
-              </td>
-              <td>{medicine.dose}</td>
-              <td>{medicine.duration}</td>
-              <td>{medicine.instructions}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <MedicinesTable
+        prefix="rxl"
+        medicines={doc.medicines}
+        lastHeading="Qty"
+        nameCell={(medicine) => (
+          <>
+            {medicine.medicine}
+            {medicine.note ? <div className="rxl-note">{medicine.note}</div> : null}
+          </>
+        )}
+      />
       <div className="rxl-advice">
         <b>Instructions / Advice:</b> {adviceOf(props)}
         <br />
@@ -190,31 +202,16 @@ export function MinimalPrescriptionLayout(props: PrescriptionLayoutProps) {
         ]}
       />
       <Findings props={props} prefix="rxm" />
-      <table className="rxm-medicines">
-        <thead>
-          <tr>
-            <th>#</th>
-            <th>Medicine</th>
-            <th>Dosage</th>
-            <th>Duration</th>
-            <th>Instructions</th>
-          </tr>
-        </thead>
-        <tbody>
-          {doc.medicines.map((medicine, index) => (
-            <tr key={index}>
-              <td>{index + 1}</td>
-              <td>
-                {medicine.medicine}
-                {medicine.note ? <small> — {medicine.note}</small> : null}
-              </td>
-              <td>{medicine.dose}</td>
-              <td>{medicine.duration}</td>
-              <td>{medicine.instructions}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <MedicinesTable
+        prefix="rxm"
+        medicines={doc.medicines}
+        nameCell={(medicine) => (
+          <>
+            {medicine.medicine}
+            {medicine.note ? <small> — {medicine.note}</small> : null}
+          </>
+        )}
+      />
       <div className="rxm-advice">
         <b>Instructions / Advice:</b> {adviceOf(props)}
       </div>
