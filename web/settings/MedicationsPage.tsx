@@ -22,6 +22,7 @@ import {
 import { PrescriptionSetDialog } from './PrescriptionSetDialog';
 import { ErrorBox, INPUT_CLASS } from './SettingsCard';
 import { useRowWindow } from './useRowWindow';
+import { WindowedTable } from './WindowedTable';
 
 type Tab = 'medications' | 'sets';
 
@@ -229,82 +230,70 @@ export function MedicationsPage() {
               No medications found
             </p>
           ) : (
-            <div
-              ref={list.box}
-              onScroll={list.onScroll}
-              className={`overflow-x-auto rounded-xl border border-gray-200 bg-white ${
-                list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
-              }`}
+            <WindowedTable
+              list={list}
+              headings={[
+                { label: 'Name' },
+                { label: 'Dosage' },
+                { label: 'Duration' },
+                { label: 'Actions', className: 'w-24' },
+              ]}
             >
-              <table className="w-full table-fixed text-left text-sm">
-                <thead className="sticky top-0 z-10 bg-brand-900 text-white">
-                  <tr>
-                    <th className="px-4 py-2 font-medium">Name</th>
-                    <th className="px-4 py-2 font-medium">Dosage</th>
-                    <th className="px-4 py-2 font-medium">Duration</th>
-                    <th className="w-24 px-4 py-2 font-medium">Actions</th>
+              {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
+              {lines.slice(list.start, list.end).map((line) =>
+                line.kind === 'group' ? (
+                  <tr
+                    key={`group-${line.category}`}
+                    style={{ height: LINE_HEIGHT }}
+                    className="bg-gray-50"
+                  >
+                    <th
+                      colSpan={4}
+                      scope="colgroup"
+                      className="px-4 text-left font-semibold text-ink"
+                    >
+                      {line.category}{' '}
+                      <span className="ml-1 rounded-full bg-gray-200 px-2 py-0.5 text-xs font-normal text-ink-muted">
+                        {line.count} {line.count === 1 ? 'item' : 'items'}
+                      </span>
+                    </th>
                   </tr>
-                </thead>
-                <tbody className="divide-y divide-gray-100">
-                  {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
-                  {lines.slice(list.start, list.end).map((line) =>
-                    line.kind === 'group' ? (
-                      <tr
-                        key={`group-${line.category}`}
-                        style={{ height: LINE_HEIGHT }}
-                        className="bg-gray-50"
-                      >
-                        <th
-                          colSpan={4}
-                          scope="colgroup"
-                          className="px-4 text-left font-semibold text-ink"
-                        >
-                          {line.category}{' '}
-                          <span className="ml-1 rounded-full bg-gray-200 px-2 py-0.5 text-xs font-normal text-ink-muted">
-                            {line.count} {line.count === 1 ? 'item' : 'items'}
-                          </span>
-                        </th>
-                      </tr>
-                    ) : (
-                      <tr key={line.row.id} style={{ height: LINE_HEIGHT }}>
-                        <td className="truncate px-4 text-ink" title={line.row.name}>
-                          {line.row.name}
-                        </td>
-                        <td className="px-4 text-ink-muted">{line.row.dosage || '—'}</td>
-                        <td className="px-4 text-ink-muted">{line.row.duration || '—'}</td>
-                        <td className="px-4">
-                          <span className="flex gap-1">
-                            {can('staff', 'edit') && (
-                              <button
-                                type="button"
-                                aria-label={`Edit ${line.row.name}`}
-                                onClick={() => open({ kind: 'edit', row: line.row })}
-                                className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700 dark:text-brand-200"
-                              >
-                                <Pencil aria-hidden="true" className="h-4 w-4" />
-                              </button>
-                            )}
-                            {can('staff', 'delete') && (
-                              <button
-                                type="button"
-                                aria-label={`Delete ${line.row.name}`}
-                                onClick={() => void deleteDrug(line.row)}
-                                className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
-                              >
-                                <Trash2 aria-hidden="true" className="h-4 w-4" />
-                              </button>
-                            )}
-                          </span>
-                        </td>
-                      </tr>
-                    ),
-                  )}
-                  {list.padBottom > 0 && (
-                    <tr aria-hidden="true" style={{ height: list.padBottom }} />
-                  )}
-                </tbody>
-              </table>
-            </div>
+                ) : (
+                  <tr key={line.row.id} style={{ height: LINE_HEIGHT }}>
+                    <td className="truncate px-4 text-ink" title={line.row.name}>
+                      {line.row.name}
+                    </td>
+                    <td className="px-4 text-ink-muted">{line.row.dosage || '—'}</td>
+                    <td className="px-4 text-ink-muted">{line.row.duration || '—'}</td>
+                    <td className="px-4">
+                      <span className="flex gap-1">
+                        {can('staff', 'edit') && (
+                          <button
+                            type="button"
+                            aria-label={`Edit ${line.row.name}`}
+                            onClick={() => open({ kind: 'edit', row: line.row })}
+                            className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700 dark:text-brand-200"
+                          >
+                            <Pencil aria-hidden="true" className="h-4 w-4" />
+                          </button>
+                        )}
+                        {can('staff', 'delete') && (
+                          <button
+                            type="button"
+                            aria-label={`Delete ${line.row.name}`}
+                            onClick={() => void deleteDrug(line.row)}
+                            className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                          >
+                            <Trash2 aria-hidden="true" className="h-4 w-4" />
+                          </button>
+                        )}
+                      </span>
+                    </td>
+                  </tr>
+                ),
+              )}
+              {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
+            </WindowedTable>
           )}
         </>
       ) : (

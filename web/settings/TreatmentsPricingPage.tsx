@@ -9,6 +9,7 @@ import { Spinner } from '../foundation/ui/Spinner';
 import { DIALOG_INPUT_CLASS, ErrorBox, INPUT_CLASS } from './SettingsCard';
 import { insertTreatments } from './treatmentsData';
 import { useRowWindow } from './useRowWindow';
+import { WindowedTable } from './WindowedTable';
 import { describeRefusedLines, parseTreatmentsCsv, priceFromText } from './treatmentsImport';
 
 export interface ProcedureRow {
@@ -163,127 +164,109 @@ export function TreatmentsPricingPage() {
         )}
       </div>
       {error && <ErrorBox message={error} onClose={() => setError(null)} />}
-      <div
-        ref={list.box}
-        onScroll={list.onScroll}
-        className={`overflow-x-auto rounded-xl border border-gray-200 bg-white ${
-          list.windowed ? 'max-h-[70vh] overflow-y-auto' : ''
-        }`}
+      <WindowedTable
+        list={list}
+        headings={[{ label: 'Name' }, { label: 'Price' }, { label: 'Actions', className: 'w-28' }]}
       >
-        <table className="w-full table-fixed text-left text-sm">
-          <thead className="sticky top-0 z-10 bg-brand-900 text-white">
-            <tr>
-              <th className="px-4 py-2 font-medium">Name</th>
-              <th className="px-4 py-2 font-medium">Price</th>
-              <th className="w-28 px-4 py-2 font-medium">Actions</th>
-            </tr>
-          </thead>
-          <tbody className="divide-y divide-gray-100">
-            {loading ? (
-              <tr>
-                <td colSpan={3} className="py-8">
-                  <div className="flex justify-center">
-                    <Spinner className="h-6 w-6" />
-                  </div>
-                </td>
-              </tr>
-            ) : shown.length === 0 ? (
-              <tr>
-                <td colSpan={3} className="px-4 py-8 text-center text-ink-muted">
-                  No treatments yet
-                </td>
-              </tr>
-            ) : (
-              <>
-                {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
-                {shown.slice(list.start, list.end).map((row) =>
-                  row.id === editingId ? (
-                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
-                      <td className="px-4 py-2">
-                        <input
-                          aria-label="Treatment name"
-                          value={editForm.name}
-                          onChange={(event) =>
-                            setEditForm({ ...editForm, name: event.target.value })
-                          }
-                          className={INPUT_CLASS}
-                        />
-                      </td>
-                      <td className="px-4 py-2">
-                        <input
-                          aria-label="Price"
-                          type="number"
-                          min="0"
-                          value={editForm.price}
-                          onChange={(event) =>
-                            setEditForm({ ...editForm, price: event.target.value })
-                          }
-                          className={`${INPUT_CLASS} w-32`}
-                        />
-                      </td>
-                      <td className="px-4 py-2">
-                        <span className="flex gap-1">
-                          <button
-                            type="button"
-                            onClick={() => void saveEdit(row.id)}
-                            className="inline-flex items-center gap-1 rounded bg-accent-600 px-2 py-1 text-xs font-semibold text-white"
-                          >
-                            <Check aria-hidden="true" className="h-3.5 w-3.5" />
-                            Save
-                          </button>
-                          <button
-                            type="button"
-                            onClick={() => setEditingId(null)}
-                            className="inline-flex items-center gap-1 rounded border border-gray-300 px-2 py-1 text-xs text-ink"
-                          >
-                            <X aria-hidden="true" className="h-3.5 w-3.5" />
-                            Cancel
-                          </button>
-                        </span>
-                      </td>
-                    </tr>
-                  ) : (
-                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
-                      <td className="truncate px-4 py-2 text-ink" title={row.name}>
-                        {row.name}
-                      </td>
-                      <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
-                      <td className="px-4 py-2">
-                        <span className="flex gap-1">
-                          {can('staff', 'edit') && (
-                            <button
-                              type="button"
-                              aria-label={`Edit ${row.name}`}
-                              onClick={() => {
-                                setEditingId(row.id);
-                                setEditForm({ name: row.name, price: String(row.price ?? 0) });
-                              }}
-                              className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
-                            >
-                              <Pencil aria-hidden="true" className="h-4 w-4" />
-                            </button>
-                          )}
-                          {can('staff', 'delete') && (
-                            <button
-                              type="button"
-                              aria-label={`Delete ${row.name}`}
-                              onClick={() => void remove(row.id)}
-                              className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
-                            >
-                              <Trash2 aria-hidden="true" className="h-4 w-4" />
-                            </button>
-                          )}
-                        </span>
-                      </td>
-                    </tr>
-                  ),
-                )}
-                {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
-              </>
+        {loading ? (
+          <tr>
+            <td colSpan={3} className="py-8">
+              <div className="flex justify-center">
+                <Spinner className="h-6 w-6" />
+              </div>
+            </td>
+          </tr>
+        ) : shown.length === 0 ? (
+          <tr>
+            <td colSpan={3} className="px-4 py-8 text-center text-ink-muted">
+              No treatments yet
+            </td>
+          </tr>
+        ) : (
+          <>
+            {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
+            {shown.slice(list.start, list.end).map((row) =>
+              row.id === editingId ? (
+                <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                  <td className="px-4 py-2">
+                    <input
+                      aria-label="Treatment name"
+                      value={editForm.name}
+                      onChange={(event) => setEditForm({ ...editForm, name: event.target.value })}
+                      className={INPUT_CLASS}
+                    />
+                  </td>
+                  <td className="px-4 py-2">
+                    <input
+                      aria-label="Price"
+                      type="number"
+                      min="0"
+                      value={editForm.price}
+                      onChange={(event) => setEditForm({ ...editForm, price: event.target.value })}
+                      className={`${INPUT_CLASS} w-32`}
+                    />
+                  </td>
+                  <td className="px-4 py-2">
+                    <span className="flex gap-1">
+                      <button
+                        type="button"
+                        onClick={() => void saveEdit(row.id)}
+                        className="inline-flex items-center gap-1 rounded bg-accent-600 px-2 py-1 text-xs font-semibold text-white"
+                      >
+                        <Check aria-hidden="true" className="h-3.5 w-3.5" />
+                        Save
+                      </button>
+                      <button
+                        type="button"
+                        onClick={() => setEditingId(null)}
+                        className="inline-flex items-center gap-1 rounded border border-gray-300 px-2 py-1 text-xs text-ink"
+                      >
+                        <X aria-hidden="true" className="h-3.5 w-3.5" />
+                        Cancel
+                      </button>
+                    </span>
+                  </td>
+                </tr>
+              ) : (
+                <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                  <td className="truncate px-4 py-2 text-ink" title={row.name}>
+                    {row.name}
+                  </td>
+                  <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
+                  <td className="px-4 py-2">
+                    <span className="flex gap-1">
+                      {can('staff', 'edit') && (
+                        <button
+                          type="button"
+                          aria-label={`Edit ${row.name}`}
+                          onClick={() => {
+                            setEditingId(row.id);
+                            setEditForm({ name: row.name, price: String(row.price ?? 0) });
+                          }}
+                          className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
+                        >
+                          <Pencil aria-hidden="true" className="h-4 w-4" />
+                        </button>
+                      )}
+                      {can('staff', 'delete') && (
+                        <button
+                          type="button"
+                          aria-label={`Delete ${row.name}`}
+                          onClick={() => void remove(row.id)}
+                          className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
+                        >
+                          <Trash2 aria-hidden="true" className="h-4 w-4" />
+                        </button>
+                      )}
+                    </span>
+                  </td>
+                </tr>
+              ),
             )}
-          </tbody>
-        </table>
-      </div>
+            {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
+          </>
+        )}
+      </WindowedTable>
       <Modal
         open={adding}
         onClose={() => {
