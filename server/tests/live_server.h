@@ -27,6 +27,7 @@ class live_server {
   live_server& operator=(const live_server&) = delete;
 
   int port() const { return server_.port(); }
+  http::server& get() { return server_; }
   // Stops the server and waits until run() has returned.
   void stop() {
     if (!runner_.joinable()) return;

@@ -78,8 +78,17 @@ int run_server(const core::settings& settings) {
   // Made before the parts that hold its connections (the change hub), so it goes last: its
   // event loop must outlive every socket.
   http::server server(routes, settings.host, settings.port, threads);
-  server.on_thread_start([&database = **db] {
-    if (auto st = database.keep_reader_for_this_thread(); !st) {
+  server.on_thread_start([&database = **db, &server](bool event_loop) {
+    // A loop's reads share a snapshot for a short while (a change committed here ends it at
+    // once); the pool's reads, slower and fewer, each take their own.
+    std::function<bool()> on_hold;
+    if (event_loop) {
+      on_hold = [&database, &server] {
+        return server.later_on_this_loop(std::chrono::milliseconds(20),
+                                         [&database] { database.end_held_snapshot(); });
+      };
+    }
+    if (auto st = database.keep_reader_for_this_thread(std::move(on_hold)); !st) {
       core::log_error("a server thread reads through the shared readers: " + st.err().message);
     }
   });

@@ -309,6 +309,9 @@ struct event_loop {
   asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
 };
 
+// The event loop the calling thread runs, if it runs one.
+thread_local event_loop* this_threads_loop = nullptr;
+
 }  // namespace
 
 struct server::impl {
@@ -318,7 +321,7 @@ struct server::impl {
   unsigned thread_count;
   unsigned blocking_count;
   upgrade_routes upgrades;
-  std::function<void()> thread_start;
+  std::function<void(bool)> thread_start;
   std::unique_ptr<event_loop> blocking;
   listener_context context;
   std::vector<std::unique_ptr<event_loop>> loops;
@@ -363,9 +366,16 @@ struct server::impl {
     });
   }
 
-  void serve(asio::io_context& ioc) {
-    if (thread_start) thread_start();
-    ioc.run();
+  void serve(event_loop& loop, bool event_loop) {
+    if (event_loop) this_threads_loop = &loop;
+    if (thread_start) thread_start(event_loop);
+    loop.ioc.run();
+    this_threads_loop = nullptr;
+  }
+
+  bool runs_on_this_thread() const {
+    return std::any_of(loops.begin(), loops.end(),
+                       [](const auto& l) { return l.get() == this_threads_loop; });
   }
 };
 
@@ -379,8 +389,17 @@ void server::set_upgrade_handler(std::string path, std::shared_ptr<upgrade_handl
   impl_->upgrades.by_path[std::move(path)] = std::move(handler);
 }
 
-void server::on_thread_start(std::function<void()> fn) {
+void server::on_thread_start(std::function<void(bool)> fn) {
   impl_->thread_start = std::move(fn);
+}
+
+bool server::later_on_this_loop(std::chrono::milliseconds delay, std::function<void()> fn) {
+  if (!impl_->runs_on_this_thread()) return false;
+  auto timer = std::make_shared<loop_timer>(this_threads_loop->ioc.get_executor(), delay);
+  timer->async_wait([timer, fn = std::move(fn)](beast::error_code ec) {
+    if (!ec) fn();
+  });
+  return true;
 }
 
 core::status server::start() {
@@ -414,12 +433,12 @@ int server::port() const {
 void server::run() {
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < impl_->blocking_count; ++i) {
-    threads.emplace_back([this] { impl_->serve(impl_->blocking->ioc); });
+    threads.emplace_back([this] { impl_->serve(*impl_->blocking, false); });
   }
   for (std::size_t i = 1; i < impl_->loops.size(); ++i) {
-    threads.emplace_back([this, i] { impl_->serve(impl_->loops[i]->ioc); });
+    threads.emplace_back([this, i] { impl_->serve(*impl_->loops[i], true); });
   }
-  impl_->serve(impl_->loops.front()->ioc);
+  impl_->serve(*impl_->loops.front(), true);
   for (auto& t : threads) t.join();
   core::flush_log();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,8 +30,12 @@ class server {
   // WebSocket upgrades on `path` go to `handler` (the change-notification hub).
   void set_upgrade_handler(std::string path, std::shared_ptr<upgrade_handler> handler);
   // Runs on every loop and pool thread before it serves anything (the thread that calls
-  // `run` included): per-thread set-up such as a database connection of its own.
-  void on_thread_start(std::function<void()> fn);
+  // `run` included): per-thread set-up such as a database connection of its own. The argument
+  // is true on an event loop's thread, which alone runs what its loop runs.
+  void on_thread_start(std::function<void(bool event_loop)> fn);
+  // On one of this server's event loop threads: runs fn on that thread once `delay` has passed
+  // (never, if the server stops first) and answers true. Elsewhere answers false.
+  bool later_on_this_loop(std::chrono::milliseconds delay, std::function<void()> fn);
 
   core::status start();
   // The port actually bound (useful with port 0).

@@ -79,8 +79,24 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
 struct own_reader {
   std::uint64_t database_id;
   connection* conn;
-  bool busy;
+  bool busy = false;
+  // Holding snapshots between reads: the hook that schedules their end, whether a snapshot is
+  // open and the commit epoch it was taken under, and whether its end is scheduled already.
+  std::function<bool()> on_hold;
+  bool held = false;
+  std::uint64_t epoch = 0;
+  bool end_scheduled = false;
 };
+
+// Closes a held read transaction; a reader that cannot commit it rolls it back (it wrote
+// nothing either way), and one that can do neither stays unheld: its next BEGIN fails and its
+// statements run on their own.
+void end_read(connection& c) {
+  if (!c.in_transaction()) return;
+  if (c.execute("COMMIT").ok()) return;
+  if (auto r = c.execute("ROLLBACK"); !r.ok())
+    core::log_error("a reader could not end its snapshot: " + r.err().message);
+}
 thread_local std::vector<own_reader> own_readers;
 
 std::uint64_t next_database_id() {
@@ -115,13 +131,14 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
 
 database::~database() = default;
 
-core::status database::keep_reader_for_this_thread() {
+core::status database::keep_reader_for_this_thread(std::function<bool()> on_hold) {
   for (const auto& r : own_readers)
     if (r.database_id == id_) return core::ok_v;
   auto reader = open_connection(file_, false);
   if (!reader.ok()) return std::move(reader).err();
   reader.value()->attach(id_, changes_);
-  own_readers.push_back({id_, reader.value().get(), false});
+  own_readers.push_back(
+      {.database_id = id_, .conn = reader.value().get(), .on_hold = std::move(on_hold)});
   std::lock_guard lock(own_readers_mutex_);
   own_readers_.push_back(std::move(reader).value());
   return core::ok_v;
@@ -134,9 +151,44 @@ connection* database::claim_own_reader() {
     // the middle of a statement.
     if (r.busy) return nullptr;
     r.busy = true;
+    if (!r.on_hold) return r.conn;
+    const std::uint64_t epoch = commit_epoch_.load(std::memory_order_acquire);
+    if (r.held && (r.epoch != epoch || !r.conn->in_transaction())) {
+      end_read(*r.conn);
+      r.held = false;
+    }
+    // Deferred: the snapshot is taken by the first statement, after the epoch was read, so a
+    // commit that lands in between moves the epoch again and drops it.
+    if (!r.held && r.conn->execute("BEGIN").ok()) {
+      r.held = true;
+      r.epoch = epoch;
+    }
+    if (r.held && !r.end_scheduled) {
+      r.end_scheduled = r.on_hold();
+      if (!r.end_scheduled) {
+        end_read(*r.conn);
+        r.held = false;
+      }
+    }
     return r.conn;
   }
   return nullptr;
+}
+
+void database::end_held_snapshot() {
+  for (auto& r : own_readers) {
+    if (r.database_id != id_) continue;
+    r.end_scheduled = false;
+    if (!r.held) continue;
+    if (r.busy) {
+      // Called from inside a read the snapshot is in use: it ends a little later, or at the
+      // next read if that cannot be scheduled.
+      r.end_scheduled = r.on_hold();
+      continue;
+    }
+    end_read(*r.conn);
+    r.held = false;
+  }
 }
 
 void database::release_own_reader() {
@@ -178,7 +230,9 @@ core::status database::transaction::begin() {
 }
 
 core::status database::transaction::commit() {
+  db_.commit_epoch_.fetch_add(1, std::memory_order_acq_rel);
   auto r = db_.writer_->execute("COMMIT");
+  db_.commit_epoch_.fetch_add(1, std::memory_order_acq_rel);
   if (!r.ok()) return std::move(r).err();
   done_ = true;
   return core::ok_v;

@@ -43,7 +43,18 @@ class database {
   // Gives the calling thread a reader of its own for the database's lifetime: its reads then
   // take no lock and keep their prepared statements warm. For threads that live as long as
   // the database; calling it again on the same thread does nothing.
-  core::status keep_reader_for_this_thread();
+  //
+  // With `on_hold`, the reader's reads share one snapshot instead of opening one each (opening
+  // one takes a lock every reader in the process shares). A snapshot is dropped before the next
+  // read once any write has begun to commit since it was taken, so a read never misses a
+  // change committed through this database. `on_hold` runs when a snapshot is taken and must
+  // see to it that end_held_snapshot runs on this thread soon after (a timer of the thread's
+  // event loop), which bounds how long changes made by another process go unseen and keeps
+  // the write-ahead log from growing behind an idle thread's snapshot; when it answers false
+  // (it could not), that read takes a snapshot of its own.
+  core::status keep_reader_for_this_thread(std::function<bool()> on_hold = {});
+  // Ends the calling thread's held snapshot, if any: its next read sees the latest commit.
+  void end_held_snapshot();
 
   // fn(connection&) -> core::result<T>; runs on the single writer connection inside
   // BEGIN IMMEDIATE; commits when fn returns ok, rolls back when it returns an error or throws.
@@ -125,6 +136,9 @@ class database {
   std::unique_ptr<connection> writer_;
   std::mutex write_mutex_;
   std::atomic<std::thread::id> writer_thread_{};
+  // Moves before a commit reaches the file and again after it: a snapshot taken under one
+  // value is current for as long as the value stays.
+  std::atomic<std::uint64_t> commit_epoch_{0};
 
   std::vector<std::unique_ptr<connection>> readers_;
   std::vector<connection*> idle_readers_;

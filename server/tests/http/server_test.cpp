@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -86,6 +88,45 @@ TEST(HttpServer, EachRequestRunsWhereItsRoutePlacesIt) {
     req.path = c.path;
     EXPECT_EQ(routes.runs_blocking(req), c.blocking) << c.method << " " << c.path;
   }
+}
+
+// Work deferred from a loop runs on that loop's own thread once its delay has passed; a pool
+// thread or any other thread cannot defer.
+TEST(HttpServer, LaterOnThisLoopRunsOnTheCallingLoopOnly) {
+  router routes;
+  live_server* running = nullptr;
+  std::mutex m;
+  std::condition_variable ran_cv;
+  std::vector<std::pair<std::thread::id, std::thread::id>> ran;  // scheduled on, ran on
+  const auto defer = [&](const request&) {
+    const auto here = std::this_thread::get_id();
+    const bool ok = running->get().later_on_this_loop(20ms, [&, here] {
+      std::lock_guard lock(m);
+      ran.emplace_back(here, std::this_thread::get_id());
+      ran_cv.notify_all();
+    });
+    return text_answer(ok ? "deferred" : "refused");
+  };
+  routes.add("/loop", defer);
+  routes.add("/pool", defer, router::default_body_limit, placement::blocking);
+  live_server server(routes, 2, 1);
+  running = &server;
+  EXPECT_FALSE(server.get().later_on_this_loop(0ms, [] {}));
+
+  http_connection a(server.port());
+  http_connection b(server.port());
+  const auto sent = std::chrono::steady_clock::now();
+  for (auto* c : {&a, &b}) {
+    c->send(bhttp::verb::get, "/loop");
+    EXPECT_EQ(c->receive().body(), "deferred");
+  }
+  a.send(bhttp::verb::get, "/pool");
+  EXPECT_EQ(a.receive().body(), "refused");
+  std::unique_lock lock(m);
+  ASSERT_TRUE(ran_cv.wait_for(lock, 5s, [&] { return ran.size() == 2; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 20ms);
+  for (const auto& [scheduled_on, ran_on] : ran) EXPECT_EQ(scheduled_on, ran_on);
+  EXPECT_NE(ran[0].first, ran[1].first) << "the two connections are on different loops";
 }
 
 // An answer held back (a slowed-down sign-in) waits on a timer: the one loop serving both

@@ -336,5 +336,50 @@ TEST_F(database_test, a_threads_own_reader_serves_nested_reads_through_the_pool)
   reader.join();
 }
 
+// A thread that holds its snapshot between reads still sees every commit made through the
+// database at its next read; a change from outside shows once the snapshot is ended, and at
+// once when no end could be scheduled.
+TEST_F(database_test, held_snapshots_see_every_commit_and_end_when_asked) {
+  const auto outside_insert = [&](int id) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_.path() / "test.db").c_str(), &raw), SQLITE_OK);
+    const std::string sql = "INSERT INTO \"parents\" VALUES (" + std::to_string(id) + ", 'p" +
+                            std::to_string(id) + "')";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  };
+  const auto insert = [&](int id) {
+    return db_->write([&](connection& c) {
+      return c.execute("INSERT INTO \"parents\" VALUES (?, ?)",
+                       {std::int64_t{id}, "p" + std::to_string(id)});
+    });
+  };
+  for (const bool can_schedule : {true, false}) {
+    SCOPED_TRACE(can_schedule ? "end scheduled" : "no end can be scheduled");
+    std::thread reader([&] {
+      int scheduled = 0;
+      ASSERT_TRUE(db_->keep_reader_for_this_thread([&] {
+                       ++scheduled;
+                       return can_schedule;
+                     })
+                      .ok());
+      const std::int64_t base = count("parents");
+      const int first = can_schedule ? 10 : 20;
+      ASSERT_TRUE(insert(first).ok());
+      EXPECT_EQ(count("parents"), base + 1);
+      outside_insert(first + 1);
+      EXPECT_EQ(count("parents"), can_schedule ? base + 1 : base + 2);
+      db_->end_held_snapshot();
+      EXPECT_EQ(count("parents"), base + 2);
+      if (can_schedule) {
+        // One end pending at a time, whatever the snapshots it ends: before the insert, and
+        // after the explicit end.
+        EXPECT_EQ(scheduled, 2);
+      }
+    });
+    reader.join();
+  }
+}
+
 }  // namespace
 }  // namespace veltrano::store
