@@ -1,6 +1,7 @@
 #include "http/server.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -8,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -232,17 +234,47 @@ class http_session : public std::enable_shared_from_this<http_session> {
       }
     }
 
-    auto out = std::make_shared<bhttp::response<bhttp::string_body>>(
-        static_cast<bhttp::status>(res.status), version_);
-    for (const auto& [n, v] : res.headers.all()) out->set(n, v);
-    out->keep_alive(keep_alive_);
-    const std::size_t size = res.body.size();
-    if (!head) out->body() = std::move(res.body);
-    out->prepare_payload();
-    if (head) out->content_length(size);
-    bytes = head ? 0 : size;
+    bytes = head ? 0 : res.body.size();
     log();
-    write(out);
+    write_text(res, head);
+  }
+
+  // An answer held in memory, written in one gather write: the status line and headers built
+  // here, then the body as it is.
+  void write_text(response& res, bool head) {
+    head_.clear();
+    head_ += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head_ += std::to_string(res.status);
+    head_.push_back(' ');
+    const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(res.status));
+    head_.append(reason.data(), reason.size());
+    head_ += "\r\n";
+    for (const auto& [n, v] : res.headers.all()) {
+      // A line break in a header would start a header, or a body, of its own.
+      if (n.find_first_of("\r\n:") != std::string::npos ||
+          v.find_first_of("\r\n") != std::string::npos) {
+        core::log_error("dropped a header with a line break: " + n.substr(0, 64));
+        continue;
+      }
+      head_ += n;
+      head_ += ": ";
+      head_ += v;
+      head_ += "\r\n";
+    }
+    // Answers that never carry a body say nothing of its length.
+    if (res.status != 204 && res.status != 304 && res.status >= 200) {
+      head_ += "Content-Length: ";
+      head_ += std::to_string(res.body.size());
+      head_ += "\r\n";
+    }
+    if (version_ == 10 && keep_alive_) head_ += "Connection: keep-alive\r\n";
+    if (version_ != 10 && !keep_alive_) head_ += "Connection: close\r\n";
+    head_ += "\r\n";
+    body_ = head ? std::string() : std::move(res.body);
+    const std::array<asio::const_buffer, 2> out{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(stream_, out, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->on_write(ec);
+    });
   }
 
   template <class Message>
@@ -297,6 +329,9 @@ class http_session : public std::enable_shared_from_this<http_session> {
   // The request being answered, as the answer and its log line need it.
   std::string log_method_;
   std::string log_path_;
+  // The answer being written, kept until the write completes (and its room for the next one).
+  std::string head_;
+  std::string body_;
   bool keep_alive_ = false;
   unsigned version_ = 11;
 };

@@ -129,6 +129,62 @@ TEST(HttpServer, LaterOnThisLoopRunsOnTheCallingLoopOnly) {
   EXPECT_NE(ran[0].first, ran[1].first) << "the two connections are on different loops";
 }
 
+// The bytes a client gets for `raw` sent on a fresh connection, up to the server's close (the
+// client stops sending after `raw`).
+std::string exchange(int port, const std::string& raw) {
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket(ioc);
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  boost::asio::write(socket, boost::asio::buffer(raw));
+  socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send);
+  std::string got;
+  boost::system::error_code ec;
+  char buf[4096];
+  while (!ec) {
+    const std::size_t n = socket.read_some(boost::asio::buffer(buf), ec);
+    got.append(buf, n);
+  }
+  return got;
+}
+
+// The status line, headers and body as written for each kind of answer and connection.
+TEST(HttpServer, WritesEachAnswerWithTheFramingItsRequestCallsFor) {
+  router routes;
+  routes.add("/text", [](const request&) { return text_answer("hello"); });
+  routes.add("/empty", [](const request&) { return response::no_content(); });
+  routes.add("/note", [](const request&) {
+    response r = text_answer("x");
+    r.headers.set("X-Note", "a\r\nSet-Cookie: b");
+    r.headers.set("X-Kept", "yes");
+    return r;
+  });
+  live_server server(routes, 1);
+  const std::string type = "Content-Type: text/plain; charset=utf-8\r\n";
+  struct item {
+    const char* what;
+    std::string request;
+    std::string answer;
+  };
+  const item cases[] = {
+      {"keep-alive, two requests",
+       "GET /text HTTP/1.1\r\nHost: h\r\n\r\nGET /text HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n" + type + "Content-Length: 5\r\n\r\nhello" + "HTTP/1.1 200 OK\r\n" +
+           type + "Content-Length: 5\r\n\r\nhello"},
+      {"asked to close", "GET /text HTTP/1.1\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n" + type + "Content-Length: 5\r\nConnection: close\r\n\r\nhello"},
+      {"HTTP/1.0", "GET /text HTTP/1.0\r\n\r\n",
+       "HTTP/1.0 200 OK\r\n" + type + "Content-Length: 5\r\n\r\nhello"},
+      {"HTTP/1.0 keep-alive", "GET /text HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       "HTTP/1.0 200 OK\r\n" + type + "Content-Length: 5\r\nConnection: keep-alive\r\n\r\nhello"},
+      {"HEAD", "HEAD /text HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n" + type + "Content-Length: 5\r\n\r\n"},
+      {"no content", "GET /empty HTTP/1.1\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"},
+      {"a header with a line break is dropped", "GET /note HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n" + type + "X-Kept: yes\r\nContent-Length: 1\r\n\r\nx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exchange(server.port(), c.request), c.answer) << c.what;
+}
+
 // An answer held back (a slowed-down sign-in) waits on a timer: the one loop serving both
 // connections answers the other meanwhile.
 TEST(HttpServer, AHeldAnswerDoesNotDelayAnotherConnectionOnTheSameLoop) {
