@@ -13,9 +13,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -199,16 +199,22 @@ class http_session : public std::enable_shared_from_this<http_session> {
               .count();
       // The path only: query strings and headers carry tokens.
       const std::string_view path = log_path_.empty() ? std::string_view("-") : log_path_;
-      char line[512];
-      int n = std::snprintf(line, sizeof line, "%s %.*s %d %zu %.1fms", log_method_.c_str(),
-                            static_cast<int>(path.size()), path.data(), res.status, bytes, ms);
-      if (n >= 0 && static_cast<std::size_t>(n) < sizeof line) {
-        core::log_request(std::string_view(line, static_cast<std::size_t>(n)));
-      } else {
-        char tail[64];
-        std::snprintf(tail, sizeof tail, " %d %zu %.1fms", res.status, bytes, ms);
-        core::log_request(log_method_ + " " + std::string(path) + tail);
-      }
+      // "METHOD path status bytes 1.5ms", kept from line to line for its capacity.
+      thread_local std::string line;
+      line.assign(log_method_).push_back(' ');
+      line.append(path).push_back(' ');
+      const auto number = [&](auto v, auto... how) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, how...);
+        line.append(ec == std::errc() ? std::string_view(buf, end) : std::string_view("?"));
+      };
+      number(res.status);
+      line.push_back(' ');
+      number(bytes);
+      line.push_back(' ');
+      number(ms, std::chars_format::fixed, 1);
+      line.append("ms");
+      core::log_request(line);
     };
 
     if (res.file_path) {

@@ -1,5 +1,9 @@
 #include "rest/sql_compiler.h"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
 #include "rest/json_text.h"
 #include "rest/substring_index.h"
 
@@ -31,6 +35,48 @@ void append_quoted_name(std::string& out, std::string_view name) {
 // Room for a typical read's text, so that writing it seldom grows the string.
 constexpr std::size_t typical_statement_size = 1024;
 
+// A piece of a statement that follows from the catalog, the caller's scope and an alias alone
+// (a table's row rule, the select list of plain columns, the default order).
+struct fragment {
+  std::string sql;
+  std::vector<store::value> params;
+  std::vector<read_cell> cells;
+};
+
+// Fragments made on this thread, by key: a caller's requests repeat the same rules and select
+// lists, and making them is most of compiling a small read. Keys start with the scope's
+// generation, so a scope read afresh (a change of rights) never meets another's fragments.
+class fragment_memo {
+ public:
+  // The key of a fragment of scope `s`, or nullopt when the scope's content has no number.
+  static std::optional<std::string> key(const rules::scope& s, char kind) {
+    if (s.generation == 0) return std::nullopt;
+    std::string k(1, kind);
+    k.append(reinterpret_cast<const char*>(&s.generation), sizeof s.generation);
+    return k;
+  }
+
+  // The fragment under `key`, made by make(fragment&) -> core::status on first use; an error
+  // keeps nothing.
+  template <class Make>
+  static core::result<const fragment*> get(std::string&& key, Make&& make) {
+    thread_local std::unordered_map<std::string, fragment> kept;
+    if (auto it = kept.find(key); it != kept.end()) return &it->second;
+    fragment f;
+    if (auto st = make(f); !st.ok()) return std::move(st).err();
+    if (kept.size() >= max_kept) kept.clear();
+    return &kept.emplace(std::move(key), std::move(f)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t max_kept = 4096;
+};
+
+// Appends `text` and a separator no catalog name or alias holds.
+void key_part(std::string& key, std::string_view text) {
+  key.append(text).push_back('\x1f');
+}
+
 class builder {
  public:
   explicit builder(const rules::scope& s) : s_(s) { st_.sql.reserve(typical_statement_size); }
@@ -50,12 +96,26 @@ class builder {
 
   core::status rule(const catalog::table& t, rules::operation op, std::string_view alias,
                     bool names_clinic) {
-    auto p = rules::row_predicate(t, op, s_, alias, names_clinic);
-    if (!p.ok()) return std::move(p).err();
-    st_.sql.push_back('(');
-    st_.sql += p->sql;
-    st_.sql.push_back(')');
-    for (auto& v : p->params) st_.params.push_back(std::move(v));
+    const auto make = [&](fragment& f) -> core::status {
+      auto p = rules::row_predicate(t, op, s_, alias, names_clinic);
+      if (!p.ok()) return std::move(p).err();
+      f.sql = std::move(p->sql);
+      f.params = std::move(p->params);
+      return core::ok_v;
+    };
+    if (auto key = fragment_memo::key(s_, 'r')) {
+      key->push_back(static_cast<char>('0' + static_cast<int>(op)));
+      key->push_back(names_clinic ? 'n' : '-');
+      key_part(*key, t.name);
+      key_part(*key, alias);
+      auto f = fragment_memo::get(std::move(*key), make);
+      if (!f.ok()) return std::move(f).err();
+      append_rule(**f);
+      return core::ok_v;
+    }
+    fragment f;
+    if (auto st = make(f); !st.ok()) return st;
+    append_rule(f);
     return core::ok_v;
   }
 
@@ -91,6 +151,33 @@ class builder {
   // reader writes each into the row's object. `embeds_per_read`: embeds answer their outer key.
   core::status cells(const checked_select& sel, std::string_view alias, std::vector<read_cell>& out,
                      bool embeds_per_read) {
+    const bool plain = out.empty() && std::all_of(sel.outputs.begin(), sel.outputs.end(),
+                                                  [](const auto& o) { return o.column; });
+    auto key = plain ? fragment_memo::key(s_, 'c') : std::nullopt;
+    if (!key) return write_cells(sel, alias, out, embeds_per_read);
+    key_part(*key, sel.table->name);
+    key_part(*key, alias);
+    for (const auto& o : sel.outputs) {
+      key_part(*key, o.column->name);
+      key_part(*key, o.key);
+    }
+    auto f = fragment_memo::get(std::move(*key), [&](fragment& made) {
+      builder b(s_);
+      auto st = b.write_cells(sel, alias, made.cells, embeds_per_read);
+      statement written = b.take();
+      made.sql = std::move(written.sql);
+      made.params = std::move(written.params);
+      return st;
+    });
+    if (!f.ok()) return std::move(f).err();
+    st_.sql += (*f)->sql;
+    st_.params.insert(st_.params.end(), (*f)->params.begin(), (*f)->params.end());
+    out = (*f)->cells;
+    return core::ok_v;
+  }
+
+  core::status write_cells(const checked_select& sel, std::string_view alias,
+                           std::vector<read_cell>& out, bool embeds_per_read) {
     out.reserve(out.size() + sel.outputs.size());
     for (const auto& o : sel.outputs) {
       if (!out.empty()) add(", ");
@@ -155,11 +242,27 @@ class builder {
         add(t.descending ? " DESC NULLS LAST" : " ASC NULLS FIRST");
       }
     } else {
-      auto p = rules::default_order(*q.select.table, s_, alias);
-      if (!p.sql.empty()) {
+      const auto make = [&](fragment& f) -> core::status {
+        auto p = rules::default_order(*q.select.table, s_, alias);
+        f.sql = std::move(p.sql);
+        f.params = std::move(p.params);
+        return core::ok_v;
+      };
+      fragment own;
+      const fragment* f = &own;
+      if (auto key = fragment_memo::key(s_, 'o')) {
+        key_part(*key, q.select.table->name);
+        key_part(*key, alias);
+        auto kept = fragment_memo::get(std::move(*key), make);
+        if (!kept.ok()) return std::move(kept).err();
+        f = *kept;
+      } else if (auto st = make(own); !st.ok()) {
+        return st;
+      }
+      if (!f->sql.empty()) {
         add(" ORDER BY ");
-        add(p.sql);
-        for (auto& v : p.params) st_.params.push_back(std::move(v));
+        add(f->sql);
+        st_.params.insert(st_.params.end(), f->params.begin(), f->params.end());
       }
     }
     if (q.limit || q.offset || always_limit) {
@@ -319,6 +422,13 @@ class builder {
         break;
     }
     if (f.negated) add(")");
+  }
+
+  void append_rule(const fragment& f) {
+    st_.sql.push_back('(');
+    st_.sql += f.sql;
+    st_.sql.push_back(')');
+    st_.params.insert(st_.params.end(), f.params.begin(), f.params.end());
   }
 
   const rules::scope& s_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <unordered_map>
 
 #include "rules/stored_value.h"
@@ -88,10 +89,16 @@ struct cached_caller {
 constexpr std::size_t max_cached_callers = 4096;
 thread_local std::unordered_map<std::string, cached_caller> cached_callers;
 
+std::uint64_t next_generation() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 core::result<scope> read_scope(store::connection& conn, const catalog::catalog& schema,
                                std::string user_id) {
   scope s;
   s.schema = &schema;
+  s.generation = next_generation();
   s.user_id = std::move(user_id);
   auto r = conn.query(memberships_sql, {*s.user_id});
   if (!r.ok()) return r.err();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ struct scope {
   std::vector<std::string> root_visible_clinics;
   // The schema the rules look parent tables up in; set by resolve_scope.
   const catalog::catalog* schema = nullptr;
+  // Set by resolve_scope to a number no other scope read in this process has: scopes with the
+  // same non-zero number have the same content, so what the rules derive from one holds for
+  // the other (a change of rights is read into a scope with a new number). 0: unknown.
+  std::uint64_t generation = 0;
 
   bool signed_in() const { return user_id.has_value(); }
   const membership* find(std::string_view clinic_id) const;

@@ -21,6 +21,24 @@ class SqlCompilerTest : public rest_world {
     return *s;
   }
 
+  rules::scope resolved(const std::string& who) {
+    std::optional<auth::claims> c = auth::claims{users_[who], who + "@clinic.test", 0};
+    auto s =
+        db_->read([&](store::connection& conn) { return rules::resolve_scope(conn, *cat_, c); });
+    EXPECT_TRUE(s.ok());
+    return *s;
+  }
+
+  core::result<checked_query> checked(const std::string& table, const std::string& query) {
+    auto params = http::parse_query(query);
+    EXPECT_TRUE(params.has_value()) << query;
+    auto tree = parse_query_tree(*params);
+    if (!tree.ok()) return std::move(tree).err();
+    auto t = find_table(*cat_, table);
+    if (!t.ok()) return std::move(t).err();
+    return check_query(*cat_, **t, *tree);
+  }
+
   core::result<read_statement> compile(const std::string& table, const std::string& query) {
     auto params = http::parse_query(query);
     EXPECT_TRUE(params.has_value()) << query;
@@ -78,6 +96,63 @@ TEST_F(SqlCompilerTest, binds_every_value_and_quotes_every_name) {
     std::size_t marks = std::count(st->sql.begin(), st->sql.end(), '?');
     EXPECT_EQ(marks, st->params.size()) << c.query << "\n" << st->sql;
   }
+}
+
+// Rules and select lists are kept per thread by the scope's generation: a read compiles the
+// same with them as without, and a caller never gets another's (nor a revoked right's).
+TEST_F(SqlCompilerTest, kept_fragments_compile_as_fresh_ones_and_stay_with_their_scope) {
+  const std::pair<const char*, const char*> reads[] = {
+      {"patients", "select=*&id=eq.00000000-0000-4000-8000-000000000001"},
+      {"patients", "select=id,name&name=ilike.*a*&order=created_at.desc&limit=5"},
+      {"appointments", "select=*,patients(name,phone)&date=eq.2026-01-01"},
+      {"clinic_members", "select=*"},
+  };
+  const auto same = [](const read_statement& a, const read_statement& b) {
+    EXPECT_EQ(a.sql, b.sql);
+    EXPECT_EQ(a.params, b.params);
+    ASSERT_EQ(a.cells.size(), b.cells.size());
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+      EXPECT_EQ(a.cells[i].key, b.cells[i].key);
+      EXPECT_EQ(a.cells[i].json, b.cells[i].json);
+    }
+  };
+  rules::scope a = resolved("alice");
+  rules::scope c = resolved("carol");
+  ASSERT_NE(a.generation, 0u);
+  ASSERT_NE(a.generation, c.generation);
+  for (const auto& [table, query] : reads) {
+    SCOPED_TRACE(std::string(table) + "?" + query);
+    auto q = checked(table, query);
+    ASSERT_TRUE(q.ok()) << q.err().message;
+    for (const rules::scope* s : {&a, &c}) {
+      rules::scope fresh = *s;
+      fresh.generation = 0;
+      auto expected = compile_read(*q, fresh);
+      ASSERT_TRUE(expected.ok());
+      for (int round = 0; round < 2; ++round) {
+        auto got = compile_read(*q, *s);
+        ASSERT_TRUE(got.ok());
+        same(*got, *expected);
+      }
+    }
+  }
+
+  // alice leaves A1: her scope is read afresh, and her reads no longer name it.
+  raw("DELETE FROM clinic_members WHERE user_id = ? AND clinic_id = ?",
+      {users_["alice"], clinics_["A1"]});
+  rules::scope after = resolved("alice");
+  EXPECT_NE(after.generation, a.generation);
+  auto q = checked("appointments", "select=*&clinic_id=eq." + clinics_["A1"]);
+  ASSERT_TRUE(q.ok()) << q.err().message;
+  auto before_st = compile_read(*q, a);
+  auto after_st = compile_read(*q, after);
+  ASSERT_TRUE(before_st.ok() && after_st.ok());
+  // Bound by the filter, and by the rule while she may read it.
+  const auto times = [&](const statement& st) {
+    return std::count(st.params.begin(), st.params.end(), store::value(clinics_["A1"]));
+  };
+  EXPECT_EQ(times(*before_st), 2);
+  EXPECT_EQ(times(*after_st), 1);
 }
 
 TEST_F(SqlCompilerTest, orders_with_explicit_null_placement) {
