@@ -296,6 +296,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
   }
 
   void on_write(beast::error_code ec) {
+    // An idle connection holds no answer (a day's appointments run to a hundred kilobytes).
+    std::string().swap(body_);
     if (ec) return fail(ec, "write");
     if (!keep_alive_) return close();
     do_read();
@@ -335,7 +337,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
   // The request being answered, as the answer and its log line need it.
   std::string log_method_;
   std::string log_path_;
-  // The answer being written, kept until the write completes (and its room for the next one).
+  // The answer being written, kept until the write completes; the head's room is kept for the
+  // next one.
   std::string head_;
   std::string body_;
   bool keep_alive_ = false;

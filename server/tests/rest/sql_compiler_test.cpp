@@ -13,14 +13,6 @@ namespace {
 
 class SqlCompilerTest : public rest_world {
  protected:
-  rules::scope alice() {
-    std::optional<auth::claims> c = auth::claims{users_["alice"], "alice@clinic.test", 0};
-    auto s =
-        db_->read([&](store::connection& conn) { return rules::resolve_scope(conn, *cat_, c); });
-    EXPECT_TRUE(s.ok());
-    return *s;
-  }
-
   rules::scope resolved(const std::string& who) {
     std::optional<auth::claims> c = auth::claims{users_[who], who + "@clinic.test", 0};
     auto s =
@@ -28,6 +20,7 @@ class SqlCompilerTest : public rest_world {
     EXPECT_TRUE(s.ok());
     return *s;
   }
+  rules::scope alice() { return resolved("alice"); }
 
   core::result<checked_query> checked(const std::string& table, const std::string& query) {
     auto params = http::parse_query(query);
@@ -40,13 +33,7 @@ class SqlCompilerTest : public rest_world {
   }
 
   core::result<read_statement> compile(const std::string& table, const std::string& query) {
-    auto params = http::parse_query(query);
-    EXPECT_TRUE(params.has_value()) << query;
-    auto tree = parse_query_tree(*params);
-    if (!tree.ok()) return std::move(tree).err();
-    auto t = find_table(*cat_, table);
-    if (!t.ok()) return std::move(t).err();
-    auto q = check_query(*cat_, **t, *tree);
+    auto q = checked(table, query);
     if (!q.ok()) return std::move(q).err();
     return compile_read(*q, alice());
   }
