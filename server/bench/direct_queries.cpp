@@ -66,7 +66,17 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (int k = 0; k < threads; ++k) {
       pool.emplace_back([&] {
+        // A reader of its own holding its snapshot, ended every 20 ms, as an event loop reads.
+        auto next_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        if (!(*db)->keep_reader_for_this_thread([] { return true; }).ok()) {
+          failed = true;
+          return;
+        }
         while (std::chrono::steady_clock::now() < until) {
+          if (std::chrono::steady_clock::now() >= next_end) {
+            (*db)->end_held_snapshot();
+            next_end += std::chrono::milliseconds(20);
+          }
           // Per request, as the server does: resolve the caller's scope, compile, run and
           // write the answer's JSON.
           auto r = (*db)->read([&](store::connection& c) -> core::result<rest::read_answer> {
