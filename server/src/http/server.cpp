@@ -283,12 +283,9 @@ class http_session : public std::enable_shared_from_this<http_session> {
     });
   }
 
+  // A file answer (its body streamed from disk) or its HEAD.
   template <class Message>
   void write(std::shared_ptr<Message> msg) {
-    if (msg->result() == bhttp::status::no_content ||
-        msg->result() == bhttp::status::not_modified) {
-      msg->content_length(boost::none);
-    }
     bhttp::async_write(stream_, *msg,
                        [self = shared_from_this(), msg](beast::error_code ec, std::size_t) {
                          self->on_write(ec);

@@ -75,6 +75,15 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
   return conn;
 }
 
+// Closes a held read transaction; a reader that cannot commit it rolls it back (it wrote
+// nothing either way), and one that can do neither stays unheld: its next BEGIN fails and its
+// statements run on their own.
+void end_read(connection& c) {
+  if (!c.in_transaction()) return;
+  if (c.execute("COMMIT").ok()) return;
+  if (auto r = c.execute("ROLLBACK"); !r.ok())
+    core::log_error("a reader could not end its snapshot: " + r.err().message);
+}
 // The readers a thread keeps for itself, one per database it asked for (usually just one).
 struct own_reader {
   std::uint64_t database_id;
@@ -86,17 +95,13 @@ struct own_reader {
   bool held = false;
   std::uint64_t epoch = 0;
   bool end_scheduled = false;
+
+  void drop_snapshot() {
+    end_read(*conn);
+    held = false;
+  }
 };
 
-// Closes a held read transaction; a reader that cannot commit it rolls it back (it wrote
-// nothing either way), and one that can do neither stays unheld: its next BEGIN fails and its
-// statements run on their own.
-void end_read(connection& c) {
-  if (!c.in_transaction()) return;
-  if (c.execute("COMMIT").ok()) return;
-  if (auto r = c.execute("ROLLBACK"); !r.ok())
-    core::log_error("a reader could not end its snapshot: " + r.err().message);
-}
 thread_local std::vector<own_reader> own_readers;
 
 std::uint64_t next_database_id() {
@@ -153,10 +158,7 @@ connection* database::claim_own_reader() {
     r.busy = true;
     if (!r.on_hold) return r.conn;
     const std::uint64_t epoch = commit_epoch_.load(std::memory_order_acquire);
-    if (r.held && (r.epoch != epoch || !r.conn->in_transaction())) {
-      end_read(*r.conn);
-      r.held = false;
-    }
+    if (r.held && (r.epoch != epoch || !r.conn->in_transaction())) r.drop_snapshot();
     // Deferred: the snapshot is taken by the first statement, after the epoch was read, so a
     // commit that lands in between moves the epoch again and drops it.
     if (!r.held && r.conn->execute("BEGIN").ok()) {
@@ -165,10 +167,7 @@ connection* database::claim_own_reader() {
     }
     if (r.held && !r.end_scheduled) {
       r.end_scheduled = r.on_hold();
-      if (!r.end_scheduled) {
-        end_read(*r.conn);
-        r.held = false;
-      }
+      if (!r.end_scheduled) r.drop_snapshot();
     }
     return r.conn;
   }
@@ -186,8 +185,7 @@ void database::end_held_snapshot() {
       r.end_scheduled = r.on_hold();
       continue;
     }
-    end_read(*r.conn);
-    r.held = false;
+    r.drop_snapshot();
   }
 }
 
