@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import { useMemo } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../foundation/ui/CloseButton';
 import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
 import { buildDrillDown, type DrillDownData, type DrillDownKind } from './financeDrillDown';
 import { moneyOut } from './FinanceUi';
@@ -48,14 +48,7 @@ export function DrillDownPanel({
                 )}
               </p>
             </div>
-            <button
-              type="button"
-              aria-label="Close"
-              onClick={onClose}
-              className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-            >
-              <X aria-hidden="true" className="h-5 w-5" />
-            </button>
+            <CloseButton onClick={onClose} />
           </div>
           <div className="mt-3 flex flex-wrap gap-1.5" role="group" aria-label="Period">
             {FINANCE_PERIODS.map(({ key, label }) => (

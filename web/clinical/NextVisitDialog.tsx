@@ -1,6 +1,7 @@
-import { CalendarClock, CheckCircle2, HeartPulse, X } from 'lucide-react';
+import { CalendarClock, CheckCircle2, HeartPulse } from 'lucide-react';
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../foundation/ui/CloseButton';
 import {
   NEXT_VISIT_PHRASES,
   NEXT_VISIT_PRESETS,
@@ -55,14 +56,10 @@ function NextVisitChooser({ value, onSave, onClose }: Omit<NextVisitDialogProps,
               When should this patient come back?
             </p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1.5 hover:bg-gray-100 dark:hover:bg-slate-800"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          />
         </div>
 
         <div className="space-y-5 overflow-y-auto px-5 py-4">

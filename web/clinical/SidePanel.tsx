@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../foundation/ui/CloseButton';
 
 export interface SidePanelProps {
   title: ReactNode;
@@ -48,14 +48,10 @@ export function SidePanel({
             {subtitle && <p className="text-sm text-ink-muted dark:text-slate-400">{subtitle}</p>}
           </div>
           {headerExtra}
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-slate-800"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          />
         </header>
         <div className="flex-1 space-y-5 overflow-y-auto px-5 py-4">{children}</div>
         {footer && (

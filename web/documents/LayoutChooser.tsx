@@ -1,5 +1,5 @@
-import { X } from 'lucide-react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../foundation/ui/CloseButton';
 import { PaperDocument } from './PaperDocument';
 import type { PaperLayout } from './paperLayouts';
 import type { DocumentKind, PrintTemplate } from './paperTypes';
@@ -51,14 +51,10 @@ export function LayoutChooser({
               pick one.
             </p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-          >
-            <X className="h-5 w-5" />
-          </button>
+          />
         </div>
         {message ? (
           <p

@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../foundation/ui/CloseButton';
 
 export interface SideSheetProps {
   open: boolean;
@@ -28,14 +28,10 @@ export function SideSheet({ open, onClose, title, subtitle, children, footer }: 
             <h2 className="text-lg font-semibold text-ink">{title}</h2>
             {subtitle ? <p className="text-sm text-ink-muted">{subtitle}</p> : null}
           </div>
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700 dark:hover:bg-slate-800"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          />
         </div>
         <div className="flex-1 overflow-y-auto px-6 py-5">{children}</div>
         {footer ? (

@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../ui/CloseButton';
 import { Spinner } from '../ui/Spinner';
 import type { BranchOutcome, NewBranch } from './branchOperations';
 
@@ -60,14 +60,7 @@ export function AddBranchDialog({ open, onClose, onCreate }: AddBranchDialogProp
           <h2 id={`${ids}-title`} className="text-lg font-semibold text-ink dark:text-white">
             Add a new branch
           </h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={onClose} />
         </div>
         <div className="space-y-3">
           <div>

@@ -1,5 +1,6 @@
-import { CheckCircle2, Phone, X } from 'lucide-react';
+import { CheckCircle2, Phone } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { CloseButton } from '../ui/CloseButton';
 import { formatTime12h } from './links';
 import { readPatientHistory, type PatientHistory, type PendingBooking } from './pendingBookings';
 import { withDoctorTitle } from '../ui/doctorTitle';
@@ -48,14 +49,7 @@ export function AppointmentDetailsSheet({
       >
         <div className="flex items-center justify-between border-b border-gray-100 px-5 py-4 dark:border-slate-700">
           <h2 className="text-lg font-semibold text-ink dark:text-white">Appointment Details</h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={onClose} />
         </div>
         <div className="flex-1 space-y-4 overflow-y-auto px-5 py-4 text-sm text-ink dark:text-slate-100">
           <div>

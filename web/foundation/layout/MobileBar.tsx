@@ -1,6 +1,7 @@
-import { HelpCircle, LogOut, Moon, Settings, Sun, UserRound, X } from 'lucide-react';
+import { HelpCircle, LogOut, Moon, Settings, Sun, UserRound } from 'lucide-react';
 import { useState } from 'react';
 import type { PageKey } from '../shell/appPaths';
+import { CloseButton } from '../ui/CloseButton';
 import { Avatar } from './Avatar';
 import { ClockToggle, type AutoClock } from './ClockToggle';
 import { NAV_ICONS } from './navIcons';
@@ -82,14 +83,10 @@ export function MobileBar(props: MobileBarProps) {
           >
             <div className="mb-3 flex items-center justify-between">
               <h2 className="text-base font-semibold text-ink dark:text-white">More</h2>
-              <button
-                type="button"
-                aria-label="Close"
+              <CloseButton
                 onClick={() => setSheetOpen(false)}
                 className="rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-              >
-                <X aria-hidden="true" className="h-5 w-5" />
-              </button>
+              />
             </div>
             <div className="mb-3 flex items-center gap-3 rounded-xl bg-gray-50 p-3 dark:bg-slate-800">
               <Avatar photoUrl={props.photoUrl} initial={props.initial} size="h-11 w-11" />

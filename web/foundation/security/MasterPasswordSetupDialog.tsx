@@ -1,6 +1,7 @@
-import { Check, X } from 'lucide-react';
+import { Check } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../ui/CloseButton';
 import {
   keepSixDigits,
   maskPhone,
@@ -174,14 +175,7 @@ export function MasterPasswordSetupDialog({
               Three quick things. You can skip any of them and come back later.
             </p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={onClose} />
         </div>
         <ol className="flex items-center justify-between gap-2 px-6 pt-4 text-xs">
           {STEPS.map((step, index) => (

@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import { useEffect, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from './CloseButton';
 
 export interface ModalProps {
   open: boolean;
@@ -46,14 +46,7 @@ export function Modal({ open, onClose, title, subtitle, icon, children }: ModalP
             <h2 className="truncate text-lg font-semibold text-ink">{title}</h2>
             {subtitle && <p className="truncate text-sm text-ink-muted">{subtitle}</p>}
           </div>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={onClose} />
         </div>
         <div className="overflow-y-auto px-6 py-5">{children}</div>
       </div>

@@ -1,4 +1,4 @@
-import { X } from 'lucide-react';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Pill } from '../OperationsUi';
 import { stockText, type InventoryItem } from './inventoryModel';
 import { needsAttention, stockStatus } from './stockStatus';
@@ -18,14 +18,10 @@ export function StockAlertsDrawer({ items, onClose }: { items: InventoryItem[]; 
       >
         <div className="flex items-center justify-between border-b border-gray-100 px-5 py-4 dark:border-slate-800">
           <h2 className="text-lg font-semibold text-ink dark:text-white">Stock Alerts</h2>
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1 text-gray-500 hover:bg-gray-100"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          />
         </div>
         <div className="flex-1 overflow-y-auto px-5 py-4">
           {alerts.length === 0 ? (

@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import { createPortal } from 'react-dom';
 import type { PageKey } from '../../foundation/shell/appPaths';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import {
   SHEET_TITLES,
   type SheetKind,
@@ -59,14 +59,7 @@ export function DrillDownSheet({
             <h2 className="text-lg font-semibold text-gray-900">{SHEET_TITLES[kind]}</h2>
             <p className="text-sm text-gray-500">{view.subtitle}</p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={onClose} />
         </div>
         <div className="flex-1 overflow-y-auto px-6 py-4">
           <div className="mb-4 flex flex-wrap gap-2">

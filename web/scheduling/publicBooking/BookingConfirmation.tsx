@@ -1,5 +1,6 @@
-import { CheckCircle2, X } from 'lucide-react';
+import { CheckCircle2 } from 'lucide-react';
 import type { CSSProperties } from 'react';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 
 export interface BookingConfirmationProps {
   clinicName: string;
@@ -24,14 +25,10 @@ export function BookingConfirmation({
         aria-label="Appointment Requested!"
         className="relative w-full max-w-sm rounded-2xl bg-white p-6 text-center shadow-xl"
       >
-        <button
-          type="button"
-          aria-label="Close"
+        <CloseButton
           onClick={onClose}
           className="absolute top-3 right-3 rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-        >
-          <X aria-hidden="true" className="h-5 w-5" />
-        </button>
+        />
         <CheckCircle2 aria-hidden="true" className="mx-auto h-14 w-14 text-green-600" />
         <h2 className="mt-3 text-xl font-bold text-gray-900">Appointment Requested!</h2>
         <p className="mt-2 text-sm text-gray-600">

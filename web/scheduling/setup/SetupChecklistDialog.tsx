@@ -1,5 +1,6 @@
-import { ArrowRight, CheckCircle2, RefreshCw, X } from 'lucide-react';
+import { ArrowRight, CheckCircle2, RefreshCw } from 'lucide-react';
 import { createPortal } from 'react-dom';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Spinner } from '../../foundation/ui/Spinner';
 import { itemsForDialog, type SetupItem } from './setupChecklist';
 
@@ -45,14 +46,7 @@ export function SetupChecklistDialog({
               {doneCount} of {total} done{left > 0 ? ` · ${left} left` : ''}
             </p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onClose}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100 hover:text-gray-700"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={onClose} />
         </div>
         <div className="px-6 pt-4">
           <div

@@ -1,4 +1,4 @@
-import { CheckCircle2, Clock, X } from 'lucide-react';
+import { CheckCircle2, Clock } from 'lucide-react';
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
 import {
@@ -6,6 +6,7 @@ import {
   type ClinicSettingsRow,
 } from '../../foundation/security/masterPassword';
 import { WhatsAppIcon } from '../../foundation/ui/BrandLogos';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Spinner } from '../../foundation/ui/Spinner';
 import { useToast } from '../../foundation/ui/ToastProvider';
 import {
@@ -194,14 +195,10 @@ export function IntegrationsPage() {
               <h3 className="text-lg font-semibold text-ink dark:text-white">
                 Connect your WhatsApp
               </h3>
-              <button
-                type="button"
-                aria-label="Close"
+              <CloseButton
                 onClick={() => setFormOpen(false)}
                 className="rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-              >
-                <X aria-hidden="true" className="h-5 w-5" />
-              </button>
+              />
             </div>
             <label className="block">
               <span className="mb-1 block text-sm font-medium text-ink dark:text-slate-200">

@@ -1,4 +1,4 @@
-import { Check, Eye, EyeOff, Upload, X } from 'lucide-react';
+import { Check, Eye, EyeOff, Upload } from 'lucide-react';
 import { useRef, useState, type FormEvent } from 'react';
 import {
   ASSIGNABLE_ROLES,
@@ -9,6 +9,7 @@ import {
   type PermissionSet,
   type Role,
 } from '../../foundation/permissions/permissionTables';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Spinner } from '../../foundation/ui/Spinner';
 import { callManageStaff } from './callManageStaff';
 import { PermissionTable, toggled } from './PermissionTable';
@@ -172,14 +173,7 @@ export function AddStaffDialog({
               </li>
             </ol>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={close}
-            className="rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          <CloseButton onClick={close} className="rounded-lg p-1 text-gray-400 hover:bg-gray-100" />
         </header>
 
         {step === 'who' ? (

@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
 import { useState } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Spinner } from '../../foundation/ui/Spinner';
 import {
   ATTENDANCE_STATUSES,
@@ -90,14 +90,10 @@ export function AttendanceEditDialog({
             </h2>
             <p className="text-sm text-ink-muted">{staffName}</p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          />
         </header>
         <div className="mt-4 grid grid-cols-2 gap-2">
           {ATTENDANCE_STATUSES.map(({ key, label, dot }) => (

@@ -1,5 +1,6 @@
-import { CheckCircle2, X } from 'lucide-react';
+import { CheckCircle2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import type { NewCredentials } from './AddStaffDialog';
 import { PRIMARY, SECONDARY } from './staffStyles';
 
@@ -42,14 +43,10 @@ export function StaffCredentialsCard({
         aria-label={`${name} is in`}
         className="relative w-full max-w-md rounded-2xl bg-white p-6 shadow-xl dark:bg-slate-900"
       >
-        <button
-          type="button"
-          aria-label="Close"
+        <CloseButton
           onClick={onDone}
           className="absolute top-4 right-4 rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-        >
-          <X aria-hidden="true" className="h-5 w-5" />
-        </button>
+        />
         <CheckCircle2 aria-hidden="true" className="h-10 w-10 text-green-600" />
         <h2 className="mt-3 text-lg font-semibold text-ink dark:text-white">{name} is in</h2>
         <p className="text-sm text-ink-muted">

@@ -1,4 +1,4 @@
-import { Eye, EyeOff, Upload, X } from 'lucide-react';
+import { Eye, EyeOff, Upload } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import {
   ASSIGNABLE_ROLES,
@@ -10,6 +10,7 @@ import {
   type Role,
 } from '../../foundation/permissions/permissionTables';
 import { usePermissions } from '../../foundation/permissions/usePermissions';
+import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Spinner } from '../../foundation/ui/Spinner';
 import { callManageStaff } from './callManageStaff';
 import { PermissionTable, toggled } from './PermissionTable';
@@ -219,14 +220,10 @@ export function StaffDetailDialog({
             </h2>
             <p className="truncate text-sm text-ink-muted">{staff.email || '—'}</p>
           </div>
-          <button
-            type="button"
-            aria-label="Close"
+          <CloseButton
             onClick={onClose}
             className="rounded-lg p-1 text-gray-400 hover:bg-gray-100"
-          >
-            <X aria-hidden="true" className="h-5 w-5" />
-          </button>
+          />
         </header>
         <nav
           role="tablist"
