@@ -9,7 +9,7 @@ import { useToast } from '../foundation/ui/ToastProvider';
 export function useConfirmedDeletion<T extends { id: string }>(
   remove: (id: string) => PromiseLike<{ error: BackendError | null }>,
   texts: { failure: string; done: string },
-  onDeleted: () => void,
+  onDeleted: (row: T) => void,
 ) {
   const { showToast } = useToast();
   const [pending, setPending] = useState<T | null>(null);
@@ -26,7 +26,7 @@ export function useConfirmedDeletion<T extends { id: string }>(
       return;
     }
     setPending(null);
-    onDeleted();
+    onDeleted(row);
     showToast(texts.done);
   };
 
