@@ -31,17 +31,21 @@ function open(casePaperId: string | null, onClose = vi.fn()) {
   return onClose;
 }
 
+/** Opens case paper cp1 stored as `row` (every other table empty) once its heading shows. */
+async function openStored(row: Record<string, unknown>) {
+  fake.answer((call) =>
+    call.table === 'case_papers' ? { data: [row], error: null } : { data: [], error: null },
+  );
+  const onClose = open('cp1');
+  await screen.findByText('Case Paper #3');
+  return onClose;
+}
+
 beforeEach(() => fake.reset());
 
 describe('CasePaperWorkspace', () => {
   it('does not count dentition or numbering as a change', async () => {
-    fake.answer((call) =>
-      call.table === 'case_papers'
-        ? { data: [{ id: 'cp1', chief_complaints: ['Pain'], updated_at: null }], error: null }
-        : { data: [], error: null },
-    );
-    const onClose = open('cp1');
-    await screen.findByText('Case Paper #3');
+    const onClose = await openStored({ id: 'cp1', chief_complaints: ['Pain'], updated_at: null });
     fireEvent.click(screen.getByRole('button', { name: 'Child' }));
     fireEvent.click(screen.getByRole('button', { name: 'Universal' }));
     await new Promise((r) => setTimeout(r, 5));
@@ -51,13 +55,7 @@ describe('CasePaperWorkspace', () => {
   });
 
   it('asks before leaving a converted older entry, and "Don\'t Save" closes with true', async () => {
-    fake.answer((call) =>
-      call.table === 'case_papers'
-        ? { data: [{ id: 'cp1', soft_tissue: { tongue: { finding: 'Coated' } } }], error: null }
-        : { data: [], error: null },
-    );
-    const onClose = open('cp1');
-    await screen.findByText('Case Paper #3');
+    const onClose = await openStored({ id: 'cp1', soft_tissue: { tongue: { finding: 'Coated' } } });
     await new Promise((r) => setTimeout(r, 5));
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(await screen.findByText('Unsaved changes')).toBeTruthy();
@@ -66,13 +64,7 @@ describe('CasePaperWorkspace', () => {
   });
 
   it('closes with true once the visit was saved in this session', async () => {
-    fake.answer((call) =>
-      call.table === 'case_papers'
-        ? { data: [{ id: 'cp1', chief_complaints: ['Pain'], updated_at: null }], error: null }
-        : { data: [], error: null },
-    );
-    const onClose = open('cp1');
-    await screen.findByText('Case Paper #3');
+    const onClose = await openStored({ id: 'cp1', chief_complaints: ['Pain'], updated_at: null });
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     expect(await screen.findByText('Clinical records saved successfully!')).toBeTruthy();
     // The toast has a Close of its own; the workspace's back arrow comes first.

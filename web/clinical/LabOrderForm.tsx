@@ -10,8 +10,8 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
+import { LAB_ORDER_STATUSES } from '../operations/lab/labModel';
 import {
-  LAB_ORDER_STATUSES,
   createLabOrder,
   initialLabOrderValues,
   labOrderProblem,

@@ -460,36 +460,24 @@ export function PrescriptionDialog({
                     </button>
                   </div>
                   <div className="mt-2 flex gap-2 pl-8">
-                    <select
-                      aria-label={`Dose ${index + 1}`}
+                    <ChoiceSelect
+                      label={`Dose ${index + 1}`}
+                      choices={doses}
                       value={row.dose}
-                      onChange={(event) => changeRow(index, { dose: event.target.value })}
-                      className={SELECT}
-                    >
-                      {withCurrent(doses, row.dose).map((value) => (
-                        <option key={value}>{value}</option>
-                      ))}
-                    </select>
-                    <select
-                      aria-label={`Duration ${index + 1}`}
+                      onChange={(dose) => changeRow(index, { dose })}
+                    />
+                    <ChoiceSelect
+                      label={`Duration ${index + 1}`}
+                      choices={durations}
                       value={row.duration}
-                      onChange={(event) => changeRow(index, { duration: event.target.value })}
-                      className={SELECT}
-                    >
-                      {withCurrent(durations, row.duration).map((value) => (
-                        <option key={value}>{value}</option>
-                      ))}
-                    </select>
-                    <select
-                      aria-label={`Timing ${index + 1}`}
+                      onChange={(duration) => changeRow(index, { duration })}
+                    />
+                    <ChoiceSelect
+                      label={`Timing ${index + 1}`}
+                      choices={TIMING_OPTIONS}
                       value={row.timing}
-                      onChange={(event) => changeRow(index, { timing: event.target.value })}
-                      className={SELECT}
-                    >
-                      {withCurrent(TIMING_OPTIONS, row.timing).map((value) => (
-                        <option key={value}>{value}</option>
-                      ))}
-                    </select>
+                      onChange={(timing) => changeRow(index, { timing })}
+                    />
                   </div>
                 </li>
               ))}
@@ -550,6 +538,32 @@ export function PrescriptionDialog({
         </div>
       )}
     </SidePanel>
+  );
+}
+
+/** One of a medicine row's pick lists (dose, duration, timing). */
+function ChoiceSelect({
+  label,
+  choices,
+  value,
+  onChange,
+}: {
+  label: string;
+  choices: readonly string[];
+  value: string;
+  onChange(value: string): void;
+}) {
+  return (
+    <select
+      aria-label={label}
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+      className={SELECT}
+    >
+      {withCurrent(choices, value).map((choice) => (
+        <option key={choice}>{choice}</option>
+      ))}
+    </select>
   );
 }
 

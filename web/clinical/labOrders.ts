@@ -4,16 +4,14 @@ import { containsPattern } from '../foundation/backend/filterEncoding';
 import { insertWithSchemaRetry } from '../foundation/backend/schemaTolerantWrite';
 import type { BackendError, BackendResult } from '../foundation/backend/types';
 import { todayUtcKey } from '../foundation/layout/links';
+import {
+  booksCost,
+  LAB_ORDER_STATUSES,
+  labExpenseEntry,
+  labWorkDescription,
+} from '../operations/lab/labModel';
 
-export type LabOrderStatus = 'draft' | 'sent' | 'in_progress' | 'received' | 'cancelled';
-
-export const LAB_ORDER_STATUSES: readonly { value: LabOrderStatus; label: string }[] = [
-  { value: 'draft', label: 'Draft' },
-  { value: 'sent', label: 'Sent' },
-  { value: 'in_progress', label: 'In Progress' },
-  { value: 'received', label: 'Received' },
-  { value: 'cancelled', label: 'Cancelled' },
-];
+export type LabOrderStatus = (typeof LAB_ORDER_STATUSES)[number]['value'];
 
 export interface LabOrderFormValues {
   lab_name: string;
@@ -97,11 +95,6 @@ export function labOrderProblem(
   return null;
 }
 
-/** Whether an order of this cost and status is booked as an expense in the cash book. */
-export function booksExpense(cost: number, status: LabOrderStatus): boolean {
-  return cost > 0 && status !== 'cancelled';
-}
-
 export interface CreatedLabOrder {
   id: string;
   /** The cash-book write that failed after the order was stored, if one did. */
@@ -140,17 +133,17 @@ export async function createLabOrder(
     return { data: null, error: order.error ?? { message: 'No order came back.' } };
   }
   let expenseError: BackendError | null = null;
-  if (booksExpense(cost, values.status)) {
-    const expense = await insertWithSchemaRetry(client, 'ledger_entries', {
-      entry_date: todayUtcKey(now),
-      entity_type: 'expense',
-      entity_name: values.lab_name,
-      description: `Lab Work: ${values.work_type} (${patient.name})`,
-      category: 'Lab Fees',
-      amount: cost,
-      direction: 'out',
-      payment_method: 'Cash',
-    });
+  if (booksCost(cost, values.status)) {
+    const expense = await insertWithSchemaRetry(
+      client,
+      'ledger_entries',
+      labExpenseEntry(
+        values.lab_name,
+        labWorkDescription(values.work_type, patient.name),
+        cost,
+        now,
+      ),
+    );
     expenseError = expense.error;
   }
   return { data: { id: order.data.id, expenseError }, error: null };

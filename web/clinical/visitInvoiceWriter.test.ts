@@ -150,6 +150,17 @@ function request(
   };
 }
 
+/** The visit's own line on invoice `inv`, as an earlier run stored it. */
+const ownLine = (extra: Row = {}): Row => ({
+  id: 'own',
+  invoice_id: 'inv',
+  description: 'Filling — #16',
+  qty: 1,
+  unit_price: 900,
+  item_type: 'treatment',
+  ...extra,
+});
+
 const lines = (rows: Row[]) => rows.map((r) => [r.description, r.qty, r.unit_price, r.item_type]);
 
 describe('generateVisitInvoice', () => {
@@ -243,16 +254,7 @@ describe('generateVisitInvoice', () => {
       paid_amount: 0,
     });
     tables.invoice_items.push(
-      {
-        id: 'own',
-        invoice_id: 'inv',
-        description: 'Filling — #16',
-        qty: 1,
-        unit_price: 900,
-        item_type: 'treatment',
-        sac_code: null,
-        tooth_no: null,
-      },
+      ownLine({ sac_code: null, tooth_no: null }),
       {
         id: 'listed',
         invoice_id: 'inv',
@@ -392,14 +394,7 @@ describe('generateVisitInvoice', () => {
         call.table === 'invoice_items' && call.action === 'delete' ? 'locked' : null,
     });
     tables.invoices.push({ id: 'inv', clinic_id: 'root', status: 'pending', total_amount: 900 });
-    tables.invoice_items.push({
-      id: 'own',
-      invoice_id: 'inv',
-      description: 'Filling — #16',
-      qty: 1,
-      unit_price: 900,
-      item_type: 'treatment',
-    });
+    tables.invoice_items.push(ownLine());
     const outcome = await generateVisitInvoice(
       client,
       request([item('tooth:a', 'Crown', 4000)], 'inv'),

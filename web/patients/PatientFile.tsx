@@ -36,6 +36,7 @@ import {
   type Message,
 } from './patientMessages';
 import { deleteCasePaperRow } from './profileData';
+import { useConfirmedDeletion } from './useConfirmedDeletion';
 import { downloadConsentForm, downloadInvoice, downloadPrescription } from './profileDownloads';
 import {
   documentEntries,
@@ -143,10 +144,16 @@ export function PatientFile(props: PatientFileProps) {
     null,
   );
   const [picker, setPicker] = useState<ProfileInvoice[] | null>(null);
-  const [pendingCasePaper, setPendingCasePaper] = useState<ProfileCasePaper | null>(null);
-  const [deletingCasePaper, setDeletingCasePaper] = useState(false);
-  const [pendingInvoice, setPendingInvoice] = useState<ProfileInvoice | null>(null);
-  const [deletingInvoice, setDeletingInvoice] = useState(false);
+  const casePaperDeletion = useConfirmedDeletion<ProfileCasePaper>(
+    (id) => deleteCasePaperRow(id),
+    { failure: 'Could not delete case paper', done: 'Case paper deleted.' },
+    () => reload('casePapers'),
+  );
+  const invoiceDeletion = useConfirmedDeletion<ProfileInvoice>(
+    (id) => deleteInvoiceRow(id),
+    { failure: 'Could not delete invoice', done: 'Invoice deleted.' },
+    () => reload('invoices'),
+  );
   const [sheet, setSheet] = useState<SendKind | null>(null);
   const [templates, setTemplates] = useState<ConsentTemplateChoice[]>([]);
   const [templatesLoading, setTemplatesLoading] = useState(false);
@@ -195,36 +202,6 @@ export function PatientFile(props: PatientFileProps) {
     const route = paymentRoute(lists.invoices);
     if (route.kind === 'one') openInvoice(route.invoice.id, true);
     if (route.kind === 'pick') setPicker(route.invoices);
-  };
-
-  const deleteCasePaper = async () => {
-    const paper = pendingCasePaper;
-    if (!paper) return;
-    setDeletingCasePaper(true);
-    const { error } = await deleteCasePaperRow(paper.id);
-    setDeletingCasePaper(false);
-    if (error) {
-      showToast(`Could not delete case paper: ${error.message}`, 'error');
-      return;
-    }
-    setPendingCasePaper(null);
-    reload('casePapers');
-    showToast('Case paper deleted.');
-  };
-
-  const deleteInvoice = async () => {
-    const invoice = pendingInvoice;
-    if (!invoice) return;
-    setDeletingInvoice(true);
-    const { error } = await deleteInvoiceRow(invoice.id);
-    setDeletingInvoice(false);
-    if (error) {
-      showToast(`Could not delete invoice: ${error.message}`, 'error');
-      return;
-    }
-    setPendingInvoice(null);
-    reload('invoices');
-    showToast('Invoice deleted.');
   };
 
   const uploadImaging = async (file: File) => {
@@ -307,7 +284,8 @@ export function PatientFile(props: PatientFileProps) {
     if (what?.kind === 'document' && mayRemoveFiles) {
       return () => void removePatientDocument(what.id);
     }
-    if (what?.kind === 'invoice' && mayDeleteInvoice) return () => setPendingInvoice(what.invoice);
+    if (what?.kind === 'invoice' && mayDeleteInvoice)
+      return () => invoiceDeletion.setPending(what.invoice);
     return null;
   };
 
@@ -493,7 +471,7 @@ export function PatientFile(props: PatientFileProps) {
             now={props.now}
             onNew={mayStartCase ? () => props.onOpenCase(null, lists.casePapers.length + 1) : null}
             onOpen={(paper) => props.onOpenCase(paper.id, paper.visit_number ?? 1)}
-            onDelete={can('patients', 'delete') ? setPendingCasePaper : null}
+            onDelete={can('patients', 'delete') ? casePaperDeletion.setPending : null}
           />
         )}
         {props.tab === 'visits' && (
@@ -635,33 +613,33 @@ export function PatientFile(props: PatientFileProps) {
         />
       )}
       <GuardedDeleteDialog
-        open={pendingCasePaper !== null}
+        open={casePaperDeletion.pending !== null}
         title="Delete this case paper?"
         description={
           <>
-            <strong>Visit #{pendingCasePaper?.visit_number}</strong> and everything recorded on it —
-            dental chart, treatment plan, clinical notes — will be permanently removed. This cannot
-            be undone.
+            <strong>Visit #{casePaperDeletion.pending?.visit_number}</strong> and everything
+            recorded on it — dental chart, treatment plan, clinical notes — will be permanently
+            removed. This cannot be undone.
           </>
         }
-        confirmLabel={deletingCasePaper ? 'Deleting...' : 'Delete case paper'}
+        confirmLabel={casePaperDeletion.deleting ? 'Deleting...' : 'Delete case paper'}
         securityRow={props.securityRow}
-        onCancel={() => setPendingCasePaper(null)}
-        onConfirmed={deleteCasePaper}
+        onCancel={() => casePaperDeletion.setPending(null)}
+        onConfirmed={casePaperDeletion.confirm}
       />
       <GuardedDeleteDialog
-        open={pendingInvoice !== null}
+        open={invoiceDeletion.pending !== null}
         title="Delete this invoice?"
         description={
           <>
-            <strong>{pendingInvoice?.invoice_number}</strong> and any payments recorded against it
-            are removed permanently. This cannot be undone.
+            <strong>{invoiceDeletion.pending?.invoice_number}</strong> and any payments recorded
+            against it are removed permanently. This cannot be undone.
           </>
         }
-        confirmLabel={deletingInvoice ? 'Deleting...' : 'Delete invoice'}
+        confirmLabel={invoiceDeletion.deleting ? 'Deleting...' : 'Delete invoice'}
         securityRow={props.securityRow}
-        onCancel={() => setPendingInvoice(null)}
-        onConfirmed={deleteInvoice}
+        onCancel={() => invoiceDeletion.setPending(null)}
+        onConfirmed={invoiceDeletion.confirm}
       />
     </>
   );

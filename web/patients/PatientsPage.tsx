@@ -32,6 +32,7 @@ import { NO_CLINIC_VALUES, type ClinicValues } from './patientMessages';
 import type { ProfileTab } from './PatientProfile';
 import { readClinicValues } from './profileFileData';
 import { nextBooking, startingDentition } from './profileRecords';
+import { useConfirmedDeletion } from './useConfirmedDeletion';
 import { useProfileLists } from './useProfileLists';
 import { useNarrowScreen } from './useNarrowScreen';
 import { workspaceNavigate } from './workspaceNavigate';
@@ -85,8 +86,6 @@ export function PatientsPage({
   const [profile, setProfile] = useState<ProfileState | null>(null);
   const [openCasePaper, setOpenCasePaper] = useState<OpenCasePaper | null>(null);
   const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
-  const [pendingDelete, setPendingDelete] = useState<PatientRow | null>(null);
-  const [deleting, setDeleting] = useState(false);
   const profileRequest = useRef(0);
   const profileLists = useProfileLists();
   const { lists, loading: listsLoading } = profileLists;
@@ -201,21 +200,14 @@ export function PatientsPage({
     window.location.href = `tel:${patient.phone ?? ''}`;
   };
 
-  const deletePatient = async () => {
-    const patient = pendingDelete;
-    if (!patient) return;
-    setDeleting(true);
-    const { error } = await deletePatientRow(patient.id);
-    setDeleting(false);
-    if (error) {
-      showToast(`Could not delete patient: ${error.message}`, 'error');
-      return;
-    }
-    if (profile?.patient.id === patient.id) closeProfile();
-    setPendingDelete(null);
-    void loadPatientList();
-    showToast('Patient deleted.');
-  };
+  const patientDeletion = useConfirmedDeletion<PatientRow>(
+    (id) => deletePatientRow(id),
+    { failure: 'Could not delete patient', done: 'Patient deleted.' },
+    (patient) => {
+      if (profile?.patient.id === patient.id) closeProfile();
+      void loadPatientList();
+    },
+  );
 
   const startFirstCasePaper = (patient: PatientRow) => {
     setJustCreated(null);
@@ -226,19 +218,19 @@ export function PatientsPage({
   const dialogs = (
     <>
       <GuardedDeleteDialog
-        open={pendingDelete !== null}
+        open={patientDeletion.pending !== null}
         title="Delete this patient?"
         description={
           <>
-            <strong>{pendingDelete?.name}</strong> and everything on their file goes with them: case
-            papers, x-rays, prescriptions, bills and any payments already recorded. This cannot be
-            undone.
+            <strong>{patientDeletion.pending?.name}</strong> and everything on their file goes with
+            them: case papers, x-rays, prescriptions, bills and any payments already recorded. This
+            cannot be undone.
           </>
         }
-        confirmLabel={deleting ? 'Deleting...' : 'Delete patient'}
+        confirmLabel={patientDeletion.deleting ? 'Deleting...' : 'Delete patient'}
         securityRow={securityRow}
-        onCancel={() => setPendingDelete(null)}
-        onConfirmed={deletePatient}
+        onCancel={() => patientDeletion.setPending(null)}
+        onConfirmed={patientDeletion.confirm}
       />
       {form && (
         <PatientFormDialog
@@ -322,7 +314,7 @@ export function PatientsPage({
           onBack={closeProfile}
           onCall={() => callPatient(patient)}
           onEdit={mayEdit ? () => setForm({ editing: patient }) : null}
-          onDelete={mayDelete ? () => setPendingDelete(patient) : null}
+          onDelete={mayDelete ? () => patientDeletion.setPending(patient) : null}
           onNavigate={onNavigate}
           onBook={() => onBookAppointment(patient.id)}
         />
@@ -343,7 +335,7 @@ export function PatientsPage({
         onRefresh={() => void loadPatientList()}
         onOpen={(patient) => openPatientProfile(patient)}
         onEdit={mayEdit ? (patient) => setForm({ editing: patient }) : null}
-        onDelete={mayDelete ? setPendingDelete : null}
+        onDelete={mayDelete ? patientDeletion.setPending : null}
         onCall={callPatient}
         onCreate={mayCreate ? () => setForm({ editing: null }) : null}
         onImport={mayCreate ? () => setImportOpen(true) : null}

@@ -1,4 +1,4 @@
-import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
+import { Plus, Search } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
@@ -7,6 +7,7 @@ import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { Modal } from '../foundation/ui/Modal';
 import { Spinner } from '../foundation/ui/Spinner';
 import type { MasterListKey } from './masterListTables';
+import { RowEditDeleteButtons } from './RowEditDeleteButtons';
 import {
   CATEGORY_COLUMN_CANDIDATES,
   DESCRIPTION_COLUMN_CANDIDATES,
@@ -197,28 +198,11 @@ export function MasterListEditor({
   };
 
   const actions = (item: MasterListItem) => (
-    <span className="flex gap-1">
-      {can('staff', 'edit') && (
-        <button
-          type="button"
-          aria-label={`Edit ${item.name}`}
-          onClick={() => openForm(item)}
-          className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
-        >
-          <Pencil aria-hidden="true" className="h-4 w-4" />
-        </button>
-      )}
-      {can('staff', 'delete') && (
-        <button
-          type="button"
-          aria-label={`Delete ${item.name}`}
-          onClick={() => void remove(item)}
-          className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
-        >
-          <Trash2 aria-hidden="true" className="h-4 w-4" />
-        </button>
-      )}
-    </span>
+    <RowEditDeleteButtons
+      name={item.name}
+      onEdit={() => openForm(item)}
+      onDelete={() => void remove(item)}
+    />
   );
 
   const suggestions = groups

@@ -1,4 +1,4 @@
-import { Layers, Pencil, Pill, Plus, Search, Trash2 } from 'lucide-react';
+import { Layers, Pill, Plus, Search, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
@@ -20,6 +20,7 @@ import {
   type PrescriptionSetRow,
 } from './medicationForm';
 import { PrescriptionSetDialog } from './PrescriptionSetDialog';
+import { RowEditDeleteButtons } from './RowEditDeleteButtons';
 import { ErrorBox, INPUT_CLASS } from './SettingsCard';
 import { useRowWindow } from './useRowWindow';
 import { WindowedTable } from './WindowedTable';
@@ -266,28 +267,12 @@ export function MedicationsPage() {
                     <td className="px-4 text-ink-muted">{line.row.dosage || '—'}</td>
                     <td className="px-4 text-ink-muted">{line.row.duration || '—'}</td>
                     <td className="px-4">
-                      <span className="flex gap-1">
-                        {can('staff', 'edit') && (
-                          <button
-                            type="button"
-                            aria-label={`Edit ${line.row.name}`}
-                            onClick={() => open({ kind: 'edit', row: line.row })}
-                            className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700 dark:text-brand-200"
-                          >
-                            <Pencil aria-hidden="true" className="h-4 w-4" />
-                          </button>
-                        )}
-                        {can('staff', 'delete') && (
-                          <button
-                            type="button"
-                            aria-label={`Delete ${line.row.name}`}
-                            onClick={() => void deleteDrug(line.row)}
-                            className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
-                          >
-                            <Trash2 aria-hidden="true" className="h-4 w-4" />
-                          </button>
-                        )}
-                      </span>
+                      <RowEditDeleteButtons
+                        name={line.row.name}
+                        onEdit={() => open({ kind: 'edit', row: line.row })}
+                        onDelete={() => void deleteDrug(line.row)}
+                        editClassName="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700 dark:text-brand-200"
+                      />
                     </td>
                   </tr>
                 ),

@@ -1,4 +1,4 @@
-import { Check, Pencil, Plus, Search, Trash2, Upload, X } from 'lucide-react';
+import { Check, Plus, Search, Upload, X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
@@ -7,6 +7,7 @@ import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { Spinner } from '../foundation/ui/Spinner';
 import { DIALOG_INPUT_CLASS, ErrorBox, INPUT_CLASS } from './SettingsCard';
+import { RowEditDeleteButtons } from './RowEditDeleteButtons';
 import { insertTreatments } from './treatmentsData';
 import { useRowWindow } from './useRowWindow';
 import { WindowedTable } from './WindowedTable';
@@ -234,31 +235,14 @@ export function TreatmentsPricingPage() {
                   </td>
                   <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
                   <td className="px-4 py-2">
-                    <span className="flex gap-1">
-                      {can('staff', 'edit') && (
-                        <button
-                          type="button"
-                          aria-label={`Edit ${row.name}`}
-                          onClick={() => {
-                            setEditingId(row.id);
-                            setEditForm({ name: row.name, price: String(row.price ?? 0) });
-                          }}
-                          className="rounded p-1.5 text-gray-500 hover:bg-gray-100 hover:text-brand-700"
-                        >
-                          <Pencil aria-hidden="true" className="h-4 w-4" />
-                        </button>
-                      )}
-                      {can('staff', 'delete') && (
-                        <button
-                          type="button"
-                          aria-label={`Delete ${row.name}`}
-                          onClick={() => void remove(row.id)}
-                          className="rounded p-1.5 text-gray-500 hover:bg-red-50 hover:text-red-600"
-                        >
-                          <Trash2 aria-hidden="true" className="h-4 w-4" />
-                        </button>
-                      )}
-                    </span>
+                    <RowEditDeleteButtons
+                      name={row.name}
+                      onEdit={() => {
+                        setEditingId(row.id);
+                        setEditForm({ name: row.name, price: String(row.price ?? 0) });
+                      }}
+                      onDelete={() => void remove(row.id)}
+                    />
                   </td>
                 </tr>
               ),

@@ -5,7 +5,9 @@ import { recordingContext, jsonResponse } from '../../foundation/backend/testCon
 import {
   booksCost,
   filterOrders,
+  labExpenseEntry,
   labFigures,
+  labWorkDescription,
   ordersCsv,
   statusChange,
   type LabOrder,
@@ -64,6 +66,22 @@ describe('lab figures', () => {
     [100, 'draft', true],
   ])('a cost of %i in %s is booked: %s', (cost, status, booked) => {
     expect(booksCost(cost, status)).toBe(booked);
+  });
+
+  it('books the cost as a cash expense under the UTC day', () => {
+    const description = labWorkDescription('Crown', 'Asha');
+    expect(
+      labExpenseEntry('Dental Lab', description, 2500, new Date('2026-03-10T20:00:00Z')),
+    ).toEqual({
+      entry_date: '2026-03-10',
+      entity_type: 'expense',
+      entity_name: 'Dental Lab',
+      description: 'Lab Work: Crown (Asha)',
+      category: 'Lab Fees',
+      amount: 2500,
+      direction: 'out',
+      payment_method: 'Cash',
+    });
   });
 
   it('searches in any case and exports guarded cells', () => {

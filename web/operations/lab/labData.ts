@@ -9,7 +9,9 @@ import type { TableQuery } from '../../foundation/backend/tableQuery';
 import type { PatientMatch } from '../patientSearch';
 import {
   booksCost,
+  labExpenseEntry,
   labOrderFromRow,
+  labWorkDescription,
   statusChange,
   type LabOrder,
   type LabPartner,
@@ -96,18 +98,12 @@ export async function createLabOrder(
   });
   if (error) return { error, bookingFailure: null };
   if (!booksCost(cost, form.status)) return { error: null, bookingFailure: null };
-  const description = `Lab Work: ${form.work_type} (${patient.name})`;
-  const expense = await insertWithSchemaRetry(backendClient, 'ledger_entries', {
-    // The cash book files lab expenses under the UTC date, as billing does.
-    entry_date: new Date().toISOString().slice(0, 10),
-    entity_type: 'expense',
-    entity_name: form.lab_name,
-    description,
-    category: 'Lab Fees',
-    amount: cost,
-    direction: 'out',
-    payment_method: 'Cash',
-  });
+  const description = labWorkDescription(form.work_type, patient.name);
+  const expense = await insertWithSchemaRetry(
+    backendClient,
+    'ledger_entries',
+    labExpenseEntry(form.lab_name, description, cost),
+  );
   if (expense.error) {
     return {
       error: null,

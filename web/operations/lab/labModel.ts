@@ -1,4 +1,5 @@
 import { buildCsv } from '../../foundation/csv/csvText';
+import { todayUtcKey } from '../../foundation/layout/links';
 
 export const LAB_ORDER_STATUSES = [
   { value: 'draft', label: 'Draft', tone: 'grey' },
@@ -99,6 +100,30 @@ export function statusChange(
 /** Whether an order's cost is booked: only a positive cost on an order not cancelled. */
 export function booksCost(cost: number, status: string): boolean {
   return cost > 0 && status !== 'cancelled';
+}
+
+/** What a lab order's work is called in the cash book and on the lab's bill. */
+export function labWorkDescription(workType: string, patientName: string): string {
+  return `Lab Work: ${workType} (${patientName})`;
+}
+
+/** The cash-book row booking a lab order's cost: a cash expense filed under the UTC day. */
+export function labExpenseEntry(
+  labName: string,
+  description: string,
+  cost: number,
+  now: Date = new Date(),
+): Record<string, unknown> {
+  return {
+    entry_date: todayUtcKey(now),
+    entity_type: 'expense',
+    entity_name: labName,
+    description,
+    category: 'Lab Fees',
+    amount: cost,
+    direction: 'out',
+    payment_method: 'Cash',
+  };
 }
 
 export function filterOrders(
