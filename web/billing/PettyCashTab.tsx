@@ -16,11 +16,8 @@
  */
 import { ChevronDown } from 'lucide-react';
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { backendClient } from '../foundation/backend/backendClient';
 import { usePressOutside } from '../foundation/layout/usePressOutside';
 import { usePermissions } from '../foundation/permissions/usePermissions';
-import { useConfirm } from '../foundation/ui/ConfirmProvider';
-import { useToast } from '../foundation/ui/ToastProvider';
 import type { PettyCashEntryRow } from './billingRecords';
 import {
   drawerFigures,
@@ -37,14 +34,14 @@ import {
   EntryDateCell,
   FigureCard,
   FinanceList,
-  moneyIn,
-  moneyOut,
   plainButton,
   primaryButton,
   SearchField,
+  SignedAmount,
   TwoLines,
 } from './FinanceUi';
 import { PettyCashDialog } from './PettyCashDialog';
+import { useConfirmedRemoval } from './useConfirmedRemoval';
 
 export interface PettyCashTabProps {
   clinicId: string;
@@ -74,8 +71,7 @@ export function PettyCashTab({
 }: PettyCashTabProps) {
   const drawerClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
-  const { showToast } = useToast();
-  const confirm = useConfirm();
+  const removeRow = useConfirmedRemoval();
   const [dialog, setDialog] = useState<PettyCashMode | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
@@ -92,16 +88,15 @@ export function PettyCashTab({
     setDialog(mode);
   };
 
-  const remove = async (entry: PettyCashEntryRow) => {
-    if (!(await confirm('Remove this entry?'))) return;
-    const { error } = await backendClient.from('petty_cash_entries').delete().eq('id', entry.id);
-    if (error) {
-      showToast(`Could not remove entry: ${error.message}`, 'error');
-      return;
-    }
-    showToast('Entry removed.', 'success');
-    onChanged();
-  };
+  const remove = (entry: PettyCashEntryRow) =>
+    removeRow({
+      question: 'Remove this entry?',
+      table: 'petty_cash_entries',
+      id: entry.id,
+      failure: 'Could not remove entry',
+      done: 'Entry removed.',
+      afterwards: onChanged,
+    });
 
   const head = ['Date', 'What for', 'Category', 'Kind', 'In / Out', 'Balance'];
   if (canDelete) head.push('Actions');
@@ -188,12 +183,7 @@ export function PettyCashTab({
             <TwoLines top={entry.what_for} under={KIND_NOTES[entry.kind] ?? entry.kind} />,
             entry.category || '—',
             <span className="whitespace-nowrap">{KIND_LABELS[entry.kind] ?? entry.kind}</span>,
-            <span
-              className={`font-semibold whitespace-nowrap ${entry.direction === 'in' ? moneyIn : moneyOut}`}
-            >
-              {entry.direction === 'in' ? '+' : '-'}
-              {formatRupees(entry.amount)}
-            </span>,
+            <SignedAmount direction={entry.direction} amount={entry.amount} />,
             <span className="whitespace-nowrap text-ink">{formatRupees(balance)}</span>,
             ...(canDelete
               ? [

@@ -15,10 +15,7 @@
  *   page reloads.
  */
 import { useMemo, useState } from 'react';
-import { backendClient } from '../foundation/backend/backendClient';
 import { usePermissions } from '../foundation/permissions/usePermissions';
-import { useConfirm } from '../foundation/ui/ConfirmProvider';
-import { useToast } from '../foundation/ui/ToastProvider';
 import type { VendorRow } from './billingRecords';
 import { formatRupeesWhole } from './formatRupees';
 import {
@@ -30,6 +27,7 @@ import {
   primaryButton,
   SearchField,
 } from './FinanceUi';
+import { useConfirmedRemoval } from './useConfirmedRemoval';
 import { isOwing, totalOwed, vendorsMatching } from './vendorFigures';
 import { VendorDialog } from './VendorDialog';
 import { VendorTransactionDialog } from './VendorTransactionDialog';
@@ -57,8 +55,7 @@ export function VendorsTab({
 }: VendorsTabProps) {
   const vendorClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
-  const { showToast } = useToast();
-  const confirm = useConfirm();
+  const removeRow = useConfirmedRemoval();
   const [dialog, setDialog] = useState<Dialog>(null);
 
   const owed = useMemo(() => totalOwed(vendors), [vendors]);
@@ -67,16 +64,15 @@ export function VendorsTab({
   const canEdit = can('finance', 'edit');
   const canDelete = can('finance', 'delete');
 
-  const remove = async (vendor: VendorRow) => {
-    if (!(await confirm(`Remove ${vendor.name} from vendors?`))) return;
-    const { error } = await backendClient.from('vendors').delete().eq('id', vendor.id);
-    if (error) {
-      showToast(`Could not remove vendor: ${error.message}`, 'error');
-      return;
-    }
-    showToast('Vendor removed.', 'success');
-    onChanged();
-  };
+  const remove = (vendor: VendorRow) =>
+    removeRow({
+      question: `Remove ${vendor.name} from vendors?`,
+      table: 'vendors',
+      id: vendor.id,
+      failure: 'Could not remove vendor',
+      done: 'Vendor removed.',
+      afterwards: onChanged,
+    });
 
   const head = ['Vendor', 'Category', 'Contact', 'Open Balance', 'Status'];
   if (canEdit || canDelete) head.push('Actions');
