@@ -1,8 +1,9 @@
 import { Download, Plus, Search } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { InvoiceRow } from './billingRecords';
+import type { InvoiceRow, LedgerDirection } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
 import type { invoiceFigures } from './financeFigures';
+import { formatRupees } from './formatRupees';
 import { useGrowingWindow } from './useGrowingWindow';
 
 export const primaryButton =
@@ -147,6 +148,22 @@ export function EntryDateCell({ entryDate, under }: { entryDate: string; under: 
       top={<span className="whitespace-nowrap">{formatCalendarDate(entryDate)}</span>}
       under={under}
     />
+  );
+}
+
+/** A money movement's amount with its sign, green coming in and red going out. */
+export function SignedAmount({
+  direction,
+  amount,
+}: {
+  direction: LedgerDirection;
+  amount: number | string;
+}) {
+  return (
+    <span className={`font-semibold whitespace-nowrap ${direction === 'in' ? moneyIn : moneyOut}`}>
+      {direction === 'in' ? '+' : '-'}
+      {formatRupees(amount)}
+    </span>
   );
 }
 
