@@ -244,6 +244,43 @@ export function ListNote({ title, detail }: { title: string; detail?: string }) 
   );
 }
 
+/**
+ * The end of a finance form: its error line, "Cancel" and the submit button, which reads
+ * "Saving..." and stays pressed while `saving`.
+ */
+export function FormActions({
+  error,
+  submitLabel,
+  saving = false,
+  gapAbove = false,
+  onCancel,
+}: {
+  error: string | null;
+  submitLabel: string;
+  saving?: boolean;
+  /** A little room between the fields and the buttons. */
+  gapAbove?: boolean;
+  onCancel(): void;
+}) {
+  return (
+    <>
+      {error && (
+        <p role="alert" className="text-sm text-red-700">
+          {error}
+        </p>
+      )}
+      <div className={`flex justify-end gap-2${gapAbove ? ' pt-2' : ''}`}>
+        <button type="button" className={plainButton} onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="submit" className={primaryButton} disabled={saving}>
+          {saving ? 'Saving...' : submitLabel}
+        </button>
+      </div>
+    </>
+  );
+}
+
 /** Stops a click on a row's own control from also opening the row. */
 export const own = (action: () => void) => (event: { stopPropagation(): void }) => {
   event.stopPropagation();
