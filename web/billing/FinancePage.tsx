@@ -278,8 +278,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           )}
           {tab === 'petty' && (
             <PettyCashTab
-              clinicId={clinicId ?? ''}
-              rootClinicId={rootClinicId ?? ''}
+              clinicId={rootClinic ?? ''}
               entries={lists.drawer}
               loading={loading}
               {...searchProps}
@@ -289,8 +288,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           )}
           {tab === 'vendors' && (
             <VendorsTab
-              clinicId={clinicId ?? ''}
-              rootClinicId={rootClinicId ?? ''}
+              clinicId={rootClinic ?? ''}
               vendors={lists.vendors}
               loading={loading}
               {...searchProps}

@@ -4,10 +4,9 @@
  * one reload serves the figures, the cash book and the drill-down panel.
  *
  * Props:
- * - `clinicId`: the current clinic.
- * - `rootClinicId`: its root clinic (the clinic itself when it has no parent). The drawer is
- *   the root clinic's: the page reads and the dialog writes entries filed under it, so a branch
- *   sees what it records. Until it is known the current clinic stands in.
+ * - `clinicId`: the clinic the drawer is filed under: the current clinic's root (the clinic
+ *   itself when it has no parent). The page reads and the dialog writes entries filed under
+ *   it, so a branch sees what it records. Until the root is known the current clinic stands in.
  * - `entries`: the drawer, oldest first; `loading`: true until the first read has answered.
  * - `search`, `onSearchChange`: the page's one search text, shared by its tabs.
  * - `onChanged`: called after an entry is recorded or removed, so the page reloads the drawer
@@ -45,7 +44,6 @@ import { useConfirmedRemoval } from './useConfirmedRemoval';
 
 export interface PettyCashTabProps {
   clinicId: string;
-  rootClinicId: string;
   entries: readonly PettyCashEntryRow[];
   loading: boolean;
   search: string;
@@ -61,7 +59,6 @@ const MORE_ITEMS: { mode: PettyCashMode; label: string; hint: string }[] = [
 
 export function PettyCashTab({
   clinicId,
-  rootClinicId,
   entries,
   loading,
   search,
@@ -69,7 +66,6 @@ export function PettyCashTab({
   onChanged,
   onDrillDown,
 }: PettyCashTabProps) {
-  const drawerClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
   const removeRow = useConfirmedRemoval();
   const [dialog, setDialog] = useState<PettyCashMode | null>(null);
@@ -203,7 +199,7 @@ export function PettyCashTab({
         open={dialog !== null}
         mode={dialog ?? 'spend'}
         currentBalance={figures.balance}
-        clinicId={drawerClinicId}
+        clinicId={clinicId}
         onClose={() => setDialog(null)}
         onSaved={onChanged}
       />

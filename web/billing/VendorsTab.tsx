@@ -4,11 +4,10 @@
  * with its other lists.
  *
  * Props:
- * - `clinicId`: the current clinic.
- * - `rootClinicId`: its root clinic (the clinic itself when it has no parent). Vendors are the
- *   root clinic's: the page's list, the vendor dialog and the transaction dialog all use it, so
- *   a branch never makes a second vendor of the same name. Until it is known the current clinic
- *   stands in.
+ * - `clinicId`: the clinic the vendors are filed under: the current clinic's root (the clinic
+ *   itself when it has no parent). The page's list, the vendor dialog and the transaction
+ *   dialog all use it, so a branch never makes a second vendor of the same name. Until the
+ *   root is known the current clinic stands in.
  * - `vendors`: the vendors, newest first; `loading`: true until the first read has answered.
  * - `search`, `onSearchChange`: the page's one search text, shared by its tabs.
  * - `onChanged`: called after a vendor or a transaction is saved or a vendor removed, so the
@@ -34,7 +33,6 @@ import { VendorTransactionDialog } from './VendorTransactionDialog';
 
 export interface VendorsTabProps {
   clinicId: string;
-  rootClinicId: string;
   vendors: readonly VendorRow[];
   loading: boolean;
   search: string;
@@ -46,14 +44,12 @@ type Dialog = { kind: 'vendor'; vendor: VendorRow | null } | { kind: 'transactio
 
 export function VendorsTab({
   clinicId,
-  rootClinicId,
   vendors,
   loading,
   search,
   onSearchChange,
   onChanged,
 }: VendorsTabProps) {
-  const vendorClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
   const removeRow = useConfirmedRemoval();
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -185,13 +181,13 @@ export function VendorsTab({
       <VendorDialog
         open={dialog?.kind === 'vendor'}
         vendor={dialog?.kind === 'vendor' ? dialog.vendor : null}
-        clinicId={vendorClinicId}
+        clinicId={clinicId}
         onClose={() => setDialog(null)}
         onSaved={onChanged}
       />
       <VendorTransactionDialog
         open={dialog?.kind === 'transaction'}
-        clinicId={vendorClinicId}
+        clinicId={clinicId}
         onClose={() => setDialog(null)}
         onSaved={onChanged}
       />
