@@ -5,7 +5,7 @@ import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { EXPENSE_CATEGORY_GROUPS, EXPENSE_PAYMENT_METHODS } from './billingLists';
 import { localToday } from './financeDates';
-import { fieldControl, plainButton, primaryButton } from './FinanceUi';
+import { fieldControl, FormActions, plainButton } from './FinanceUi';
 import { parseMoney, toAmount } from './money';
 
 const FIRST_CATEGORY = EXPENSE_CATEGORY_GROUPS[0].categories[0];
@@ -157,19 +157,7 @@ export function AddExpenseDialog({
             Select a file to upload
           </button>
         </div>
-        {error && (
-          <p role="alert" className="text-sm text-red-700">
-            {error}
-          </p>
-        )}
-        <div className="flex justify-end gap-2">
-          <button type="button" className={plainButton} onClick={close}>
-            Cancel
-          </button>
-          <button type="submit" className={primaryButton} disabled={saving}>
-            {saving ? 'Saving...' : 'Save Expense'}
-          </button>
-        </div>
+        <FormActions error={error} submitLabel="Save Expense" saving={saving} onCancel={close} />
       </form>
     </Modal>
   );

@@ -1,24 +1,10 @@
 import { Eye, MessageCircle, Pencil } from 'lucide-react';
 import type { InvoiceRow } from './billingRecords';
 import type { DrillDownKind } from './financeDrillDown';
-import { formatRelativeDays } from './financeDates';
+import { formatInstantDateTime, formatRelativeDays } from './financeDates';
 import { FigureCard, FinanceList, own, TabToolbar, type InvoiceListProps } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
-
-// The browser's default date and time form, as toLocaleString() writes it, made once.
-const DATE_TIME = new Intl.DateTimeFormat(undefined, {
-  year: 'numeric',
-  month: 'numeric',
-  day: 'numeric',
-  hour: 'numeric',
-  minute: 'numeric',
-  second: 'numeric',
-});
-const fullDateTime = (instant: string) => {
-  const time = Date.parse(instant);
-  return Number.isNaN(time) ? '' : DATE_TIME.format(new Date(time));
-};
 
 /** "All payments": every invoice with what was collected and what is still owed. */
 export function AllPaymentsTab({
@@ -111,7 +97,7 @@ export function AllPaymentsTab({
                   {formatRelativeDays(row.created_at)}
                 </div>
                 <div className="text-xs whitespace-nowrap text-gray-500">
-                  {fullDateTime(row.created_at)}
+                  {formatInstantDateTime(row.created_at)}
                 </div>
               </>,
               <div className="flex gap-1">

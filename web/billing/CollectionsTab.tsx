@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import type { LedgerEntryRow } from './billingRecords';
 import { formatRelativeDays } from './financeDates';
-import { dayCollection } from './financeFigures';
+import { dayCollection, loweredTexts, searchRows } from './financeFigures';
 import { FigureCard, FinanceList, moneyIn, TabToolbar } from './FinanceUi';
 import { formatRupees } from './formatRupees';
 
@@ -31,12 +31,15 @@ export function CollectionsTab({
 }) {
   const collection = useMemo(() => dayCollection(ledger, day), [ledger, day]);
   // The search narrows the list to an entity, as on the other tabs; the figures stay the day's.
-  const rows = useMemo(() => {
-    const wanted = search.toLowerCase();
-    return wanted
-      ? collection.rows.filter((row) => (row.entity_name ?? '').toLowerCase().includes(wanted))
-      : collection.rows;
-  }, [collection.rows, search]);
+  const rows = useMemo(
+    () =>
+      searchRows(
+        collection.rows,
+        loweredTexts(collection.rows, (row) => [row.entity_name]),
+        search,
+      ),
+    [collection.rows, search],
+  );
   return (
     <div className="flex flex-col gap-4">
       <div className="grid gap-3 sm:grid-cols-3">

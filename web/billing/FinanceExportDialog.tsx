@@ -3,7 +3,7 @@ import { FormField } from '../foundation/ui/FormField';
 import { Modal } from '../foundation/ui/Modal';
 import { formatCalendarDate, localDaysBefore, localToday } from './financeDates';
 import type { ExportShow } from './financeFigures';
-import { plainButton, primaryButton } from './FinanceUi';
+import { FormActions } from './FinanceUi';
 
 export type CollectionsExport = { from: string; to: string; format: 'pdf' | 'csv' };
 export type LedgerExport = { from: string; to: string; show: ExportShow };
@@ -63,24 +63,6 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
     onClose();
   };
 
-  const footer = (label: string) => (
-    <>
-      {error && (
-        <p role="alert" className="text-sm text-red-700">
-          {error}
-        </p>
-      )}
-      <div className="flex justify-end gap-2 pt-2">
-        <button type="button" className={plainButton} onClick={close}>
-          Cancel
-        </button>
-        <button type="submit" className={primaryButton}>
-          {label}
-        </button>
-      </div>
-    </>
-  );
-
   return (
     <Modal
       open={open}
@@ -126,7 +108,7 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
               ))}
             </fieldset>
             <p className="text-sm text-gray-600">Covers {formatCalendarDate(day)} only.</p>
-            {footer('Export')}
+            <FormActions error={error} submitLabel="Export" gapAbove onCancel={close} />
           </>
         ) : (
           <>
@@ -143,7 +125,7 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
               <FormField field={{ label: 'To', type: 'date', value: to, onChange: setTo }} />
             </div>
             <p className="text-xs text-gray-500">Dates filter by the movement date.</p>
-            {footer('Export CSV')}
+            <FormActions error={error} submitLabel="Export CSV" gapAbove onCancel={close} />
           </>
         )}
       </form>

@@ -3,7 +3,6 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { FinancePageProps } from '../foundation/shell/pageProps';
-import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { AddExpenseDialog } from './AddExpenseDialog';
@@ -31,6 +30,7 @@ import { invoiceQuickSendUrl } from './invoiceQuickSend';
 import { downloadLedgerCsv } from './ledgerCsv';
 import { LedgerTab } from './LedgerTab';
 import { PettyCashTab } from './PettyCashTab';
+import { useConfirmedRemoval } from './useConfirmedRemoval';
 import { VendorsTab } from './VendorsTab';
 
 type Tab = 'today' | 'payments' | 'ledger' | 'petty' | 'vendors';
@@ -64,7 +64,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   const { clinicId, rootClinicId } = useCurrentClinic();
   const { can } = usePermissions();
   const { showToast } = useToast();
-  const confirm = useConfirm();
+  const removeRow = useConfirmedRemoval();
   const wide = useSyncExternalStore(subscribeWide, isWide, () => true);
   const [tab, setTab] = useState<Tab>('today');
   const [search, setSearch] = useState('');
@@ -168,17 +168,16 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   );
 
   const deleteEntry = useCallback(
-    async (id: string) => {
-      if (!(await confirm('Are you sure you want to delete this ledger entry?'))) return;
-      const { error } = await backendClient.from('ledger_entries').delete().eq('id', id);
-      if (error) {
-        showToast(`Could not delete entry: ${error.message}`, 'error');
-        return;
-      }
-      showToast('Entry deleted successfully.', 'success');
-      await reload();
-    },
-    [confirm, reload, showToast],
+    (id: string) =>
+      removeRow({
+        question: 'Are you sure you want to delete this ledger entry?',
+        table: 'ledger_entries',
+        id,
+        failure: 'Could not delete entry',
+        done: 'Entry deleted successfully.',
+        afterwards: reload,
+      }),
+    [removeRow, reload],
   );
 
   const exportCollections = ({ from, to, format }: CollectionsExport) => {
@@ -279,8 +278,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           )}
           {tab === 'petty' && (
             <PettyCashTab
-              clinicId={clinicId ?? ''}
-              rootClinicId={rootClinicId ?? ''}
+              clinicId={rootClinic ?? ''}
               entries={lists.drawer}
               loading={loading}
               {...searchProps}
@@ -290,8 +288,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           )}
           {tab === 'vendors' && (
             <VendorsTab
-              clinicId={clinicId ?? ''}
-              rootClinicId={rootClinicId ?? ''}
+              clinicId={rootClinic ?? ''}
               vendors={lists.vendors}
               loading={loading}
               {...searchProps}

@@ -1,8 +1,9 @@
 import { Download, Plus, Search } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { InvoiceRow } from './billingRecords';
+import type { InvoiceRow, LedgerDirection } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
 import type { invoiceFigures } from './financeFigures';
+import { formatRupees } from './formatRupees';
 import { useGrowingWindow } from './useGrowingWindow';
 
 export const primaryButton =
@@ -150,6 +151,22 @@ export function EntryDateCell({ entryDate, under }: { entryDate: string; under: 
   );
 }
 
+/** A money movement's amount with its sign, green coming in and red going out. */
+export function SignedAmount({
+  direction,
+  amount,
+}: {
+  direction: LedgerDirection;
+  amount: number | string;
+}) {
+  return (
+    <span className={`font-semibold whitespace-nowrap ${direction === 'in' ? moneyIn : moneyOut}`}>
+      {direction === 'in' ? '+' : '-'}
+      {formatRupees(amount)}
+    </span>
+  );
+}
+
 export interface TableRow {
   key: string;
   onClick?(): void;
@@ -224,6 +241,43 @@ export function ListNote({ title, detail }: { title: string; detail?: string }) 
       <p className="font-medium text-ink">{title}</p>
       {detail && <p className="mt-1 text-sm text-gray-500">{detail}</p>}
     </div>
+  );
+}
+
+/**
+ * The end of a finance form: its error line, "Cancel" and the submit button, which reads
+ * "Saving..." and stays pressed while `saving`.
+ */
+export function FormActions({
+  error,
+  submitLabel,
+  saving = false,
+  gapAbove = false,
+  onCancel,
+}: {
+  error: string | null;
+  submitLabel: string;
+  saving?: boolean;
+  /** A little room between the fields and the buttons. */
+  gapAbove?: boolean;
+  onCancel(): void;
+}) {
+  return (
+    <>
+      {error && (
+        <p role="alert" className="text-sm text-red-700">
+          {error}
+        </p>
+      )}
+      <div className={`flex justify-end gap-2${gapAbove ? ' pt-2' : ''}`}>
+        <button type="button" className={plainButton} onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="submit" className={primaryButton} disabled={saving}>
+          {saving ? 'Saving...' : submitLabel}
+        </button>
+      </div>
+    </>
   );
 }
 

@@ -1,4 +1,5 @@
 import type { LedgerEntryRow } from './billingRecords';
+import { formatTimeOfDay } from './financeDates';
 import type { DrillDownKind } from './financeDrillDown';
 import type { ledgerTotals } from './financeFigures';
 import {
@@ -7,19 +8,12 @@ import {
   FigureCard,
   FinanceList,
   linkButton,
-  moneyIn,
-  moneyOut,
   own,
+  SignedAmount,
   TabToolbar,
   TwoLines,
 } from './FinanceUi';
-import { formatRupees, formatRupeesWhole } from './formatRupees';
-
-const TIME_OF_DAY = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
-const timeOfDay = (instant: string) => {
-  const time = Date.parse(instant);
-  return Number.isNaN(time) ? '' : TIME_OF_DAY.format(new Date(time));
-};
+import { formatRupeesWhole } from './formatRupees';
 
 /** "Ledger": the cash book, every money movement in and out. */
 export function LedgerTab({
@@ -100,7 +94,7 @@ export function LedgerTab({
           return {
             key: row.id,
             cells: [
-              <EntryDateCell entryDate={row.entry_date} under={timeOfDay(row.created_at)} />,
+              <EntryDateCell entryDate={row.entry_date} under={formatTimeOfDay(row.created_at)} />,
               invoiceId ? (
                 <button
                   type="button"
@@ -119,12 +113,7 @@ export function LedgerTab({
               <span className="inline-block rounded-full bg-gray-100 px-2 py-0.5 text-xs whitespace-nowrap text-gray-700">
                 {row.category}
               </span>,
-              <span
-                className={`font-semibold whitespace-nowrap ${row.direction === 'in' ? moneyIn : moneyOut}`}
-              >
-                {row.direction === 'in' ? '+' : '-'}
-                {formatRupees(row.amount)}
-              </span>,
+              <SignedAmount direction={row.direction} amount={row.amount} />,
               row.payment_method || '—',
               <div className="flex gap-3 whitespace-nowrap">
                 {invoiceId && (

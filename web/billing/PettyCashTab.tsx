@@ -4,10 +4,9 @@
  * one reload serves the figures, the cash book and the drill-down panel.
  *
  * Props:
- * - `clinicId`: the current clinic.
- * - `rootClinicId`: its root clinic (the clinic itself when it has no parent). The drawer is
- *   the root clinic's: the page reads and the dialog writes entries filed under it, so a branch
- *   sees what it records. Until it is known the current clinic stands in.
+ * - `clinicId`: the clinic the drawer is filed under: the current clinic's root (the clinic
+ *   itself when it has no parent). The page reads and the dialog writes entries filed under
+ *   it, so a branch sees what it records. Until the root is known the current clinic stands in.
  * - `entries`: the drawer, oldest first; `loading`: true until the first read has answered.
  * - `search`, `onSearchChange`: the page's one search text, shared by its tabs.
  * - `onChanged`: called after an entry is recorded or removed, so the page reloads the drawer
@@ -16,11 +15,8 @@
  */
 import { ChevronDown } from 'lucide-react';
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { backendClient } from '../foundation/backend/backendClient';
 import { usePressOutside } from '../foundation/layout/usePressOutside';
 import { usePermissions } from '../foundation/permissions/usePermissions';
-import { useConfirm } from '../foundation/ui/ConfirmProvider';
-import { useToast } from '../foundation/ui/ToastProvider';
 import type { PettyCashEntryRow } from './billingRecords';
 import {
   drawerFigures,
@@ -37,18 +33,17 @@ import {
   EntryDateCell,
   FigureCard,
   FinanceList,
-  moneyIn,
-  moneyOut,
   plainButton,
   primaryButton,
   SearchField,
+  SignedAmount,
   TwoLines,
 } from './FinanceUi';
 import { PettyCashDialog } from './PettyCashDialog';
+import { useConfirmedRemoval } from './useConfirmedRemoval';
 
 export interface PettyCashTabProps {
   clinicId: string;
-  rootClinicId: string;
   entries: readonly PettyCashEntryRow[];
   loading: boolean;
   search: string;
@@ -64,7 +59,6 @@ const MORE_ITEMS: { mode: PettyCashMode; label: string; hint: string }[] = [
 
 export function PettyCashTab({
   clinicId,
-  rootClinicId,
   entries,
   loading,
   search,
@@ -72,10 +66,8 @@ export function PettyCashTab({
   onChanged,
   onDrillDown,
 }: PettyCashTabProps) {
-  const drawerClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
-  const { showToast } = useToast();
-  const confirm = useConfirm();
+  const removeRow = useConfirmedRemoval();
   const [dialog, setDialog] = useState<PettyCashMode | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
@@ -92,16 +84,15 @@ export function PettyCashTab({
     setDialog(mode);
   };
 
-  const remove = async (entry: PettyCashEntryRow) => {
-    if (!(await confirm('Remove this entry?'))) return;
-    const { error } = await backendClient.from('petty_cash_entries').delete().eq('id', entry.id);
-    if (error) {
-      showToast(`Could not remove entry: ${error.message}`, 'error');
-      return;
-    }
-    showToast('Entry removed.', 'success');
-    onChanged();
-  };
+  const remove = (entry: PettyCashEntryRow) =>
+    removeRow({
+      question: 'Remove this entry?',
+      table: 'petty_cash_entries',
+      id: entry.id,
+      failure: 'Could not remove entry',
+      done: 'Entry removed.',
+      afterwards: onChanged,
+    });
 
   const head = ['Date', 'What for', 'Category', 'Kind', 'In / Out', 'Balance'];
   if (canDelete) head.push('Actions');
@@ -188,12 +179,7 @@ export function PettyCashTab({
             <TwoLines top={entry.what_for} under={KIND_NOTES[entry.kind] ?? entry.kind} />,
             entry.category || '—',
             <span className="whitespace-nowrap">{KIND_LABELS[entry.kind] ?? entry.kind}</span>,
-            <span
-              className={`font-semibold whitespace-nowrap ${entry.direction === 'in' ? moneyIn : moneyOut}`}
-            >
-              {entry.direction === 'in' ? '+' : '-'}
-              {formatRupees(entry.amount)}
-            </span>,
+            <SignedAmount direction={entry.direction} amount={entry.amount} />,
             <span className="whitespace-nowrap text-ink">{formatRupees(balance)}</span>,
             ...(canDelete
               ? [
@@ -213,7 +199,7 @@ export function PettyCashTab({
         open={dialog !== null}
         mode={dialog ?? 'spend'}
         currentBalance={figures.balance}
-        clinicId={drawerClinicId}
+        clinicId={clinicId}
         onClose={() => setDialog(null)}
         onSaved={onChanged}
       />

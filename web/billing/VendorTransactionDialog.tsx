@@ -5,6 +5,7 @@ import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
 import type { VendorTransactionDirection } from './billingRecords';
 import { DialogFooter } from './DialogFooter';
+import { fieldControl } from './FinanceUi';
 import { parseMoney, toAmount } from './money';
 import { recordVendorTransaction } from './recordVendorTransaction';
 import { useVendorSearch, type VendorMatch } from './useVendorSearch';
@@ -122,7 +123,7 @@ export function VendorTransactionDialog({
                 autoComplete="off"
                 placeholder="Search existing vendors, or type a new name..."
                 onChange={(event) => setSearch(event.target.value)}
-                className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none"
+                className={fieldControl}
               />
               {found.matches.length > 0 && (
                 <ul className="overflow-hidden rounded-lg border border-gray-200">

@@ -4,21 +4,17 @@
  * with its other lists.
  *
  * Props:
- * - `clinicId`: the current clinic.
- * - `rootClinicId`: its root clinic (the clinic itself when it has no parent). Vendors are the
- *   root clinic's: the page's list, the vendor dialog and the transaction dialog all use it, so
- *   a branch never makes a second vendor of the same name. Until it is known the current clinic
- *   stands in.
+ * - `clinicId`: the clinic the vendors are filed under: the current clinic's root (the clinic
+ *   itself when it has no parent). The page's list, the vendor dialog and the transaction
+ *   dialog all use it, so a branch never makes a second vendor of the same name. Until the
+ *   root is known the current clinic stands in.
  * - `vendors`: the vendors, newest first; `loading`: true until the first read has answered.
  * - `search`, `onSearchChange`: the page's one search text, shared by its tabs.
  * - `onChanged`: called after a vendor or a transaction is saved or a vendor removed, so the
  *   page reloads.
  */
 import { useMemo, useState } from 'react';
-import { backendClient } from '../foundation/backend/backendClient';
 import { usePermissions } from '../foundation/permissions/usePermissions';
-import { useConfirm } from '../foundation/ui/ConfirmProvider';
-import { useToast } from '../foundation/ui/ToastProvider';
 import type { VendorRow } from './billingRecords';
 import { formatRupeesWhole } from './formatRupees';
 import {
@@ -30,13 +26,13 @@ import {
   primaryButton,
   SearchField,
 } from './FinanceUi';
+import { useConfirmedRemoval } from './useConfirmedRemoval';
 import { isOwing, totalOwed, vendorsMatching } from './vendorFigures';
 import { VendorDialog } from './VendorDialog';
 import { VendorTransactionDialog } from './VendorTransactionDialog';
 
 export interface VendorsTabProps {
   clinicId: string;
-  rootClinicId: string;
   vendors: readonly VendorRow[];
   loading: boolean;
   search: string;
@@ -48,17 +44,14 @@ type Dialog = { kind: 'vendor'; vendor: VendorRow | null } | { kind: 'transactio
 
 export function VendorsTab({
   clinicId,
-  rootClinicId,
   vendors,
   loading,
   search,
   onSearchChange,
   onChanged,
 }: VendorsTabProps) {
-  const vendorClinicId = rootClinicId || clinicId;
   const { can } = usePermissions();
-  const { showToast } = useToast();
-  const confirm = useConfirm();
+  const removeRow = useConfirmedRemoval();
   const [dialog, setDialog] = useState<Dialog>(null);
 
   const owed = useMemo(() => totalOwed(vendors), [vendors]);
@@ -67,16 +60,15 @@ export function VendorsTab({
   const canEdit = can('finance', 'edit');
   const canDelete = can('finance', 'delete');
 
-  const remove = async (vendor: VendorRow) => {
-    if (!(await confirm(`Remove ${vendor.name} from vendors?`))) return;
-    const { error } = await backendClient.from('vendors').delete().eq('id', vendor.id);
-    if (error) {
-      showToast(`Could not remove vendor: ${error.message}`, 'error');
-      return;
-    }
-    showToast('Vendor removed.', 'success');
-    onChanged();
-  };
+  const remove = (vendor: VendorRow) =>
+    removeRow({
+      question: `Remove ${vendor.name} from vendors?`,
+      table: 'vendors',
+      id: vendor.id,
+      failure: 'Could not remove vendor',
+      done: 'Vendor removed.',
+      afterwards: onChanged,
+    });
 
   const head = ['Vendor', 'Category', 'Contact', 'Open Balance', 'Status'];
   if (canEdit || canDelete) head.push('Actions');
@@ -189,13 +181,13 @@ export function VendorsTab({
       <VendorDialog
         open={dialog?.kind === 'vendor'}
         vendor={dialog?.kind === 'vendor' ? dialog.vendor : null}
-        clinicId={vendorClinicId}
+        clinicId={clinicId}
         onClose={() => setDialog(null)}
         onSaved={onChanged}
       />
       <VendorTransactionDialog
         open={dialog?.kind === 'transaction'}
-        clinicId={vendorClinicId}
+        clinicId={clinicId}
         onClose={() => setDialog(null)}
         onSaved={onChanged}
       />

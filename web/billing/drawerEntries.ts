@@ -1,5 +1,6 @@
 import Big from 'big.js';
 import type { LedgerDirection, PettyCashEntryRow, PettyCashKind } from './billingRecords';
+import { loweredTexts, searchRows } from './financeFigures';
 import { parseMoney, readMoney, toAmount, type Money } from './money';
 
 /** The four ways of writing to the drawer, one per dialog mode. */
@@ -59,10 +60,12 @@ export function drawerRows<E extends Pick<PettyCashEntryRow, 'what_for' | 'direc
     running = running.plus(signed(entry));
     return { entry, balance: toAmount(running) };
   });
-  const wanted = search.toLowerCase();
-  return rows
-    .reverse()
-    .filter(({ entry }) => (entry.what_for ?? '').toLowerCase().includes(wanted));
+  const newestFirst = rows.reverse();
+  return searchRows(
+    newestFirst,
+    loweredTexts(newestFirst, ({ entry }) => [entry.what_for]),
+    search,
+  );
 }
 
 export const KIND_LABELS: Record<PettyCashKind, string> = {

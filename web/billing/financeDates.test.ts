@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
-import { formatRelativeDays, localToday } from './financeDates';
+import {
+  formatDayMonth,
+  formatInstantDate,
+  formatInstantDateTime,
+  formatRelativeDays,
+  formatTimeOfDay,
+  localToday,
+} from './financeDates';
 import { buildDrillDown } from './financeDrillDown';
 
 const originalZone = process.env.TZ;
@@ -85,5 +92,21 @@ describe('formatRelativeDays', () => {
     [null, ''],
   ])('%s reads %s', (instant, text) => {
     expect(formatRelativeDays(instant, now)).toBe(text);
+  });
+});
+
+describe('instant formats', () => {
+  const formats = { formatInstantDate, formatDayMonth, formatInstantDateTime, formatTimeOfDay };
+  it.each(Object.entries(formats))(
+    '%s leaves an absent or unreadable instant blank',
+    (_, format) => {
+      for (const instant of [null, undefined, '', 'not a date']) expect(format(instant)).toBe('');
+    },
+  );
+  it('writes a readable instant in local time', () => {
+    const instant = new Date(2026, 2, 5, 9, 7).toISOString();
+    expect(formatInstantDate(instant)).toBe('05 Mar 2026');
+    expect(formatDayMonth(instant)).toBe('05 Mar');
+    expect(formatInstantDateTime(instant)).toBe(new Date(instant).toLocaleString());
   });
 });

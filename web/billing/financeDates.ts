@@ -83,6 +83,16 @@ const SHORT_DATE = new Intl.DateTimeFormat('en-GB', {
   year: 'numeric',
 });
 const DAY_MONTH = new Intl.DateTimeFormat('en-GB', { day: '2-digit', month: 'short' });
+// The browser's default date and time form, as toLocaleString() writes it, made once.
+const DATE_TIME = new Intl.DateTimeFormat(undefined, {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+});
+const TIME_OF_DAY = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
 
 function calendarDate(text: string | null | undefined): Date | null {
   const match = /^(\d{4})-(\d{2})-(\d{2})/.exec(text ?? '');
@@ -95,14 +105,28 @@ export function formatCalendarDate(text: string | null | undefined): string {
   return date ? SHORT_DATE.format(date) : '';
 }
 
+// An instant in one of the forms above; an absent or unreadable instant is an empty text.
+function formatInstant(format: Intl.DateTimeFormat, instant: string | null | undefined): string {
+  const time = instant ? Date.parse(instant) : NaN;
+  return Number.isNaN(time) ? '' : format.format(new Date(time));
+}
+
 /** "05 Mar 2026" for an instant, in local time. */
 export function formatInstantDate(instant: string | null | undefined): string {
-  const time = instant ? Date.parse(instant) : NaN;
-  return Number.isNaN(time) ? '' : SHORT_DATE.format(new Date(time));
+  return formatInstant(SHORT_DATE, instant);
 }
 
 /** "05 Mar" for an instant, in local time. */
 export function formatDayMonth(instant: string | null | undefined): string {
-  const time = instant ? Date.parse(instant) : NaN;
-  return Number.isNaN(time) ? '' : DAY_MONTH.format(new Date(time));
+  return formatInstant(DAY_MONTH, instant);
+}
+
+/** An instant in the browser's own date and time form, as toLocaleString() writes it. */
+export function formatInstantDateTime(instant: string | null | undefined): string {
+  return formatInstant(DATE_TIME, instant);
+}
+
+/** An instant's local hour and minute, in the browser's own form. */
+export function formatTimeOfDay(instant: string | null | undefined): string {
+  return formatInstant(TIME_OF_DAY, instant);
 }

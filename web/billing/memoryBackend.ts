@@ -2,7 +2,7 @@
 // memory and reads the filters the way the server does (`ilike` with `*` as the only wildcard,
 // a backslash making `*` or `\` literal), so what a screen puts in the address is what is tested.
 
-import { createBackendClient } from '../foundation/backend/createBackendClient';
+import { createTestBackendClient } from '../foundation/backend/testBackendClient';
 
 export type MemoryRow = Record<string, unknown>;
 
@@ -119,14 +119,7 @@ export function createMemoryBackend(seed: Record<string, MemoryRow[]> = {}) {
     return { status: 200, body: chosen };
   }
 
-  const store = new Map<string, string>();
-  const client = createBackendClient({
-    settings: { url: 'http://backend.test', anonKey: 'anon' },
-    sessionStore: {
-      getItem: (k) => store.get(k) ?? null,
-      setItem: (k, v) => void store.set(k, v),
-      removeItem: (k) => void store.delete(k),
-    },
+  const client = createTestBackendClient({
     connectSocket: () => {
       throw new Error('The memory backend has no change notifications.');
     },

@@ -1,4 +1,5 @@
 import type { VendorRow } from './billingRecords';
+import { loweredTexts, searchRows } from './financeFigures';
 import { readMoney, sumMoney, toAmount } from './money';
 
 type Owed = Pick<VendorRow, 'amount_owed'>;
@@ -18,6 +19,9 @@ export function vendorsMatching<V extends Pick<VendorRow, 'name'>>(
   vendors: readonly V[],
   search: string,
 ): V[] {
-  const wanted = search.toLowerCase();
-  return vendors.filter((vendor) => (vendor.name ?? '').toLowerCase().includes(wanted));
+  return searchRows(
+    vendors,
+    loweredTexts(vendors, (vendor) => [vendor.name]),
+    search,
+  );
 }

@@ -1,7 +1,7 @@
 // A backend client for the page tests: the real client over a fetch that records every
 // request and answers from the test's own handler.
 
-import { createBackendClient } from '../foundation/backend/createBackendClient';
+import { createTestBackendClient } from '../foundation/backend/testBackendClient';
 import type { WebSocketLike } from '../foundation/backend/realtimeClient';
 
 export interface FakeCall {
@@ -36,14 +36,7 @@ function idleSocket(): WebSocketLike {
 export function createFakeBackend() {
   const calls: FakeCall[] = [];
   let handler: FakeHandler = () => undefined;
-  const store = new Map<string, string>();
-  const client = createBackendClient({
-    settings: { url: 'http://backend.test', anonKey: 'anon' },
-    sessionStore: {
-      getItem: (k) => store.get(k) ?? null,
-      setItem: (k, v) => void store.set(k, v),
-      removeItem: (k) => void store.delete(k),
-    },
+  const client = createTestBackendClient({
     connectSocket: idleSocket,
     fetch: async (input, init) => {
       const url = new URL(input);
