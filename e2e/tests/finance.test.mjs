@@ -7,8 +7,9 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { createBillingDesk, keepPrints, whatsappMessages } from '../support/finance.mjs';
+import { createBillingDesk, keepPrints } from '../support/finance.mjs';
 import { clinicSuite } from '../support/suite.mjs';
+import { whatsappMessages } from '../support/whatsapp.mjs';
 import { api, createPatient, eventually, setMasterPassword, signIn } from './fixtures.mjs';
 
 const MASTER = '603817';
