@@ -5,16 +5,14 @@
 //
 // Run (after `npm run build` and building veltrano-server):
 //   node e2e/bench/documents.bench.mjs
-import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import path from 'node:path';
-import { promisify } from 'node:util';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { writeDatabase } from '../support/benchClinic.mjs';
+import { median } from '../support/benchTiming.mjs';
 import { api, createOwner, signIn, skipSetupOffer } from '../tests/fixtures.mjs';
 
-const run = promisify(execFile);
 const RUNS = 5;
 const TEMPLATES = 50;
 const LINKS = 20_000;
@@ -22,7 +20,6 @@ const SIGNED = 5_000;
 const LOAD_TARGET_MS = 1500;
 const EXPORT_TARGET_MS = 1000;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const paragraph = 'The treatment, its risks and its alternatives have been explained to me. ';
 
 async function seed(server, owner) {
@@ -51,16 +48,15 @@ async function seed(server, owner) {
   }
   // Signing is the public procedure's alone (and limited per address); the signed state of
   // 5,000 links is written straight into the server's database instead.
-  await run('sqlite3', [
-    path.join(server.dataDir, 'veltrano.db'),
-    `PRAGMA busy_timeout = 5000;
-     UPDATE consent_links SET status = 'signed', signature_name = 'Signer ' || rowid,
+  await writeDatabase(
+    server,
+    `UPDATE consent_links SET status = 'signed', signature_name = 'Signer ' || rowid,
        signed_at = '2026-03-05T10:00:00.000Z',
        signed_template_name = (SELECT name FROM consent_templates t WHERE t.id = template_id),
        signed_content = (SELECT content FROM consent_templates t WHERE t.id = template_id),
        signature_data_url = 'data:image/png;base64,iVBORw0KGgo='
      WHERE rowid IN (SELECT rowid FROM consent_links ORDER BY rowid LIMIT ${SIGNED});`,
-  ]);
+  );
 }
 
 const server = await startServer();

@@ -9,6 +9,7 @@
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import { benchApi } from '../support/benchClinic.mjs';
+import { keystrokeToPaint } from '../support/benchTiming.mjs';
 import { createOwner, signIn } from '../tests/fixtures.mjs';
 
 const INVOICES = 20_000;
@@ -134,24 +135,11 @@ try {
 
   // A keystroke: from the input event to the next frame painted (the list filters in the same
   // render as the field).
-  const keystroke = (value) =>
-    page.evaluate(
-      (text) =>
-        new Promise((resolve) => {
-          const input = document.querySelector('input[type="search"]');
-          const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-          const t0 = performance.now();
-          setter.call(input, text);
-          input.dispatchEvent(new Event('input', { bubbles: true }));
-          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
-        }),
-      value,
-    );
   for (const tab of ['All payments', 'Ledger']) {
     await page.getByRole('tab', { name: tab }).click();
     const times = [];
     for (const text of ['p', 'pa', 'pat', 'pati', 'patient 1', 'patient 12', '', '4', '42', '']) {
-      times.push(await keystroke(text));
+      times.push(await keystrokeToPaint(page, 'input[type="search"]', text));
     }
     times.sort((a, b) => a - b);
     figures[`${tab} keystroke, median of 10`] = ms(times[5]);

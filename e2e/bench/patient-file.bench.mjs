@@ -9,8 +9,10 @@
 import { launchBrowser } from '../harness/browser.mjs';
 import { ANON_KEY, startServer } from '../harness/server.mjs';
 import { BENCH_PASSWORD, benchApi, seedBenchClinic } from '../support/benchClinic.mjs';
+import { median } from '../support/benchTiming.mjs';
 import { capturePrints } from '../support/documents.mjs';
 import { signaturePng } from '../support/printing.mjs';
+import { submitSignIn } from '../tests/fixtures.mjs';
 
 const PATIENTS = 50_000;
 const APPOINTMENTS = 50_000;
@@ -25,7 +27,6 @@ const browser = await launchBrowser();
 await capturePrints(browser.context);
 const api = benchApi(server);
 const ms = (n) => `${n.toFixed(1)} ms`;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 try {
   const { email } = await seedBenchClinic(api, { patients: PATIENTS, appointments: APPOINTMENTS });
@@ -93,10 +94,7 @@ try {
   const page = await browser.newPage();
   page.setDefaultTimeout(60_000);
   await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`${server.url}/login`);
-  await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill(BENCH_PASSWORD);
-  await page.getByRole('button', { name: 'Login' }).click();
+  await submitSignIn(server, page, { email, password: BENCH_PASSWORD });
   await page.waitForURL(`${server.url}/home`);
 
   // Drawn: the tab's own content shows and no list in the panel is still loading.

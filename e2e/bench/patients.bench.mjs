@@ -10,6 +10,7 @@ import { randomUUID } from 'node:crypto';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { ANON_KEY, startServer } from '../harness/server.mjs';
+import { keystrokeToPaint, median } from '../support/benchTiming.mjs';
 import { createOwner, signIn } from '../tests/fixtures.mjs';
 
 const PATIENTS = 50_000;
@@ -119,24 +120,11 @@ try {
   await page.evaluate(() => (window.__longTasks = []));
   for (const text of ['4', '42', '421', '4211', '', 'p', 'pa', 'pat', '9', '98', '']) {
     await search.focus();
-    const elapsed = await page.evaluate(
-      (value) =>
-        new Promise((resolve) => {
-          const input = document.querySelector('input[name="patient-search-nofill"]');
-          const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-          const t0 = performance.now();
-          setter.call(input, value);
-          input.dispatchEvent(new Event('input', { bubbles: true }));
-          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
-        }),
-      text,
-    );
-    keystrokes.push(elapsed);
+    keystrokes.push(await keystrokeToPaint(page, 'input[name="patient-search-nofill"]', text));
   }
   const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
-  const sorted = [...keystrokes].sort((a, b) => a - b);
-  figures['search keystroke, median of 11'] = ms(sorted[Math.floor(sorted.length / 2)]);
-  figures['search keystroke, worst of 11'] = ms(sorted[sorted.length - 1]);
+  figures['search keystroke, median of 11'] = ms(median(keystrokes));
+  figures['search keystroke, worst of 11'] = ms(Math.max(...keystrokes));
   // Only tasks over 50 ms are reported as long; none gives 0.
   figures['longest task around the keystrokes'] = ms(longest);
 

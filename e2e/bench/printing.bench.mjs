@@ -11,6 +11,7 @@ import path from 'node:path';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { median } from '../support/benchTiming.mjs';
 import {
   buildPrintingSite,
   openPrintingPage,
@@ -25,8 +26,6 @@ const CASES = [
   { name: '200 lines', lines: 200, renderTarget: 100, printTarget: 1500 },
   { name: '2,000 lines', lines: 2000, renderTarget: 1000, printTarget: 6000 },
 ];
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function invoiceDoc(lines) {
   return {

@@ -7,6 +7,8 @@
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import { BENCH_PASSWORD, benchApi, seedBenchClinic } from '../support/benchClinic.mjs';
+import { median } from '../support/benchTiming.mjs';
+import { submitSignIn } from '../tests/fixtures.mjs';
 
 const APPOINTMENTS = 10_000;
 const PATIENTS = 2_000;
@@ -26,10 +28,7 @@ try {
   const page = await browser.newPage();
   page.setDefaultTimeout(60000);
   await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`${server.url}/login`);
-  await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill(BENCH_PASSWORD);
-  await page.getByRole('button', { name: 'Login' }).click();
+  await submitSignIn(server, page, { email, password: BENCH_PASSWORD });
   await page.waitForURL(`${server.url}/home`);
   await page.goto(`${server.url}/appointment`);
   await page.getByRole('button', { name: 'Week', exact: true }).click();
@@ -63,16 +62,15 @@ try {
   await page.waitForTimeout(31000);
   const timerTasks = await page.evaluate(() => window.__longTasks.splice(0));
 
-  const sorted = [...reloads].sort((a, b) => a - b);
   const blocks = await page.getByTestId('appointment-block').count();
   const report = {
     appointments: APPOINTMENTS,
     weekBlocksShown: blocks,
     seedMs: Math.round(seedMs),
     reloadMs: {
-      median: Math.round(sorted[Math.floor(sorted.length / 2)]),
-      min: Math.round(sorted[0]),
-      max: Math.round(sorted[sorted.length - 1]),
+      median: Math.round(median(reloads)),
+      min: Math.round(Math.min(...reloads)),
+      max: Math.round(Math.max(...reloads)),
     },
     longestTaskDuringClickedReloadsMs: Math.round(Math.max(0, ...clickedTasks)),
     longestTaskDuringTimerReloadsMs: Math.round(Math.max(0, ...timerTasks)),

@@ -7,6 +7,7 @@
 //   node e2e/bench/settings-lists.bench.mjs
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { median } from '../support/benchTiming.mjs';
 import { fileOf, openControlCenter } from '../support/settings.mjs';
 import { api, createOwner } from '../tests/fixtures.mjs';
 
@@ -50,9 +51,7 @@ async function keystrokes(page, placeholder) {
 }
 
 const summary = (times) => {
-  const sorted = [...times].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  return `median ${median.toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms over ${times.length} keystrokes (${times.map((t) => t.toFixed(0)).join(' ')})`;
+  return `median ${median(times).toFixed(1)} ms, max ${Math.max(...times).toFixed(1)} ms over ${times.length} keystrokes (${times.map((t) => t.toFixed(0)).join(' ')})`;
 };
 
 try {

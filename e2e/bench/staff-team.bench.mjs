@@ -7,6 +7,7 @@
 //   node e2e/bench/staff-team.bench.mjs
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { median } from '../support/benchTiming.mjs';
 import { api, createOwner, signIn } from '../tests/fixtures.mjs';
 
 const STAFF = 200;
@@ -15,7 +16,6 @@ const BUDGET = { chips: 2000, month: 300, csv: 100 };
 
 const pad = (n) => String(n).padStart(2, '0');
 const dateKey = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const server = await startServer();
 const browser = await launchBrowser();
@@ -35,7 +35,10 @@ try {
           password: 'bench-password-1',
           name: `Staff ${String(start + k).padStart(3, '0')}`,
           role: 'receptionist',
-          permissions: { dashboard: { can_read: true }, patients: { can_read: true, can_write: true } },
+          permissions: {
+            dashboard: { can_read: true },
+            patients: { can_read: true, can_write: true },
+          },
         },
       }),
     );
@@ -63,9 +66,14 @@ try {
     }),
   );
   for (let start = 0; start < rows.length; start += 1000) {
-    await api(server, 'POST', '/rest/v1/attendance', { token: owner.token, body: rows.slice(start, start + 1000) });
+    await api(server, 'POST', '/rest/v1/attendance', {
+      token: owner.token,
+      body: rows.slice(start, start + 1000),
+    });
   }
-  console.log(`seeded ${STAFF} staff and ${rows.length} attendance rows in ${Math.round(performance.now() - seedStart)} ms`);
+  console.log(
+    `seeded ${STAFF} staff and ${rows.length} attendance rows in ${Math.round(performance.now() - seedStart)} ms`,
+  );
 
   const page = await signIn(server, browser, owner.email);
   await page.evaluate(() => localStorage.setItem('veltrano_install_banner_dismissed', '1'));
@@ -76,7 +84,9 @@ try {
     await page.goto(`${server.url}/admin/staff`);
     await page.waitForFunction(
       (count) => {
-        const chips = [...document.querySelectorAll('td button')].filter((b) => / of 15 modules|Full access/.test(b.textContent));
+        const chips = [...document.querySelectorAll('td button')].filter((b) =>
+          / of 15 modules|Full access/.test(b.textContent),
+        );
         return chips.length === count && chips.every((b) => !b.textContent.startsWith('0 of'));
       },
       STAFF + 1,
@@ -92,7 +102,9 @@ try {
         ({ staff, dayCount }) =>
           new Promise((resolve) => {
             const start = performance.now();
-            const month = [...document.querySelectorAll('button')].find((b) => b.textContent === 'month');
+            const month = [...document.querySelectorAll('button')].find(
+              (b) => b.textContent === 'month',
+            );
             month.click();
             const check = () => {
               const table = [...document.querySelectorAll('table')].at(-1);
@@ -103,7 +115,10 @@ try {
             };
             requestAnimationFrame(check);
           }),
-        { staff: STAFF + 1, dayCount: new Date(today.getFullYear(), today.getMonth() + 1, 0).getDate() },
+        {
+          staff: STAFF + 1,
+          dayCount: new Date(today.getFullYear(), today.getMonth() + 1, 0).getDate(),
+        },
       ),
     );
 
@@ -121,7 +136,8 @@ try {
             input.dispatchEvent(new Event('input', { bubbles: true }));
             const check = () => {
               const table = [...document.querySelectorAll('table')].at(-1);
-              if (table?.querySelectorAll('tbody tr').length === staff) resolve(performance.now() - start);
+              if (table?.querySelectorAll('tbody tr').length === staff)
+                resolve(performance.now() - start);
               else requestAnimationFrame(check);
             };
             requestAnimationFrame(check);
@@ -134,7 +150,9 @@ try {
     const [download] = await Promise.all([
       page.waitForEvent('download'),
       page.evaluate(() => {
-        const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Export');
+        const button = [...document.querySelectorAll('button')].find(
+          (b) => b.textContent.trim() === 'Export',
+        );
         const start = performance.now();
         button.click();
         window.__csvMs = performance.now() - start;

@@ -6,6 +6,7 @@
 //   node e2e/bench/visit-files.bench.mjs
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { median } from '../support/benchTiming.mjs';
 import { seedCasePaper } from '../support/clinical.mjs';
 import { api, createOwner, createPatient, signIn, skipSetupOffer } from '../tests/fixtures.mjs';
 
@@ -13,8 +14,6 @@ const RUNS = 5;
 const DOCUMENTS = 2_000;
 const TARGET_MS = 1000;
 const CATEGORIES = ['X-Ray', 'RVG', 'OPG', 'CBCT', 'Intra-Oral', 'Report', 'Consent'];
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function seed(server, owner, patientId, casePaperId) {
   const start = Date.parse('2026-01-01T09:00:00Z');

@@ -6,17 +6,14 @@
 //
 // Run (after `npm run build` and building veltrano-server):
 //   node e2e/bench/visit-invoice.bench.mjs
-import { execFile } from 'node:child_process';
-import path from 'node:path';
-import { promisify } from 'node:util';
-
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { writeDatabase } from '../support/benchClinic.mjs';
+import { median } from '../support/benchTiming.mjs';
 import { seedCasePaper } from '../support/clinical.mjs';
 import { invoicesOf, planRow } from '../support/visitInvoice.mjs';
-import { api, createOwner, createPatient, signIn, skipSetupOffer } from '../tests/fixtures.mjs';
+import { createOwner, createPatient, signIn, skipSetupOffer } from '../tests/fixtures.mjs';
 
-const run = promisify(execFile);
 const RUNS = 5;
 const INVOICES = 200_000;
 const LINES = 10;
@@ -54,24 +51,21 @@ function watchRun(billedText) {
   observer.observe(document.body, { childList: true, subtree: true });
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 async function seedInvoices(server, owner) {
   const holder = await createPatient(server, owner, 'Invoice Holder', '9000000001');
   // Written straight into the server's database: 200,000 rows through the API would take
   // longer than the benchmark itself.
   const year = new Date().getFullYear();
-  await run('sqlite3', [
-    path.join(server.dataDir, 'veltrano.db'),
-    `PRAGMA busy_timeout = 5000;
-     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${INVOICES})
+  await writeDatabase(
+    server,
+    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${INVOICES})
      INSERT INTO invoices (id, clinic_id, patient_id, invoice_number, treatment_description,
                            total_amount, paid_amount, status, created_at)
      SELECT printf('%08x-0000-4000-8000-%012x', i, i), '${owner.clinicId}', '${holder}',
             printf('INV-${year}-%04d', i), 'Seeded', 1000, 0, 'pending',
             strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
      FROM n;`,
-  ]);
+  );
 }
 
 /** A stored visit whose ten teeth each carry a planned, priced procedure. */

@@ -1,6 +1,10 @@
 // The clinic the load and calendar benchmarks share: an owner, six doctors, patients and
-// appointments spread over a year around today, written through the real server's API.
+// appointments spread over a year around today, written through the real server's API; and a
+// straight write into the server's database for seeds too large for the API.
+import { execFile } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
+import path from 'node:path';
+import { promisify } from 'node:util';
 
 import { ANON_KEY } from '../harness/server.mjs';
 
@@ -18,6 +22,20 @@ export function benchApi(server) {
       throw new Error(`${method} ${route} answered ${res.status}: ${text.slice(0, 300)}`);
     return text ? JSON.parse(text) : null;
   };
+}
+
+const run = promisify(execFile);
+
+/**
+ * Runs `sql` straight on the server's database, for seeds that would take longer through the
+ * API than the benchmark itself; waits up to 5 s while the server holds a write.
+ */
+export async function writeDatabase(server, sql) {
+  await run('sqlite3', [
+    path.join(server.dataDir, 'veltrano.db'),
+    `PRAGMA busy_timeout = 5000;
+     ${sql}`,
+  ]);
 }
 
 const pad = (n) => String(n).padStart(2, '0');

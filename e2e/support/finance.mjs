@@ -1,8 +1,6 @@
-// Helpers of the finance browser test and benchmark: a front-desk account that may bill,
-// print frames kept instead of printed, and the messages the WhatsApp stand-in logged.
+// Helpers of the finance browser test and benchmark: a front-desk account that may bill, and
+// print frames kept instead of printed.
 import { randomUUID } from 'node:crypto';
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
 
 import { api, PASSWORD, RECEPTIONIST_PRESET } from '../tests/fixtures.mjs';
 
@@ -55,16 +53,4 @@ export async function keepPrints(page) {
       }
     }).observe(document, { childList: true, subtree: true });
   });
-}
-
-/** The messages of a template that the WhatsApp stand-in logged, oldest first. */
-export async function whatsappMessages(server, template) {
-  const folder = path.join(server.dataDir, 'whatsapp');
-  const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.json')).sort();
-  const messages = [];
-  for (const name of names) {
-    const message = JSON.parse(await readFile(path.join(folder, name), 'utf8'));
-    if (message.template === template) messages.push(message);
-  }
-  return messages;
 }

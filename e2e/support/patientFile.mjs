@@ -1,9 +1,5 @@
 // Helpers of the patient file's browser test and benchmark: a patient's records made through
-// the backend, new-tab and chat addresses recorded instead of opened, and the log provider's
-// messages read back.
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
-
+// the backend, and new-tab and chat addresses recorded instead of opened.
 import { api } from '../tests/fixtures.mjs';
 
 /** Inserts rows into the table as the owner; answers them. */
@@ -35,16 +31,6 @@ export async function recordNewTabs(context) {
 
 export async function openedAddresses(page) {
   return page.evaluate(() => window.__opened);
-}
-
-/** The messages the server's WhatsApp log provider wrote for the template. */
-export async function loggedMessages(server, template) {
-  const folder = path.join(server.dataDir, 'whatsapp');
-  const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.json'));
-  const messages = await Promise.all(
-    names.map(async (name) => JSON.parse(await readFile(path.join(folder, name), 'utf8'))),
-  );
-  return messages.filter((message) => message.template === template);
 }
 
 /** Switches the clinic's WhatsApp send of the event off. */

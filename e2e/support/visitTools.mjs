@@ -1,17 +1,5 @@
-// Helpers of the visit tools browser test and benchmark: the WhatsApp messages the server's
-// log provider wrote, a small PDF, and a file of a given size for the upload limit.
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
-
-/** The messages of an event the server's WhatsApp log provider wrote, in no set order. */
-export async function whatsappMessages(server, eventKey) {
-  const folder = path.join(server.dataDir, 'whatsapp');
-  const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.json'));
-  const messages = await Promise.all(
-    names.map(async (name) => JSON.parse(await readFile(path.join(folder, name), 'utf8'))),
-  );
-  return messages.filter((message) => message.template === eventKey);
-}
+// Helpers of the visit tools browser test and benchmark: a small PDF, and a file of a given
+// size for the upload limit.
 
 /** The smallest PDF a reader accepts: one empty page. */
 export function tinyPdf() {

@@ -1,35 +1,21 @@
 // The case paper keeps stored and concurrent work: it asks before leaving changes, and it
 // refuses a save over work someone else saved in between.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { patientIdOf, readCasePapers, registerAndStartVisit, toast } from '../support/clinical.mjs';
-import { api, createOwner, signIn } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api, signIn } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 const SAVED = 'Clinical records saved successfully!';
 const CONFLICT =
   'Could not save case paper: it was changed by someone else after you opened it. Reopen it to see their changes.';
 
 test('leaving with changes asks first', async () => {
-  const page = await signIn(server, browser, owner.email);
-  const workspace = await registerAndStartVisit(server, page, 'Leave Asks', '9123456781');
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Leave Asks', '9123456781');
   const notes = workspace.getByRole('textbox', { name: 'Clinical Notes' });
   await notes.fill('Sensitive to cold');
 
@@ -44,31 +30,31 @@ test('leaving with changes asks first', async () => {
   await toast(page, SAVED);
   await workspace.waitFor({ state: 'detached' });
   const [stored] = await readCasePapers(
-    server,
-    owner,
-    await patientIdOf(server, owner, 'Leave Asks'),
+    suite.server,
+    suite.owner,
+    await patientIdOf(suite.server, suite.owner, 'Leave Asks'),
   );
   assert.equal(stored.clinical_notes, 'Sensitive to cold');
   await page.close();
 });
 
 test("a save over someone else's newer save is refused and their work stands", async () => {
-  const page = await signIn(server, browser, owner.email);
-  const workspace = await registerAndStartVisit(server, page, 'Two Doctors', '9123456782');
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Two Doctors', '9123456782');
   const notes = workspace.getByRole('textbox', { name: 'Clinical Notes' });
   await notes.fill('First look');
   await workspace.getByRole('button', { name: 'Save', exact: true }).click();
   await toast(page, SAVED);
 
   // A colleague saves the same case paper from their own screen, as the workspace does.
-  const patientId = await patientIdOf(server, owner, 'Two Doctors');
-  const [row] = await readCasePapers(server, owner, patientId);
+  const patientId = await patientIdOf(suite.server, suite.owner, 'Two Doctors');
+  const [row] = await readCasePapers(suite.server, suite.owner, patientId);
   const changed = await api(
-    server,
+    suite.server,
     'PATCH',
     `/rest/v1/case_papers?select=id&id=eq.${row.id}&updated_at=eq.${encodeURIComponent(row.updated_at)}`,
     {
-      token: owner.token,
+      token: suite.owner.token,
       prefer: 'return=representation',
       body: { clinical_notes: 'Colleague findings', updated_at: new Date().toISOString() },
     },
@@ -78,7 +64,7 @@ test("a save over someone else's newer save is refused and their work stands", a
   await notes.fill('First look, and more');
   await workspace.getByRole('button', { name: 'Save', exact: true }).click();
   await toast(page, CONFLICT);
-  const [stored] = await readCasePapers(server, owner, patientId);
+  const [stored] = await readCasePapers(suite.server, suite.owner, patientId);
   assert.equal(stored.clinical_notes, 'Colleague findings');
 
   // Nothing was saved, so leaving still asks.

@@ -1,10 +1,8 @@
 // A doctor registers a patient, records the first visit in the case paper workspace and
 // saves it whole.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import {
   patientIdOf,
   readCasePapers,
@@ -12,27 +10,18 @@ import {
   seedClinicLists,
   toast,
 } from '../support/clinical.mjs';
-import { api, createOwner, signIn } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api, signIn } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-  await seedClinicLists(server, owner);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+const suite = clinicSuite({
+  setUp: async ({ server, owner }) => {
+    await seedClinicLists(server, owner);
+  },
 });
 
 test('a new visit from the registration prompt is recorded tooth by tooth and saved whole', async () => {
-  const page = await signIn(server, browser, owner.email);
-  const workspace = await registerAndStartVisit(server, page, 'Meera Iyer', '9123456780');
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Meera Iyer', '9123456780');
   await workspace.getByRole('heading', { name: 'Case Paper #1' }).waitFor();
 
   // Complaints: one picked from the master list, one typed and added to it.
@@ -77,8 +66,8 @@ test('a new visit from the registration prompt is recorded tooth by tooth and sa
   await workspace.getByRole('button', { name: 'Save', exact: true }).click();
   await toast(page, 'Clinical records saved successfully!');
 
-  const patientId = await patientIdOf(server, owner, 'Meera Iyer');
-  const papers = await readCasePapers(server, owner, patientId);
+  const patientId = await patientIdOf(suite.server, suite.owner, 'Meera Iyer');
+  const papers = await readCasePapers(suite.server, suite.owner, patientId);
   assert.equal(papers.length, 1);
   const [stored] = papers;
   assert.equal(stored.visit_number, 1);
@@ -95,16 +84,19 @@ test('a new visit from the registration prompt is recorded tooth by tooth and sa
   assert.equal(Object.keys(stored.dental_chart).length, 8);
   assert.equal(stored.soft_tissue.tongue.status, 'inflamed');
   assert.deepEqual(stored.tmj, {});
-  const added = await api(server, 'GET', '/rest/v1/complaints?select=name&name=eq.Sensitivity', {
-    token: owner.token,
-  });
+  const added = await api(
+    suite.server,
+    'GET',
+    '/rest/v1/complaints?select=name&name=eq.Sensitivity',
+    { token: suite.owner.token },
+  );
   assert.equal(added.length, 1);
 
   // A second save updates the same row, and the saved visit leaves without a question.
   await workspace.getByRole('textbox', { name: 'Clinical Notes' }).fill('Review in a week');
   await workspace.getByRole('button', { name: 'Save', exact: true }).click();
   await page.getByText('Clinical records saved successfully!').nth(1).waitFor();
-  const [again] = await readCasePapers(server, owner, patientId);
+  const [again] = await readCasePapers(suite.server, suite.owner, patientId);
   assert.equal(again.id, stored.id);
   assert.equal(again.clinical_notes, 'Review in a week');
   assert.deepEqual(again.dental_chart, stored.dental_chart);

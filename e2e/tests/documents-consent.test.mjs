@@ -2,8 +2,7 @@
 // to a patient; a signed-out phone-sized window signs it with the mouse; the clinic lists,
 // prints and exports the form as signed, whatever the template says later.
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
+import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
@@ -16,6 +15,7 @@ import {
   printedCount,
   printedPage,
 } from '../support/documents.mjs';
+import { answerChatPages, chatAddressOpenedBy, whatsappMessages } from '../support/whatsapp.mjs';
 import { api, createOwner, createPatient, signIn, skipSetupOffer } from './fixtures.mjs';
 
 const SIGNED_WORDING = 'The tooth is taken out gently, as agreed on signing day.';
@@ -27,15 +27,6 @@ let patientBrowser;
 let owner;
 let staff;
 let link;
-
-async function whatsappMessages(template) {
-  const folder = path.join(server.dataDir, 'whatsapp');
-  const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.json'));
-  const messages = await Promise.all(
-    names.map(async (name) => JSON.parse(await readFile(path.join(folder, name), 'utf8'))),
-  );
-  return messages.filter((message) => message.template === template);
-}
 
 async function editTemplate(name, content) {
   const row = staff.getByRole('row', { name: new RegExp(name) });
@@ -112,7 +103,7 @@ describe('consent paperwork', () => {
 
     await sheet.getByRole('button', { name: 'Dispatch via WhatsApp' }).click();
     await staff.getByText('Consent link sent via WhatsApp.').waitFor();
-    const [sent] = await whatsappMessages('consent_form_notification');
+    const [sent] = await whatsappMessages(server, 'consent_form_notification');
     assert.equal(sent.variables.consent_form_link, link);
     assert.equal(sent.variables.clinic_name, 'Smile Dental');
     await staff.getByRole('complementary').getByText('Awaiting signature').waitFor();
@@ -132,16 +123,11 @@ describe('consent paperwork', () => {
     await sheet.getByPlaceholder('Search patient by name or phone...').fill('9123456780');
     await sheet.getByRole('button', { name: /Kavya \(Iyer\)/ }).click();
     await sheet.getByText('Link Ready').waitFor();
-    // The chat service is outside reach: its page is answered here.
-    await staffBrowser.context.route('https://wa.me/**', (route) =>
-      route.fulfill({ contentType: 'text/html', body: '<p>chat</p>' }),
+    await answerChatPages(staffBrowser.context);
+    const url = await chatAddressOpenedBy(
+      staffBrowser.context,
+      sheet.getByRole('button', { name: 'Dispatch via WhatsApp' }),
     );
-    const chat = staffBrowser.context.waitForEvent('page');
-    await sheet.getByRole('button', { name: 'Dispatch via WhatsApp' }).click();
-    const popup = await chat;
-    await popup.waitForURL(/^https:\/\/wa\.me\//);
-    const url = new URL(popup.url());
-    await popup.close();
     assert.equal(url.pathname, '/919123456780');
     assert.match(
       url.searchParams.get('text'),

@@ -3,27 +3,13 @@
 // new vendor and a payment against it.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { openAs, rows } from '../support/operations.mjs';
+import { clinicSuite } from '../support/suite.mjs';
 import { api, createOwner, signIn, skipSetupChecklist } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 function tabButton(page, name) {
   return page
@@ -44,7 +30,7 @@ async function drawerSave(page, title, fields) {
 }
 
 test('the drawer takes a top-up, a spend and a day close; a vendor bill raises what is owed', async () => {
-  const page = await openAs(server, browser, owner.email, '/finance');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/finance');
   await tabButton(page, 'Petty cash').click();
   await page.getByText('No petty cash entries found.').waitFor();
 
@@ -70,21 +56,21 @@ test('the drawer takes a top-up, a spend and a day close; a vendor bill raises w
   await page.getByText('In the drawer').locator('..').getByText('₹4,800').waitFor();
 
   const drawer = await rows(
-    server,
-    owner,
+    suite.server,
+    suite.owner,
     'petty_cash_entries?select=kind,direction,amount,clinic_id&order=created_at',
   );
   assert.deepEqual(
     drawer.map((e) => [e.kind, e.direction, e.amount, e.clinic_id]),
     [
-      ['topup', 'in', 5000, owner.clinicId],
-      ['spend', 'out', 180.5, owner.clinicId],
-      ['adjustment', 'out', 19.5, owner.clinicId],
+      ['topup', 'in', 5000, suite.owner.clinicId],
+      ['spend', 'out', 180.5, suite.owner.clinicId],
+      ['adjustment', 'out', 19.5, suite.owner.clinicId],
     ],
   );
   const cashBook = await rows(
-    server,
-    owner,
+    suite.server,
+    suite.owner,
     'ledger_entries?select=entity_name,description,category,amount,direction,payment_method',
   );
   assert.deepEqual(cashBook, [
@@ -128,25 +114,34 @@ test('the drawer takes a top-up, a spend and a day close; a vendor bill raises w
   await dialog.waitFor({ state: 'detached' });
   await row.getByText('₹1,500').waitFor();
 
-  const vendors = await rows(server, owner, 'vendors?select=name,category,amount_owed,clinic_id');
+  const vendors = await rows(
+    suite.server,
+    suite.owner,
+    'vendors?select=name,category,amount_owed,clinic_id',
+  );
   assert.deepEqual(vendors, [
-    { name: 'Smile 100% Lab', category: 'General', amount_owed: 1500, clinic_id: owner.clinicId },
+    {
+      name: 'Smile 100% Lab',
+      category: 'General',
+      amount_owed: 1500,
+      clinic_id: suite.owner.clinicId,
+    },
   ]);
 });
 
 test("a branch keeps the root clinic's drawer and vendors", async () => {
-  const root = await createOwner(server, { clinicName: 'Root Dental' });
+  const root = await createOwner(suite.server, { clinicName: 'Root Dental' });
   const branchId = randomUUID();
-  await api(server, 'POST', '/rest/v1/clinics', {
+  await api(suite.server, 'POST', '/rest/v1/clinics', {
     token: root.token,
     body: { id: branchId, name: 'Indiranagar', parent_clinic_id: root.clinicId },
   });
-  await api(server, 'POST', '/rest/v1/clinic_members', {
+  await api(suite.server, 'POST', '/rest/v1/clinic_members', {
     token: root.token,
     body: { clinic_id: branchId, user_id: root.userId, role: 'admin' },
   });
   await api(
-    server,
+    suite.server,
     'PATCH',
     `/rest/v1/clinic_members?user_id=eq.${root.userId}&clinic_id=eq.${root.clinicId}`,
     {
@@ -154,7 +149,7 @@ test("a branch keeps the root clinic's drawer and vendors", async () => {
       body: { is_current: false },
     },
   );
-  await api(server, 'POST', '/rest/v1/petty_cash_entries', {
+  await api(suite.server, 'POST', '/rest/v1/petty_cash_entries', {
     token: root.token,
     body: {
       clinic_id: root.clinicId,
@@ -166,9 +161,9 @@ test("a branch keeps the root clinic's drawer and vendors", async () => {
   });
 
   // The set-up offer is the root clinic's; the branch opens straight on its pages.
-  const page = await signIn(server, browser, root.email);
+  const page = await signIn(suite.server, suite.browser, root.email);
   await skipSetupChecklist(page);
-  await page.goto(`${server.url}/finance`);
+  await page.goto(`${suite.server.url}/finance`);
   await tabButton(page, 'Petty cash').click();
   await page.getByRole('cell', { name: 'Opening float' }).waitFor();
   await page.getByRole('button', { name: 'Record a spend' }).click();
@@ -179,7 +174,7 @@ test("a branch keeps the root clinic's drawer and vendors", async () => {
   await page.getByRole('cell', { name: 'Courier' }).waitFor();
   await page.getByText('In the drawer').locator('..').getByText('₹750').waitFor();
   const entries = await rows(
-    server,
+    suite.server,
     root,
     'petty_cash_entries?select=what_for,clinic_id&order=created_at',
   );
@@ -195,6 +190,6 @@ test("a branch keeps the root clinic's drawer and vendors", async () => {
   await dialog.getByRole('button', { name: 'Save vendor' }).click();
   await dialog.waitFor({ state: 'detached' });
   await page.getByRole('cell', { name: 'Branch Courier Co' }).waitFor();
-  const vendors = await rows(server, root, 'vendors?select=name,clinic_id');
+  const vendors = await rows(suite.server, root, 'vendors?select=name,clinic_id');
   assert.deepEqual(vendors, [{ name: 'Branch Courier Co', clinic_id: root.clinicId }]);
 });

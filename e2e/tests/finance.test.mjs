@@ -4,52 +4,38 @@
 // collections, ledger and CSV agreeing with what was recorded.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
-import { createBillingDesk, keepPrints, whatsappMessages } from '../support/finance.mjs';
-import {
-  api,
-  createOwner,
-  createPatient,
-  eventually,
-  setMasterPassword,
-  signIn,
-} from './fixtures.mjs';
+import { createBillingDesk, keepPrints } from '../support/finance.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { whatsappMessages } from '../support/whatsapp.mjs';
+import { api, createPatient, eventually, setMasterPassword, signIn } from './fixtures.mjs';
 
 const MASTER = '603817';
 
-let server;
-let browser;
-let owner;
 let desk;
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server, { clinicName: 'Smile Dental' });
-  await setMasterPassword(server, owner, MASTER);
-  await api(server, 'POST', '/rest/v1/procedures', {
-    token: owner.token,
-    body: { clinic_id: owner.clinicId, name: 'Consultation', price: 500 },
-  });
-  await createPatient(server, owner, 'Meera Iyer', '9123456780');
-  desk = await createBillingDesk(server, owner);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+const suite = clinicSuite({
+  owner: { clinicName: 'Smile Dental' },
+  setUp: async ({ server, owner }) => {
+    await setMasterPassword(server, owner, MASTER);
+    await api(server, 'POST', '/rest/v1/procedures', {
+      token: owner.token,
+      body: { clinic_id: owner.clinicId, name: 'Consultation', price: 500 },
+    });
+    await createPatient(server, owner, 'Meera Iyer', '9123456780');
+    desk = await createBillingDesk(server, owner);
+  },
 });
 
 const toast = (page, text) => page.getByText(text, { exact: false }).first().waitFor();
 
 test('a receptionist bills a visit, collects it in two parts and the finance page agrees', async () => {
   const year = new Date().getFullYear();
-  const page = await signIn(server, browser, desk.email);
+  const page = await signIn(suite.server, suite.browser, desk.email);
   await keepPrints(page);
-  await page.goto(`${server.url}/finance`);
+  await page.goto(`${suite.server.url}/finance`);
   await page.getByRole('tab', { name: "Today's Collection" }).waitFor();
   await page.getByText('No payments collected today').waitFor();
 
@@ -101,7 +87,7 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   await receipt(`RCP-${year}-0002`).getByRole('button', { name: 'Send on WhatsApp' }).click();
   await toast(page, 'Receipt sent via WhatsApp.');
   const [sent] = await eventually(
-    async () => (await whatsappMessages(server, 'receipt_notification')).slice(-1),
+    async () => (await whatsappMessages(suite.server, 'receipt_notification')).slice(-1),
     'the receipt message',
   ).then((list) => list);
   assert.equal(sent.variables.receipt_number, `RCP-${year}-0002`);
@@ -127,10 +113,10 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   await toast(page, 'Payment removed.');
   await receipt(`RCP-${year}-0002`).waitFor({ state: 'detached' });
   const [invoice] = await api(
-    server,
+    suite.server,
     'GET',
     '/rest/v1/invoices?select=paid_amount,status,total_amount',
-    { token: owner.token },
+    { token: suite.owner.token },
   );
   assert.deepEqual(
     [Number(invoice.total_amount), Number(invoice.paid_amount), invoice.status],
@@ -179,12 +165,12 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
 });
 
 test('two screens paying one balance at once: one payment lands, the other is refused', async () => {
-  const patientId = await createPatient(server, owner, 'Kiran Shah', '9988776655');
-  const [invoice] = await api(server, 'POST', '/rest/v1/invoices?select=id', {
-    token: owner.token,
+  const patientId = await createPatient(suite.server, suite.owner, 'Kiran Shah', '9988776655');
+  const [invoice] = await api(suite.server, 'POST', '/rest/v1/invoices?select=id', {
+    token: suite.owner.token,
     prefer: 'return=representation',
     body: {
-      clinic_id: owner.clinicId,
+      clinic_id: suite.owner.clinicId,
       patient_id: patientId,
       invoice_number: 'INV-2026-0900',
       total_amount: 1000,
@@ -195,12 +181,12 @@ test('two screens paying one balance at once: one payment lands, the other is re
   const second = await launchBrowser();
   try {
     const pages = [
-      await signIn(server, browser, desk.email),
-      await signIn(server, second, owner.email),
+      await signIn(suite.server, suite.browser, desk.email),
+      await signIn(suite.server, second, suite.owner.email),
     ];
     const panels = [];
     for (const page of pages) {
-      await page.goto(`${server.url}/finance`);
+      await page.goto(`${suite.server.url}/finance`);
       await page.getByRole('tab', { name: 'All payments' }).click();
       await page.getByRole('table', { name: 'Invoices' }).getByText('INV-2026-0900').click();
       await page.getByRole('button', { name: 'Mark as paid' }).click();
@@ -227,17 +213,17 @@ test('two screens paying one balance at once: one payment lands, the other is re
     // The refused screen keeps its panel open with what was entered.
     await panels[outcomes.indexOf('refused')].waitFor();
     const [stored] = await api(
-      server,
+      suite.server,
       'GET',
       `/rest/v1/invoices?select=paid_amount,status&id=eq.${invoice.id}`,
-      { token: owner.token },
+      { token: suite.owner.token },
     );
     assert.deepEqual([Number(stored.paid_amount), stored.status], [1000, 'paid']);
     const ledger = await api(
-      server,
+      suite.server,
       'GET',
       `/rest/v1/ledger_entries?select=amount&invoice_id=eq.${invoice.id}`,
-      { token: owner.token },
+      { token: suite.owner.token },
     );
     assert.equal(ledger.length, 1);
   } finally {

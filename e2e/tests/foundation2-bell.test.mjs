@@ -1,41 +1,27 @@
 // A pending booking made through the backend reaches the bell without a reload, and
 // accepting it confirms the appointment.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
-import { api, createOwner, createPatient, signIn, skipSetupOffer } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api, createPatient, signIn, skipSetupOffer } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 test('a new booking appears in the bell live and can be accepted', async () => {
-  const page = await signIn(server, browser, owner.email);
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
   await skipSetupOffer(page);
   const bell = page.getByRole('button', { name: 'Notifications' });
   await bell.click();
   await page.getByText('No new appointment requests.').waitFor();
   await bell.click();
 
-  const patientId = await createPatient(server, owner, 'Meera Iyer');
-  const [booking] = await api(server, 'POST', '/rest/v1/appointments?select=id', {
-    token: owner.token,
+  const patientId = await createPatient(suite.server, suite.owner, 'Meera Iyer');
+  const [booking] = await api(suite.server, 'POST', '/rest/v1/appointments?select=id', {
+    token: suite.owner.token,
     prefer: 'return=representation',
     body: {
-      clinic_id: owner.clinicId,
+      clinic_id: suite.owner.clinicId,
       patient_id: patientId,
       date: '2030-01-15',
       time: '10:30',
@@ -58,12 +44,10 @@ test('a new booking appears in the bell live and can be accepted', async () => {
   await page.getByTestId('pending-count').waitFor({ state: 'detached' });
 
   const [stored] = await api(
-    server,
+    suite.server,
     'GET',
     `/rest/v1/appointments?select=status&id=eq.${booking.id}`,
-    {
-      token: owner.token,
-    },
+    { token: suite.owner.token },
   );
   assert.equal(stored.status, 'confirmed');
   await page.close();

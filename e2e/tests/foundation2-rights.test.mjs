@@ -1,10 +1,9 @@
 // The sidebar and the page addresses follow the signed-in user's rights.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
-import { createOwner, createReceptionist, signIn } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { createReceptionist, signIn } from './fixtures.mjs';
 
 const EVERY_PAGE = [
   'Dashboard',
@@ -20,20 +19,7 @@ const EVERY_PAGE = [
   'Control Center',
 ];
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 async function sidebarEntries(page) {
   const nav = page.getByRole('navigation', { name: 'Main' });
@@ -42,14 +28,14 @@ async function sidebarEntries(page) {
 }
 
 test('an owner sees every page in the sidebar', async () => {
-  const page = await signIn(server, browser, owner.email);
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
   assert.deepEqual(await sidebarEntries(page), EVERY_PAGE);
   await page.close();
 });
 
 test('a receptionist sees only the pages of the preset, and an address beyond them shows the notice', async () => {
-  const desk = await createReceptionist(server, owner);
-  const page = await signIn(server, browser, desk.email);
+  const desk = await createReceptionist(suite.server, suite.owner);
+  const page = await signIn(suite.server, suite.browser, desk.email);
   assert.deepEqual(await sidebarEntries(page), [
     'Dashboard',
     'Appointments',
@@ -61,10 +47,10 @@ test('a receptionist sees only the pages of the preset, and an address beyond th
   ]);
 
   for (const address of ['/reports', '/inventory', '/marketing/reviews', '/admin/staff']) {
-    await page.goto(server.url + address);
+    await page.goto(suite.server.url + address);
     await page.getByRole('heading', { name: 'This page is not open to you' }).waitFor();
   }
-  await page.goto(`${server.url}/lab`);
+  await page.goto(`${suite.server.url}/lab`);
   await page.getByRole('heading', { level: 1, name: 'Lab' }).waitFor();
 
   await page.getByRole('button', { name: 'Account menu' }).click();

@@ -1,34 +1,23 @@
 // Coupons are generated and renamed in the Control Center, and a code handed out before the
 // rename is still accepted on the public booking page.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { openAs, rows, screenshots } from '../support/operations.mjs';
-import { api, createOwner } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-  await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
-    token: owner.token,
-    body: { slug: 'smile-dental' },
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+const suite = clinicSuite({
+  setUp: async ({ server, owner }) => {
+    await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
+      token: owner.token,
+      body: { slug: 'smile-dental' },
+    });
+  },
 });
 
 test('generated and renamed coupons keep their old codes working on the booking page', async () => {
-  const page = await openAs(server, browser, owner.email, '/admin/offers');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/admin/offers');
   await page.getByRole('tab', { name: 'Campaigns' }).click();
   await page.getByRole('button', { name: 'New campaign', exact: true }).click();
   const form = page.getByRole('dialog', { name: 'New campaign' });
@@ -41,7 +30,7 @@ test('generated and renamed coupons keep their old codes working on the booking 
   await page.getByLabel('How many coupons').fill('3');
   await page.getByRole('button', { name: 'Generate' }).click();
   await page.getByText('3 coupons generated.').waitFor();
-  const before = await rows(server, owner, 'privilege_coupons?select=code');
+  const before = await rows(suite.server, suite.owner, 'privilege_coupons?select=code');
   assert.equal(before.length, 3);
   assert.ok(before.every((c) => /^PRIVILEGECAR-[A-Z0-9]{5}$/.test(c.code)));
 
@@ -52,12 +41,12 @@ test('generated and renamed coupons keep their old codes working on the booking 
   await page.getByLabel("Rename every coupon's prefix to:").fill('smile vip');
   await page.getByRole('button', { name: 'Apply to all' }).click();
   await page.getByText('Renamed 3 coupons to SMILEVIP-.').waitFor();
-  const after = await rows(server, owner, 'privilege_coupons?select=code');
+  const after = await rows(suite.server, suite.owner, 'privilege_coupons?select=code');
   assert.ok(after.every((c) => c.code.startsWith('SMILEVIP-')));
   await screenshots(page, 'coupons');
 
-  const booking = await browser.newPage();
-  await booking.goto(`${server.url}/book/smile-dental`);
+  const booking = await suite.browser.newPage();
+  await booking.goto(`${suite.server.url}/book/smile-dental`);
   await booking.getByLabel('I have a Privilege Card code').check();
   await booking.getByLabel('Coupon Code').fill(before[0].code);
   await booking.getByText('Code applied — offers below.').waitFor();

@@ -1,29 +1,14 @@
 // The profile, the review link and the support center as a clinic owner uses them.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { openAs, rows, screenshots } from '../support/operations.mjs';
-import { createOwner } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 test('a profile name change shows in the layout', async () => {
-  const page = await openAs(server, browser, owner.email, '/profile');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/profile');
   await screenshots(page, 'profile');
   await page.getByLabel('Full name').fill('Asha Menon');
   await page.getByRole('button', { name: 'Save Changes' }).click();
@@ -33,7 +18,7 @@ test('a profile name change shows in the layout', async () => {
 });
 
 test('a review link connects and disconnects', async () => {
-  const page = await openAs(server, browser, owner.email, '/marketing/reviews');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/marketing/reviews');
   await screenshots(page, 'reviews');
   const field = page.getByLabel('Google review link');
   await field.fill('g.page/r/smile');
@@ -42,17 +27,21 @@ test('a review link connects and disconnects', async () => {
   await field.fill('  https://g.page/r/smile/review ');
   await page.getByRole('button', { name: 'Connect this link' }).click();
   await page.getByText('Google review link connected.').waitFor();
-  let [settings] = await rows(server, owner, 'clinic_settings?select=google_review_link');
+  let [settings] = await rows(
+    suite.server,
+    suite.owner,
+    'clinic_settings?select=google_review_link',
+  );
   assert.equal(settings.google_review_link, 'https://g.page/r/smile/review');
   await page.getByRole('button', { name: 'Disconnect' }).click();
   await page.getByText('Google review link disconnected.').waitFor();
-  [settings] = await rows(server, owner, 'clinic_settings?select=google_review_link');
+  [settings] = await rows(suite.server, suite.owner, 'clinic_settings?select=google_review_link');
   assert.equal(settings.google_review_link, null);
   await page.close();
 });
 
 test('a support ticket is filed and listed', async () => {
-  const page = await openAs(server, browser, owner.email, '/support');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/support');
   await page.getByRole('button', { name: 'Support Tickets' }).click();
   await page.getByText('No tickets yet').waitFor();
   await page.getByLabel('Subject').fill('Printer layout is cut off');
@@ -63,9 +52,13 @@ test('a support ticket is filed and listed', async () => {
   await page.getByText('Open', { exact: true }).waitFor();
   await screenshots(page, 'support');
   const [ticket] = await rows(
-    server,
-    owner,
+    suite.server,
+    suite.owner,
     'support_tickets?select=submitted_by,category,priority',
   );
-  assert.deepEqual(ticket, { submitted_by: owner.email, category: 'General', priority: 'normal' });
+  assert.deepEqual(ticket, {
+    submitted_by: suite.owner.email,
+    category: 'General',
+    priority: 'normal',
+  });
 });

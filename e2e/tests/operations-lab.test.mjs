@@ -1,39 +1,25 @@
 // A lab order with a cost books its expense in the cash book and its bill against the lab.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { openAs, rows, screenshots } from '../support/operations.mjs';
-import { api, createOwner, createPatient } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api, createPatient } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 test('a lab order with a cost shows in the cash book and the lab owes its bill', async () => {
-  await createPatient(server, owner, 'Meera Iyer');
-  await api(server, 'POST', '/rest/v1/lab_partners', {
-    token: owner.token,
-    body: { clinic_id: owner.clinicId, name: 'Precision Lab', status: 'active' },
+  await createPatient(suite.server, suite.owner, 'Meera Iyer');
+  await api(suite.server, 'POST', '/rest/v1/lab_partners', {
+    token: suite.owner.token,
+    body: { clinic_id: suite.owner.clinicId, name: 'Precision Lab', status: 'active' },
   });
   // A vendor of the same name in other letters is the one booked against.
-  await api(server, 'POST', '/rest/v1/vendors', {
-    token: owner.token,
-    body: { clinic_id: owner.clinicId, name: 'precision lab', category: 'Lab' },
+  await api(suite.server, 'POST', '/rest/v1/vendors', {
+    token: suite.owner.token,
+    body: { clinic_id: suite.owner.clinicId, name: 'precision lab', category: 'Lab' },
   });
-  const page = await openAs(server, browser, owner.email, '/lab');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/lab');
   await page.getByRole('button', { name: 'Create Order' }).click();
   const dialog = page.getByRole('dialog', { name: 'New Lab Order' });
   await dialog.getByLabel('Patient').fill('Meera');
@@ -48,8 +34,8 @@ test('a lab order with a cost shows in the cash book and the lab owes its bill',
   await screenshots(page, 'lab');
 
   const ledger = await rows(
-    server,
-    owner,
+    suite.server,
+    suite.owner,
     'ledger_entries?select=description,amount,direction,category',
   );
   assert.deepEqual(ledger, [
@@ -60,6 +46,6 @@ test('a lab order with a cost shows in the cash book and the lab owes its bill',
       category: 'Lab Fees',
     },
   ]);
-  const vendors = await rows(server, owner, 'vendors?select=name,amount_owed');
+  const vendors = await rows(suite.server, suite.owner, 'vendors?select=name,amount_owed');
   assert.deepEqual(vendors, [{ name: 'precision lab', amount_owed: 2500 }]);
 });

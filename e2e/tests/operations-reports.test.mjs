@@ -1,29 +1,15 @@
 // A report is generated, listed, downloaded and counted.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { openAs, rows, screenshots } from '../support/operations.mjs';
-import { createOwner, eventually } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { eventually } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const suite = clinicSuite();
 
 test('a generated report is listed, downloaded and counted', async () => {
-  const page = await openAs(server, browser, owner.email, '/reports');
+  const page = await openAs(suite.server, suite.browser, suite.owner.email, '/reports');
   await screenshots(page, 'reports');
   await page.getByRole('button', { name: /Lab Orders/ }).click();
   const dialog = page.getByRole('dialog', { name: 'Lab Orders' });
@@ -33,12 +19,14 @@ test('a generated report is listed, downloaded and counted', async () => {
   await page.getByRole('cell', { name: 'Lab Orders' }).waitFor();
 
   const [report] = await rows(
-    server,
-    owner,
+    suite.server,
+    suite.owner,
     'generated_reports?select=id,storage_path,download_count',
   );
   assert.equal(report.download_count, 0);
-  const file = await fetch(`${server.url}/storage/v1/object/public/reports/${report.storage_path}`);
+  const file = await fetch(
+    `${suite.server.url}/storage/v1/object/public/reports/${report.storage_path}`,
+  );
   assert.equal(file.status, 200);
   assert.match(await file.text(), /^"Lab","Orders"/);
 
@@ -47,7 +35,11 @@ test('a generated report is listed, downloaded and counted', async () => {
   await opened;
   await page.getByTestId('download-count').filter({ hasText: '1' }).waitFor();
   await eventually(async () => {
-    const [again] = await rows(server, owner, 'generated_reports?select=download_count');
+    const [again] = await rows(
+      suite.server,
+      suite.owner,
+      'generated_reports?select=download_count',
+    );
     return again.download_count === 1;
   }, 'the download to be counted');
 });

@@ -3,103 +3,94 @@
 // through the log provider, a bill that falls back to the chat, the printed file and the
 // payment that opens on the oldest unpaid bill.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { workspaceOf } from '../support/clinical.mjs';
 import { capturePrints, printedCount, printedPage } from '../support/documents.mjs';
 import {
   insertRows,
-  loggedMessages,
   openedAddresses,
   patientRows,
   recordNewTabs,
   switchOffEvent,
 } from '../support/patientFile.mjs';
 import { signaturePng } from '../support/printing.mjs';
-import { createOwner, createPatient, eventually, setMasterPassword, signIn } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { whatsappMessages } from '../support/whatsapp.mjs';
+import { createPatient, eventually, setMasterPassword, signIn } from './fixtures.mjs';
 
 const MASTER = '482913';
 const NAME = 'Ravi <b>&</b> Kumar';
 const PHONE = '9123456780';
 
-let server;
-let browser;
-let owner;
 let patientId;
 let page;
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  await capturePrints(browser.context);
-  await recordNewTabs(browser.context);
-  owner = await createOwner(server, { clinicName: 'Smile & Co <Dental>' });
-  await setMasterPassword(server, owner, MASTER);
-  patientId = await createPatient(server, owner, NAME, PHONE);
-  await insertRows(server, owner, 'case_papers', [
-    {
-      patient_id: patientId,
-      visit_number: 1,
-      chief_complaints: ['Toothache'],
-      created_at: '2025-01-05T09:00:00Z',
-    },
-    {
-      patient_id: patientId,
-      visit_number: 2,
-      chief_complaints: ['Sensitivity'],
-      created_at: '2025-02-05T09:00:00Z',
-      dental_chart: {
-        16: { toothLabel: '16', toothName: 'Upper Right First Molar', procedure: 'Root Canal' },
+const suite = clinicSuite({
+  owner: { clinicName: 'Smile & Co <Dental>' },
+  setUp: async ({ server, browser, owner }) => {
+    await capturePrints(browser.context);
+    await recordNewTabs(browser.context);
+    await setMasterPassword(server, owner, MASTER);
+    patientId = await createPatient(server, owner, NAME, PHONE);
+    await insertRows(server, owner, 'case_papers', [
+      {
+        patient_id: patientId,
+        visit_number: 1,
+        chief_complaints: ['Toothache'],
+        created_at: '2025-01-05T09:00:00Z',
       },
-    },
-  ]);
-  await insertRows(server, owner, 'invoices', [
-    {
-      clinic_id: owner.clinicId,
-      patient_id: patientId,
-      invoice_number: 'INV-2025-0001',
-      total_amount: 1500,
-      paid_amount: 500,
-      status: 'partial',
-      created_at: '2025-01-10T10:00:00Z',
-    },
-    {
-      clinic_id: owner.clinicId,
-      patient_id: patientId,
-      invoice_number: 'INV-2025-0002',
-      total_amount: 800,
-      paid_amount: 0,
-      status: 'pending',
-      created_at: '2025-03-10T10:00:00Z',
-    },
-  ]);
-  // No appointment: the printed file still lists it.
-  await insertRows(server, owner, 'prescriptions', [
-    {
-      clinic_id: owner.clinicId,
-      patient_id: patientId,
-      medications: [{ medicine: 'Amoxicillin 500', dose: '1-0-1', duration: '5 days' }],
-      created_at: '2025-02-05T09:30:00Z',
-    },
-  ]);
-  await insertRows(server, owner, 'consent_templates', [
-    {
-      clinic_id: owner.clinicId,
-      name: 'Extraction consent',
-      content: '<p>Agreed.</p>',
-      is_active: true,
-    },
-  ]);
-  page = await signIn(server, browser, owner.email);
-  await page.goto(`${server.url}/patients/${patientId}`);
-  await page.getByRole('heading', { name: NAME }).waitFor();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+      {
+        patient_id: patientId,
+        visit_number: 2,
+        chief_complaints: ['Sensitivity'],
+        created_at: '2025-02-05T09:00:00Z',
+        dental_chart: {
+          16: { toothLabel: '16', toothName: 'Upper Right First Molar', procedure: 'Root Canal' },
+        },
+      },
+    ]);
+    await insertRows(server, owner, 'invoices', [
+      {
+        clinic_id: owner.clinicId,
+        patient_id: patientId,
+        invoice_number: 'INV-2025-0001',
+        total_amount: 1500,
+        paid_amount: 500,
+        status: 'partial',
+        created_at: '2025-01-10T10:00:00Z',
+      },
+      {
+        clinic_id: owner.clinicId,
+        patient_id: patientId,
+        invoice_number: 'INV-2025-0002',
+        total_amount: 800,
+        paid_amount: 0,
+        status: 'pending',
+        created_at: '2025-03-10T10:00:00Z',
+      },
+    ]);
+    // No appointment: the printed file still lists it.
+    await insertRows(server, owner, 'prescriptions', [
+      {
+        clinic_id: owner.clinicId,
+        patient_id: patientId,
+        medications: [{ medicine: 'Amoxicillin 500', dose: '1-0-1', duration: '5 days' }],
+        created_at: '2025-02-05T09:30:00Z',
+      },
+    ]);
+    await insertRows(server, owner, 'consent_templates', [
+      {
+        clinic_id: owner.clinicId,
+        name: 'Extraction consent',
+        content: '<p>Agreed.</p>',
+        is_active: true,
+      },
+    ]);
+    page = await signIn(server, browser, owner.email);
+    await page.goto(`${server.url}/patients/${patientId}`);
+    await page.getByRole('heading', { name: NAME }).waitFor();
+  },
 });
 
 const tab = (name) => page.getByRole('tab', { name, exact: true });
@@ -167,7 +158,7 @@ test('a case paper and an invoice go only with the master password', async () =>
     'Delete case paper',
   );
   await page.getByText('Case paper deleted.').waitFor();
-  const papers = await patientRows(server, owner, 'case_papers', patientId);
+  const papers = await patientRows(suite.server, suite.owner, 'case_papers', patientId);
   assert.deepEqual(
     papers.map((p) => p.visit_number),
     [1],
@@ -181,7 +172,7 @@ test('a case paper and an invoice go only with the master password', async () =>
     'Delete invoice',
   );
   await page.getByText('Invoice deleted.').waitFor();
-  const invoices = await patientRows(server, owner, 'invoices', patientId);
+  const invoices = await patientRows(suite.server, suite.owner, 'invoices', patientId);
   assert.deepEqual(
     invoices.map((i) => i.invoice_number),
     ['INV-2025-0001'],
@@ -212,7 +203,7 @@ test('an X-ray uploads to a tile; a refused file shows the message and writes no
   });
   await page.getByText('File uploaded successfully!').waitFor();
   await page.getByRole('img', { name: 'Clinical file' }).waitFor();
-  const [xray] = await patientRows(server, owner, 'patient_xrays', patientId);
+  const [xray] = await patientRows(suite.server, suite.owner, 'patient_xrays', patientId);
   assert.equal(xray.category, 'IOPA');
   assert.match(xray.file_url, /\/storage\/v1\/object\/public\/xrays\/\d+-[0-9a-z]{20,}\.png$/);
 
@@ -222,7 +213,10 @@ test('an X-ray uploads to a tile; a refused file shows the message and writes no
     buffer: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"/>'),
   });
   await page.getByText('Could not upload file. Please try again.').waitFor();
-  assert.equal((await patientRows(server, owner, 'patient_xrays', patientId)).length, 1);
+  assert.equal(
+    (await patientRows(suite.server, suite.owner, 'patient_xrays', patientId)).length,
+    1,
+  );
 });
 
 test('a document uploads and is removed again', async () => {
@@ -238,7 +232,10 @@ test('a document uploads and is removed again', async () => {
   await row.getByRole('button', { name: 'Delete' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await page.getByText('Document removed.').waitFor();
-  assert.equal((await patientRows(server, owner, 'patient_documents', patientId)).length, 0);
+  assert.equal(
+    (await patientRows(suite.server, suite.owner, 'patient_documents', patientId)).length,
+    0,
+  );
 });
 
 test('a consent form goes through the log provider and waits for its signature', async () => {
@@ -248,7 +245,7 @@ test('a consent form goes through the log provider and waits for its signature',
   await sheet.getByRole('button', { name: 'Send' }).click();
   await page.getByText('Consent link sent via WhatsApp.').waitFor();
   const [message] = await eventually(async () => {
-    const found = await loggedMessages(server, 'consent_form_notification');
+    const found = await whatsappMessages(suite.server, 'consent_form_notification');
     return found.length ? found : null;
   }, 'the consent message');
   assert.equal(message.to, `91${PHONE}`);
@@ -262,7 +259,7 @@ test('a consent form goes through the log provider and waits for its signature',
 });
 
 test('with invoice_sent switched off a bill opens the chat', async () => {
-  await switchOffEvent(server, owner, 'invoice_sent');
+  await switchOffEvent(suite.server, suite.owner, 'invoice_sent');
   await page.getByRole('button', { name: 'WhatsApp' }).click();
   await page.getByRole('menuitem', { name: /Send a bill/ }).click();
   await page

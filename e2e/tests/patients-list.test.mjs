@@ -1,10 +1,8 @@
 // The patient register in the page: registration, the two tabs, search, filters, the
 // column choice, an edit and the profile's address.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import {
   bookAppointment,
   insertPatients,
@@ -12,38 +10,33 @@ import {
   patientRow,
   todayKey,
 } from '../support/patients.mjs';
-import { createOwner, createPatient, signIn } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { createPatient, signIn } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
 let page;
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server);
-  // Made one by one, so each has its own created_at: the later one is the newer.
-  await createPatient(server, owner, 'Older Olga', '9000000001');
-  const booked = await createPatient(server, owner, 'Booked Bina', '9811122233');
-  await bookAppointment(server, owner, booked, todayKey());
-  await bookAppointment(server, owner, booked, todayKey(), { time: '16:30', status: 'cancelled' });
-  await insertPatients(server, owner, [
-    { name: 'Meera Female', gender: 'female', phone: '9988776655' },
-    { name: 'Mohan Male', gender: 'male', phone: '9898989898' },
-  ]);
-  page = await signIn(server, browser, owner.email);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+const suite = clinicSuite({
+  setUp: async ({ server, browser, owner }) => {
+    // Made one by one, so each has its own created_at: the later one is the newer.
+    await createPatient(server, owner, 'Older Olga', '9000000001');
+    const booked = await createPatient(server, owner, 'Booked Bina', '9811122233');
+    await bookAppointment(server, owner, booked, todayKey());
+    await bookAppointment(server, owner, booked, todayKey(), {
+      time: '16:30',
+      status: 'cancelled',
+    });
+    await insertPatients(server, owner, [
+      { name: 'Meera Female', gender: 'female', phone: '9988776655' },
+      { name: 'Mohan Male', gender: 'male', phone: '9898989898' },
+    ]);
+    page = await signIn(server, browser, owner.email);
+  },
 });
 
 const idCell = (name) => patientRow(page, name).getByRole('cell').first();
 
 test("Today's tab lists a patient booked twice today once", async () => {
-  await openPatients(server, page, { tab: null });
+  await openPatients(suite.server, page, { tab: null });
   assert.equal(
     await page.getByRole('tab', { name: "Today's Patients" }).getAttribute('aria-selected'),
     'true',
@@ -54,7 +47,7 @@ test("Today's tab lists a patient booked twice today once", async () => {
 });
 
 test('registering a patient offers a case paper and moves every shown number', async () => {
-  await openPatients(server, page);
+  await openPatients(suite.server, page);
   const before = await idCell('Older Olga').textContent();
   await page.getByRole('button', { name: 'Create Patient' }).click();
   const form = page.getByRole('dialog', { name: 'Create Patient' });
@@ -80,7 +73,7 @@ test('registering a patient offers a case paper and moves every shown number', a
 });
 
 test('"Yes, create" opens the new patient\'s first visit', async () => {
-  await openPatients(server, page);
+  await openPatients(suite.server, page);
   await page.getByRole('button', { name: 'Create Patient' }).click();
   const form = page.getByRole('dialog', { name: 'Create Patient' });
   await form.getByLabel('Full Name').fill('Vikas Visit');
@@ -104,7 +97,7 @@ test('"Yes, create" opens the new patient\'s first visit', async () => {
 test('on a phone the list is cards with the shown number and a menu', async () => {
   await page.setViewportSize({ width: 390, height: 800 });
   try {
-    await page.goto(`${server.url}/patients`);
+    await page.goto(`${suite.server.url}/patients`);
     await page.getByRole('tab', { name: 'All Patients' }).click();
     const card = page.getByRole('listitem').filter({ hasText: 'Vikas Visit' });
     await card.getByText('#10001').waitFor();
@@ -120,7 +113,7 @@ test('on a phone the list is cards with the shown number and a menu', async () =
 });
 
 test('search finds names and phone digits, and filters narrow the All tab', async () => {
-  await openPatients(server, page);
+  await openPatients(suite.server, page);
   const search = page.getByRole('searchbox', { name: 'Search patients' });
   await search.fill('mEErA');
   await patientRow(page, 'Meera Female').waitFor();
@@ -142,7 +135,7 @@ test('search finds names and phone digits, and filters narrow the All tab', asyn
 });
 
 test('a column choice is kept over a reload', async () => {
-  await openPatients(server, page);
+  await openPatients(suite.server, page);
   await page.getByRole('button', { name: 'More' }).click();
   await page.getByRole('menuitem', { name: /Choose columns/ }).click();
   const chooser = page.getByRole('dialog', { name: 'Choose columns' });
@@ -152,7 +145,7 @@ test('a column choice is kept over a reload', async () => {
   await page.getByRole('columnheader', { name: 'Address' }).waitFor();
 
   await page.reload();
-  await openPatients(server, page);
+  await openPatients(suite.server, page);
   await page.getByRole('columnheader', { name: 'Address' }).waitFor();
   assert.equal(
     await patientRow(page, 'Neha New').getByRole('cell', { name: '12 Lake Road, Pune' }).count(),
@@ -161,7 +154,7 @@ test('a column choice is kept over a reload', async () => {
 });
 
 test('an edit saves and shows at once', async () => {
-  await openPatients(server, page);
+  await openPatients(suite.server, page);
   await patientRow(page, 'Older Olga').getByRole('button', { name: 'Edit patient' }).click();
   const form = page.getByRole('dialog', { name: 'Edit Patient' });
   await form.getByLabel('Full Name').fill('Olga Edited');
@@ -174,11 +167,11 @@ test('an edit saves and shows at once', async () => {
 });
 
 test('"/patients/<id>" opens the profile and Back returns to the list', async () => {
-  const id = await createPatient(server, owner, 'Direct Dev', '9000000077');
-  await page.goto(`${server.url}/patients/${id}`);
+  const id = await createPatient(suite.server, suite.owner, 'Direct Dev', '9000000077');
+  await page.goto(`${suite.server.url}/patients/${id}`);
   await page.getByRole('heading', { name: 'Direct Dev' }).waitFor();
   await page.getByText('#10001').waitFor();
   await page.getByRole('button', { name: 'Back' }).click();
-  await page.waitForURL(`${server.url}/patients`);
+  await page.waitForURL(`${suite.server.url}/patients`);
   await page.getByRole('tab', { name: 'All Patients' }).waitFor();
 });

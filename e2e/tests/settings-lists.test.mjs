@@ -1,9 +1,7 @@
 // The owner puts the clock-in pin on the map and keeps the practice's master-list terms.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import {
   answerMapRequests,
   chooseSection,
@@ -11,29 +9,21 @@ import {
   openControlCenter,
   placeDeviceAt,
 } from '../support/settings.mjs';
-import { api, createOwner } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  await answerMapRequests(browser.context);
-  await placeDeviceAt(browser.context, 19.0601, 72.8301);
-  owner = await createOwner(server, { clinicName: 'Pin Dental' });
+const suite = clinicSuite({
+  owner: { clinicName: 'Pin Dental' },
+  setUp: async ({ browser }) => {
+    await answerMapRequests(browser.context);
+    await placeDeviceAt(browser.context, 19.0601, 72.8301);
+  },
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-const read = (route) => api(server, 'GET', route, { token: owner.token });
+const read = (route) => api(suite.server, 'GET', route, { token: suite.owner.token });
 
 test('the owner finds the clinic, sets the pin at 300 m, then moves it to the device', async () => {
-  const page = await openControlCenter(server, browser, owner, '/admin/staff');
+  const page = await openControlCenter(suite.server, suite.browser, suite.owner, '/admin/staff');
   await page.getByRole('heading', { name: 'Team' }).waitFor();
   await page.getByRole('tab', { name: 'Location' }).click();
   await page.getByText('Clinic location is not set').waitFor();
@@ -49,7 +39,7 @@ test('the owner finds the clinic, sets the pin at 300 m, then moves it to the de
   await page.getByRole('button', { name: 'Save location' }).click();
   await page.getByText('Location saved.').waitFor();
   const [pinned] = await read(
-    `/rest/v1/clinic_settings?select=location_lat,location_lng,location_radius_meters&clinic_id=eq.${owner.clinicId}`,
+    `/rest/v1/clinic_settings?select=location_lat,location_lng,location_radius_meters&clinic_id=eq.${suite.owner.clinicId}`,
   );
   assert.deepEqual(pinned, {
     location_lat: 19.0596,
@@ -61,7 +51,7 @@ test('the owner finds the clinic, sets the pin at 300 m, then moves it to the de
   await page.getByRole('button', { name: 'Save location' }).click();
   await page.getByText('Location saved.').waitFor();
   const [moved] = await read(
-    `/rest/v1/clinic_settings?select=location_lat,location_lng&clinic_id=eq.${owner.clinicId}`,
+    `/rest/v1/clinic_settings?select=location_lat,location_lng&clinic_id=eq.${suite.owner.clinicId}`,
   );
   assert.deepEqual(moved, { location_lat: 19.0601, location_lng: 72.8301 });
   await page.close();
@@ -69,9 +59,9 @@ test('the owner finds the clinic, sets the pin at 300 m, then moves it to the de
 
 test('the owner keeps master-list terms and groups a diagnosis', async () => {
   const page = await openControlCenter(
-    server,
-    browser,
-    owner,
+    suite.server,
+    suite.browser,
+    suite.owner,
     '/admin/practice-settings/chief-complaints',
   );
   await page.getByRole('heading', { name: 'Chief Complaints' }).waitFor();

@@ -1,29 +1,15 @@
 // The owner keeps the price list (by hand and from a CSV file) and the drug catalogue with
 // its prescription sets.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { fileOf, openControlCenter } from '../support/settings.mjs';
-import { api, createOwner } from './fixtures.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
+const suite = clinicSuite({ owner: { clinicName: 'Price Dental' } });
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  owner = await createOwner(server, { clinicName: 'Price Dental' });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-const read = (route) => api(server, 'GET', route, { token: owner.token });
+const read = (route) => api(suite.server, 'GET', route, { token: suite.owner.token });
 const prices = async () =>
   (await read('/rest/v1/procedures?select=name,price&order=name')).map((row) => [
     row.name,
@@ -31,7 +17,12 @@ const prices = async () =>
   ]);
 
 test('the owner adds, edits, imports and deletes treatments', async () => {
-  const page = await openControlCenter(server, browser, owner, '/admin/treatments');
+  const page = await openControlCenter(
+    suite.server,
+    suite.browser,
+    suite.owner,
+    '/admin/treatments',
+  );
   await page.getByText('No treatments yet').waitFor();
 
   await page.getByRole('button', { name: 'Add Treatment' }).click();
@@ -94,7 +85,12 @@ test('the owner adds, edits, imports and deletes treatments', async () => {
 });
 
 test('the owner adds drugs and groups two of them into a prescription set', async () => {
-  const page = await openControlCenter(server, browser, owner, '/admin/medications');
+  const page = await openControlCenter(
+    suite.server,
+    suite.browser,
+    suite.owner,
+    '/admin/medications',
+  );
   await page.getByText('No medications found').waitFor();
   for (const [name, category, dosage] of [
     ['Amoxicillin 500', 'Antibiotics', '1-0-1'],
@@ -112,7 +108,9 @@ test('the owner adds drugs and groups two of them into a prescription set', asyn
     await page.getByRole('cell', { name, exact: true }).waitFor();
   }
   await page.getByRole('button', { name: 'Antibiotics', exact: true }).click();
-  await page.getByRole('cell', { name: 'Ibuprofen 400', exact: true }).waitFor({ state: 'detached' });
+  await page
+    .getByRole('cell', { name: 'Ibuprofen 400', exact: true })
+    .waitFor({ state: 'detached' });
   await page.getByRole('button', { name: 'All', exact: true }).click();
 
   await page.getByRole('tab', { name: 'Prescription Sets' }).click();

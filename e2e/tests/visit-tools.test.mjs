@@ -1,57 +1,44 @@
 // From a visit, a doctor writes, prints and sends a prescription, orders lab work that is
 // booked in the cash book, and keeps the visit's scans.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
-import { startServer } from '../harness/server.mjs';
 import { patientIdOf, registerAndStartVisit, toast } from '../support/clinical.mjs';
 import { capturePrints, printedCount, printedPage } from '../support/documents.mjs';
 import { fileOf, PNG_BYTES } from '../support/settings.mjs';
-import { clickSaving, pdfOfSize, tinyPdf, whatsappMessages } from '../support/visitTools.mjs';
-import { api, createOwner, signIn } from './fixtures.mjs';
+import { clickSaving, pdfOfSize, tinyPdf } from '../support/visitTools.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { answerChatPages, chatAddressOpenedBy, whatsappMessages } from '../support/whatsapp.mjs';
+import { api, signIn } from './fixtures.mjs';
 
-let server;
-let browser;
-let owner;
-
-const rows = (route) => api(server, 'GET', `/rest/v1/${route}`, { token: owner.token });
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  await capturePrints(browser.context);
-  // The chat service is outside reach: its page is answered here.
-  await browser.context.route('https://wa.me/**', (route) =>
-    route.fulfill({ contentType: 'text/html', body: '<p>chat</p>' }),
-  );
-  owner = await createOwner(server);
-  await api(server, 'POST', '/rest/v1/medication_pricing', {
-    token: owner.token,
-    body: {
-      clinic_id: owner.clinicId,
-      name: 'Amoxicillin 500mg',
-      category: 'Antibiotic',
-      dosage: '1-1-1',
-      duration: '5 days',
-      notes: 'Finish the full course',
-    },
-  });
-  await api(server, 'POST', '/rest/v1/lab_partners', {
-    token: owner.token,
-    body: { clinic_id: owner.clinicId, name: 'Crown Works Lab' },
-  });
+const suite = clinicSuite({
+  setUp: async ({ server, browser, owner }) => {
+    await capturePrints(browser.context);
+    await answerChatPages(browser.context);
+    await api(server, 'POST', '/rest/v1/medication_pricing', {
+      token: owner.token,
+      body: {
+        clinic_id: owner.clinicId,
+        name: 'Amoxicillin 500mg',
+        category: 'Antibiotic',
+        dosage: '1-1-1',
+        duration: '5 days',
+        notes: 'Finish the full course',
+      },
+    });
+    await api(server, 'POST', '/rest/v1/lab_partners', {
+      token: owner.token,
+      body: { clinic_id: owner.clinicId, name: 'Crown Works Lab' },
+    });
+  },
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const rows = (route) => api(suite.server, 'GET', `/rest/v1/${route}`, { token: suite.owner.token });
 
 test('a prescription links a new appointment, is saved, printed and sent on WhatsApp', async () => {
-  const page = await signIn(server, browser, owner.email);
-  const workspace = await registerAndStartVisit(server, page, 'Kiran Shah', '9123456780');
-  const patientId = await patientIdOf(server, owner, 'Kiran Shah');
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Kiran Shah', '9123456780');
+  const patientId = await patientIdOf(suite.server, suite.owner, 'Kiran Shah');
   assert.deepEqual(await rows(`appointments?select=id&patient_id=eq.${patientId}`), []);
 
   await clickSaving(page, workspace.getByRole('button', { name: 'Prescription', exact: true }));
@@ -95,40 +82,38 @@ test('a prescription links a new appointment, is saved, printed and sent on What
 
   await saved.getByRole('button', { name: 'WhatsApp' }).click();
   await toast(page, 'Prescription sent via WhatsApp.');
-  const [message] = await whatsappMessages(server, 'prescription_sent');
+  const [message] = await whatsappMessages(suite.server, 'prescription_sent');
   assert.equal(message.to, '919123456780');
   assert.equal(message.variables.patient_name, 'Kiran Shah');
   assert.equal(message.variables.clinic_name, 'Smile Dental');
 
   // Switched off, the message is not sent and the chat link opens instead.
-  await api(server, 'POST', '/rest/v1/notification_preferences', {
-    token: owner.token,
+  await api(suite.server, 'POST', '/rest/v1/notification_preferences', {
+    token: suite.owner.token,
     body: {
-      clinic_id: owner.clinicId,
+      clinic_id: suite.owner.clinicId,
       event_key: 'prescription_sent',
       whatsapp_enabled: false,
       email_enabled: false,
     },
   });
-  const chat = browser.context.waitForEvent('page');
-  await saved.getByRole('button', { name: 'WhatsApp' }).click();
-  const popup = await chat;
-  await popup.waitForURL(/^https:\/\/wa\.me\//);
-  const url = new URL(popup.url());
-  await popup.close();
+  const url = await chatAddressOpenedBy(
+    suite.browser.context,
+    saved.getByRole('button', { name: 'WhatsApp' }),
+  );
   assert.equal(url.pathname, '/919123456780');
   assert.equal(
     url.searchParams.get('text'),
     'Hi Kiran Shah, here is your prescription: Amoxicillin 500mg.',
   );
   await toast(page, 'WhatsApp opened — attach the downloaded PDF, then hit send.');
-  assert.equal((await whatsappMessages(server, 'prescription_sent')).length, 1);
+  assert.equal((await whatsappMessages(suite.server, 'prescription_sent')).length, 1);
   await page.close();
 });
 
 test('a lab order with a cost shows on the visit and in the cash book', async () => {
-  const page = await signIn(server, browser, owner.email);
-  const workspace = await registerAndStartVisit(server, page, 'Lata Menon', '9123456781');
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Lata Menon', '9123456781');
   await workspace.getByRole('button', { name: '+ New Order' }).click();
   const form = page.getByRole('dialog', { name: 'New Lab Order' });
   await form.getByText('Lata Menon').waitFor();
@@ -144,7 +129,7 @@ test('a lab order with a cost shows on the visit and in the cash book', async ()
   await workspace.getByText('Zirconia Crown').waitFor();
   await workspace.getByText('SENT', { exact: true }).waitFor();
 
-  const patientId = await patientIdOf(server, owner, 'Lata Menon');
+  const patientId = await patientIdOf(suite.server, suite.owner, 'Lata Menon');
   const orders = await rows(
     `lab_orders?select=cost,lab_name,case_paper_id&patient_id=eq.${patientId}`,
   );
@@ -152,7 +137,7 @@ test('a lab order with a cost shows on the visit and in the cash book', async ()
   assert.equal(Number(orders[0].cost), 2500);
   assert.equal(orders[0].case_paper_id, null, 'made before the first save');
 
-  await page.goto(`${server.url}/finance`);
+  await page.goto(`${suite.server.url}/finance`);
   await page.getByRole('tab', { name: 'Ledger', exact: true }).click();
   await page.getByText('Lab Work: Zirconia Crown (Lata Menon)').first().waitFor();
   const [entry] = await rows(
@@ -166,8 +151,8 @@ test('a lab order with a cost shows on the visit and in the cash book', async ()
 });
 
 test('scans upload one by one, an oversized file is skipped and a document is removed', async () => {
-  const page = await signIn(server, browser, owner.email);
-  const workspace = await registerAndStartVisit(server, page, 'Nisha Rao', '9123456782');
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Nisha Rao', '9123456782');
   await clickSaving(page, workspace.getByRole('button', { name: 'Save', exact: true }));
   await workspace.getByRole('tab', { name: 'Documents' }).click();
   await workspace.getByText('No documents uploaded').waitFor();
@@ -190,7 +175,7 @@ test('scans upload one by one, an oversized file is skipped and a document is re
   await toast(page, '2 files uploaded.');
   await dialog.waitFor({ state: 'detached' });
 
-  const patientId = await patientIdOf(server, owner, 'Nisha Rao');
+  const patientId = await patientIdOf(suite.server, suite.owner, 'Nisha Rao');
   const stored = await rows(
     `patient_xrays?select=file_name,file_url,category,notes,case_paper_id&patient_id=eq.${patientId}&order=file_name.asc`,
   );

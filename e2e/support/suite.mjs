@@ -1,0 +1,28 @@
+// The clinic one browser-test file works in: its own server, browser and owner, made before
+// the file's tests and stopped after them, so files run side by side without sharing a server.
+import { after, before } from 'node:test';
+
+import { launchBrowser } from '../harness/browser.mjs';
+import { startServer } from '../harness/server.mjs';
+import { createOwner } from '../tests/fixtures.mjs';
+
+/**
+ * Registers the file's `before` and `after` hooks and answers an object whose `server`,
+ * `browser` and `owner` are filled in by `before`. `owner` holds the options of
+ * `createOwner`; `setUp` gets the filled object and seeds what the file's tests share. It runs
+ * in the same hook because Node 20 starts a file's top-level `before` hooks side by side.
+ */
+export function clinicSuite({ owner: ownerOptions, setUp } = {}) {
+  const suite = { server: undefined, browser: undefined, owner: undefined };
+  before(async () => {
+    suite.server = await startServer();
+    suite.browser = await launchBrowser();
+    suite.owner = await createOwner(suite.server, ownerOptions);
+    await setUp?.(suite);
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.stop();
+  });
+  return suite;
+}
