@@ -96,7 +96,7 @@ try {
   const lines = ['name,price'];
   for (let i = 0; i < TREATMENTS; i += 1) lines.push(`"Treatment ${i}, variant",${100 + i}.50`);
   const csv = fileOf('prices.csv', 'text/csv', lines.join('\r\n'));
-  await importPage.getByRole('button', { name: 'Import' }).click();
+  await importPage.getByRole('button', { name: 'Import', exact: true }).click();
   const started = Date.now();
   await importPage.getByLabel('CSV file').setInputFiles(csv);
   await importPage

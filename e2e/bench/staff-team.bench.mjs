@@ -8,7 +8,7 @@
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import { median } from '../support/benchTiming.mjs';
-import { api, createOwner, signIn } from '../tests/fixtures.mjs';
+import { api, createOwner, signIn, skipSetupChecklist } from '../tests/fixtures.mjs';
 
 const STAFF = 200;
 const RUNS = 5;
@@ -77,6 +77,7 @@ try {
 
   const page = await signIn(server, browser, owner.email);
   await page.evaluate(() => localStorage.setItem('veltrano_install_banner_dismissed', '1'));
+  await skipSetupChecklist(page);
   const results = { chips: [], month: [], rerender: [], csv: [] };
   for (let run = 0; run < RUNS; run += 1) {
     // Access chips: from opening the page until every member's chip holds its count.
@@ -95,6 +96,7 @@ try {
     results.chips.push(performance.now() - opened);
 
     // Month view: from the click until the grid holds every member and day.
+    await page.getByRole('tab', { name: 'Attendance' }).click();
     await page.getByRole('button', { name: 'Export' }).waitFor();
     await page.waitForFunction(() => !document.querySelector('[aria-label="Loading"]'));
     results.month.push(
