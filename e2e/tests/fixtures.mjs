@@ -110,21 +110,28 @@ function permissionSet(letters) {
   );
 }
 
-/** A receptionist account at the owner's current clinic, with the receptionist preset. */
-export async function createReceptionist(server, owner) {
-  const email = `desk-${randomUUID().slice(0, 8)}@clinic.test`;
+/**
+ * A receptionist account at the owner's current clinic, with the receptionist preset unless
+ * other rights are given.
+ */
+export async function createReceptionist(
+  server,
+  owner,
+  { name = 'Ravi Desk', letters = RECEPTIONIST_PRESET, emailPrefix = 'desk' } = {},
+) {
+  const email = `${emailPrefix}-${randomUUID().slice(0, 8)}@clinic.test`;
   await api(server, 'POST', '/functions/v1/manage-staff', {
     token: owner.token,
     body: {
       action: 'create-staff-account',
       email,
       password: PASSWORD,
-      name: 'Ravi Desk',
+      name,
       role: 'receptionist',
       username: null,
       phone: null,
       signature_url: null,
-      permissions: permissionSet(RECEPTIONIST_PRESET),
+      permissions: permissionSet(letters),
     },
   });
   return { email };

@@ -9,20 +9,12 @@ import {
   LAB_ORDER_STATUSES,
   labExpenseEntry,
   labWorkDescription,
+  type LabOrderFields,
 } from '../operations/lab/labModel';
 
 export type LabOrderStatus = (typeof LAB_ORDER_STATUSES)[number]['value'];
 
-export interface LabOrderFormValues {
-  lab_name: string;
-  work_type: string;
-  teeth_nos: string;
-  shade: string;
-  /** YYYY-MM-DD. */
-  due_date: string;
-  /** Rupees as typed. */
-  cost: string;
-  notes: string;
+export interface LabOrderFormValues extends LabOrderFields {
   status: LabOrderStatus;
 }
 

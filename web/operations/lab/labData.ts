@@ -14,6 +14,7 @@ import {
   labWorkDescription,
   statusChange,
   type LabOrder,
+  type LabOrderFields,
   type LabPartner,
 } from './labModel';
 
@@ -55,16 +56,7 @@ export async function loadLab(
   }
 }
 
-export interface OrderForm {
-  lab_name: string;
-  work_type: string;
-  teeth_nos: string;
-  shade: string;
-  due_date: string;
-  cost: string;
-  notes: string;
-  status: string;
-}
+export type OrderForm = LabOrderFields;
 
 export interface CreatedOrder {
   error: BackendError | null;

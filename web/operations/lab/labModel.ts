@@ -9,6 +9,20 @@ export const LAB_ORDER_STATUSES = [
   { value: 'cancelled', label: 'Cancelled', tone: 'rose' },
 ] as const;
 
+/** A lab order's fields as typed into a form. */
+export interface LabOrderFields {
+  lab_name: string;
+  work_type: string;
+  teeth_nos: string;
+  shade: string;
+  /** YYYY-MM-DD. */
+  due_date: string;
+  /** Rupees as typed. */
+  cost: string;
+  notes: string;
+  status: string;
+}
+
 export interface LabOrder {
   id: string;
   patient_id: string;
