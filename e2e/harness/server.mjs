@@ -39,7 +39,8 @@ async function waitUntilAnswering(url, child, log) {
 
 /**
  * `web` is the folder of client files to serve (default: VELTRANO_E2E_WEB, else web/dist).
- * @returns {Promise<{url: string, dataDir: string, stop: () => Promise<void>}>}
+ * @returns {Promise<{url: string, dataDir: string, stop: () => Promise<void>,
+ *   restart: () => Promise<void>}>}
  */
 export async function startServer({ env = {}, web: webFolder } = {}) {
   // Test files run side by side: another server may take the probed port before this one
@@ -60,30 +61,41 @@ async function startOnce(env, webFolder) {
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
   let output = '';
-  const child = spawn(bin, ['--port', String(port), '--data', dataDir, '--web', web], {
-    env: { ...process.env, VELTRANO_SITE_URL: url, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
   const keep = (chunk) => {
     output = (output + chunk).slice(-20000);
   };
-  child.stdout.on('data', keep);
-  child.stderr.on('data', keep);
+  let child;
+  const launch = async () => {
+    child = spawn(bin, ['--port', String(port), '--data', dataDir, '--web', web], {
+      env: { ...process.env, VELTRANO_SITE_URL: url, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    child.stdout.on('data', keep);
+    child.stderr.on('data', keep);
+    await waitUntilAnswering(url, child, () => output);
+  };
+  const halt = async () => {
+    if (!child || child.exitCode !== null) return;
+    const exited = new Promise((r) => child.once('exit', r));
+    child.kill('SIGTERM');
+    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(timer);
+  };
   const stop = async () => {
-    if (child.exitCode === null) {
-      const exited = new Promise((r) => child.once('exit', r));
-      child.kill('SIGTERM');
-      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-      await exited;
-      clearTimeout(timer);
-    }
+    await halt();
     await rm(dataDir, { recursive: true, force: true });
   };
+  /** Stops the server, which closes every socket, and starts it again on its port and data. */
+  const restart = async () => {
+    await halt();
+    await launch();
+  };
   try {
-    await waitUntilAnswering(url, child, () => output);
+    await launch();
   } catch (e) {
     await stop();
     throw e;
   }
-  return { url, dataDir, stop, log: () => output };
+  return { url, dataDir, stop, restart, log: () => output };
 }

@@ -24,8 +24,14 @@ test('a generated report is listed, downloaded and counted', async () => {
     'generated_reports?select=id,storage_path,download_count',
   );
   assert.equal(report.download_count, 0);
-  const file = await fetch(
+  // Report files hold patients' names: no public address, only the signed-in reader's.
+  const unsigned = await fetch(
     `${suite.server.url}/storage/v1/object/public/reports/${report.storage_path}`,
+  );
+  assert.equal(unsigned.status, 403);
+  const file = await fetch(
+    `${suite.server.url}/storage/v1/object/authenticated/reports/${report.storage_path}`,
+    { headers: { Authorization: `Bearer ${suite.owner.token}` } },
   );
   assert.equal(file.status, 200);
   assert.match(await file.text(), /^"Lab","Orders"/);

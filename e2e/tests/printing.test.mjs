@@ -65,7 +65,7 @@ before(async () => {
   });
   const { token, clinicId, userId } = owner;
   const upload = await fetch(
-    `${server.url}/storage/v1/object/clinic-assets/signatures/${Date.now()}-doctor.png`,
+    `${server.url}/storage/v1/object/clinic-assets/staff-signatures/${Date.now()}-doctor.png`,
     {
       method: 'POST',
       headers: { apikey: ANON_KEY, Authorization: `Bearer ${token}`, 'Content-Type': 'image/png' },

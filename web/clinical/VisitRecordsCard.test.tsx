@@ -12,6 +12,15 @@ vi.mock('../foundation/backend/backendClient', async () => ({
 vi.mock('../foundation/clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
 }));
+const rights = vi.hoisted(() => ({ labWrite: true }));
+vi.mock('../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({
+    permissions: {},
+    loading: false,
+    can: (module: string, action: string) =>
+      module !== 'lab' || action !== 'write' || rights.labWrite,
+  }),
+}));
 
 const prescription = (medications: { medicine: string; dose?: string }[]) => ({
   id: 'rx1',
@@ -153,5 +162,15 @@ describe('the visit dialogs', () => {
     act(() => handle.current?.closeDialogs());
     expect(screen.queryByRole('dialog', { name: 'New Lab Order' })).toBeNull();
     expect(handle.current?.isBusy()).toBe(false);
+  });
+
+  it('offer no lab order without the lab write right', () => {
+    rights.labWrite = false;
+    try {
+      host(async () => true);
+      expect(screen.queryByRole('button', { name: '+ New Order' })).toBeNull();
+    } finally {
+      rights.labWrite = true;
+    }
   });
 });

@@ -11,6 +11,7 @@ import {
 } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { findMissingColumn } from '../foundation/backend/schemaTolerantWrite';
+import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -70,6 +71,7 @@ export function VisitRecordsCard({
   ref,
 }: VisitRecordsCardProps) {
   const [tab, setTab] = useState<Tab>('lab');
+  const mayOrderLabWork = usePermissions().can('lab', 'write');
   const labOrders = useLabOrders(patient.id, caseId);
   const prescriptions = usePrescriptions(caseId);
   const [prescriptionOpen, setPrescriptionOpen] = useState(false);
@@ -111,7 +113,9 @@ export function VisitRecordsCard({
     <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
       <div className="mb-3 flex flex-wrap items-end justify-between gap-2 border-b border-gray-100 dark:border-slate-800">
         <TabBar<Tab> tabs={CARD_TABS} value={tab} onChange={setTab} />
-        {tab === 'lab' && <CardAction label="+ New Order" onClick={() => setLabOpen(true)} />}
+        {tab === 'lab' && mayOrderLabWork && (
+          <CardAction label="+ New Order" onClick={() => setLabOpen(true)} />
+        )}
         {tab === 'prescriptions' && (
           <CardAction label="+ New Prescription" onClick={() => void openPrescription()} />
         )}

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useMemo, useState, type FormEvent } from 'react
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { downloadTextFile } from '../foundation/csv/csvText';
+import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
@@ -25,6 +26,7 @@ import {
   partnersCsv,
   proposedDueDate,
   rupees,
+  statusLabel,
   statusTone,
   type LabOrder,
   type LabPartner,
@@ -64,11 +66,16 @@ const emptyOrder = (): OrderForm => ({
   status: 'sent',
 });
 const EMPTY_PARTNER = { name: '', contact: '', email: '', address: '' };
+const STATUS_BADGE = 'rounded-full px-2.5 py-1 text-xs font-semibold';
 
 export function LabPage() {
   const { clinicId, rootClinicId, loading: clinicLoading } = useCurrentClinic();
   const confirm = useConfirm();
   const { showToast } = useToast();
+  const { can } = usePermissions();
+  const mayCreate = can('lab', 'write');
+  const mayChangeStatus = can('lab', 'edit');
+  const mayDeletePartner = can('lab', 'delete');
   const [tab, setTab] = useState<Tab>('orders');
   const [loading, setLoading] = useState(true);
   const [orders, setOrders] = useState<LabOrder[]>([]);
@@ -197,17 +204,18 @@ export function LabPage() {
       />
       <div className="flex flex-wrap items-start justify-between gap-3">
         <Tabs<Tab> tabs={TABS} current={tab} onChange={setTab} />
-        {tab === 'orders' ? (
-          <button type="button" onClick={openOrder} className={PRIMARY_BUTTON}>
-            <Plus aria-hidden="true" className="h-4 w-4" />
-            Create Order
-          </button>
-        ) : (
-          <button type="button" onClick={() => setPartnerOpen(true)} className={PRIMARY_BUTTON}>
-            <Plus aria-hidden="true" className="h-4 w-4" />
-            Add Lab Partner
-          </button>
-        )}
+        {mayCreate &&
+          (tab === 'orders' ? (
+            <button type="button" onClick={openOrder} className={PRIMARY_BUTTON}>
+              <Plus aria-hidden="true" className="h-4 w-4" />
+              Create Order
+            </button>
+          ) : (
+            <button type="button" onClick={() => setPartnerOpen(true)} className={PRIMARY_BUTTON}>
+              <Plus aria-hidden="true" className="h-4 w-4" />
+              Add Lab Partner
+            </button>
+          ))}
       </div>
       {tab === 'orders' && (
         <div className="mb-4 grid gap-3 sm:grid-cols-3">
@@ -311,18 +319,24 @@ export function LabPage() {
                     <td className={CELL}>{numericDate(o.due_date)}</td>
                     <td className={CELL}>{rupees(o.cost)}</td>
                     <td className={CELL}>
-                      <select
-                        aria-label="Order status"
-                        value={o.status}
-                        onChange={(event) => void changeStatus(o, event.target.value)}
-                        className={`rounded-full border-0 px-2.5 py-1 text-xs font-semibold ${TONES[statusTone(o.status)]}`}
-                      >
-                        {LAB_ORDER_STATUSES.map((s) => (
-                          <option key={s.value} value={s.value}>
-                            {s.label}
-                          </option>
-                        ))}
-                      </select>
+                      {mayChangeStatus ? (
+                        <select
+                          aria-label="Order status"
+                          value={o.status}
+                          onChange={(event) => void changeStatus(o, event.target.value)}
+                          className={`${STATUS_BADGE} border-0 ${TONES[statusTone(o.status)]}`}
+                        >
+                          {LAB_ORDER_STATUSES.map((s) => (
+                            <option key={s.value} value={s.value}>
+                              {s.label}
+                            </option>
+                          ))}
+                        </select>
+                      ) : (
+                        <span className={`${STATUS_BADGE} ${TONES[statusTone(o.status)]}`}>
+                          {statusLabel(o.status)}
+                        </span>
+                      )}
                     </td>
                   </tr>
                 ))}
@@ -358,15 +372,17 @@ export function LabPage() {
                   <td className={CELL}>{p.email || '—'}</td>
                   <td className={CELL}>{p.address || '—'}</td>
                   <td className={CELL}>
-                    <button
-                      type="button"
-                      title="Delete Partner"
-                      aria-label="Delete Partner"
-                      onClick={() => void deletePartner(p)}
-                      className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
-                    >
-                      <Trash2 aria-hidden="true" className="h-4 w-4" />
-                    </button>
+                    {mayDeletePartner && (
+                      <button
+                        type="button"
+                        title="Delete Partner"
+                        aria-label="Delete Partner"
+                        onClick={() => void deletePartner(p)}
+                        className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
+                      >
+                        <Trash2 aria-hidden="true" className="h-4 w-4" />
+                      </button>
+                    )}
                   </td>
                 </tr>
               ))}

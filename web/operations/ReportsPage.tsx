@@ -121,7 +121,11 @@ export function ReportsPage() {
   };
 
   const download = async (report: GeneratedReport) => {
-    await downloadReport(report);
+    const error = await downloadReport(report);
+    if (error) {
+      showToast(`Could not download report: ${error.message}`, 'error');
+      return;
+    }
     await load();
   };
 

@@ -148,8 +148,11 @@ function_answer send_custom_report(service& svc, const call& c) {
   auto decided = svc.db().read([&](store::connection& conn) -> core::result<plan> {
     auto s = rules::resolve_scope(conn, svc.schema(), c.who);
     if (!s) return std::move(s).err();
+    if (auto st = require_module_right(conn, *s, *clinic_id, "reports", right::read,
+                                       "this clinic's reports");
+        !st)
+      return std::move(st).err();
     const rules::membership* m = s->find(*clinic_id);
-    if (m == nullptr) return core::forbidden("You are not a member of this clinic.");
     auto off = event_switched_off(conn, *clinic_id, "custom_range_report");
     if (!off) return std::move(off).err();
     if (*off)

@@ -1,5 +1,6 @@
 #include "functions/staff_accounts.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace {
 
 constexpr const char* address_taken = "A user with this email address has already been registered";
 constexpr const char* grant_ceiling = "You can only give access you have yourself";
+constexpr const char* login_ceiling =
+    "You can only change the email or password of a staff member whose access is within your "
+    "own";
 
 // A failure of the function itself, carried out of a transaction so that it rolls back.
 core::error refusal(int status, std::string message) {
@@ -98,28 +102,42 @@ rules::module_flags granted(const nlohmann::json& permissions, const staff_modul
           m.has_edit && flag(rights, "can_edit"), m.has_delete && flag(rights, "can_delete")};
 }
 
-// A non-admin gives only rights they hold themselves in the clinic; the refusal names the
-// modules that go beyond them.
+// The modules, in their fixed order and joined by ", ", where `wanted` sets a flag that the
+// caller does not hold in the clinic; empty for an admin there.
+template <typename Wanted>
+core::result<std::string> beyond_own_rights(store::connection& conn, const rules::scope& s,
+                                            const std::string& clinic_id, Wanted wanted) {
+  if (s.is_admin(clinic_id)) return std::string();
+  auto held = rules::own_rights(conn, s, clinic_id);
+  if (!held) return std::move(held).err();
+  std::string beyond;
+  for (const auto& m : staff_modules()) {
+    auto it = held->find(std::string(m.key));
+    if (!rules::exceeds(wanted(m), it == held->end() ? rules::module_flags{} : it->second))
+      continue;
+    beyond += (beyond.empty() ? "" : ", ") + std::string(m.key);
+  }
+  return beyond;
+}
+
+// A refusal naming the modules that go beyond the caller's rights, or ok when none do.
+core::status ceiling(const core::result<std::string>& beyond, const char* message) {
+  if (!beyond) return beyond.err();
+  if (beyond->empty()) return core::ok_v;
+  core::error e = refusal(403, message);
+  e.details = *beyond;
+  return e;
+}
+
+// A non-admin gives only rights they hold themselves in the clinic.
 core::status within_own_rights(store::connection& conn, service& svc,
                                const std::optional<auth::claims>& who, const std::string& clinic_id,
                                const nlohmann::json& permissions) {
   auto s = rules::resolve_scope(conn, svc.schema(), who);
   if (!s) return std::move(s).err();
-  if (s->is_admin(clinic_id)) return core::ok_v;
-  auto held = rules::own_rights(conn, *s, clinic_id);
-  if (!held) return std::move(held).err();
-  std::string beyond;
-  for (const auto& m : staff_modules()) {
-    auto it = held->find(std::string(m.key));
-    if (!rules::exceeds(granted(permissions, m),
-                        it == held->end() ? rules::module_flags{} : it->second))
-      continue;
-    beyond += (beyond.empty() ? "" : ", ") + std::string(m.key);
-  }
-  if (beyond.empty()) return core::ok_v;
-  core::error e = refusal(403, grant_ceiling);
-  e.details = beyond;
-  return e;
+  return ceiling(beyond_own_rights(conn, *s, clinic_id,
+                                   [&](const staff_module& m) { return granted(permissions, m); }),
+                 grant_ceiling);
 }
 
 // An error as the function answers it, with its detail text when it carries one.
@@ -147,16 +165,42 @@ core::result<std::string> staff_adder_clinic(store::connection& conn, service& s
   return *s->current_clinic;
 }
 
+// The rights a member holds in a clinic through their staff rows there, as far as each
+// module has the action.
+core::result<std::map<std::string, rules::module_flags>> member_rights(
+    store::connection& conn, const std::string& user_id, const std::string& clinic_id) {
+  std::map<std::string, rules::module_flags> out;
+  auto rows = conn.query("SELECT \"id\" FROM \"staff\" WHERE \"user_id\" = ? AND \"clinic_id\" = ?",
+                         {user_id, clinic_id});
+  if (!rows) return std::move(rows).err();
+  for (const auto& row : rows->data) {
+    auto held = rules::staff_rights(conn, rules::text_or_empty(row[0]));
+    if (!held) return std::move(held).err();
+    for (const auto& m : staff_modules()) {
+      auto it = held->find(std::string(m.key));
+      if (it == held->end()) continue;
+      rules::module_flags& f = out[std::string(m.key)];
+      f.can_read = f.can_read || it->second.can_read;
+      f.can_write = f.can_write || (m.has_write && it->second.can_write);
+      f.can_edit = f.can_edit || (m.has_edit && it->second.can_edit);
+      f.can_delete = f.can_delete || (m.has_delete && it->second.can_delete);
+    }
+  }
+  return out;
+}
+
 // A login's e-mail and password open every clinic it belongs to, so the caller may change
-// them only when they manage the member in each of those clinics (an admin there, or a holder
-// of the staff edit right for a member who is no admin there).
+// them only when they manage the member in each of those clinics: an admin there, or a holder
+// of the staff edit right for a member who is no admin there and whose rights there are all
+// within the caller's own (else the new password would open more than the caller holds).
 core::status may_change_login(store::connection& conn, const rules::scope& caller,
                               const std::string& user_id) {
   auto r = conn.query(
       "SELECT \"clinic_id\", \"role\" FROM \"clinic_members\" WHERE \"user_id\" = ?", {user_id});
   if (!r) return std::move(r).err();
   for (const auto& row : r->data) {
-    const rules::membership* m = caller.find(rules::text_or_empty(row[0]));
+    const std::string clinic_id = rules::text_or_empty(row[0]);
+    const rules::membership* m = caller.find(clinic_id);
     const bool manages =
         m != nullptr &&
         (m->role == "admin" || (m->staff_edit && rules::text_or_empty(row[1]) != "admin"));
@@ -164,6 +208,13 @@ core::status may_change_login(store::connection& conn, const rules::scope& calle
       return refusal(403,
                      "This login is also used at another clinic, so its email and password "
                      "cannot be changed here.");
+    auto held = member_rights(conn, user_id, clinic_id);
+    if (!held) return std::move(held).err();
+    auto beyond = beyond_own_rights(conn, caller, clinic_id, [&](const staff_module& mod) {
+      auto it = held->find(std::string(mod.key));
+      return it == held->end() ? rules::module_flags{} : it->second;
+    });
+    if (auto st = ceiling(beyond, login_ceiling); !st) return st;
   }
   return core::ok_v;
 }
@@ -434,7 +485,7 @@ function_answer staff_accounts::update(service& svc, const call& c) {
     }
     return core::ok_v;
   });
-  if (!done) return fail(done.err());
+  if (!done) return fail_with_detail(done.err());
   return ok_answer({{"ok", true}});
 }
 

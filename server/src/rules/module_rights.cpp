@@ -149,9 +149,9 @@ std::vector<table_access> build_tables() {
                by(r::edit, {"inventory"}), by(r::remove, {"inventory"})});
   t.push_back({"inventory_movements", by(r::read, {"inventory"}),
                by(r::write, {"inventory"}) + by(r::edit, {"inventory"}), nobody, nobody});
-  t.push_back({"lab_orders", by(r::read, {"lab", "patients", "reports"}),
-               by(r::write, {"lab", "patients"}), by(r::edit, {"lab", "patients"}),
-               by(r::remove, {"lab"})});
+  // Lab work is the lab module's, from the lab page and from the case paper's order form alike.
+  t.push_back({"lab_orders", by(r::read, {"lab", "patients", "reports"}), by(r::write, {"lab"}),
+               by(r::edit, {"lab"}), by(r::remove, {"lab"})});
   t.push_back({"lab_partners", by(r::read, {"lab", "patients"}), by(r::write, {"lab"}),
                by(r::edit, {"lab"}), by(r::remove, {"lab"})});
   // Reports: the download counter is the one client write.
@@ -199,6 +199,28 @@ std::vector<call_access> build_calls() {
   return c;
 }
 
+// The screens that upload: doctor and staff signatures from their dialogs, the member's own
+// photo and signature from the profile page (and a staff manager's, who sets staff photos), the clinic's logo and branding from the Control
+// Center, patient scans and documents from the patient file. Report files are the server's.
+std::vector<bucket_access> build_buckets() {
+  using r = right;
+  const list configuration = by(r::write, {"staff", "settings"}) + by(r::edit, {"staff", "settings"});
+  return {
+      {"clinic-assets", "doctor-signatures", member,
+       by(r::write, {"doctors"}) + by(r::edit, {"doctors"}), by(r::remove, {"doctors"})},
+      {"clinic-assets", "staff-signatures", member,
+       by(r::write, {"staff"}) + by(r::edit, {"staff"}), by(r::remove, {"staff"}), true},
+      {"clinic-assets", "staff-photos", member, by(r::edit, {"staff"}), by(r::edit, {"staff"}),
+       true},
+      {"clinic-assets", "clinic-template", member, configuration, by(r::edit, {"staff", "settings"})},
+      {"clinic-branding", "", member, configuration, by(r::edit, {"staff", "settings"})},
+      {"avatars", "", member, by(r::edit, {"staff"}), by(r::edit, {"staff"})},
+      {"xrays", "", member, by(r::write, {"patients"}), by(r::remove, {"patients"})},
+      {"documents", "", member, by(r::write, {"patients"}), by(r::remove, {"patients"})},
+      {"reports", "", by(r::read, {"reports"}), nobody, nobody},
+  };
+}
+
 }  // namespace
 
 std::optional<std::size_t> module_index(std::string_view module) {
@@ -215,6 +237,23 @@ const std::vector<table_access>& table_access_map() {
 const std::vector<call_access>& call_access_map() {
   static const std::vector<call_access> map = build_calls();
   return map;
+}
+
+const std::vector<bucket_access>& bucket_access_map() {
+  static const std::vector<bucket_access> map = build_buckets();
+  return map;
+}
+
+const bucket_access* access_of_file(std::string_view bucket, std::string_view path) {
+  const bucket_access* whole = nullptr;
+  for (const auto& a : bucket_access_map()) {
+    if (a.bucket != bucket) continue;
+    if (a.folder.empty()) whole = &a;
+    else if (path.size() > a.folder.size() && path.starts_with(a.folder) &&
+             path[a.folder.size()] == '/')
+      return &a;
+  }
+  return whole;
 }
 
 const table_access* access_of_table(std::string_view table) {

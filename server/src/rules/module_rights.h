@@ -72,11 +72,26 @@ struct call_access {
   bool anonymous = false;
 };
 
-// Every table the table API reaches, and every procedure and function.
+// Who may read (signed in) and write the files of one storage bucket, or of one folder of it:
+// the module whose screens upload there.
+struct bucket_access {
+  std::string_view bucket;
+  std::string_view folder;  // empty: the whole bucket; else the paths under "<folder>/"
+  std::vector<grant> read, write, remove;  // write: a new file or a replacement
+  // A member also writes the files named after their own staff row ("<folder>/<staff id>-..."),
+  // as their profile page stores them.
+  bool own_files = false;
+};
+
+// Every table the table API reaches, every procedure and function, and every bucket.
 const std::vector<table_access>& table_access_map();
 const std::vector<call_access>& call_access_map();
+const std::vector<bucket_access>& bucket_access_map();
 const table_access* access_of_table(std::string_view table);
 const call_access* access_of_call(std::string_view name);
+// The entry of a stored file: its folder's, else its bucket's; null when the map has neither
+// (no client may write it).
+const bucket_access* access_of_file(std::string_view bucket, std::string_view path);
 
 // The caller's rights over rows filed under `clinic_id`: their membership there, and with
 // `root_filed` also the memberships of the clinic's branches (root-filed rows are shared by a

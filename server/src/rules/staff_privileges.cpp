@@ -122,13 +122,18 @@ bool exceeds(const module_flags& wanted, const module_flags& held) {
 core::result<std::map<std::string, module_flags>> own_rights(store::connection& conn,
                                                              const scope& s,
                                                              std::string_view clinic_id) {
-  std::map<std::string, module_flags> out;
   const membership* m = s.find(clinic_id);
-  if (m == nullptr || !m->staff_id) return out;
+  if (m == nullptr || !m->staff_id) return std::map<std::string, module_flags>{};
+  return staff_rights(conn, *m->staff_id);
+}
+
+core::result<std::map<std::string, module_flags>> staff_rights(store::connection& conn,
+                                                               std::string_view staff_id) {
+  std::map<std::string, module_flags> out;
   auto r = conn.query(
       "SELECT \"module\", \"can_read\", \"can_write\", \"can_edit\", \"can_delete\" "
       "FROM \"staff_permissions\" WHERE \"staff_id\" = ?",
-      {*m->staff_id});
+      {std::string(staff_id)});
   if (!r.ok()) return r.err();
   for (const auto& row : r->data)
     out[text_or_empty(row[0])] = {truthy(row[1]), truthy(row[2]), truthy(row[3]), truthy(row[4])};

@@ -44,6 +44,9 @@ struct module_flags {
 module_flags flags_of(const nlohmann::json& rights);
 // Whether `wanted` sets a flag that `held` does not.
 bool exceeds(const module_flags& wanted, const module_flags& held);
+// The stored rights per module of staff row `staff_id` (no entry: no rights there).
+core::result<std::map<std::string, module_flags>> staff_rights(store::connection& conn,
+                                                               std::string_view staff_id);
 // The caller's own rights per module in `clinic_id` (no entry: no rights there).
 core::result<std::map<std::string, module_flags>> own_rights(store::connection& conn,
                                                              const scope& s,

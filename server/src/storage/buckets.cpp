@@ -44,7 +44,8 @@ const std::vector<bucket>& buckets() {
              {"application/vnd.openxmlformats-officedocument.wordprocessingml.document",
               file_kind::zip}}),
        48 * mib, true},
-      {"reports", {{"text/csv", file_kind::unknown}}, 20 * mib, false},
+      // Report files hold patients' names and phones.
+      {"reports", {{"text/csv", file_kind::unknown}}, 20 * mib, false, false},
   };
   return all;
 }

@@ -41,10 +41,11 @@ core::result<nlohmann::json> json_body(const http::request& req) {
   return body;
 }
 
-http::response public_read(service& files, const http::request& req, std::string_view rest) {
-  if (req.method != "GET" && req.method != "HEAD") return method_not_allowed();
-  auto [bucket, path] = split_bucket(rest);
-  auto found = files.open_public(bucket, path);
+bool reads(const http::request& req) {
+  return req.method == "GET" || req.method == "HEAD";
+}
+
+http::response file_answer(const core::result<public_file>& found) {
   if (!found) return answer(found.err());
   http::response res;
   res.file_path = found->file.string();
@@ -114,10 +115,19 @@ http::response dispatch(service& files, const http::request& req) {
   std::string_view path = req.path;
   if (!path.starts_with(object_prefix)) return answer(core::not_found());
   std::string_view rest = path.substr(object_prefix.size());
-  if (rest.starts_with("public/")) return public_read(files, req, rest.substr(7));
+  if (rest.starts_with("public/")) {
+    if (!reads(req)) return method_not_allowed();
+    auto [bucket, path] = split_bucket(rest.substr(7));
+    return file_answer(files.open_public(bucket, path));
+  }
 
   auto who = files.caller(req.bearer_token());
   if (!who) return answer(who.err());
+  if (rest.starts_with("authenticated/")) {
+    if (!reads(req)) return method_not_allowed();
+    auto [bucket, path] = split_bucket(rest.substr(14));
+    return file_answer(files.open_signed_in(*who, bucket, path));
+  }
   if (rest.starts_with("list/")) {
     if (req.method != "POST") return method_not_allowed();
     return list(files, req, *who, rest.substr(5));

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "rules/scope.h"
 #include "storage/buckets.h"
+#include "storage/file_rights.h"
 #include "storage/object_path.h"
 
 namespace veltrano::storage {
@@ -91,9 +92,10 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
     if (!existing) return std::move(existing).err();
     if (!existing->data.empty()) {
       if (!req.upsert) return core::conflict("A file already exists at this path.", "409");
-      if (!s->is_member(text_of(existing->data[0][0]))) {
-        return core::forbidden("This file belongs to another clinic.");
-      }
+      const std::string owner = text_of(existing->data[0][0]);
+      if (!s->is_member(owner)) return core::forbidden("This file belongs to another clinic.");
+      if (auto st = check_file_right(*s, req.bucket, req.path, owner, file_action::write); !st)
+        return st;
       auto updated = c.execute(
           std::string(R"(UPDATE "storage_objects" SET "content_type" = ?, "size_bytes" = ?,
              "cache_control" = ?, "uploaded_by" = ?, "updated_at" = )") +
@@ -102,6 +104,10 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
            req.bucket, req.path});
       if (!updated) return std::move(updated).err();
     } else {
+      if (auto st = check_file_right(*s, req.bucket, req.path, *s->current_clinic,
+                                     file_action::write);
+          !st)
+        return st;
       auto inserted =
           c.execute(std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
              "size_bytes", "owner_clinic_id", "uploaded_by", "cache_control", "updated_at")
@@ -120,21 +126,44 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
 
 core::result<public_file> service::open_public(std::string_view bucket_name,
                                                std::string_view path) const {
+  return open(std::nullopt, bucket_name, path);
+}
+
+core::result<public_file> service::open_signed_in(const std::optional<auth::claims>& who,
+                                                  std::string_view bucket_name,
+                                                  std::string_view path) const {
+  if (!who) return core::unauthorized("Sign in to read this file.");
+  return open(who, bucket_name, path);
+}
+
+core::result<public_file> service::open(const std::optional<auth::claims>& who,
+                                        std::string_view bucket_name, std::string_view path) const {
   auto b = known_bucket(bucket_name);
   if (!b) return std::move(b).err();
+  if (!who && !(*b)->public_reads)
+    return core::forbidden("Files in this bucket are read with a signed-in request.");
   if (auto st = check_object_path(path); !st) return std::move(st).err();
-  auto found = db_.read([&](store::connection& c) {
-    return c.query(
-        R"(SELECT "content_type", "cache_control" FROM "storage_objects"
+  auto found = db_.read([&](store::connection& c) -> core::result<store::rows> {
+    auto row = c.query(
+        R"(SELECT "content_type", "cache_control", "owner_clinic_id" FROM "storage_objects"
            WHERE "bucket" = ? AND "path" = ?)",
         {std::string(bucket_name), std::string(path)});
+    if (!row || !who || row->data.empty()) return row;
+    // A signed-in read: only a member of the owner clinic holding the bucket's read right.
+    auto s = rules::resolve_scope(c, schema_, who);
+    if (!s) return std::move(s).err();
+    const std::string owner = text_of(row->data[0][2]);
+    if (!s->is_member(owner)) return core::not_found("Object not found.");
+    if (auto st = check_file_right(*s, bucket_name, path, owner, file_action::read); !st)
+      return std::move(st).err();
+    return row;
   });
   if (!found) return std::move(found).err();
   if (found->data.empty()) return core::not_found("Object not found.");
   public_file out;
   out.file = files_.file_of(bucket_name, path);
   out.content_type = text_of(found->data[0][0]);
-  out.cache_control = text_of(found->data[0][1]);
+  out.cache_control = (*b)->public_reads ? text_of(found->data[0][1]) : "private, no-store";
   if (out.cache_control.empty()) out.cache_control = "max-age=3600";
   out.attachment = !(*b)->inline_type(out.content_type);
   return out;
@@ -162,9 +191,10 @@ core::result<nlohmann::json> service::remove(const std::optional<auth::claims>& 
           {bucket, p});
       if (!row) return std::move(row).err();
       if (row->data.empty()) continue;
-      if (!s->is_member(text_of(row->data[0][0]))) {
-        return core::forbidden("A file to remove belongs to another clinic.");
-      }
+      const std::string owner = text_of(row->data[0][0]);
+      if (!s->is_member(owner)) return core::forbidden("A file to remove belongs to another clinic.");
+      if (auto st = check_file_right(*s, bucket, p, owner, file_action::remove); !st)
+        return std::move(st).err();
       removed.push_back({{"bucket_id", bucket}, {"name", p}});
       gone.push_back(p);
     }

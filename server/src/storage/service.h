@@ -53,7 +53,11 @@ class service {
   // Stores a file for a signed-in member; the owner is their current clinic. An existing path
   // answers 409 unless upsert, and may be replaced only by a member of its owner clinic.
   core::status upload(const std::optional<auth::claims>& who, const upload_request& req);
+  // A file by its lasting public address; buckets without public reads refuse (403).
   core::result<public_file> open_public(std::string_view bucket, std::string_view path) const;
+  // A file for a signed-in member of its owner clinic who holds the bucket's read right.
+  core::result<public_file> open_signed_in(const std::optional<auth::claims>& who,
+                                           std::string_view bucket, std::string_view path) const;
   // Removes the named files (all or nothing: a file of a clinic the caller is not a member
   // of refuses the whole request); answers the removed ones.
   core::result<nlohmann::json> remove(const std::optional<auth::claims>& who,
@@ -64,6 +68,10 @@ class service {
                                     const list_request& req) const;
 
  private:
+  // `who` empty: a public read.
+  core::result<public_file> open(const std::optional<auth::claims>& who, std::string_view bucket,
+                                 std::string_view path) const;
+
   store::database& db_;
   const catalog::catalog& schema_;
   const auth::token_verifier& tokens_;

@@ -391,6 +391,73 @@ TEST_F(functions_test, update_staff_changes_a_login_only_where_the_caller_manage
   EXPECT_EQ(update({{"new_password", "another-password"}}).status, 200);
 }
 
+TEST_F(functions_test, a_staff_manager_changes_logins_only_of_members_within_their_rights) {
+  // The nurse manages staff and reads patients, nothing more.
+  exec("DELETE FROM staff_permissions WHERE staff_id IN (SELECT id FROM staff WHERE user_id = ?)",
+       {user("nurse")});
+  exec(
+      "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read, can_write, can_edit) "
+      "SELECT id, clinic_id, 'staff', 1, 1, 1 FROM staff WHERE user_id = ? UNION ALL "
+      "SELECT id, clinic_id, 'patients', 1, 0, 0 FROM staff WHERE user_id = ?",
+      {user("nurse"), user("nurse")});
+  auto colleague = [&](const std::string& name, const std::string& module) {
+    const std::string id =
+        insert("INSERT INTO users (email, password_hash) VALUES (?, 'x') RETURNING id",
+               {name + "@clinic.test"});
+    exec("INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, ?, 1)",
+         {clinic("A"), id, std::string("receptionist")});
+    const std::string staff = insert(
+        "INSERT INTO staff (user_id, clinic_id, name, role, email) VALUES (?, ?, ?, "
+        "'receptionist', ?) RETURNING id",
+        {id, clinic("A"), name, name + "@clinic.test"});
+    exec(
+        "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) VALUES (?, ?, ?, "
+        "1)",
+        {staff, clinic("A"), module});
+    return staff;
+  };
+  const std::string cashier = colleague("cashier", "finance");
+  const std::string helper = colleague("helper", "patients");
+  std::string owner_staff = text("SELECT id FROM staff WHERE user_id = ? AND clinic_id = ?",
+                                 {user("owner"), clinic("A")});
+  auto update = [&](const std::string& staff_id, json body) {
+    body["action"] = "update-staff";
+    body["staff_id"] = staff_id;
+    return staff_accounts::manage(*svc_, as("nurse", body));
+  };
+  auth::service accounts(db(), core::settings{}, mail_, jwt_secret);
+  std::chrono::milliseconds hold{0};
+
+  struct attempt {
+    const std::string* staff_id;
+    json body;
+  };
+  const attempt refused[] = {
+      {&cashier, {{"new_password", "taken-over-1"}}},
+      {&cashier, {{"email", "nurse.too@clinic.test"}}},
+      {&owner_staff, {{"new_password", "taken-over-1"}}},
+  };
+  for (const auto& a : refused) {
+    auto r = update(*a.staff_id, a.body);
+    EXPECT_EQ(r.status, 403) << a.body.dump() << ": " << r.body.dump();
+  }
+  EXPECT_EQ(update(cashier, {{"new_password", "taken-over-1"}}).body,
+            json({{"error",
+                   "You can only change the email or password of a staff member whose access is "
+                   "within your own"},
+                  {"detail", "finance"}}));
+  EXPECT_FALSE(accounts.sign_in("cashier@clinic.test", "taken-over-1", "10.0.0.1", hold).ok())
+      << "the takeover road is closed";
+  EXPECT_EQ(text("SELECT email FROM users WHERE email LIKE 'cashier%'", {}),
+            "cashier@clinic.test");
+  EXPECT_EQ(update(cashier, {{"name", "Cashier Two"}}).status, 200)
+      << "the details stay the staff manager's to change";
+
+  auto allowed = update(helper, {{"new_password", "within-rights-1"}, {"email", "help@clinic.test"}});
+  EXPECT_EQ(allowed.status, 200) << allowed.body.dump();
+  EXPECT_TRUE(accounts.sign_in("help@clinic.test", "within-rights-1", "10.0.0.1", hold).ok());
+}
+
 TEST_F(functions_test, create_staff_account_gives_no_more_than_the_caller_holds) {
   // The caller holds only read and write on staff and patients; drop the world's grants.
   exec("DELETE FROM staff_permissions WHERE staff_id IN (SELECT id FROM staff WHERE user_id = ?)",

@@ -160,6 +160,14 @@ TEST_F(ReportFunctionsTest, SendsTheCustomReportOnlyWhereItMay) {
   auto no_phone = send_custom_report(*svc_, as("owner", body("A1")));
   EXPECT_EQ(no_phone.status, 400) << no_phone.body.dump();
   EXPECT_EQ(send_custom_report(*svc_, as("other", body("A"))).status, 403);
+  // The same right as generating a report: a member without it sends nothing.
+  exec(
+      "DELETE FROM staff_permissions WHERE module = 'reports' AND staff_id IN "
+      "(SELECT id FROM staff WHERE user_id = ?)",
+      {user("nurse")});
+  auto no_right = send_custom_report(*svc_, as("nurse", body("A")));
+  EXPECT_EQ(no_right.status, 403) << no_right.body.dump();
+  EXPECT_TRUE(whatsapp_.sent.empty());
 
   exec(
       "INSERT INTO notification_preferences (clinic_id, event_key, whatsapp_enabled) VALUES (?, "
@@ -175,11 +183,16 @@ TEST_F(ReportFunctionsTest, SendsTheCustomReportOnlyWhereItMay) {
   auto sent = send_custom_report(
       *svc_, as("owner", json{{"clinic_id", clinic("A")}, {"mode", "month_to_date"}}));
   ASSERT_EQ(sent.status, 200) << sent.body.dump();
-  ASSERT_EQ(whatsapp_.sent.size(), 1u);
+  exec(
+      "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) SELECT id, "
+      "clinic_id, 'reports', 1 FROM staff WHERE user_id = ? AND clinic_id = ?",
+      {user("nurse"), clinic("A")});
+  EXPECT_EQ(send_custom_report(*svc_, as("nurse", body("A"))).status, 200);
+  ASSERT_EQ(whatsapp_.sent.size(), 2u);
   EXPECT_EQ(whatsapp_.sent[0].to, "919800000001");
   EXPECT_EQ(whatsapp_.sent[0].template_name, "custom_range_report");
   EXPECT_EQ(whatsapp_.sent[0].variables["new_patients"], "1");
-  EXPECT_EQ(count("message_logs"), 1);
+  EXPECT_EQ(count("message_logs"), 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The module-rights map: a matrix generated from the map itself, its coverage of the schema,
-// and its copy in server/PROTOCOL.md.
+// The module-rights map: a matrix generated from the map itself, the narrowed rows written
+// down apart from it, its coverage of the schema, and its copy in server/PROTOCOL.md.
 #include "rules/module_rights.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +86,77 @@ TEST(ModuleRights, EveryGrantAllowsItsHolderAndEveryOtherRightIsRefused) {
   }
 }
 
+// The grants of one list: each lets its holder through, and every other right is refused.
+void expect_only_its_grants(const std::vector<grant>& grants, const std::string& what) {
+  bool anyone = false;
+  for (const auto& g : grants) {
+    if (g.module == "member" || g.module == "signed_in") {
+      anyone = true;
+      continue;
+    }
+    EXPECT_TRUE(grants_allow(grants, holding({{g.module, g.needs}}))) << what << " by " << g.module;
+  }
+  if (!anyone) {
+    EXPECT_FALSE(grants_allow(grants, every_right_but(grants))) << what;
+  }
+}
+
+TEST(ModuleRights, EveryBucketGrantAllowsItsHolderAndEveryOtherRightIsRefused) {
+  for (const auto& b : bucket_access_map()) {
+    const std::string where = std::string(b.bucket) + "/" + std::string(b.folder);
+    expect_only_its_grants(b.read, where + " read");
+    expect_only_its_grants(b.write, where + " write");
+    expect_only_its_grants(b.remove, where + " remove");
+  }
+  EXPECT_EQ(access_of_file("clinic-assets", "doctor-signatures/1-a.png")->folder,
+            "doctor-signatures");
+  EXPECT_EQ(access_of_file("clinic-assets", "doctor-signatures-x/1.png"), nullptr);
+  EXPECT_EQ(access_of_file("clinic-assets", "top.png"), nullptr);
+  EXPECT_EQ(access_of_file("xrays", "p1/1-scan.png")->bucket, "xrays");
+  EXPECT_EQ(access_of_file("no-such-bucket", "x.png"), nullptr);
+}
+
+// The rows narrowed to the module that owns the data, whichever screen calls: written down
+// here, apart from the map, so that a widened map fails.
+TEST(ModuleRights, NarrowedRowsRefuseTheScreensOfOtherModules) {
+  struct row {
+    const char* what;
+    const std::vector<grant>* grants;
+    std::vector<std::pair<std::string_view, right>> held;
+    bool allowed;
+  };
+  const auto& lab = *access_of_table("lab_orders");
+  const auto* signatures = access_of_file("clinic-assets", "doctor-signatures/1.png");
+  const auto* branding = access_of_file("clinic-branding", "logo-1.png");
+  const auto* scans = access_of_file("xrays", "p1/1.png");
+  const auto* reports = access_of_file("reports", "c/r.csv");
+  const row cases[] = {
+      {"lab order by patients write", &lab.insert, {{"patients", right::write}}, false},
+      {"lab order by lab read", &lab.insert, {{"lab", right::read}}, false},
+      {"lab order by lab write", &lab.insert, {{"lab", right::write}}, true},
+      {"lab status by patients edit", &lab.update, {{"patients", right::edit}}, false},
+      {"lab status by lab write", &lab.update, {{"lab", right::write}}, false},
+      {"lab status by lab edit", &lab.update, {{"lab", right::edit}}, true},
+      {"custom report without reports", &access_of_call("send-custom-report")->grants,
+       {{"finance", right::read}, {"dashboard", right::read}}, false},
+      {"custom report by reports read", &access_of_call("send-custom-report")->grants,
+       {{"reports", right::read}}, true},
+      {"doctor signature with no right", &signatures->write, {}, false},
+      {"doctor signature by patients write", &signatures->write, {{"patients", right::write}},
+       false},
+      {"doctor signature by doctors edit", &signatures->write, {{"doctors", right::edit}}, true},
+      {"logo by doctors write", &branding->write, {{"doctors", right::write}}, false},
+      {"logo by settings edit", &branding->write, {{"settings", right::edit}}, true},
+      {"scan by patients write", &scans->write, {{"patients", right::write}}, true},
+      {"scan removed by patients write", &scans->remove, {{"patients", right::write}}, false},
+      {"report file by a member", &reports->read, {}, false},
+      {"report file by finance read", &reports->read, {{"finance", right::read}}, false},
+      {"report file by reports read", &reports->read, {{"reports", right::read}}, true},
+      {"report file written by a client", &reports->write, {{"reports", right::read}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grants_allow(*c.grants, holding(c.held)), c.allowed) << c.what;
+}
+
 TEST(ModuleRights, CoverEveryTableOfTheTableApiAndEveryCall) {
   testkit::temp_dir tmp;
   auto m = testkit::open_migrated(tmp.path() / "rights.db");
@@ -163,6 +234,15 @@ TEST(ModuleRights, ProtocolListsTheMap) {
     const std::string line =
         "| `" + std::string(c.name) + "` | " +
         (c.anonymous ? std::string("anonymous") : cell(c.grants, right::read)) + " |";
+    EXPECT_NE(doc.find(line + "\n"), std::string::npos) << "missing line:\n" << line;
+  }
+  for (const auto& b : bucket_access_map()) {
+    const std::string line = "| `" + std::string(b.bucket) + "` | " +
+                             (b.folder.empty() ? "all" : "`" + std::string(b.folder) + "/`") +
+                             " | " + cell(b.read, right::read) + " | " +
+                             cell(b.write, right::write) + (b.own_files ? ", own files" : "") +
+                             " | " + cell(b.remove, right::remove) +
+                             (b.own_files ? ", own files" : "") + " |";
     EXPECT_NE(doc.find(line + "\n"), std::string::npos) << "missing line:\n" << line;
   }
 }

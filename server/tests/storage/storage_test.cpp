@@ -114,6 +114,41 @@ class StorageRoutes : public ::testing::Test {
     return seed.dir.path() / "storage" / bucket_path;
   }
 
+  // A member of clinic A holding exactly `rights` ({module, "can_..."}); answers the user id
+  // and the staff row's id.
+  std::pair<std::string, std::string> member_of_a(
+      const std::string& name, const std::vector<std::pair<std::string, std::string>>& rights) {
+    std::pair<std::string, std::string> ids;
+    auto made = seed.db->write([&](store::connection& c) -> core::status {
+      auto user = c.query(
+          R"(INSERT INTO "users" ("email", "password_hash") VALUES (?, 'x') RETURNING "id")",
+          {name + "@example.test"});
+      if (!user) return std::move(user).err();
+      ids.first = std::get<std::string>(user->data[0][0]);
+      auto member = c.execute(
+          R"(INSERT INTO "clinic_members" ("clinic_id", "user_id", "role") VALUES (?, ?,
+             'receptionist'))",
+          {std::string(seeded_clinics::clinic_a), ids.first});
+      if (!member) return std::move(member).err();
+      auto staff = c.query(
+          R"(INSERT INTO "staff" ("user_id", "clinic_id", "name", "role") VALUES (?, ?, ?,
+             'receptionist') RETURNING "id")",
+          {ids.first, std::string(seeded_clinics::clinic_a), name});
+      if (!staff) return std::move(staff).err();
+      ids.second = std::get<std::string>(staff->data[0][0]);
+      for (const auto& [module, flag] : rights) {
+        auto row = c.execute(
+            "INSERT INTO \"staff_permissions\" (\"staff_id\", \"clinic_id\", \"module\", \"" +
+                flag + "\") VALUES (?, ?, ?, 1)",
+            {ids.second, std::string(seeded_clinics::clinic_a), module});
+        if (!row) return std::move(row).err();
+      }
+      return core::ok_v;
+    });
+    EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.err().message);
+    return ids;
+  }
+
   seeded_clinics seed;
   service files;
   http::router routes;
@@ -251,7 +286,8 @@ TEST_F(StorageRoutes, ListingShowsOnlyTheCallersClinic) {
   ASSERT_EQ(upload("clinic-assets/staff-photos/a-1.png", png, seeded_clinics::user_a).status, 200);
   ASSERT_EQ(upload("clinic-assets/staff-photos/a-2.png", png, seeded_clinics::user_a).status, 200);
   ASSERT_EQ(upload("clinic-assets/staff-photos/b-1.png", png, seeded_clinics::user_b).status, 200);
-  ASSERT_EQ(upload("clinic-assets/top.png", png, seeded_clinics::user_a).status, 200);
+  ASSERT_EQ(upload("clinic-assets/clinic-template/logo.png", png, seeded_clinics::user_a).status,
+            200);
 
   auto names = [&](const std::string& user, const std::string& body) {
     auto res = send("POST", "/storage/v1/object/list/clinic-assets", body, user);
@@ -264,13 +300,99 @@ TEST_F(StorageRoutes, ListingShowsOnlyTheCallersClinic) {
   EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":"staff-photos"})"),
             (list{"a-1.png", "a-2.png"}));
   EXPECT_EQ(names(seeded_clinics::user_b, R"({"prefix":"staff-photos/"})"), (list{"b-1.png"}));
-  EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":""})"), (list{"staff-photos", "top.png"}));
+  EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":""})"),
+            (list{"clinic-template", "staff-photos"}));
   EXPECT_EQ(names(seeded_clinics::user_a, R"({"prefix":"staff-photos","limit":1,"offset":1})"),
             (list{"a-2.png"}));
   EXPECT_EQ(send("POST", "/storage/v1/object/list/clinic-assets", R"({"prefix":"../"})",
                  seeded_clinics::user_a)
                 .status,
             400);
+}
+
+TEST_F(StorageRoutes, WritesFollowTheModuleOfTheScreensThatUpload) {
+  const auto [plain, plain_staff] = member_of_a("plain", {});
+  const auto [doctors, doctors_staff] = member_of_a("doctors", {{"doctors", "can_write"}});
+  const auto [nurse, nurse_staff] = member_of_a("nurse", {{"patients", "can_write"}});
+  ASSERT_EQ(upload("clinic-branding/logo-1.png", png, seeded_clinics::user_a).status, 200);
+  ASSERT_EQ(upload("clinic-assets/doctor-signatures/1-dr.png", png, doctors).status, 200);
+
+  struct attempt {
+    const char* what;
+    std::string user;
+    std::string bucket_path;
+    const char* upsert;
+    int status;
+  };
+  const attempt cases[] = {
+      {"a doctor's signature without the doctors right", plain,
+       "clinic-assets/doctor-signatures/2-dr.png", "false", 403},
+      {"replacing a doctor's signature", plain, "clinic-assets/doctor-signatures/1-dr.png", "true",
+       403},
+      {"replacing the clinic's logo", plain, "clinic-branding/logo-1.png", "true", 403},
+      {"a staff signature without the staff right", doctors,
+       "clinic-assets/staff-signatures/new-1-x.png", "false", 403},
+      {"a colleague's profile photo", plain,
+       "clinic-assets/staff-photos/" + doctors_staff + "-1-me.png", "false", 403},
+      {"a patient's scan without the patients right", plain, "xrays/p1/1-scan.png", "false", 403},
+      {"a folder no screen uploads to", doctors, "clinic-assets/elsewhere/1.png", "false", 403},
+      {"the member's own profile photo", plain,
+       "clinic-assets/staff-photos/" + plain_staff + "-1-me.png", "false", 200},
+      {"the member's own signature", plain,
+       "clinic-assets/staff-signatures/" + plain_staff + "-1-me.png", "false", 200},
+      {"a doctor's signature with the doctors right", doctors,
+       "clinic-assets/doctor-signatures/3-dr.png", "false", 200},
+      {"a patient's scan with the patients right", nurse, "xrays/p1/1-scan.png", "false", 200},
+  };
+  for (const auto& c : cases) {
+    auto r = upload(c.bucket_path, jpeg, c.user, "image/jpeg", std::string(c.upsert));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+  }
+  EXPECT_EQ(contents(stored("clinic-branding/logo-1.png")), png);
+  EXPECT_EQ(contents(stored("clinic-assets/doctor-signatures/1-dr.png")), png);
+  EXPECT_FALSE(std::filesystem::exists(stored("clinic-assets/doctor-signatures/2-dr.png")));
+
+  // Removal needs the module's delete right: the nurse may add a scan but not remove it.
+  EXPECT_EQ(send("DELETE", "/storage/v1/object/xrays", R"({"prefixes":["p1/1-scan.png"]})", nurse)
+                .status,
+            403);
+  EXPECT_EQ(send("DELETE", "/storage/v1/object/clinic-branding",
+                 R"({"prefixes":["logo-1.png"]})", plain)
+                .status,
+            403);
+  EXPECT_TRUE(std::filesystem::exists(stored("xrays/p1/1-scan.png")));
+  EXPECT_TRUE(std::filesystem::exists(stored("clinic-branding/logo-1.png")));
+}
+
+TEST_F(StorageRoutes, ReportFilesOpenOnlyToReportReadersOfTheirClinic) {
+  const std::string path = std::string(seeded_clinics::clinic_a) + "/r1.csv";
+  auto placed = seed.db->write([&](store::connection& c) {
+    return c.execute(
+        R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type", "size_bytes",
+           "owner_clinic_id", "cache_control") VALUES ('reports', ?, 'text/csv', 9, ?,
+           'no-cache'))",
+        {path, std::string(seeded_clinics::clinic_a)});
+  });
+  ASSERT_TRUE(placed.ok());
+  std::filesystem::create_directories(stored("reports/" + path).parent_path());
+  std::ofstream(stored("reports/" + path)) << "\"Asha\",\"1\"";
+  const auto plain = member_of_a("plain", {}).first;
+  const auto reader = member_of_a("reader", {{"reports", "can_read"}}).first;
+
+  const std::string address = "/storage/v1/object/authenticated/reports/" + path;
+  EXPECT_EQ(send("GET", "/storage/v1/object/public/reports/" + path).status, 403)
+      << "no public address";
+  EXPECT_EQ(send("GET", address).status, 401);
+  EXPECT_EQ(send("GET", address, {}, seeded_clinics::user_b).status, 404) << "another clinic";
+  EXPECT_EQ(send("GET", address, {}, plain).status, 403) << "no reports right";
+  EXPECT_EQ(send("POST", address, "x", reader, "text/csv").status, 405);
+  for (const auto& who : {std::string(seeded_clinics::user_a), reader}) {
+    auto got = send("GET", address, {}, who);
+    ASSERT_EQ(got.status, 200) << who << ": " << got.body;
+    ASSERT_TRUE(got.file_path);
+    EXPECT_EQ(contents(*got.file_path), "\"Asha\",\"1\"");
+    EXPECT_EQ(got.headers.get("Cache-Control"), "private, no-store");
+  }
 }
 
 }  // namespace

@@ -46,14 +46,16 @@ afterEach(() => {
 });
 
 describe('RealtimeClient', () => {
-  it('subscribes on open, delivers matching changes and re-subscribes after a reconnect', async () => {
+  it('subscribes on open, delivers matching changes and after a reconnect re-subscribes and asks for a fresh read', async () => {
     vi.useFakeTimers();
     const { client, sockets } = setup();
     const changes: string[] = [];
     const statuses: string[] = [];
     client
       .channel('dashboard:appointments')
-      .on({ event: '*', table: 'appointments' }, (payload) => changes.push(payload.event))
+      .on({ event: '*', table: 'appointments' }, (payload) =>
+        changes.push(payload?.event ?? 'read again'),
+      )
       .subscribe((status) => statuses.push(status));
     expect(sockets).toHaveLength(1);
     sockets[0].open();
@@ -86,6 +88,11 @@ describe('RealtimeClient', () => {
       type: 'subscribe',
       topic: 'dashboard:appointments',
     });
+    expect(changes).toEqual(['INSERT']);
+    // Changes made while the socket was away are read once the channel is joined again.
+    sockets[1].receive({ type: 'subscribed', topic: 'dashboard:appointments' });
+    expect(changes).toEqual(['INSERT', 'read again']);
+    expect(statuses).toEqual(['SUBSCRIBED', 'SUBSCRIBED']);
   });
 
   it('pings every 25 s and drops a connection that stopped answering', async () => {

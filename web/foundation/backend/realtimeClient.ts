@@ -43,18 +43,26 @@ const HEARTBEAT_MS = 25_000;
 /** Waits between reconnection attempts, the last one repeating. */
 const BACKOFF_MS = [1_000, 2_000, 5_000, 10_000, 30_000];
 
+/**
+ * Called with each change, and with null after the channel joins again following a lost
+ * connection: changes in between may have been missed, so the screen reads its data again.
+ */
+export type ChangeCallback = (payload: ChangePayload | null) => void;
+
 /** One topic on the change-notification socket. */
 export class RealtimeChannel {
-  readonly changes: { spec: ChangeSpec; callback: (payload: ChangePayload) => void }[] = [];
+  readonly changes: { spec: ChangeSpec; callback: ChangeCallback }[] = [];
   statusListener: ((status: ChannelStatus, message?: string) => void) | null = null;
   joined = false;
+  /** Set by the first join; a later join is a rejoin. */
+  everJoined = false;
 
   constructor(
     readonly topic: string,
     private readonly client: RealtimeClient,
   ) {}
 
-  on(spec: ChangeSpec, callback: (payload: ChangePayload) => void): this {
+  on(spec: ChangeSpec, callback: ChangeCallback): this {
     this.changes.push({ spec, callback });
     return this;
   }
@@ -72,7 +80,9 @@ export class RealtimeChannel {
 
 /**
  * The page's one change-notification socket: opened with the first channel, subscribes
- * every channel again after a reconnect, sends heartbeats and the refreshed access token.
+ * every channel again after a reconnect (and tells its screens to read again, since the
+ * server may have closed a subscriber that fell behind), sends heartbeats and the refreshed
+ * access token.
  */
 export class RealtimeClient {
   private socket: WebSocketLike | null = null;
@@ -215,8 +225,11 @@ export class RealtimeClient {
     const channel = typeof message.topic === 'string' ? this.channels.get(message.topic) : null;
     if (!channel) return;
     if (message.type === 'subscribed') {
+      const rejoined = channel.everJoined;
       channel.joined = true;
+      channel.everJoined = true;
       channel.statusListener?.('SUBSCRIBED');
+      if (rejoined) for (const { callback } of channel.changes) callback(null);
     } else if (message.type === 'error') {
       const text = typeof message.message === 'string' ? message.message : 'subscription refused';
       console.error(`Live updates for "${channel.topic}" failed: ${text}`);

@@ -54,4 +54,24 @@ describe('storage buckets', () => {
     ]);
     expect(listed.data).toEqual([{ name: 'a.png' }]);
   });
+
+  it('reads a private file with the session token, and answers a refusal as an error', async () => {
+    const { context, calls } = recordingContext([
+      new Response('"Lab","Orders"', { status: 200, headers: { 'Content-Type': 'text/csv' } }),
+      jsonResponse({ message: 'You do not have permission to do this.' }, 403),
+    ]);
+    const bucket = new BucketClient(context, 'reports');
+    const file = await bucket.downloadText('c1/r 1.csv');
+    expect(calls[0].url).toBe(
+      'http://backend.test/storage/v1/object/authenticated/reports/c1/r%201.csv',
+    );
+    expect(calls[0].init).toMatchObject({
+      method: 'GET',
+      headers: { Authorization: 'Bearer token-1' },
+    });
+    expect(file.data?.type).toBe('text/csv');
+    expect(await file.data?.text()).toBe('"Lab","Orders"');
+    const refused = await bucket.downloadText('c1/r2.csv');
+    expect(refused).toMatchObject({ data: null, error: { status: 403 } });
+  });
 });

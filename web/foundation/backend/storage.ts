@@ -66,6 +66,22 @@ export class BucketClient {
     };
   }
 
+  /**
+   * A stored text file read with the session's token, for buckets without a public address;
+   * answered as a Blob of the stored type.
+   */
+  async downloadText(path: string): Promise<BackendResult<Blob>> {
+    const outcome = await send(this.context.fetch, {
+      method: 'GET',
+      url: `${this.context.baseUrl}/storage/v1/object/authenticated/${encodeURIComponent(this.bucket)}/${encodePath(path)}`,
+      headers: await authHeaders(this.context),
+    });
+    if (outcome.error) return { data: null, error: outcome.error };
+    if (!isSuccess(outcome.answer)) return { data: null, error: errorFromAnswer(outcome.answer) };
+    const type = outcome.answer.headers.get('Content-Type') ?? 'text/plain';
+    return { data: new Blob([outcome.answer.text], { type }), error: null };
+  }
+
   async remove(paths: string[]): Promise<BackendResult<unknown>> {
     const outcome = await send(this.context.fetch, {
       method: 'DELETE',

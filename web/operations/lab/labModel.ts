@@ -68,6 +68,11 @@ export function statusTone(status: string): string {
   return LAB_ORDER_STATUSES.find((s) => s.value === status)?.tone ?? 'grey';
 }
 
+/** The status's label; a value outside the list shows as stored. */
+export function statusLabel(status: string): string {
+  return LAB_ORDER_STATUSES.find((s) => s.value === status)?.label ?? status;
+}
+
 const isOpen = (order: LabOrder) => order.status === 'sent' || order.status === 'in_progress';
 
 export interface LabFigures {

@@ -35,13 +35,23 @@ export async function invokeReportFunction(
   return null;
 }
 
-/** Opens the file and counts the download on the backend, so concurrent downloads all count. */
-export async function downloadReport(report: GeneratedReport): Promise<void> {
-  const address = backendClient.storage.from('reports').getPublicUrl(report.storage_path)
-    .data.publicUrl;
+/** How long an opened report stays readable at its page-local address. */
+const OPENED_FILE_MS = 60_000;
+
+/**
+ * Reads the file with the session's token, counts the download on the backend (so concurrent
+ * downloads all count) and opens the file; a file that cannot be read is neither counted nor
+ * opened.
+ */
+export async function downloadReport(report: GeneratedReport): Promise<BackendError | null> {
+  const file = await backendClient.storage.from('reports').downloadText(report.storage_path);
+  if (file.error) return file.error;
   const { error } = await backendClient.rpc('increment_report_download', {
     p_report_id: report.id,
   });
   if (error) console.error('The download could not be counted:', error.message);
+  const address = URL.createObjectURL(file.data);
   window.open(address, '_blank', 'noopener,noreferrer');
+  window.setTimeout(() => URL.revokeObjectURL(address), OPENED_FILE_MS);
+  return null;
 }
