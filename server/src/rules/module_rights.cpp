@@ -200,11 +200,13 @@ std::vector<call_access> build_calls() {
 }
 
 // The screens that upload: doctor and staff signatures from their dialogs, the member's own
-// photo and signature from the profile page (and a staff manager's, who sets staff photos), the clinic's logo and branding from the Control
-// Center, patient scans and documents from the patient file. Report files are the server's.
+// photo and signature from the profile page (and a staff manager's, who sets staff photos), the
+// clinic's logo and branding from the Control Center, patient scans and documents from the patient
+// file. Report files are the server's.
 std::vector<bucket_access> build_buckets() {
   using r = right;
-  const list configuration = by(r::write, {"staff", "settings"}) + by(r::edit, {"staff", "settings"});
+  const list configuration =
+      by(r::write, {"staff", "settings"}) + by(r::edit, {"staff", "settings"});
   return {
       {"clinic-assets", "doctor-signatures", member,
        by(r::write, {"doctors"}) + by(r::edit, {"doctors"}), by(r::remove, {"doctors"})},
@@ -212,7 +214,8 @@ std::vector<bucket_access> build_buckets() {
        by(r::write, {"staff"}) + by(r::edit, {"staff"}), by(r::remove, {"staff"}), true},
       {"clinic-assets", "staff-photos", member, by(r::edit, {"staff"}), by(r::edit, {"staff"}),
        true},
-      {"clinic-assets", "clinic-template", member, configuration, by(r::edit, {"staff", "settings"})},
+      {"clinic-assets", "clinic-template", member, configuration,
+       by(r::edit, {"staff", "settings"})},
       {"clinic-branding", "", member, configuration, by(r::edit, {"staff", "settings"})},
       {"avatars", "", member, by(r::edit, {"staff"}), by(r::edit, {"staff"})},
       {"xrays", "", member, by(r::write, {"patients"}), by(r::remove, {"patients"})},
@@ -248,7 +251,8 @@ const bucket_access* access_of_file(std::string_view bucket, std::string_view pa
   const bucket_access* whole = nullptr;
   for (const auto& a : bucket_access_map()) {
     if (a.bucket != bucket) continue;
-    if (a.folder.empty()) whole = &a;
+    if (a.folder.empty())
+      whole = &a;
     else if (path.size() > a.folder.size() && path.starts_with(a.folder) &&
              path[a.folder.size()] == '/')
       return &a;

@@ -21,7 +21,7 @@ struct bucket {
   std::string name;
   std::vector<accepted_type> types;
   std::size_t size_limit;
-  bool client_writes;  // false: written by the server only
+  bool client_writes;        // false: written by the server only
   bool public_reads = true;  // false: read only with a signed-in request, by the rights map
   // Served inline; everything else goes out as an attachment.
   bool inline_type(std::string_view content_type) const;

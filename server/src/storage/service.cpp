@@ -104,8 +104,8 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
            req.bucket, req.path});
       if (!updated) return std::move(updated).err();
     } else {
-      if (auto st = check_file_right(*s, req.bucket, req.path, *s->current_clinic,
-                                     file_action::write);
+      if (auto st =
+              check_file_right(*s, req.bucket, req.path, *s->current_clinic, file_action::write);
           !st)
         return st;
       auto inserted =
@@ -192,7 +192,8 @@ core::result<nlohmann::json> service::remove(const std::optional<auth::claims>& 
       if (!row) return std::move(row).err();
       if (row->data.empty()) continue;
       const std::string owner = text_of(row->data[0][0]);
-      if (!s->is_member(owner)) return core::forbidden("A file to remove belongs to another clinic.");
+      if (!s->is_member(owner))
+        return core::forbidden("A file to remove belongs to another clinic.");
       if (auto st = check_file_right(*s, bucket, p, owner, file_action::remove); !st)
         return std::move(st).err();
       removed.push_back({{"bucket_id", bucket}, {"name", p}});

@@ -448,12 +448,12 @@ TEST_F(functions_test, a_staff_manager_changes_logins_only_of_members_within_the
                   {"detail", "finance"}}));
   EXPECT_FALSE(accounts.sign_in("cashier@clinic.test", "taken-over-1", "10.0.0.1", hold).ok())
       << "the takeover road is closed";
-  EXPECT_EQ(text("SELECT email FROM users WHERE email LIKE 'cashier%'", {}),
-            "cashier@clinic.test");
+  EXPECT_EQ(text("SELECT email FROM users WHERE email LIKE 'cashier%'", {}), "cashier@clinic.test");
   EXPECT_EQ(update(cashier, {{"name", "Cashier Two"}}).status, 200)
       << "the details stay the staff manager's to change";
 
-  auto allowed = update(helper, {{"new_password", "within-rights-1"}, {"email", "help@clinic.test"}});
+  auto allowed =
+      update(helper, {{"new_password", "within-rights-1"}, {"email", "help@clinic.test"}});
   EXPECT_EQ(allowed.status, 200) << allowed.body.dump();
   EXPECT_TRUE(accounts.sign_in("help@clinic.test", "within-rights-1", "10.0.0.1", hold).ok());
 }

@@ -137,12 +137,18 @@ TEST(ModuleRights, NarrowedRowsRefuseTheScreensOfOtherModules) {
       {"lab status by patients edit", &lab.update, {{"patients", right::edit}}, false},
       {"lab status by lab write", &lab.update, {{"lab", right::write}}, false},
       {"lab status by lab edit", &lab.update, {{"lab", right::edit}}, true},
-      {"custom report without reports", &access_of_call("send-custom-report")->grants,
-       {{"finance", right::read}, {"dashboard", right::read}}, false},
-      {"custom report by reports read", &access_of_call("send-custom-report")->grants,
-       {{"reports", right::read}}, true},
+      {"custom report without reports",
+       &access_of_call("send-custom-report")->grants,
+       {{"finance", right::read}, {"dashboard", right::read}},
+       false},
+      {"custom report by reports read",
+       &access_of_call("send-custom-report")->grants,
+       {{"reports", right::read}},
+       true},
       {"doctor signature with no right", &signatures->write, {}, false},
-      {"doctor signature by patients write", &signatures->write, {{"patients", right::write}},
+      {"doctor signature by patients write",
+       &signatures->write,
+       {{"patients", right::write}},
        false},
       {"doctor signature by doctors edit", &signatures->write, {{"doctors", right::edit}}, true},
       {"logo by doctors write", &branding->write, {{"doctors", right::write}}, false},
@@ -154,7 +160,8 @@ TEST(ModuleRights, NarrowedRowsRefuseTheScreensOfOtherModules) {
       {"report file by reports read", &reports->read, {{"reports", right::read}}, true},
       {"report file written by a client", &reports->write, {{"reports", right::read}}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(grants_allow(*c.grants, holding(c.held)), c.allowed) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(grants_allow(*c.grants, holding(c.held)), c.allowed) << c.what;
 }
 
 TEST(ModuleRights, CoverEveryTableOfTheTableApiAndEveryCall) {

@@ -353,13 +353,13 @@ TEST_F(StorageRoutes, WritesFollowTheModuleOfTheScreensThatUpload) {
   EXPECT_FALSE(std::filesystem::exists(stored("clinic-assets/doctor-signatures/2-dr.png")));
 
   // Removal needs the module's delete right: the nurse may add a scan but not remove it.
-  EXPECT_EQ(send("DELETE", "/storage/v1/object/xrays", R"({"prefixes":["p1/1-scan.png"]})", nurse)
-                .status,
-            403);
-  EXPECT_EQ(send("DELETE", "/storage/v1/object/clinic-branding",
-                 R"({"prefixes":["logo-1.png"]})", plain)
-                .status,
-            403);
+  EXPECT_EQ(
+      send("DELETE", "/storage/v1/object/xrays", R"({"prefixes":["p1/1-scan.png"]})", nurse).status,
+      403);
+  EXPECT_EQ(
+      send("DELETE", "/storage/v1/object/clinic-branding", R"({"prefixes":["logo-1.png"]})", plain)
+          .status,
+      403);
   EXPECT_TRUE(std::filesystem::exists(stored("xrays/p1/1-scan.png")));
   EXPECT_TRUE(std::filesystem::exists(stored("clinic-branding/logo-1.png")));
 }

@@ -44,13 +44,15 @@ const OPENED_FILE_MS = 60_000;
  * opened.
  */
 export async function downloadReport(report: GeneratedReport): Promise<BackendError | null> {
-  const file = await backendClient.storage.from('reports').downloadText(report.storage_path);
-  if (file.error) return file.error;
+  const { data: file, error: readError } = await backendClient.storage
+    .from('reports')
+    .downloadText(report.storage_path);
+  if (readError || !file) return readError ?? { message: 'The report file came back empty.' };
   const { error } = await backendClient.rpc('increment_report_download', {
     p_report_id: report.id,
   });
   if (error) console.error('The download could not be counted:', error.message);
-  const address = URL.createObjectURL(file.data);
+  const address = URL.createObjectURL(file);
   window.open(address, '_blank', 'noopener,noreferrer');
   window.setTimeout(() => URL.revokeObjectURL(address), OPENED_FILE_MS);
   return null;
