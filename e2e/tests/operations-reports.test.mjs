@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { ANON_KEY } from '../harness/server.mjs';
 import { openAs, rows, screenshots } from '../support/operations.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { eventually } from './fixtures.mjs';
@@ -31,7 +32,7 @@ test('a generated report is listed, downloaded and counted', async () => {
   assert.equal(unsigned.status, 403);
   const file = await fetch(
     `${suite.server.url}/storage/v1/object/authenticated/reports/${report.storage_path}`,
-    { headers: { Authorization: `Bearer ${suite.owner.token}` } },
+    { headers: { apikey: ANON_KEY, Authorization: `Bearer ${suite.owner.token}` } },
   );
   assert.equal(file.status, 200);
   assert.match(await file.text(), /^"Lab","Orders"/);
