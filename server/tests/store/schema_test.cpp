@@ -245,7 +245,13 @@ TEST_F(schema_test, unique_keys_answer_23505) {
       "INSERT INTO \"attendance\" (\"staff_id\", \"date\") VALUES ('s1', '2024-05-01')",
       "INSERT INTO \"privilege_coupons\" (\"clinic_id\", \"campaign_id\", \"code\") VALUES ('c1', "
       "'oc1', 'DIWALI-AB123')",
+      "INSERT INTO \"case_papers\" (\"clinic_id\", \"patient_id\", \"visit_number\") VALUES ('c1', "
+      "'p1', 1)",
   };
+  auto first_visit = exec(
+      "INSERT INTO \"case_papers\" (\"clinic_id\", \"patient_id\", \"visit_number\") VALUES ('c1', "
+      "'p1', 1)");
+  ASSERT_TRUE(first_visit.ok()) << first_visit.err().message;
   for (const char* sql : cases) {
     auto r = exec(sql);
     ASSERT_FALSE(r.ok()) << sql;
