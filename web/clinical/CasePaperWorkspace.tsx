@@ -100,6 +100,8 @@ export function CasePaperWorkspace({
   const [status, setStatus] = useState('in_progress');
   const [visitInstant, setVisitInstant] = useState(() => new Date().toISOString());
   const [saving, setSaving] = useState(false);
+  // Another desk may have filed this number first; the visit then shows the one it was given.
+  const [shownNumber, setShownNumber] = useState(visitNumber);
   // Saves queue behind each other; the flag stays up until the last one ends.
   const savesRunning = useRef(0);
 
@@ -188,8 +190,10 @@ export function CasePaperWorkspace({
     }
     savedInSession.current = true;
     setCaseId(store.id);
+    setShownNumber(store.visitNumber(visitNumber));
     setSnapshot(recordSnapshot(saved));
-    showToast('Clinical records saved successfully!');
+    if (outcome.notCopied) showToast(outcome.notCopied, 'error');
+    else showToast('Clinical records saved successfully!');
     return true;
   }, [store, patient.id, visitNumber, visitInstant, rootClinicId, showToast]);
 
@@ -259,7 +263,7 @@ export function CasePaperWorkspace({
     <div
       className="fixed inset-0 z-40 overflow-y-auto bg-slate-50 text-ink dark:bg-slate-950 dark:text-slate-100"
       role="dialog"
-      aria-label={`Visit #${visitNumber}`}
+      aria-label={`Visit #${shownNumber}`}
     >
       <header className="sticky top-0 z-10 flex items-center gap-3 border-b border-gray-200 bg-white px-4 py-3 dark:border-slate-800 dark:bg-slate-900">
         <button
@@ -276,7 +280,7 @@ export function CasePaperWorkspace({
         </button>
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
-            <h1 className="text-lg font-semibold">Case Paper #{visitNumber}</h1>
+            <h1 className="text-lg font-semibold">Case Paper #{shownNumber}</h1>
             <span
               className={`rounded-full px-2 py-0.5 text-xs font-semibold ${
                 status === 'completed'

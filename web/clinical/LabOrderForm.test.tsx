@@ -108,4 +108,33 @@ describe('LabOrderForm', () => {
     fireEvent.click(screen.getByText('Meera Iyer'));
     expect(screen.getByRole('button', { name: 'Change' })).toBeTruthy();
   });
+
+  it.each([
+    ['the patient it opened for', null, 'cp1'],
+    ['another patient chosen after Change', { id: 'p2', name: 'Meera Iyer' }, null],
+  ])('files the order for %s under its own case paper only', async (_, other, casePaper) => {
+    fake.answer((call) => {
+      if (call.table === 'lab_partners') {
+        return { data: [{ id: 'l1', name: 'Crown Works Lab' }], error: null };
+      }
+      if (call.table === 'patients') {
+        return { data: [{ ...other, phone: '9000000002' }], error: null };
+      }
+      return { data: { id: 'o1' }, error: null };
+    });
+    const onCreated = show();
+    if (other) {
+      fireEvent.click(screen.getByRole('button', { name: 'Change' }));
+      fireEvent.change(screen.getByPlaceholderText('Search patient by name or phone...'), {
+        target: { value: 'Meera' },
+      });
+      fireEvent.click(await screen.findByText(other.name));
+    }
+    await fillOrder('0');
+    await waitFor(() => expect(onCreated).toHaveBeenCalled());
+    expect(inserts()[0]).toMatchObject({
+      table: 'lab_orders',
+      values: { patient_id: other?.id ?? lata.id, case_paper_id: casePaper },
+    });
+  });
 });

@@ -130,7 +130,8 @@ export function LabOrderForm({
       clinicId,
       patient,
       values,
-      casePaperId,
+      // The visit's case paper belongs to the patient the form opened for, never to another.
+      patient.id === initialPatient?.id ? casePaperId : null,
     );
     setSaving(false);
     if (error || !data) {

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import {
   DEFAULT_COLUMNS,
@@ -14,7 +14,14 @@ const columnsByTable = new Map<string, SuggestColumns>();
 export const LOOKUP_DELAY_MS = 250;
 export const CLOSE_DELAY_MS = 150;
 
+/** Lets a panel that closes or saves take what is typed but not yet handed over. */
+export interface PendingText {
+  /** The typed text when it differs from the value and was not handed over; then it counts as handed over. */
+  take(): string | null;
+}
+
 export interface PricedSuggestInputProps {
+  ref?: Ref<PendingText>;
   label: string;
   table: string;
   value: string;
@@ -25,6 +32,7 @@ export interface PricedSuggestInputProps {
 
 /** A text box suggesting rows of a price or term table; the typed text never leaves the page. */
 export function PricedSuggestInput({
+  ref,
   label,
   table,
   value,
@@ -39,9 +47,21 @@ export function PricedSuggestInput({
   const lookupTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lookupRun = useRef(0);
+  const handedOver = useRef<string | null>(null);
   const inputId = useId();
 
   useEffect(() => setText(value), [value]);
+
+  const takePending = () => {
+    if (closeTimer.current) clearTimeout(closeTimer.current);
+    closeTimer.current = null;
+    const trimmed = text.trim();
+    if (trimmed === value || trimmed === handedOver.current) return null;
+    handedOver.current = trimmed;
+    return trimmed;
+  };
+
+  useImperativeHandle(ref, () => ({ take: takePending }));
 
   useEffect(
     () => () => {
@@ -67,6 +87,7 @@ export function PricedSuggestInput({
   };
 
   const onType = (next: string) => {
+    handedOver.current = null;
     setText(next);
     setOpen(true);
     if (lookupTimer.current) clearTimeout(lookupTimer.current);
@@ -81,6 +102,7 @@ export function PricedSuggestInput({
 
   const pick = (name: string, price: number | null) => {
     if (closeTimer.current) clearTimeout(closeTimer.current);
+    handedOver.current = name;
     setText(name);
     setOpen(false);
     onSelect(name, price);
@@ -89,8 +111,8 @@ export function PricedSuggestInput({
   const onBlur = () => {
     closeTimer.current = setTimeout(() => {
       setOpen(false);
-      const trimmed = text.trim();
-      if (trimmed !== value) onSelect(trimmed, null);
+      const typed = takePending();
+      if (typed !== null) onSelect(typed, null);
     }, CLOSE_DELAY_MS);
   };
 

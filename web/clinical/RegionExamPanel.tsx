@@ -1,13 +1,14 @@
 import { Check } from 'lucide-react';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { MASTER_LIST_TABLES } from '../settings/masterListTables';
-import { PricedSuggestInput } from './PricedSuggestInput';
+import { PricedSuggestInput, type PendingText } from './PricedSuggestInput';
 import {
   REGION_PICTURE_KEYS,
   REGION_STATUSES,
   buildRegionEntry,
   panelValuesOf,
+  samePanelValues,
   regionPictureUrl,
   type RegionExamEntry,
   type RegionPanelValues,
@@ -41,11 +42,37 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
   const { showToast } = useToast();
   const [values, setValues] = useState<RegionPanelValues>(() => panelValuesOf(entry));
   const [notesAtFocus, setNotesAtFocus] = useState(values.notes);
+  const diagnosisBox = useRef<PendingText>(null);
+  const procedureBox = useRef<PendingText>(null);
+
+  // A box hands its text over from a timer; the latest values live here so no handler reads older ones.
+  const latest = useRef(values);
+
+  const show = (next: RegionPanelValues) => {
+    latest.current = next;
+    setValues(next);
+  };
 
   const save = (change: Partial<RegionPanelValues>) => {
-    const next = { ...values, ...change };
-    setValues(next);
+    const next = { ...latest.current, ...change };
+    show(next);
     onSave(buildRegionEntry(entry, next));
+  };
+
+  /** The panel's values with what is still typed in the boxes, as their blur would hand it over. */
+  const withTyped = (): RegionPanelValues => {
+    const next = { ...latest.current };
+    const diagnosis = diagnosisBox.current?.take() ?? null;
+    if (diagnosis !== null) next.diagnosis = diagnosis;
+    const procedure = procedureBox.current?.take() ?? null;
+    if (procedure !== null) Object.assign(next, { procedure, fee: null });
+    return next;
+  };
+
+  const close = () => {
+    const next = withTyped();
+    if (!samePanelValues(next, panelValuesOf(entry))) save(next);
+    onClose();
   };
 
   return (
@@ -53,7 +80,7 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
       title="Examination"
       subtitle={label}
       ariaLabel={`Examination ${label}`}
-      onClose={onClose}
+      onClose={close}
       footer={
         <div className="flex items-center justify-between gap-3">
           <p className="text-xs text-ink-muted dark:text-slate-400">
@@ -62,7 +89,7 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
           <button
             type="button"
             onClick={() => {
-              save({});
+              save(withTyped());
               showToast('Findings saved.');
               onClose();
             }}
@@ -103,6 +130,7 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
         </div>
       </section>
       <PricedSuggestInput
+        ref={diagnosisBox}
         label="Diagnosis"
         table={MASTER_LIST_TABLES.diagnosis}
         value={values.diagnosis}
@@ -110,6 +138,7 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
         placeholder="Type diagnosis or select suggestion..."
       />
       <PricedSuggestInput
+        ref={procedureBox}
         label="Procedure"
         table="procedures"
         value={values.procedure}
@@ -134,7 +163,7 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
           value={values.notes}
           placeholder="Findings, observations..."
           onFocus={() => setNotesAtFocus(values.notes)}
-          onChange={(event) => setValues({ ...values, notes: event.target.value })}
+          onChange={(event) => show({ ...latest.current, notes: event.target.value })}
           onBlur={() => {
             if (values.notes !== notesAtFocus) save({});
           }}

@@ -1,6 +1,10 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { sharedTables as fake } from './fakeTables';
+import { CLOSE_DELAY_MS } from './PricedSuggestInput';
+import type { ToothChartEntry } from './toothIdentity';
 import { ToothPanel, type PanelTooth } from './ToothPanel';
 
 vi.mock('../foundation/backend/backendClient', async () => ({
@@ -62,5 +66,82 @@ describe('ToothPanel', () => {
     expect(screen.getByText('Tooth #16')).toBeTruthy();
     expect(screen.getByText('UR 1st Molar · Maxillary')).toBeTruthy();
     expect(screen.getByText('Mesial, Distal marked')).toBeTruthy();
+  });
+});
+
+describe('ToothPanel closed with text still in its boxes', () => {
+  it.each([
+    ['Done', () => screen.getByRole('button', { name: 'Done' })],
+    ['the close button', () => screen.getByRole('button', { name: 'Close' })],
+    ['the backdrop', () => screen.getByTestId('panel-backdrop')],
+  ])('stores the typed procedure and findings when closed by %s', async (_, target) => {
+    const user = userEvent.setup();
+    let stored: ToothChartEntry | undefined;
+    const onClose = vi.fn();
+    function Probe() {
+      const [open, setOpen] = useState(true);
+      const [records, setRecords] = useState<Record<string, ToothChartEntry>>({});
+      stored = records[tooth16.key];
+      return open ? (
+        <ToothPanel
+          teeth={[tooth16]}
+          records={records}
+          onApply={(change) =>
+            setRecords((current) => ({
+              ...current,
+              [tooth16.key]: change(current[tooth16.key] ?? {}),
+            }))
+          }
+          onClose={() => {
+            onClose();
+            setOpen(false);
+          }}
+        />
+      ) : null;
+    }
+    render(<Probe />);
+    await user.type(screen.getByLabelText('Add findings'), 'Worn cusp');
+    await user.type(screen.getByLabelText(/Procedure/), 'Custom Crown');
+    await user.click(target());
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(stored).toMatchObject({
+      findings: 'Worn cusp',
+      procedure: 'Custom Crown',
+      planStatus: 'planned',
+    });
+  });
+
+  it('hands a typed procedure over once, whether its blur or the close comes first', async () => {
+    vi.useFakeTimers();
+    const onApply = vi.fn();
+    render(<ToothPanel teeth={[tooth16]} records={{}} onApply={onApply} onClose={() => {}} />);
+    const box = screen.getByLabelText(/Procedure/);
+    fireEvent.change(box, { target: { value: 'Custom Crown' } });
+    fireEvent.blur(box);
+    await act(() => vi.advanceTimersByTimeAsync(CLOSE_DELAY_MS));
+    fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+    expect(onApply).toHaveBeenCalledTimes(1);
+    expect(onApply.mock.calls[0][0]({})).toMatchObject({ procedure: 'Custom Crown' });
+    vi.useRealTimers();
+  });
+});
+
+describe('What is already there', () => {
+  it.each([
+    ['Root Canal', 'Root canal', 9],
+    ['root canal', 'Root canal', 9],
+    ['Composite inlay', 'Composite inlay', 10],
+  ])('shows the stored %j as %j', (procedure, shown, options) => {
+    render(
+      <ToothPanel
+        teeth={[tooth16]}
+        records={{ [tooth16.key]: { procedure, workType: 'existing' } }}
+        onApply={() => {}}
+        onClose={() => {}}
+      />,
+    );
+    const choice = screen.getByLabelText(/What is already there/) as HTMLSelectElement;
+    expect(choice.value).toBe(shown);
+    expect(choice.options).toHaveLength(options + 1);
   });
 });

@@ -1,9 +1,10 @@
 import { ArrowRight } from 'lucide-react';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { ConditionsPicker } from './ConditionsPicker';
-import { PricedSuggestInput } from './PricedSuggestInput';
+import { PricedSuggestInput, type PendingText } from './PricedSuggestInput';
 import { SidePanel } from './SidePanel';
 import {
+  combineChanges,
   setFindings,
   setProcedure,
   setWorkType,
@@ -41,6 +42,20 @@ export const EXISTING_WORK_OPTIONS: readonly string[] = [
   'Implant',
 ];
 
+/** The choice a stored procedure shows as: its option whatever the letter case, else itself. */
+export function existingWorkShown(procedure: string | undefined): string {
+  if (!procedure) return '';
+  const wanted = procedure.toLowerCase();
+  return EXISTING_WORK_OPTIONS.find((option) => option.toLowerCase() === wanted) ?? procedure;
+}
+
+/** The options, with a stored procedure that is none of them kept as a choice of its own. */
+export function existingWorkChoices(shown: string): readonly string[] {
+  return shown && !EXISTING_WORK_OPTIONS.includes(shown)
+    ? [...EXISTING_WORK_OPTIONS, shown]
+    : EXISTING_WORK_OPTIONS;
+}
+
 export interface PanelTooth {
   key: string;
   label: string;
@@ -69,12 +84,33 @@ export function ToothPanel({
   const singleEntry = single ? (records[single.key] ?? {}) : null;
   const [startFindings] = useState(singleEntry?.findings ?? '');
   const [findings, setFindingsText] = useState(startFindings);
+  const appliedFindings = useRef(startFindings);
+  const procedureBox = useRef<PendingText>(null);
   const [workType, setWorkTypeShown] = useState<WorkType>(singleEntry?.workType ?? 'planned');
 
   const entries = teeth.map((tooth) => records[tooth.key] ?? {});
   const shared = sharedConditions(entries);
   const surfaces = singleEntry?.surfaces ?? [];
   const marked = TOOTH_SURFACES.filter((surface) => surfaces.includes(surface.code));
+
+  const pendingFindings = (): ToothChange | null => {
+    if (findings === appliedFindings.current) return null;
+    appliedFindings.current = findings;
+    return setFindings(findings);
+  };
+
+  // Closing must not lose what is still in a box: it lands as one change, so no part overwrites another.
+  const close = () => {
+    const changes: ToothChange[] = [];
+    const findingsChange = pendingFindings();
+    if (findingsChange) changes.push(findingsChange);
+    const typed = procedureBox.current?.take() ?? null;
+    if (typed !== null) changes.push(setProcedure(typed, null, workType));
+    if (changes.length > 0) onApply(combineChanges(changes));
+    onClose();
+  };
+
+  const existingWork = existingWorkShown(single ? singleEntry?.procedure : undefined);
 
   const title = single ? `Tooth #${single.label}` : `${teeth.length} teeth selected`;
   const subtitle = single
@@ -86,7 +122,7 @@ export function ToothPanel({
       title={title}
       subtitle={subtitle}
       ariaLabel={title}
-      onClose={onClose}
+      onClose={close}
       footer={
         <div className="flex items-center justify-between gap-3">
           <p className="text-xs text-ink-muted dark:text-slate-400">
@@ -94,7 +130,7 @@ export function ToothPanel({
           </p>
           <button
             type="button"
-            onClick={onClose}
+            onClick={close}
             className="rounded-lg bg-brand-600 px-4 py-2 text-sm font-medium text-white hover:bg-brand-700"
           >
             Done
@@ -205,7 +241,8 @@ export function ToothPanel({
           placeholder="Caries, demineralisation, fracture..."
           onChange={(event) => setFindingsText(event.target.value)}
           onBlur={() => {
-            if (findings !== startFindings) onApply(setFindings(findings));
+            const change = pendingFindings();
+            if (change) onApply(change);
           }}
           className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm dark:border-slate-700 dark:bg-slate-950"
         />
@@ -221,14 +258,14 @@ export function ToothPanel({
           </div>
           <select
             id="existing-work"
-            value={single && singleEntry?.procedure ? singleEntry.procedure : ''}
+            value={existingWork}
             onChange={(event) => {
               if (event.target.value) onApply(setProcedure(event.target.value, null, workType));
             }}
             className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm dark:border-slate-700 dark:bg-slate-950"
           >
             <option value="">Choose...</option>
-            {EXISTING_WORK_OPTIONS.map((option) => (
+            {existingWorkChoices(existingWork).map((option) => (
               <option key={option} value={option}>
                 {option}
               </option>
@@ -238,6 +275,7 @@ export function ToothPanel({
       ) : (
         <div>
           <PricedSuggestInput
+            ref={procedureBox}
             label="Procedure *"
             table="procedures"
             value={single ? (singleEntry?.procedure ?? '') : ''}

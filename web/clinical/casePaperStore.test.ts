@@ -23,8 +23,11 @@ interface Call {
  * An in-memory backend for `case_papers` and `patients`: updates apply only to rows their
  * filters select, as the server does, and every write waits a tick so saves can overlap.
  */
-function fakeBackend(seed: Record<string, Row[]> = {}, failures: { load?: string } = {}) {
-  const tables: Record<string, Row[]> = { case_papers: [], patients: [], ...seed };
+function fakeBackend(
+  seed: Record<string, Row[]> = {},
+  failures: { load?: string; patients?: string } = {},
+) {
+  const tables: Record<string, Row[]> = { case_papers: [], patients: [{ id: 'p1' }], ...seed };
   const calls: Call[] = [];
   let ids = 0;
   let clock = 0;
@@ -33,6 +36,8 @@ function fakeBackend(seed: Record<string, Row[]> = {}, failures: { load?: string
     const call: Call = { table, action: 'select', values: null, filters: [] };
     calls.push(call);
     let shape: 'many' | 'one' | 'maybe' = 'many';
+    let order: { column: string; ascending: boolean } | null = null;
+    let limit: number | null = null;
     const matches = (row: Row) =>
       call.filters.every(([op, column, value]) =>
         op === 'is' ? (row[column] ?? null) === value : row[column] === value,
@@ -57,8 +62,14 @@ function fakeBackend(seed: Record<string, Row[]> = {}, failures: { load?: string
         call.filters.push(['is', column, value]);
         return builder;
       },
-      order: () => builder,
-      limit: () => builder,
+      order(column: string, { ascending }: { ascending: boolean }) {
+        order = { column, ascending };
+        return builder;
+      },
+      limit(count: number) {
+        limit = count;
+        return builder;
+      },
       single() {
         shape = 'one';
         return builder;
@@ -74,6 +85,19 @@ function fakeBackend(seed: Record<string, Row[]> = {}, failures: { load?: string
         if (call.action === 'select' && failures.load && table === 'case_papers') {
           return resolve({ data: null, error: { message: failures.load } });
         }
+        if (
+          call.action === 'insert' &&
+          rows.some(
+            (row) =>
+              row.patient_id === call.values?.patient_id &&
+              row.visit_number === call.values?.visit_number,
+          )
+        ) {
+          return resolve({ data: null, error: { code: '23505', message: 'duplicate key' } });
+        }
+        if (call.action === 'update' && failures.patients && table === 'patients') {
+          return resolve({ data: null, error: { message: failures.patients } });
+        }
         if (call.action === 'insert') {
           ids += 1;
           clock += 1;
@@ -86,6 +110,12 @@ function fakeBackend(seed: Record<string, Row[]> = {}, failures: { load?: string
           for (const row of result) Object.assign(row, call.values, { updated_at: stamp(clock) });
         } else {
           result = rows.filter(matches);
+          if (order) {
+            const { column, ascending } = order;
+            const rank = (row: Row) => Number(row[column] ?? 0) * (ascending ? 1 : -1);
+            result = [...result].sort((a, b) => rank(a) - rank(b));
+          }
+          if (limit !== null) result = result.slice(0, limit);
         }
         const data = shape === 'many' ? result : (result[0] ?? null);
         return resolve({ data, error: null });
@@ -241,4 +271,55 @@ describe('saving a case paper', () => {
     const patientWrites = backend.calls.filter((c) => c.table === 'patients');
     expect(patientWrites.map((c) => c.values)).toEqual(copied ? [copied] : []);
   });
+
+  it('files a visit whose number another desk took under the next free number, and keeps it', async () => {
+    const backend = fakeBackend({
+      case_papers: [
+        { id: 'other1', patient_id: 'p1', visit_number: 2 },
+        { id: 'other2', patient_id: 'p1', visit_number: 3 },
+        { id: 'else', patient_id: 'p9', visit_number: 7 },
+      ],
+    });
+    const store = new CasePaperStore(backend.client, null);
+    expect(await store.save(request({ visitNumber: 2 }))).toEqual({ ok: true });
+    expect(store.visitNumber(2)).toBe(4);
+    expect(await store.save(request({ visitNumber: 2 }))).toEqual({ ok: true });
+    const mine = backend.tables.case_papers.filter((row) => row.id === store.id);
+    expect(mine).toMatchObject([{ visit_number: 4 }]);
+    expect(writes(backend.calls).map((c) => [c.action, c.values?.visit_number])).toEqual([
+      ['insert', 2],
+      ['insert', 4],
+      ['update', 4],
+    ]);
+  });
+
+  it('keeps the number asked for when it is free', async () => {
+    const backend = fakeBackend();
+    const store = new CasePaperStore(backend.client, null);
+    await store.save(request({ visitNumber: 5 }));
+    expect(store.visitNumber(5)).toBe(5);
+  });
+
+  it.each([
+    [
+      'a refused update',
+      { allergies: ['Latex'] },
+      { patients: 'permission denied' },
+      "Case paper saved, but the patient file's allergies could not be updated: permission denied",
+    ],
+    [
+      'no patient row changed',
+      { allergies: ['Latex'], medicalHistory: ['Diabetes'] },
+      {},
+      "Case paper saved, but the patient file's allergies and medical history could not be updated: the patient was not changed.",
+    ],
+  ])(
+    'saves the visit and names what was not copied after %s',
+    async (_, lists, failures, notCopied) => {
+      const backend = fakeBackend({ patients: [] }, failures);
+      const store = new CasePaperStore(backend.client, null);
+      expect(await store.save(request({ record: record(lists) }))).toEqual({ ok: true, notCopied });
+      expect(backend.tables.case_papers).toHaveLength(1);
+    },
+  );
 });

@@ -25,7 +25,13 @@ export interface SaveRequest {
   rootClinicId: string | null;
 }
 
-export type SaveOutcome = { ok: true } | { ok: false; message: string };
+/** A save that stored the visit; `notCopied` names what did not reach the patient file. */
+export type SaveOutcome = { ok: true; notCopied?: string } | { ok: false; message: string };
+
+/** How many visit numbers one new visit tries before it gives up. */
+export const VISIT_NUMBER_ATTEMPTS = 10;
+
+const UNIQUE_VIOLATION = '23505';
 
 export type LoadOutcome = { ok: true; loaded: LoadedCasePaper } | { ok: false; message: string };
 
@@ -44,6 +50,8 @@ export class CasePaperStore {
   private status = 'in_progress';
   private held: RecordField[] = [];
   private queue: Promise<unknown> = Promise.resolve();
+  /** The number a new visit was filed under, when another desk had taken the one asked for. */
+  private takenNumber: number | null = null;
 
   constructor(
     private readonly client: Client,
@@ -56,6 +64,11 @@ export class CasePaperStore {
 
   get id(): string | null {
     return this.caseId;
+  }
+
+  /** The visit's number as stored: the one asked for, unless another desk took it first. */
+  visitNumber(asked: number): number {
+    return this.takenNumber ?? asked;
   }
 
   async load(): Promise<LoadOutcome> {
@@ -88,7 +101,7 @@ export class CasePaperStore {
 
     const row: Record<string, unknown> = {
       patient_id: request.patientId,
-      visit_number: request.visitNumber,
+      visit_number: this.visitNumber(request.visitNumber),
       status: this.status,
       ...recordColumns(request.record, this.held),
       updated_at: this.now().toISOString(),
@@ -100,20 +113,53 @@ export class CasePaperStore {
     if (!outcome.ok) return outcome;
 
     this.held = this.held.filter((field) => !(RECORD_COLUMNS[field] in row));
-    await this.copyToPatient(request);
-    return { ok: true };
+    const notCopied = await this.copyToPatient(request);
+    return notCopied ? { ok: true, notCopied } : { ok: true };
   }
 
+  /**
+   * Inserts the new visit. A patient's visit numbers are unique, so when another desk filed the
+   * same number first (23505) the visit takes one more than the patient's highest and tries again.
+   */
   private async insert(row: Record<string, unknown>, request: SaveRequest): Promise<SaveOutcome> {
+    let number = request.visitNumber;
+    for (let attempt = 1; ; attempt += 1) {
+      const { data, error } = await this.client
+        .from('case_papers')
+        .insert({
+          ...row,
+          visit_number: number,
+          clinic_id: request.rootClinicId,
+          created_at: request.visitInstant,
+        })
+        .select('id,updated_at')
+        .single();
+      if (error?.code === UNIQUE_VIOLATION && attempt < VISIT_NUMBER_ATTEMPTS) {
+        const highest = await this.highestVisitNumber(request.patientId);
+        if (highest.error !== null) return { ok: false, message: saveFailure(highest.error) };
+        number = Math.max(number, highest.number) + 1;
+        continue;
+      }
+      if (error || !data) return { ok: false, message: saveFailure(error?.message) };
+      this.caseId = String(data.id);
+      this.updatedAt = typeof data.updated_at === 'string' ? data.updated_at : null;
+      if (number !== request.visitNumber) this.takenNumber = number;
+      return { ok: true };
+    }
+  }
+
+  private async highestVisitNumber(
+    patientId: string,
+  ): Promise<{ number: number; error: null } | { number: null; error: string }> {
     const { data, error } = await this.client
       .from('case_papers')
-      .insert({ ...row, clinic_id: request.rootClinicId, created_at: request.visitInstant })
-      .select('id,updated_at')
-      .single();
-    if (error || !data) return { ok: false, message: saveFailure(error?.message) };
-    this.caseId = String(data.id);
-    this.updatedAt = typeof data.updated_at === 'string' ? data.updated_at : null;
-    return { ok: true };
+      .select('visit_number')
+      .eq('patient_id', patientId)
+      .order('visit_number', { ascending: false })
+      .limit(1);
+    if (error) return { number: null, error: error.message };
+    const top = data?.[0]?.visit_number;
+    return { number: typeof top === 'number' ? top : 0, error: null };
   }
 
   private async update(id: string, row: Record<string, unknown>): Promise<SaveOutcome> {
@@ -141,14 +187,34 @@ export class CasePaperStore {
     return { ok: false, message: data ? CHANGED_BY_SOMEONE_ELSE : NO_LONGER_EXISTS };
   }
 
-  /** The patient's own allergies and history follow the visit; a failure here is ignored. */
-  private async copyToPatient({ record, patientId }: SaveRequest): Promise<void> {
+  /**
+   * The patient's own allergies and history follow the visit, so the patient file warns of them.
+   * Answers the message naming what was not copied, or null.
+   */
+  private async copyToPatient({ record, patientId }: SaveRequest): Promise<string | null> {
     const changes: Record<string, string> = {};
-    if (record.allergies.length) changes.allergies = record.allergies.join(', ');
-    if (record.medicalHistory.length) changes.medical_history = record.medicalHistory.join(', ');
-    if (Object.keys(changes).length === 0) return;
-    await this.client.from('patients').update(changes).eq('id', patientId);
+    const copied: string[] = [];
+    if (record.allergies.length) {
+      changes.allergies = record.allergies.join(', ');
+      copied.push('allergies');
+    }
+    if (record.medicalHistory.length) {
+      changes.medical_history = record.medicalHistory.join(', ');
+      copied.push('medical history');
+    }
+    if (copied.length === 0) return null;
+    const { data, error } = await this.client
+      .from('patients')
+      .update(changes)
+      .eq('id', patientId)
+      .select('id');
+    if (!error && data?.length) return null;
+    return notCopiedMessage(copied.join(' and '), error?.message ?? 'the patient was not changed.');
   }
+}
+
+export function notCopiedMessage(what: string, reason: string): string {
+  return `Case paper saved, but the patient file's ${what} could not be updated: ${reason}`;
 }
 
 function saveFailure(message: string | undefined): string {

@@ -58,6 +58,16 @@ export function panelValuesOf(entry: RegionExamEntry | null | undefined): Region
   };
 }
 
+export function samePanelValues(a: RegionPanelValues, b: RegionPanelValues): boolean {
+  return (
+    a.status === b.status &&
+    a.diagnosis === b.diagnosis &&
+    a.procedure === b.procedure &&
+    a.fee === b.fee &&
+    a.notes === b.notes
+  );
+}
+
 /**
  * The entry a save hands over: the stored entry's other fields (its quantity and plan status
  * among them) with the panel's values on top; a procedure without a plan status is planned.

@@ -46,6 +46,11 @@ export function toggleSurface(code: string): ToothChange {
   };
 }
 
+/** Several changes applied in order as one. */
+export function combineChanges(changes: readonly ToothChange[]): ToothChange {
+  return (entry) => changes.reduce((current, change) => change(current), entry);
+}
+
 /** Findings text; the status is not touched. */
 export function setFindings(text: string): ToothChange {
   return (entry) => ({ ...entry, findings: text });

@@ -54,4 +54,15 @@ describe('the Documents tab', () => {
     });
     expect(screen.getByText('No documents yet')).toBeInTheDocument();
   });
+
+  it.each([
+    ['offers', vi.fn(), true],
+    ['does not offer', null, false],
+  ])('%s "Create Prescription" as the right to write prescriptions says', (_, onNew, offered) => {
+    render(<DocumentsTab {...props({ onNewPrescription: onNew })} />);
+    const button = screen.queryByRole('button', { name: 'Create Prescription' });
+    expect(button !== null).toBe(offered);
+    if (button) fireEvent.click(button);
+    if (onNew) expect(onNew).toHaveBeenCalledTimes(1);
+  });
 });

@@ -28,7 +28,8 @@ export interface DocumentsTabProps {
   /** Null for the entries the user may not delete. */
   deleteOf(entry: DocumentEntry): (() => void) | null;
   onPaperwork(): void;
-  onNewPrescription(): void;
+  /** Null without the right to write prescriptions. */
+  onNewPrescription: (() => void) | null;
   onNewInvoice: (() => void) | null;
 }
 
@@ -171,9 +172,11 @@ export function DocumentsTab(props: DocumentsTabProps) {
           <button type="button" className={BUTTON} onClick={props.onPaperwork}>
             Create Consent Form
           </button>
-          <button type="button" className={BUTTON} onClick={props.onNewPrescription}>
-            Create Prescription
-          </button>
+          {props.onNewPrescription && (
+            <button type="button" className={BUTTON} onClick={props.onNewPrescription}>
+              Create Prescription
+            </button>
+          )}
           {props.onNewInvoice && (
             <button type="button" className={BUTTON} onClick={props.onNewInvoice}>
               Create Invoice

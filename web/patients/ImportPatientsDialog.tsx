@@ -228,7 +228,8 @@ export function ImportPatientsDialog({
               </p>
               <PreviewTable rows={preview} />
               <p className="text-xs text-ink-muted">
-                Rows without a name or a valid 10-digit phone number are skipped.
+                Rows without a name or a valid 10-digit phone number, or with a registration date
+                that cannot be read, are skipped.
               </p>
               {progressLine}
               <div className="flex flex-wrap justify-end gap-2">

@@ -542,7 +542,7 @@ export function PatientFile(props: PatientFileProps) {
             onDownload={(entry) => void download(entry)}
             deleteOf={deleteOf}
             onPaperwork={() => props.onNavigate('paperwork')}
-            onNewPrescription={openNewPrescription}
+            onNewPrescription={mayStartCase ? openNewPrescription : null}
             onNewInvoice={newInvoice}
           />
         )}

@@ -7,6 +7,7 @@ import {
   blankPatientForm,
   formFromPatient,
   keepPhoneDigits,
+  PATIENT_GENDERS,
   type PatientForm,
 } from './patientForm';
 import { localDateKey, type PatientRow } from './patientRecords';
@@ -23,12 +24,7 @@ export interface PatientFormDialogProps {
   onSavedAndNext(): void;
 }
 
-const GENDERS = [
-  { value: '', label: 'Select...' },
-  { value: 'male', label: 'Male' },
-  { value: 'female', label: 'Female' },
-  { value: 'other', label: 'Other' },
-];
+const GENDERS = [{ value: '', label: 'Select...' }, ...PATIENT_GENDERS];
 
 const CONTROL =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none';

@@ -239,4 +239,17 @@ describe('PatientsPage', () => {
       if (name.startsWith('load')) expect(read).toHaveBeenCalledTimes(2);
     }
   });
+
+  it.each([
+    ['patients:read', false],
+    ['patients:read patients:write', true],
+  ])('with %s the Documents tab offers "Create Prescription": %s', async (granted, offered) => {
+    rights.granted = new Set(granted.split(' '));
+    renderPage({ urlPatientId: 'p1' });
+    await screen.findByRole('heading', { name: 'Asha Rao' });
+    fireEvent.click(screen.getByRole('tab', { name: 'Documents' }));
+    const actions = await screen.findByText('Quick actions');
+    expect(actions).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Create Prescription' }) !== null).toBe(offered);
+  });
 });

@@ -5,7 +5,7 @@ import {
   unguardFormulaCell,
   type CsvCell,
 } from '../foundation/csv/csvText';
-import { isCalendarDate } from './patientForm';
+import { formGender, isCalendarDate } from './patientForm';
 import { shownPatientNumber, type PatientRow } from './patientRecords';
 
 /** Offers the rows (header first) as a CSV download: every cell quoted, formula-safe. */
@@ -170,7 +170,7 @@ export function previewRowToPatient(
     name: row.name,
     phone: row.phone,
     age: importAge(row.age),
-    gender: row.gender || null,
+    gender: row.gender ? formGender(row.gender) : null,
     treatment: row.treatment || null,
     registered_at: registered === 'invalid' ? null : registered,
     clinic_id: rootClinicId,

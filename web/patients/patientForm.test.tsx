@@ -1,7 +1,9 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ageFromDateOfBirth, blankPatientForm, patientRowFromForm } from './patientForm';
+import { previewImportText, previewRowToPatient } from './patientCsv';
 import { PatientFormDialog } from './PatientFormDialog';
+import type { PatientRow } from './patientRecords';
 
 vi.mock('./patientData', () => ({
   insertPatient: vi.fn(async (row: Record<string, unknown>) => ({
@@ -119,5 +121,34 @@ describe('savePatient checks, through "Save & add another"', () => {
     expect(insertPatient).toHaveBeenCalledWith(
       expect.objectContaining({ name: 'Asha', age: 0, treatment: 'General', clinic_id: 'c1' }),
     );
+  });
+});
+
+describe('the stored gender in the edit form', () => {
+  it.each([
+    ['Male', 'male'],
+    [' FEMALE ', 'female'],
+    ['other', 'other'],
+  ])('opens %j as %j, ready to save', (stored, shown) => {
+    render(
+      <PatientFormDialog
+        editing={{ id: 'p1', name: 'Asha', phone: '9876543210', gender: stored } as PatientRow}
+        rootClinicId="c1"
+        onClose={() => undefined}
+        onSaved={() => undefined}
+        onSavedAndNext={() => undefined}
+      />,
+    );
+    expect(screen.getByLabelText('Gender')).toHaveValue(shown);
+  });
+
+  it.each([
+    ['Male', 'male'],
+    ['FEMALE', 'female'],
+    ['M', 'M'],
+    ['', null],
+  ])('an imported %j is stored as %j', (cell, stored) => {
+    const { rows } = previewImportText(`Name,Phone,Gender\nAsha,9876543210,${cell}`);
+    expect(previewRowToPatient(rows![0], 'c1').gender).toBe(stored);
   });
 });

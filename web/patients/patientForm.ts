@@ -22,6 +22,19 @@ export interface PatientForm {
   notes: string;
 }
 
+/** The genders the form offers, as it stores them. */
+export const PATIENT_GENDERS: readonly { value: string; label: string }[] = [
+  { value: 'male', label: 'Male' },
+  { value: 'female', label: 'Female' },
+  { value: 'other', label: 'Other' },
+];
+
+/** A stored or imported gender as the form stores it ("Male " reads as "male"); other text stays. */
+export function formGender(text: string): string {
+  const wanted = text.trim().toLowerCase();
+  return PATIENT_GENDERS.find((gender) => gender.value === wanted)?.value ?? text;
+}
+
 export function blankPatientForm(now: Date): PatientForm {
   return {
     name: '',
@@ -50,7 +63,7 @@ export function formFromPatient(patient: PatientRow, now: Date): PatientForm {
     age: typeof patient.age === 'number' ? String(patient.age) : '',
     useDob: Boolean(patient.date_of_birth),
     dob: text(patient.date_of_birth),
-    gender: text(patient.gender),
+    gender: formGender(text(patient.gender)),
     address: text(patient.address),
     registeredDate: (patient.registered_at || patient.created_at || localDateKey(now)).slice(0, 10),
     treatment: text(patient.treatment),

@@ -36,16 +36,16 @@ const std::vector<bucket>& buckets() {
             {{"image/x-icon", file_kind::ico}, {"image/vnd.microsoft.icon", file_kind::ico}}),
        6 * mib, true},
       {"avatars", image_types(), 6 * mib, true},
-      {"xrays", with(image_types(), {{"application/pdf", file_kind::pdf}}), 10 * mib, true},
+      {"xrays", with(image_types(), {{"application/pdf", file_kind::pdf}}), 10 * mib, true, true},
       {"documents",
        with(image_types(),
             {{"application/pdf", file_kind::pdf},
              {"application/msword", file_kind::ole},
              {"application/vnd.openxmlformats-officedocument.wordprocessingml.document",
               file_kind::zip}}),
-       48 * mib, true},
+       48 * mib, true, true},
       // Report files hold patients' names and phones.
-      {"reports", {{"text/csv", file_kind::unknown}}, 20 * mib, false, false},
+      {"reports", {{"text/csv", file_kind::unknown}}, 20 * mib, false, false, false},
   };
   return all;
 }
@@ -67,12 +67,30 @@ std::string media_type(std::string_view content_type) {
   return out;
 }
 
-core::status check_upload(const bucket& b, std::string_view declared_type, std::string_view body) {
+namespace {
+
+// The accepted type whose signature the bytes carry, for a file declared as generic binary.
+const accepted_type* type_from_contents(const bucket& b, std::string_view body) {
+  const file_kind kind = sniff_file_kind(body);
+  if (kind == file_kind::unknown) return nullptr;
+  auto it = std::find_if(b.types.begin(), b.types.end(),
+                         [&](const accepted_type& t) { return t.kind == kind; });
+  return it == b.types.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+core::result<std::string> check_upload(const bucket& b, std::string_view declared_type,
+                                       std::string_view body) {
   if (body.size() > b.size_limit) {
     return core::payload_too_large("The file is larger than this bucket allows (" +
                                    std::to_string(b.size_limit) + " bytes).");
   }
   const std::string type = media_type(declared_type);
+  if (type == generic_binary) {
+    if (const accepted_type* found = type_from_contents(b, body)) return found->content_type;
+    if (b.any_file) return std::string(generic_binary);
+  }
   auto it = std::find_if(b.types.begin(), b.types.end(),
                          [&](const accepted_type& t) { return t.content_type == type; });
   auto refused = [&](std::string message) { return core::error{415, "415", std::move(message)}; };
@@ -83,7 +101,7 @@ core::status check_upload(const bucket& b, std::string_view declared_type, std::
   if (it->kind != file_kind::unknown && sniff_file_kind(body) != it->kind) {
     return refused("The file's contents are not a " + type + " file.");
   }
-  return core::ok_v;
+  return type;
 }
 
 }  // namespace veltrano::storage

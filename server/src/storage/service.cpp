@@ -76,13 +76,14 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
   if (!b) return std::move(b).err();
   if (auto st = check_writer(**b, who); !st) return st;
   if (auto st = check_object_path(req.path); !st) return st;
-  if (auto st = check_upload(**b, req.content_type, req.body); !st) return st;
+  auto checked = check_upload(**b, req.content_type, req.body);
+  if (!checked) return std::move(checked).err();
   auto cache = cache_control_value(req.cache_control);
   if (!cache) return std::move(cache).err();
 
   auto staged = files_.stage(req.body);
   if (!staged) return std::move(staged).err();
-  const std::string type = media_type(req.content_type);
+  const std::string& type = *checked;
   auto written = db_.write([&](store::connection& c) -> core::status {
     auto s = member_scope(c, schema_, who);
     if (!s) return std::move(s).err();

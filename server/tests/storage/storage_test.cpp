@@ -268,6 +268,42 @@ TEST_F(StorageRoutes, TypesAndSizesFollowTheBucket) {
   EXPECT_EQ(routes.body_limit_for("/storage/v1/object/documents/x.pdf"), 48u * 1024 * 1024);
 }
 
+// A browser declares a file it cannot name (no extension, e.g. "scan") as generic binary.
+TEST_F(StorageRoutes, AFileOfUnnamedTypeTakesItsTypeFromItsBytes) {
+  const std::string binary = "application/octet-stream";
+  struct item {
+    std::string what;
+    std::string bucket_path;
+    std::string body;
+    int status;
+    std::string served_type;  // when stored
+    bool attachment;
+  };
+  const item cases[] = {
+      {"pdf x-ray", "xrays/1700-a.scan", "%PDF-1.7 ...", 200, "application/pdf", false},
+      {"png x-ray", "xrays/1700-b.scan", png, 200, "image/png", false},
+      {"unknown bytes in documents", "documents/1700-c.scan", "\x01\x02 raw scanner output", 200,
+       binary, true},
+      {"svg in documents stays binary", "documents/1700-d.scan", svg, 200, binary, true},
+      {"png avatar", "avatars/s1-20.scan", png, 200, "image/png", false},
+      {"unknown bytes as an avatar", "avatars/s1-21.scan", "raw bytes", 415, "", false},
+      {"pdf bytes as an avatar", "avatars/s1-22.scan", "%PDF-1.7 ...", 415, "", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(upload(c.bucket_path, c.body, seeded_clinics::user_a, binary).status, c.status)
+        << c.what;
+    if (c.status != 200) {
+      EXPECT_FALSE(std::filesystem::exists(stored(c.bucket_path))) << c.what;
+      continue;
+    }
+    auto served = send("GET", "/storage/v1/object/public/" + c.bucket_path);
+    ASSERT_EQ(served.status, 200) << c.what;
+    EXPECT_EQ(served.headers.get("Content-Type"), c.served_type) << c.what;
+    EXPECT_EQ(served.headers.get("Content-Disposition").has_value(), c.attachment) << c.what;
+    EXPECT_EQ(contents(stored(c.bucket_path)), c.body) << c.what;
+  }
+}
+
 TEST_F(StorageRoutes, WritesNeedASignedInMember) {
   EXPECT_EQ(send("POST", "/storage/v1/object/avatars/a.png", png, std::nullopt, "image/png").status,
             401);

@@ -57,6 +57,47 @@ TEST_F(migrations_test, project_migrations_apply_once_to_an_empty_database) {
   EXPECT_EQ(std::get<std::string>(stamp.data.at(0).at(0)).size(), 24u);  // ...THH:MM:SS.mmmZ
 }
 
+TEST_F(migrations_test, visits_numbered_twice_move_past_the_patients_highest_number) {
+  // The project's migrations before visit numbers became unique, then visits numbered twice.
+  auto folder = dir_.path() / "before";
+  std::filesystem::create_directories(folder);
+  const std::string rule = "019_case_paper_visit_numbers.sql";
+  for (const auto& entry : std::filesystem::directory_iterator(VELTRANO_MIGRATIONS_DIR)) {
+    if (entry.path().filename() != rule)
+      std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  }
+  ASSERT_TRUE(run_migrations(*db_, folder).ok());
+  auto seeded = db_->write([](connection& c) {
+    return c.exec_script(R"sql(
+INSERT INTO "users" ("id", "email", "password_hash") VALUES ('u1', 'a@example.com', 'h');
+INSERT INTO "clinics" ("id", "name", "created_by") VALUES ('c1', 'Root', 'u1');
+INSERT INTO "patients" ("id", "clinic_id", "name") VALUES ('p1', 'c1', 'Asha'), ('p2', 'c1', 'Ravi');
+INSERT INTO "case_papers" ("id", "clinic_id", "patient_id", "visit_number", "created_at") VALUES
+  ('a1', 'c1', 'p1', 1, '2024-01-01T10:00:00.000Z'),
+  ('a2b', 'c1', 'p1', 2, '2024-02-01T10:00:05.000Z'),
+  ('a2a', 'c1', 'p1', 2, '2024-02-01T10:00:00.000Z'),
+  ('a3', 'c1', 'p1', 3, '2024-03-01T10:00:00.000Z'),
+  ('a3b', 'c1', 'p1', 3, '2024-03-01T10:00:01.000Z'),
+  ('b1', 'c1', 'p2', 1, '2024-01-01T10:00:00.000Z'),
+  ('b1b', 'c1', 'p2', 1, '2024-01-01T10:00:00.000Z'),
+  ('n1', 'c1', 'p2', NULL, '2024-01-01T10:00:00.000Z'),
+  ('n2', 'c1', 'p2', NULL, '2024-01-01T10:00:00.000Z');
+)sql");
+  });
+  ASSERT_TRUE(seeded.ok()) << seeded.err().message;
+  std::filesystem::copy_file(std::filesystem::path(VELTRANO_MIGRATIONS_DIR) / rule, folder / rule);
+
+  auto r = run_migrations(*db_, folder);
+  ASSERT_TRUE(r.ok()) << r.err().message;
+  std::vector<std::string> numbered;
+  for (const auto& row : select("SELECT \"id\" || ':' || coalesce(\"visit_number\", '-') FROM "
+                                "\"case_papers\" ORDER BY \"id\"")
+                             .data)
+    numbered.push_back(std::get<std::string>(row[0]));
+  EXPECT_EQ(numbered, (std::vector<std::string>{"a1:1", "a2a:2", "a2b:4", "a3:3", "a3b:5", "b1:1",
+                                                "b1b:2", "n1:-", "n2:-"}));
+}
+
 TEST_F(migrations_test, files_run_in_version_order_and_others_are_ignored) {
   auto folder = dir_.path() / "m";
   write_file(folder, "010_second.sql", "CREATE TABLE \"b\" (\"x\" integer REFERENCES \"a\");");

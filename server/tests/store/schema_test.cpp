@@ -15,7 +15,7 @@ INSERT INTO "users" ("id", "email", "password_hash") VALUES ('u1', 'a@example.co
 INSERT INTO "clinics" ("id", "name", "created_by") VALUES ('c1', 'Root', 'u1');
 INSERT INTO "clinics" ("id", "name", "parent_clinic_id") VALUES ('c2', 'Branch', 'c1');
 INSERT INTO "clinic_members" ("clinic_id", "user_id", "role") VALUES ('c1', 'u1', 'admin');
-INSERT INTO "patients" ("id", "clinic_id", "name") VALUES ('p1', 'c1', 'Asha');
+INSERT INTO "patients" ("id", "clinic_id", "name") VALUES ('p1', 'c1', 'Asha'), ('p2', 'c1', 'Ravi');
 INSERT INTO "case_papers" ("id", "clinic_id", "patient_id") VALUES ('cp1', 'c1', 'p1');
 INSERT INTO "doctors" ("id", "clinic_id", "name") VALUES ('d1', 'c1', 'Dr. R');
 INSERT INTO "appointments" ("id", "clinic_id", "patient_id", "doctor_id", "date")
@@ -216,6 +216,9 @@ TEST_F(schema_test, checked_rules_refuse_bad_rows_with_23514) {
       "'oc1', 'DIWALI-ZZ999')",
       "UPDATE \"inventory_items\" SET \"quantity\" = -1",
       "INSERT INTO \"clinic_feedback\" (\"clinic_id\", \"rating\") VALUES ('c1', 6)",
+      "INSERT INTO \"lab_orders\" (\"clinic_id\", \"patient_id\", \"case_paper_id\", "
+      "\"lab_name\") VALUES ('c1', 'p2', 'cp1', 'Lab')",
+      "UPDATE \"lab_orders\" SET \"patient_id\" = 'p2' WHERE \"id\" = 'lo1'",
   };
   for (const char* sql : cases) {
     auto r = exec(sql);
@@ -223,6 +226,8 @@ TEST_F(schema_test, checked_rules_refuse_bad_rows_with_23514) {
     EXPECT_EQ(r.err().code, "23514") << sql << ": " << r.err().message;
   }
   const char* allowed[] = {
+      "INSERT INTO \"lab_orders\" (\"clinic_id\", \"patient_id\", \"case_paper_id\", "
+      "\"lab_name\") VALUES ('c1', 'p2', NULL, 'Lab')",
       "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c1', "
       "'https://g.page/r/abc')",
       "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c2', NULL)",
@@ -245,7 +250,13 @@ TEST_F(schema_test, unique_keys_answer_23505) {
       "INSERT INTO \"attendance\" (\"staff_id\", \"date\") VALUES ('s1', '2024-05-01')",
       "INSERT INTO \"privilege_coupons\" (\"clinic_id\", \"campaign_id\", \"code\") VALUES ('c1', "
       "'oc1', 'DIWALI-AB123')",
+      "INSERT INTO \"case_papers\" (\"clinic_id\", \"patient_id\", \"visit_number\") VALUES ('c1', "
+      "'p1', 1)",
   };
+  auto first_visit = exec(
+      "INSERT INTO \"case_papers\" (\"clinic_id\", \"patient_id\", \"visit_number\") VALUES ('c1', "
+      "'p1', 1)");
+  ASSERT_TRUE(first_visit.ok()) << first_visit.err().message;
   for (const char* sql : cases) {
     auto r = exec(sql);
     ASSERT_FALSE(r.ok()) << sql;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chooseRoute } from './RootRouter';
+import { chooseRoute, isPatientsRoute } from './RootRouter';
 
 describe('chooseRoute', () => {
   it.each([
@@ -14,5 +14,17 @@ describe('chooseRoute', () => {
     ['/book', { kind: 'app' }],
   ])('%s', (path, route) => {
     expect(chooseRoute(path)).toEqual(route);
+  });
+});
+
+describe('isPatientsRoute', () => {
+  it.each([
+    ['/consent/abc123', true],
+    ['/book/smile-dental', true],
+    ['/login', false],
+    ['/signup', false],
+    ['/patients', false],
+  ])('%s', (path, patients) => {
+    expect(isPatientsRoute(chooseRoute(path))).toBe(patients);
   });
 });

@@ -36,6 +36,11 @@ export function chooseRoute(path: string): TopRoute {
   return { kind: 'app' };
 }
 
+/** The pages a patient opens by link; they offer nothing of the staff app, its install neither. */
+export function isPatientsRoute(route: TopRoute): boolean {
+  return route.kind === 'booking' || route.kind === 'consent';
+}
+
 /** Decides once per page load; moving between these routes takes a full page load. */
 export function RootRouter() {
   const [route] = useState(() => chooseRoute(window.location.pathname));
