@@ -283,6 +283,7 @@ export function ReportsPage() {
       )}
       {chosen && (
         <Modal
+          closeOnBackdrop
           open
           onClose={() => setChosen(null)}
           title={chosen.name}
@@ -343,6 +344,7 @@ export function ReportsPage() {
         </Modal>
       )}
       <Modal
+        closeOnBackdrop
         open={customOpen}
         onClose={() => setCustomOpen(false)}
         title="Send Selected-Dates Report"

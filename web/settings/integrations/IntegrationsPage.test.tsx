@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import type { Answer, RecordedQuery } from '../../foundation/layout/fakeBackendClient';
@@ -34,5 +34,43 @@ describe('IntegrationsPage', () => {
     await userEvent.click(toggle);
     await screen.findByText('Could not save this setting: permission denied');
     expect(toggle).toHaveAttribute('aria-checked', 'false');
+  });
+
+  it('keeps the request form through a click beside it and stores everything typed', async () => {
+    const updates: unknown[] = [];
+    state.table = (query) => {
+      if (query.action === 'update') updates.push(query.values);
+      return { data: [{ id: 's1', clinic_id: 'c1' }], error: null };
+    };
+    render(
+      <ToastProvider>
+        <IntegrationsPage />
+      </ToastProvider>,
+    );
+    await userEvent.click(await screen.findByRole('button', { name: 'Connect your WhatsApp' }));
+    await userEvent.type(
+      screen.getByPlaceholderText('10-digit number, dedicated to this clinic'),
+      '9876543210',
+    );
+    await userEvent.type(
+      screen.getByPlaceholderText('How patients should see your clinic name'),
+      '  Smile Dental ',
+    );
+    await userEvent.type(
+      screen.getByPlaceholderText('Anything else we should know'),
+      'Call after 5',
+    );
+    await userEvent.click(screen.getByTestId('request-backdrop'));
+    const dialog = screen.getByRole('dialog', { name: 'Connect your WhatsApp' });
+    await userEvent.click(screen.getByRole('button', { name: 'Submit' }));
+    await waitFor(() => expect(dialog).not.toBeInTheDocument());
+    expect(updates).toEqual([
+      {
+        whatsapp_own_number: '919876543210',
+        whatsapp_own_requested: true,
+        whatsapp_own_business_name: 'Smile Dental',
+        whatsapp_own_notes: 'Call after 5',
+      },
+    ]);
   });
 });
