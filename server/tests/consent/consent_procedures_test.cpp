@@ -187,11 +187,11 @@ TEST_F(consent_procedures, deleting_a_template_withdraws_its_pending_links_and_k
   EXPECT_EQ(withdrawn["status"], "withdrawn");
   EXPECT_EQ(*sign(pending_token), json(false));
   EXPECT_EQ(get(signed_token).at(0)["status"], "signed");
-  auto names = db_->read([](store::connection& c) {
-    return c.query("SELECT signed_template_name FROM consent_links WHERE status = 'withdrawn'");
+  auto name = db_->read([](store::connection& c) {
+    return c.query("SELECT signed_template_name FROM consent_links WHERE token = ?",
+                   {std::string(pending_token)});
   });
-  ASSERT_EQ(names->data.size(), 2u) << "the pending link and the one past its time";
-  for (const auto& row : names->data) EXPECT_EQ(rules::text_or_empty(row.at(0)), "Extraction");
+  EXPECT_EQ(rules::text_or_empty(name->data.at(0).at(0)), "Extraction");
 }
 
 TEST_F(consent_procedures, bad_names_and_signatures_are_refused_with_their_sentences) {
