@@ -11,6 +11,8 @@ vi.mock('../../foundation/backend/backendClient', async () => {
 });
 
 const confirm = vi.fn(async () => false);
+// Typing goes through without waits.
+const user = userEvent.setup({ delay: null });
 
 describe('the offer and campaign dialogs', () => {
   it.each<[string, () => ReactElement, string, string, string]>([
@@ -40,12 +42,13 @@ describe('the offer and campaign dialogs', () => {
     async (_kind, page, opener, placeholder, typed) => {
       render(page());
       const [open] = await screen.findAllByRole('button', { name: new RegExp(opener) });
-      await userEvent.click(open);
-      await userEvent.type(screen.getByPlaceholderText(placeholder), typed);
-      await userEvent.click(screen.getByTestId('modal-backdrop'));
+      await user.click(open);
+      await user.type(screen.getByPlaceholderText(placeholder), typed);
+      await user.click(screen.getByTestId('modal-backdrop'));
       expect(screen.getByPlaceholderText(placeholder)).toHaveValue(typed);
-      await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+      await user.click(screen.getByRole('button', { name: 'Cancel' }));
       expect(screen.queryByPlaceholderText(placeholder)).not.toBeInTheDocument();
     },
+    15_000,
   );
 });

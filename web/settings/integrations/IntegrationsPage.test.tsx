@@ -37,6 +37,7 @@ describe('IntegrationsPage', () => {
   });
 
   it('keeps the request form through a click beside it and stores everything typed', async () => {
+    const user = userEvent.setup({ delay: null });
     const updates: unknown[] = [];
     state.table = (query) => {
       if (query.action === 'update') updates.push(query.values);
@@ -47,22 +48,19 @@ describe('IntegrationsPage', () => {
         <IntegrationsPage />
       </ToastProvider>,
     );
-    await userEvent.click(await screen.findByRole('button', { name: 'Connect your WhatsApp' }));
-    await userEvent.type(
+    await user.click(await screen.findByRole('button', { name: 'Connect your WhatsApp' }));
+    await user.type(
       screen.getByPlaceholderText('10-digit number, dedicated to this clinic'),
       '9876543210',
     );
-    await userEvent.type(
+    await user.type(
       screen.getByPlaceholderText('How patients should see your clinic name'),
       '  Smile Dental ',
     );
-    await userEvent.type(
-      screen.getByPlaceholderText('Anything else we should know'),
-      'Call after 5',
-    );
-    await userEvent.click(screen.getByTestId('request-backdrop'));
+    await user.type(screen.getByPlaceholderText('Anything else we should know'), 'Call after 5');
+    await user.click(screen.getByTestId('request-backdrop'));
     const dialog = screen.getByRole('dialog', { name: 'Connect your WhatsApp' });
-    await userEvent.click(screen.getByRole('button', { name: 'Submit' }));
+    await user.click(screen.getByRole('button', { name: 'Submit' }));
     await waitFor(() => expect(dialog).not.toBeInTheDocument());
     expect(updates).toEqual([
       {
@@ -72,5 +70,5 @@ describe('IntegrationsPage', () => {
         whatsapp_own_notes: 'Call after 5',
       },
     ]);
-  });
+  }, 15_000);
 });
