@@ -200,4 +200,31 @@ describe('consent paperwork', () => {
       .waitFor();
     await phone.close();
   });
+
+  it('withdraws a waiting link when its form is deleted, for staff and for the signer', async () => {
+    const templateId = await createTemplate(server, owner, 'Whitening trial', '<p>Trial</p>');
+    const token = await createLink(server, owner, templateId);
+    const phone = await patientBrowser.newPage();
+    await phone.setViewportSize({ width: 390, height: 844 });
+    await phone.goto(`${server.url}/consent/${token}`);
+    await phone.getByRole('button', { name: 'Sign & Submit' }).waitFor();
+
+    await staff.reload();
+    await staff.getByRole('tab', { name: 'Consent Forms' }).click();
+    const active = staff.locator('aside', { hasText: 'Active Links' });
+    await active.getByText('Whitening trial').waitFor();
+    const row = staff.getByRole('row', { name: /Whitening trial/ });
+    await row.getByRole('button', { name: 'Delete' }).click();
+    await staff.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
+    await row.waitFor({ state: 'detached' });
+    assert.equal(await active.getByText('Whitening trial').count(), 0);
+    await staff.getByRole('tab', { name: 'Sent Links' }).click();
+    const sent = staff.getByRole('row', { name: /Whitening trial/ });
+    await sent.getByText('Withdrawn').waitFor();
+
+    await phone.reload();
+    await phone.getByText('This form is no longer available').waitFor();
+    assert.equal(await phone.getByRole('button', { name: 'Sign & Submit' }).count(), 0);
+    await phone.close();
+  });
 });

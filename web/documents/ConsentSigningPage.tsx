@@ -145,6 +145,15 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
             </div>
           ) : null}
 
+          {view === 'withdrawn' ? (
+            <div className="py-6 text-center">
+              <h1 className="text-lg font-semibold text-gray-900">
+                This form is no longer available
+              </h1>
+              <p className="mt-2 text-sm text-gray-600">Please contact the clinic directly.</p>
+            </div>
+          ) : null}
+
           {view === 'signed' ? (
             <div className="space-y-4 text-center">
               <h1 className="text-lg font-semibold text-gray-900">Already signed</h1>

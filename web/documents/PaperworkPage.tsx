@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { buildCsv, downloadTextFile } from '../foundation/csv/csvText';
+import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { Spinner } from '../foundation/ui/Spinner';
@@ -49,6 +50,7 @@ function LinkStatus({ status }: { status: string }) {
   if (status === 'signed')
     return <span className="font-medium text-green-700 dark:text-green-400">Signed</span>;
   if (status === 'expired') return <span className="font-medium text-gray-500">Expired</span>;
+  if (status === 'withdrawn') return <span className="font-medium text-gray-500">Withdrawn</span>;
   return <span className="font-medium text-amber-700 dark:text-amber-400">Sent</span>;
 }
 
@@ -57,6 +59,12 @@ export function PaperworkPage() {
   const { clinicId, rootClinicId, loading: clinicLoading } = useCurrentClinic();
   const { showToast } = useToast();
   const confirm = useConfirm();
+  const { can } = usePermissions();
+  const mayAdd = can('consent_forms', 'write');
+  const mayEdit = can('consent_forms', 'edit');
+  const mayDelete = can('consent_forms', 'delete');
+  // The patient profile also sends links, so its writers may send them from here.
+  const maySend = mayAdd || can('patients', 'write');
   const [tab, setTab] = useState<Tab>('Consent Forms');
   const [templates, setTemplates] = useState<ConsentTemplate[]>([]);
   const [links, setLinks] = useState<ConsentLink[]>([]);
@@ -149,14 +157,16 @@ export function PaperworkPage() {
 
   const headerButtons =
     tab === 'Consent Forms' ? (
-      <>
-        <button type="button" className={BUTTON} onClick={() => setReadyMadeOpen(true)}>
-          Ready-made forms
-        </button>
-        <button type="button" className={PRIMARY} onClick={() => openEditor(null)}>
-          Add New Template
-        </button>
-      </>
+      mayAdd && (
+        <>
+          <button type="button" className={BUTTON} onClick={() => setReadyMadeOpen(true)}>
+            Ready-made forms
+          </button>
+          <button type="button" className={PRIMARY} onClick={() => openEditor(null)}>
+            Add New Template
+          </button>
+        </>
+      )
     ) : tab === 'Sent Links' ? (
       <button type="button" className={BUTTON} onClick={() => void load()}>
         Refresh
@@ -274,27 +284,33 @@ export function PaperworkPage() {
                             >
                               Download
                             </button>
-                            <button
-                              type="button"
-                              className={ACTION}
-                              onClick={() => setSending(template)}
-                            >
-                              Send Link
-                            </button>
-                            <button
-                              type="button"
-                              className={ACTION}
-                              onClick={() => openEditor(template)}
-                            >
-                              Edit
-                            </button>
-                            <button
-                              type="button"
-                              className="text-sm font-medium text-red-600 hover:underline dark:text-red-400"
-                              onClick={() => void remove(template)}
-                            >
-                              Delete
-                            </button>
+                            {maySend && (
+                              <button
+                                type="button"
+                                className={ACTION}
+                                onClick={() => setSending(template)}
+                              >
+                                Send Link
+                              </button>
+                            )}
+                            {mayEdit && (
+                              <button
+                                type="button"
+                                className={ACTION}
+                                onClick={() => openEditor(template)}
+                              >
+                                Edit
+                              </button>
+                            )}
+                            {mayDelete && (
+                              <button
+                                type="button"
+                                className="text-sm font-medium text-red-600 hover:underline dark:text-red-400"
+                                onClick={() => void remove(template)}
+                              >
+                                Delete
+                              </button>
+                            )}
                           </div>
                         </td>
                       </tr>

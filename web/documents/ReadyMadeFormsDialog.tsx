@@ -56,6 +56,7 @@ export function ReadyMadeFormsDialog({
 
   return (
     <Modal
+      closeOnBackdrop
       open={open}
       onClose={onClose}
       title="Start from a ready-made form"

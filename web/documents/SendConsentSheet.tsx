@@ -136,6 +136,7 @@ export function SendConsentSheet({
   return (
     <SideSheet
       open
+      closeOnBackdrop
       onClose={onClose}
       title="Send Consent"
       subtitle="Select patient and generate link"

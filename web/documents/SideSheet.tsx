@@ -9,14 +9,28 @@ export interface SideSheetProps {
   subtitle?: string;
   children: ReactNode;
   footer?: ReactNode;
+  /** Lets a click beside the sheet close it; a sheet holding a typed form closes by its buttons. */
+  closeOnBackdrop?: boolean;
 }
 
 /** A panel sliding in from the right over a dimmed page. */
-export function SideSheet({ open, onClose, title, subtitle, children, footer }: SideSheetProps) {
+export function SideSheet({
+  open,
+  onClose,
+  title,
+  subtitle,
+  children,
+  footer,
+  closeOnBackdrop = false,
+}: SideSheetProps) {
   if (!open) return null;
   return createPortal(
     <div className="fixed inset-0 z-50 flex justify-end">
-      <div className="absolute inset-0 bg-black/40" onClick={onClose} />
+      <div
+        data-testid="sheet-backdrop"
+        className="absolute inset-0 bg-black/40"
+        onClick={closeOnBackdrop ? onClose : undefined}
+      />
       <div
         role="dialog"
         aria-modal="true"

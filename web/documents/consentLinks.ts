@@ -69,10 +69,11 @@ export function toWhatsAppPhone(phone: string): string {
 /**
  * The form's title as the clinic's lists show it: a signed link's own snapshot, the live
  * template's only for a link not signed yet, so an edited or deleted template never changes
- * a signed form.
+ * a signed form. A withdrawn link keeps the name of the deleted template.
  */
 export function linkDocumentName(link: ConsentLink): string {
-  if (link.status === 'signed') return link.signed_template_name ?? '';
+  if (link.status === 'signed' || link.status === 'withdrawn')
+    return link.signed_template_name ?? '';
   return link.consent_templates?.name ?? '';
 }
 

@@ -20,6 +20,7 @@ describe('signing checks', () => {
 describe('the view per status', () => {
   it.each([
     ['expired', 'expired'],
+    ['withdrawn', 'withdrawn'],
     ['signed', 'signed'],
     ['pending', 'form'],
     [null, 'form'],

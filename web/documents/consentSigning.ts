@@ -30,8 +30,12 @@ export function signingProblem(
 }
 
 /** Which card the page shows for a link's status. */
-export function signingView(status: string | null | undefined): 'expired' | 'signed' | 'form' {
+export function signingView(
+  status: string | null | undefined,
+): 'expired' | 'withdrawn' | 'signed' | 'form' {
   if (status === 'expired') return 'expired';
+  // The clinic deleted the form while the link waited: there is nothing left to sign.
+  if (status === 'withdrawn') return 'withdrawn';
   if (status === 'signed') return 'signed';
   return 'form';
 }

@@ -5,7 +5,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
-import { isReviewLink } from './engagement/reviewLink';
+import { isReviewLink, REVIEW_LINK_REFUSED, reviewLinkSaveFailure } from './engagement/reviewLink';
 import { CARD, INPUT, PRIMARY_BUTTON, SECONDARY_BUTTON } from './OperationsUi';
 
 interface SettingsLink {
@@ -53,7 +53,7 @@ export function GoogleReviewsPage() {
   const save = async () => {
     const value = text.trim();
     if (!isReviewLink(value)) {
-      showToast('Paste a full link, starting with https://', 'error');
+      showToast(REVIEW_LINK_REFUSED, 'error');
       return;
     }
     if (!readOk) {
@@ -61,7 +61,7 @@ export function GoogleReviewsPage() {
       return;
     }
     setSaving(true);
-    let failure: { message: string } | null;
+    let failure: { message: string; code?: string } | null;
     if (settingsId) {
       ({ error: failure } = await backendClient
         .from('clinic_settings')
@@ -78,7 +78,7 @@ export function GoogleReviewsPage() {
     }
     setSaving(false);
     if (failure) {
-      showToast(`Could not save: ${failure.message}`, 'error');
+      showToast(reviewLinkSaveFailure(failure), 'error');
       return;
     }
     setLink(value);

@@ -287,6 +287,7 @@ export function ReportsPage() {
       )}
       {chosen && (
         <Modal
+          closeOnBackdrop
           open
           onClose={() => setChosen(null)}
           title={chosen.name}
@@ -347,6 +348,7 @@ export function ReportsPage() {
         </Modal>
       )}
       <Modal
+        closeOnBackdrop
         open={customOpen}
         onClose={() => setCustomOpen(false)}
         title="Send Selected-Dates Report"

@@ -14,6 +14,7 @@ export interface ColumnChooserProps {
 export function ColumnChooser({ open, shown, onApply, onClose }: ColumnChooserProps) {
   return (
     <Modal
+      closeOnBackdrop
       open={open}
       onClose={onClose}
       title="Choose columns"

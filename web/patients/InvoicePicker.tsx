@@ -14,7 +14,7 @@ export interface InvoicePickerProps {
 export function InvoicePicker({ invoices, onPick, onClose }: InvoicePickerProps) {
   if (!invoices) return null;
   return (
-    <Modal open onClose={onClose} title="Which invoice is this for?">
+    <Modal closeOnBackdrop open onClose={onClose} title="Which invoice is this for?">
       <p className={`${MUTED} mb-3`}>{invoices.length} bills still have a balance.</p>
       <ul className="space-y-2">
         {invoices.map((invoice) => (

@@ -185,7 +185,12 @@ export function MyPatientsPage({
           </ul>
         </div>
       )}
-      <Modal open={selected !== null} onClose={closeSheet} title={selected?.name ?? ''}>
+      <Modal
+        closeOnBackdrop
+        open={selected !== null}
+        onClose={closeSheet}
+        title={selected?.name ?? ''}
+      >
         {selected && (
           <div className="space-y-5">
             <div className="grid gap-3 sm:grid-cols-3">

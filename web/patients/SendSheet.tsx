@@ -224,7 +224,7 @@ export function SendSheet(props: SendSheetProps) {
     );
   }
   return (
-    <Modal open onClose={props.onClose} title={HEADINGS[kind]}>
+    <Modal closeOnBackdrop open onClose={props.onClose} title={HEADINGS[kind]}>
       <p className={`${MUTED} mb-3`}>{line(kind, props.patientName)}</p>
       {body}
     </Modal>

@@ -118,15 +118,11 @@ export function MasterListEditor({
         : await backendClient.from(table).insert({ ...row, clinic_id: clinicId });
       return result.error ? `Could not save item. ${result.error.message}` : null;
     }
+    // The list was empty, so nothing says which columns the table has. The trials below find
+    // where this entry's texts go; the read after the save learns the table's columns from the
+    // stored row, so a column left blank now (a description) is still offered next time.
     const trial = await insertWithNameTrial(backendClient, table, name, clinicId);
     if (trial.error !== null) return `Could not save item. ${trial.error}`;
-    const learned: ListColumns = {
-      nameCol: trial.nameCol,
-      descCol: null,
-      descUnsupported: true,
-      categoryCol: null,
-    };
-    learnedColumns.set(table, learned);
     let target = trial.id;
     if (editingId) {
       await backendClient.from(table).delete().eq('id', trial.id);
@@ -146,8 +142,6 @@ export function MasterListEditor({
         description,
       );
       if (found.error) return `Could not save item. ${found.error}`;
-      if (found.column)
-        learnedColumns.set(table, { ...learned, descCol: found.column, descUnsupported: false });
     }
     if (category) {
       const found = await updateWithColumnTrial(
@@ -158,8 +152,6 @@ export function MasterListEditor({
         category,
       );
       if (found.error) return `Could not save item. ${found.error}`;
-      if (found.column)
-        learnedColumns.set(table, { ...learnedColumns.get(table)!, categoryCol: found.column });
     }
     return null;
   };

@@ -288,7 +288,12 @@ export function TreatmentsPricingPage() {
           </button>
         </form>
       </Modal>
-      <Modal open={importing} onClose={() => setImporting(false)} title="Import Treatments">
+      <Modal
+        closeOnBackdrop
+        open={importing}
+        onClose={() => setImporting(false)}
+        title="Import Treatments"
+      >
         <label className="flex cursor-pointer flex-col items-center gap-2 rounded-xl border-2 border-dashed border-gray-300 p-8 text-center hover:bg-gray-50">
           {importBusy ? (
             <Spinner className="h-6 w-6" />

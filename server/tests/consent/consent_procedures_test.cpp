@@ -177,6 +177,23 @@ TEST_F(consent_procedures, a_link_whose_template_is_gone_cannot_be_signed) {
   EXPECT_EQ(*sign(pending_token), json(false));
 }
 
+TEST_F(consent_procedures, deleting_a_template_withdraws_its_pending_links_and_keeps_signed_ones) {
+  constexpr const char* signed_token = "00000000000000000000000000000001";
+  link(signed_token, "2030-01-07T10:05:00.000Z");
+  ASSERT_EQ(*sign(signed_token), json(true));
+  exec("DELETE FROM consent_templates");
+
+  const json withdrawn = get(pending_token).at(0);
+  EXPECT_EQ(withdrawn["status"], "withdrawn");
+  EXPECT_EQ(*sign(pending_token), json(false));
+  EXPECT_EQ(get(signed_token).at(0)["status"], "signed");
+  auto name = db_->read([](store::connection& c) {
+    return c.query("SELECT signed_template_name FROM consent_links WHERE token = ?",
+                   {std::string(pending_token)});
+  });
+  EXPECT_EQ(rules::text_or_empty(name->data.at(0).at(0)), "Extraction");
+}
+
 TEST_F(consent_procedures, bad_names_and_signatures_are_refused_with_their_sentences) {
   const std::string big_png =
       "data:image/png;base64," + base64(png_bytes + std::string(160000, 'y'));

@@ -54,6 +54,24 @@ TEST_F(consent_tables, a_stale_pending_link_reads_as_expired_wherever_it_is_read
   EXPECT_EQ(body(pending), json::parse(R"([{"token":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"}])"));
 }
 
+TEST_F(consent_tables, a_template_deleted_by_staff_leaves_its_pending_link_withdrawn) {
+  auto created =
+      call("POST", "/rest/v1/consent_templates?select=id", "alice",
+           R"({"name":"Extraction","content":"<p>I agree.</p>"})", "return=representation");
+  ASSERT_EQ(created.status, 201) << created.body;
+  const std::string id = body(created).at(0)["id"];
+  auto linked = call("POST", "/rest/v1/consent_links", "alice",
+                     json{{"template_id", id}, {"token", std::string(32, 'd')}}.dump());
+  ASSERT_EQ(linked.status, 201) << linked.body;
+
+  auto deleted = call("DELETE", "/rest/v1/consent_templates?id=eq." + id, "alice");
+  ASSERT_LT(deleted.status, 300) << deleted.body;
+  auto links =
+      call("GET", "/rest/v1/consent_links?select=status,template_id,signed_template_name", "alice");
+  EXPECT_EQ(body(links), json::parse(R"([{"status":"withdrawn","template_id":null,
+                                          "signed_template_name":"Extraction"}])"));
+}
+
 TEST_F(consent_tables, anonymous_reads_of_the_consent_tables_see_no_row) {
   raw("INSERT INTO consent_templates (clinic_id, name) VALUES (?, 'Extraction')", {clinics_["A"]});
   raw("INSERT INTO consent_links (clinic_id, token) VALUES (?, ?)",

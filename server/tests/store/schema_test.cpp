@@ -205,6 +205,10 @@ TEST_F(schema_test, checked_rules_refuse_bad_rows_with_23514) {
       "'g.page/x')",
       "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c1', "
       "'https://g.page/a b')",
+      "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c1', "
+      "'HTTPS://')",
+      "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c1', "
+      "'Https:/g.page')",
       "UPDATE \"staff\" SET \"role\" = 'owner'",
       "UPDATE \"staff\" SET \"monthly_salary\" = -5",
       "UPDATE \"staff\" SET \"salary_pay_day\" = 32",
@@ -231,6 +235,10 @@ TEST_F(schema_test, checked_rules_refuse_bad_rows_with_23514) {
       "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c1', "
       "'https://g.page/r/abc')",
       "INSERT INTO \"clinic_settings\" (\"clinic_id\", \"google_review_link\") VALUES ('c2', NULL)",
+      "UPDATE \"clinic_settings\" SET \"google_review_link\" = 'HTTPS://g.page/r/abc' WHERE "
+      "\"clinic_id\" = 'c1'",
+      "UPDATE \"clinic_settings\" SET \"google_review_link\" = 'Http://g.page/r/abc' WHERE "
+      "\"clinic_id\" = 'c2'",
       "INSERT INTO \"staff_permissions\" (\"staff_id\", \"clinic_id\", \"module\") VALUES ('s1', "
       "'c1', 'finance')",
   };

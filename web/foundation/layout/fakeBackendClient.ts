@@ -74,6 +74,10 @@ export function createFakeBackend(options: FakeBackendOptions = {}) {
         single = true;
         return builder;
       },
+      single() {
+        single = true;
+        return builder;
+      },
       then(resolve: (answer: Answer) => unknown, reject?: (reason: unknown) => unknown) {
         return Promise.resolve()
           .then(() => {

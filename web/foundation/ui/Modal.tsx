@@ -9,9 +9,22 @@ export interface ModalProps {
   subtitle?: ReactNode;
   icon?: ReactNode;
   children?: ReactNode;
+  /**
+   * Lets a click beside the card close it. Only for dialogs that hold nothing typed: a stray
+   * click must never throw away a half-filled form, so those close by their own buttons.
+   */
+  closeOnBackdrop?: boolean;
 }
 
-export function Modal({ open, onClose, title, subtitle, icon, children }: ModalProps) {
+export function Modal({
+  open,
+  onClose,
+  title,
+  subtitle,
+  icon,
+  children,
+  closeOnBackdrop = false,
+}: ModalProps) {
   useEffect(() => {
     if (!open) return;
     const body = document.body;
@@ -28,7 +41,7 @@ export function Modal({ open, onClose, title, subtitle, icon, children }: ModalP
       <div
         data-testid="modal-backdrop"
         className="absolute inset-0 bg-black/50 backdrop-blur-sm"
-        onClick={onClose}
+        onClick={closeOnBackdrop ? onClose : undefined}
       />
       <div
         role="dialog"

@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { supportChatLink, supportStatusLabel, supportStatusTone } from '../support/supportContacts';
-import { imageRefusal, isReviewLink, passwordRefusal, staffImagePath } from './reviewLink';
+import {
+  imageRefusal,
+  isReviewLink,
+  passwordRefusal,
+  reviewLinkSaveFailure,
+  staffImagePath,
+} from './reviewLink';
 
 describe('review link', () => {
   it.each([
@@ -14,6 +20,17 @@ describe('review link', () => {
     ['ftp://x', false],
   ])('%s is a link: %s', (text, ok) => {
     expect(isReviewLink(text)).toBe(ok);
+  });
+
+  it('never shows the database check that refused a link, other failures as they came', () => {
+    const refused = {
+      code: '23514',
+      message: 'new row violates check constraint "clinic_settings_google_review_link_check"',
+    };
+    expect(reviewLinkSaveFailure(refused)).toBe('Paste a full link, starting with https://');
+    expect(reviewLinkSaveFailure({ code: '42501', message: 'permission denied' })).toBe(
+      'Could not save: permission denied',
+    );
   });
 });
 

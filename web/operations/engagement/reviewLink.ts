@@ -3,6 +3,18 @@ export function isReviewLink(text: string): boolean {
   return /^https?:\/\/\S+$/i.test(text.trim());
 }
 
+export const REVIEW_LINK_REFUSED = 'Paste a full link, starting with https://';
+
+/**
+ * What a refused save of the link tells the user. The stored link has the same rule as the page;
+ * when the backend's check refuses a link anyway, its wording names the constraint, not the
+ * link, so the page's own sentence is shown instead.
+ */
+export function reviewLinkSaveFailure(error: { message: string; code?: string }): string {
+  if (error.code === '23514') return REVIEW_LINK_REFUSED;
+  return `Could not save: ${error.message}`;
+}
+
 export const MAX_IMAGE_BYTES = 6 * 1024 * 1024;
 
 /** A stored image's path: the folder, the staff row, the time and the file's safe name. */

@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import type { Answer, RecordedQuery } from '../../foundation/layout/fakeBackendClient';
@@ -35,4 +35,40 @@ describe('IntegrationsPage', () => {
     await screen.findByText('Could not save this setting: permission denied');
     expect(toggle).toHaveAttribute('aria-checked', 'false');
   });
+
+  it('keeps the request form through a click beside it and stores everything typed', async () => {
+    const user = userEvent.setup({ delay: null });
+    const updates: unknown[] = [];
+    state.table = (query) => {
+      if (query.action === 'update') updates.push(query.values);
+      return { data: [{ id: 's1', clinic_id: 'c1' }], error: null };
+    };
+    render(
+      <ToastProvider>
+        <IntegrationsPage />
+      </ToastProvider>,
+    );
+    await user.click(await screen.findByRole('button', { name: 'Connect your WhatsApp' }));
+    await user.type(
+      screen.getByPlaceholderText('10-digit number, dedicated to this clinic'),
+      '9876543210',
+    );
+    await user.type(
+      screen.getByPlaceholderText('How patients should see your clinic name'),
+      '  Smile Dental ',
+    );
+    await user.type(screen.getByPlaceholderText('Anything else we should know'), 'Call after 5');
+    await user.click(screen.getByTestId('request-backdrop'));
+    const dialog = screen.getByRole('dialog', { name: 'Connect your WhatsApp' });
+    await user.click(screen.getByRole('button', { name: 'Submit' }));
+    await waitFor(() => expect(dialog).not.toBeInTheDocument());
+    expect(updates).toEqual([
+      {
+        whatsapp_own_number: '919876543210',
+        whatsapp_own_requested: true,
+        whatsapp_own_business_name: 'Smile Dental',
+        whatsapp_own_notes: 'Call after 5',
+      },
+    ]);
+  }, 15_000);
 });

@@ -13,6 +13,8 @@ import {
   connectionStatus,
   keepTenDigits,
   requestProblem,
+  requestUpdate,
+  type WhatsAppRequestForm,
   type WhatsAppSettings,
 } from './whatsappConnection';
 
@@ -29,7 +31,11 @@ export function IntegrationsPage() {
   const [row, setRow] = useState<SettingsRow | null>(null);
   const [sendOwn, setSendOwn] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
-  const [form, setForm] = useState({ number: '', businessName: '', notes: '' });
+  const [form, setForm] = useState<WhatsAppRequestForm>({
+    number: '',
+    businessName: '',
+    notes: '',
+  });
   const [submitting, setSubmitting] = useState(false);
 
   const read = useCallback(async () => {
@@ -64,11 +70,9 @@ export function IntegrationsPage() {
     const problem = requestProblem(row !== null, form.number, form.businessName);
     if (problem || !row) return showToast(problem ?? 'No clinic record found.', 'error');
     setSubmitting(true);
-    // The business name and notes are for the call that finishes the set-up; only the number
-    // and the request are kept.
     const { error } = await backendClient
       .from('clinic_settings')
-      .update({ whatsapp_own_number: `91${form.number.trim()}`, whatsapp_own_requested: true })
+      .update(requestUpdate(form))
       .eq('id', row.id);
     setSubmitting(false);
     if (error) return showToast(`Could not submit request: ${error.message}`, 'error');
@@ -183,7 +187,7 @@ export function IntegrationsPage() {
 
       {formOpen && (
         <div className="fixed inset-0 z-[60] flex items-center justify-center p-4">
-          <div className="absolute inset-0 bg-black/50" onClick={() => setFormOpen(false)} />
+          <div data-testid="request-backdrop" className="absolute inset-0 bg-black/50" />
           <form
             role="dialog"
             aria-modal="true"

@@ -3,6 +3,14 @@ export interface WhatsAppSettings {
   whatsapp_own_number?: string | null;
   whatsapp_own_requested?: boolean | null;
   whatsapp_send_from_own_number?: boolean | null;
+  whatsapp_own_business_name?: string | null;
+  whatsapp_own_notes?: string | null;
+}
+
+export interface WhatsAppRequestForm {
+  number: string;
+  businessName: string;
+  notes: string;
 }
 
 export type ConnectionStatus = 'connected' | 'requested' | 'not_connected';
@@ -29,4 +37,14 @@ export function requestProblem(
     return 'Enter a valid 10-digit WhatsApp number.';
   if (!businessName.trim()) return 'Business name is required.';
   return null;
+}
+
+/** The settings row's change for a request: the number and everything the set-up call needs. */
+export function requestUpdate(form: WhatsAppRequestForm) {
+  return {
+    whatsapp_own_number: `91${form.number.trim()}`,
+    whatsapp_own_requested: true,
+    whatsapp_own_business_name: form.businessName.trim(),
+    whatsapp_own_notes: form.notes.trim() || null,
+  };
 }

@@ -8,6 +8,7 @@ import { NotificationsSettings } from './NotificationsSettings';
 const state = vi.hoisted(() => ({
   table: (() => ({ data: [], error: null })) as (query: RecordedQuery) => Answer,
   invoke: (() => ({ data: null, error: null })) as (name: string, body: unknown) => Answer,
+  can: (() => true) as (module: string, action: string) => boolean,
 }));
 
 vi.mock('../../foundation/backend/backendClient', async () => {
@@ -20,6 +21,9 @@ vi.mock('../../foundation/backend/backendClient', async () => {
 });
 vi.mock('../../foundation/clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
+}));
+vi.mock('../../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({ permissions: {}, loading: false, can: state.can }),
 }));
 vi.mock('../../foundation/auth/AuthProvider', () => ({
   useAuth: () => ({
@@ -45,9 +49,32 @@ function tables(overrides: Record<string, Answer>) {
   state.table = (query) => overrides[query.table] ?? { data: [], error: null };
 }
 
-beforeEach(() => tables({}));
+beforeEach(() => {
+  tables({});
+  state.can = () => true;
+});
 
 describe('NotificationsSettings', () => {
+  it.each([
+    ['read only', [], false],
+    ['write without edit', ['write'], false],
+    ['write and edit on settings', ['write', 'edit'], true],
+  ])(
+    'with %s, Save Preferences and the switches are offered only with write and edit',
+    async (_case, actions, offered) => {
+      state.can = (module, action) => module === 'settings' && actions.includes(action);
+      render(
+        <ToastProvider>
+          <NotificationsSettings />
+        </ToastProvider>,
+      );
+      await userEvent.click(screen.getByRole('tab', { name: 'Preferences' }));
+      const toggle = await screen.findByRole('switch', { name: 'Invoice Sent' });
+      expect(screen.queryByRole('button', { name: 'Save Preferences' }) !== null).toBe(offered);
+      expect(toggle.hasAttribute('disabled')).toBe(!offered);
+    },
+  );
+
   it('after a failed preferences read says so and keeps Save off until a read succeeds', async () => {
     tables({ notification_preferences: { data: null, error: { message: 'timeout' } } });
     render(

@@ -4,6 +4,7 @@ import { useAuth } from '../../foundation/auth/AuthProvider';
 import { backendClient } from '../../foundation/backend/backendClient';
 import { useCurrentClinic } from '../../foundation/clinic/useCurrentClinic';
 import { sendNotification } from '../../foundation/notifications/sendNotification';
+import { usePermissions } from '../../foundation/permissions/usePermissions';
 import { useToast } from '../../foundation/ui/ToastProvider';
 import { MessageLogsTab } from './MessageLogsTab';
 import {
@@ -57,6 +58,11 @@ export function NotificationsSettings() {
   const { clinicId } = useCurrentClinic();
   const { user } = useAuth();
   const { showToast } = useToast();
+  const { can } = usePermissions();
+  // Saving upserts the switches: it adds the rows still missing and changes the stored ones.
+  const mayChangePreferences = ['staff', 'settings'].some(
+    (module) => can(module, 'write') && can(module, 'edit'),
+  );
   const [tab, setTab] = useState<Tab>('overview');
   const [figures, setFigures] = useState<{ sent: number; spend: number } | null>(null);
   const [log, setLog] = useState<LogEntry[] | null>(null);
@@ -246,6 +252,7 @@ export function NotificationsSettings() {
           loading={prefsState === 'loading'}
           loaded={prefsState === 'loaded'}
           saving={savingPrefs}
+          mayChange={mayChangePreferences}
           testing={testing}
           onToggle={(key) => setEnabled((current) => ({ ...current, [key]: !current[key] }))}
           onSave={() => void savePreferences()}

@@ -64,6 +64,7 @@ export function PreferencesTab({
   loading,
   loaded,
   saving,
+  mayChange,
   testing,
   onToggle,
   onSave,
@@ -74,6 +75,8 @@ export function PreferencesTab({
   /** A read has succeeded: only then may a save write the switches over the stored choices. */
   loaded: boolean;
   saving: boolean;
+  /** The user may store the switches; without that right they show the stored choices only. */
+  mayChange: boolean;
   testing: string | null;
   onToggle(key: string): void;
   onSave(): void;
@@ -85,14 +88,16 @@ export function PreferencesTab({
         title="Notification Preferences"
         line="Choose channel, enable/disable, and test each event."
         right={
-          <button
-            type="button"
-            disabled={saving || loading || !loaded}
-            onClick={onSave}
-            className="rounded-lg bg-brand-900 px-4 py-2 text-sm font-medium text-white hover:bg-brand-800 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            {saving ? 'Saving...' : 'Save Preferences'}
-          </button>
+          mayChange && (
+            <button
+              type="button"
+              disabled={saving || loading || !loaded}
+              onClick={onSave}
+              className="rounded-lg bg-brand-900 px-4 py-2 text-sm font-medium text-white hover:bg-brand-800 disabled:cursor-not-allowed disabled:opacity-50"
+            >
+              {saving ? 'Saving...' : 'Save Preferences'}
+            </button>
+          )
         }
       >
         {loading ? (
@@ -124,8 +129,9 @@ export function PreferencesTab({
                           role="switch"
                           aria-checked={on}
                           aria-label={event}
+                          disabled={!mayChange}
                           onClick={() => onToggle(key)}
-                          className={`relative h-5 w-9 rounded-full transition ${on ? 'bg-green-600' : 'bg-gray-300 dark:bg-slate-600'}`}
+                          className={`relative h-5 w-9 rounded-full transition disabled:cursor-not-allowed disabled:opacity-60 ${on ? 'bg-green-600' : 'bg-gray-300 dark:bg-slate-600'}`}
                         >
                           <span
                             className={`absolute top-0.5 h-4 w-4 rounded-full bg-white transition ${on ? 'left-4' : 'left-0.5'}`}

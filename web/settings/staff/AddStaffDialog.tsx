@@ -46,10 +46,15 @@ const EMPTY_FORM: Form = {
   signatureUrl: null,
 };
 
-/** The refusal the dialog shows for a failed create. */
+/** The staff-account function's own refusal of an e-mail address that has an account. */
+const ADDRESS_TAKEN = 'A user with this email address has already been registered';
+
+/**
+ * The refusal the dialog shows for a failed create: the duplicate address in plain words, any
+ * other refusal (a bad field, a right the user lacks) as the function gave it.
+ */
 export function createFailureText(message: string): string {
-  if (message.includes('already') || message.includes('use'))
-    return 'That email is already in use.';
+  if (message.startsWith(ADDRESS_TAKEN)) return 'That email is already in use.';
   return message || 'Could not add this staff member.';
 }
 
@@ -86,8 +91,14 @@ export function AddStaffDialog({
   if (!open) return null;
 
   const set = (field: keyof Form) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
+  // A signature belongs to the doctor roles only; it goes with a switch away from them, which
+  // hides its upload area.
   const chooseRole = (role: Role) => {
-    setForm((f) => ({ ...f, role }));
+    setForm((f) => ({
+      ...f,
+      role,
+      signatureUrl: DOCTOR_ROLES.includes(role) ? f.signatureUrl : null,
+    }));
     setPermissions(copyPermissions(ROLE_PRESETS[role]));
   };
 

@@ -76,7 +76,7 @@ export function AttendanceEditDialog({
   const timed = status === 'present' || status === 'late';
   return (
     <div className="fixed inset-0 z-[60] flex items-center justify-center p-4">
-      <div className="absolute inset-0 bg-black/50" onClick={onClose} />
+      <div className="absolute inset-0 bg-black/50" />
       <section
         role="dialog"
         aria-modal="true"

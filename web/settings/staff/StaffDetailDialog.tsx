@@ -210,7 +210,7 @@ export function StaffDetailDialog({
 
   return (
     <div className="fixed inset-0 z-[70]">
-      <div className="absolute inset-0 bg-black/40" onClick={onClose} />
+      <div className="absolute inset-0 bg-black/40" />
       <aside role="dialog" aria-modal="true" aria-label={staff.name} className={PANEL}>
         <header className="flex items-center gap-3 border-b border-gray-100 px-6 py-4 dark:border-slate-800">
           <Photo url={fields.photoUrl} initial={initialOf(staff.name)} size="h-12 w-12 text-lg" />

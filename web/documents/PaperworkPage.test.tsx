@@ -1,0 +1,100 @@
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
+import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { PaperworkPage } from './PaperworkPage';
+
+const state = vi.hoisted(() => ({
+  rights: [] as string[],
+}));
+
+const TEMPLATE = { id: 't1', name: 'Extraction', content: '<p>I agree.</p>', is_active: true };
+const LINKS = [
+  {
+    id: 'l1',
+    token: 'a'.repeat(32),
+    status: 'withdrawn',
+    template_id: null,
+    signed_template_name: 'Implant',
+    consent_templates: null,
+    patients: { name: 'Asha Rao', phone: '9876543210' },
+    created_at: '2030-01-07T10:00:00.000Z',
+  },
+];
+
+vi.mock('../foundation/backend/backendClient', async () => {
+  const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
+  return {
+    backendClient: createFakeBackend({
+      table: (query) => ({
+        data:
+          query.table === 'consent_templates'
+            ? [TEMPLATE]
+            : query.table === 'consent_links'
+              ? LINKS
+              : [],
+        error: null,
+      }),
+    }).client,
+  };
+});
+vi.mock('../foundation/clinic/useCurrentClinic', () => ({
+  useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
+}));
+vi.mock('../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({
+    permissions: {},
+    loading: false,
+    can: (module: string, action: string) => state.rights.includes(`${module}.${action}`),
+  }),
+}));
+
+function renderPage() {
+  render(
+    <ToastProvider>
+      <ConfirmProvider>
+        <PaperworkPage />
+      </ConfirmProvider>
+    </ToastProvider>,
+  );
+}
+
+beforeEach(() => {
+  state.rights = [];
+});
+
+describe('PaperworkPage', () => {
+  it.each([
+    [['consent_forms.read'], []],
+    [['consent_forms.read', 'consent_forms.write'], ['Send Link']],
+    [
+      ['consent_forms.read', 'consent_forms.write', 'consent_forms.edit'],
+      ['Send Link', 'Edit'],
+    ],
+    [
+      ['consent_forms.read', 'consent_forms.write', 'consent_forms.edit', 'consent_forms.delete'],
+      ['Send Link', 'Edit', 'Delete'],
+    ],
+  ])('with %j a template offers %j besides Preview and Download', async (rights, offered) => {
+    state.rights = rights;
+    renderPage();
+    const row = (await screen.findByText('Extraction')).closest('tr')!;
+    const actions = within(row)
+      .getAllByRole('button')
+      .map((button) => button.textContent);
+    expect(actions).toEqual(['Preview', 'Download', ...offered]);
+    const adding = screen.queryByRole('button', { name: 'Add New Template' }) !== null;
+    expect(adding).toBe(rights.includes('consent_forms.write'));
+  });
+
+  it('shows a link withdrawn with its template under the form it was for, not as awaiting', async () => {
+    renderPage();
+    await screen.findByText('Extraction');
+    expect(screen.getByText('No active links')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('tab', { name: 'Sent Links' }));
+    const row = screen.getByText('Asha Rao').closest('tr')!;
+    expect(within(row).getByText('Implant')).toBeInTheDocument();
+    expect(within(row).getByText('Withdrawn')).toBeInTheDocument();
+  });
+});
