@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "core/log.h"
 #include "http/message.h"
@@ -80,7 +81,8 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
   }
   auto session = std::make_shared<ws_session>(
       std::move(socket), ctx_,
-      session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout});
+      session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout,
+                     options_.stall_limit});
   sessions_->add(session);
   session->start(std::move(req));
 }
@@ -147,34 +149,54 @@ void hub::dispatch(const change& c) {
       return it->second ? &*it->second : nullptr;
     };
 
+    // Subscriptions of one user to one topic asking the same of the table see the same frame:
+    // checked and encoded once per change, however many connections hold them.
+    using frame_key =
+        std::tuple<std::string, std::string, const catalog::column*, store::value, bool>;
+    std::map<frame_key, std::optional<std::string>> frames;
+    auto frame_for = [&](const subscription& sub,
+                         const change_request& request) -> core::result<const std::string*> {
+      frame_key key{sub.claims.user_id, sub.topic,
+                    request.filter ? request.filter->column : nullptr,
+                    request.filter ? request.filter->value : store::value{}, request.names_clinic};
+      auto [it, fresh] = frames.try_emplace(std::move(key));
+      if (fresh) {
+        const rules::scope* s = scope_for(sub.claims);
+        if (!s) return nullptr;
+        auto seen = visible_row(conn, request, *s, row);
+        if (!seen) return std::move(seen).err();
+        if (!*seen) return nullptr;
+        nlohmann::json old_record = nullptr;
+        if (removed) {
+          old_record = **seen;
+        } else if (c.old_record.is_object()) {
+          auto masked = masked_row(conn, *c.table, *s, c.old_record);
+          if (!masked) return std::move(masked).err();
+          old_record = std::move(masked).value();
+        }
+        nlohmann::json frame = {{"type", "change"},
+                                {"topic", sub.topic},
+                                {"event", c.event},
+                                {"schema", "public"},
+                                {"table", c.table->name},
+                                {"record", removed ? nlohmann::json() : **seen},
+                                {"old_record", std::move(old_record)},
+                                {"commit_timestamp", c.commit_timestamp}};
+        it->second = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      }
+      return it->second ? &*it->second : nullptr;
+    };
+
     for (const auto& session : live) {
       for (const auto& sub : session->state().subscriptions()) {
         // An expired token receives nothing until the client sends a fresh one.
         if (sub.claims.exp <= now) continue;
         for (const auto& request : sub.changes) {
           if (request.table != c.table || !request.wants(c.event)) continue;
-          const rules::scope* s = scope_for(sub.claims);
-          if (!s) break;
-          auto seen = visible_row(conn, request, *s, row);
-          if (!seen) return std::move(seen).err();
-          if (!*seen) continue;
-          nlohmann::json old_record = nullptr;
-          if (removed) {
-            old_record = **seen;
-          } else if (c.old_record.is_object()) {
-            auto masked = masked_row(conn, *c.table, *s, c.old_record);
-            if (!masked) return std::move(masked).err();
-            old_record = std::move(masked).value();
-          }
-          nlohmann::json frame = {{"type", "change"},
-                                  {"topic", sub.topic},
-                                  {"event", c.event},
-                                  {"schema", "public"},
-                                  {"table", c.table->name},
-                                  {"record", removed ? nlohmann::json() : **seen},
-                                  {"old_record", std::move(old_record)},
-                                  {"commit_timestamp", c.commit_timestamp}};
-          session->send(frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+          auto frame = frame_for(sub, request);
+          if (!frame) return std::move(frame).err();
+          if (!*frame) continue;
+          session->offer(**frame);
           break;
         }
       }
