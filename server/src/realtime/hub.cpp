@@ -149,17 +149,16 @@ void hub::dispatch(const change& c) {
       return it->second ? &*it->second : nullptr;
     };
 
-    // Subscriptions of one user to one topic asking the same of the table see the same frame:
-    // checked and encoded once per change, however many connections hold them.
-    using frame_key =
-        std::tuple<std::string, std::string, const catalog::column*, store::value, bool>;
-    std::map<frame_key, std::optional<std::string>> frames;
-    auto frame_for = [&](const subscription& sub,
-                         const change_request& request) -> core::result<const std::string*> {
-      frame_key key{sub.claims.user_id, sub.topic,
-                    request.filter ? request.filter->column : nullptr,
+    // Subscriptions of one user asking the same of the table see the same row: checked once
+    // per change, however many connections and topics hold them. The frame's members sort
+    // by name, its topic and type last, so the rest is encoded once too.
+    using check_key = std::tuple<std::string, const catalog::column*, store::value, bool>;
+    std::map<check_key, std::optional<std::string>> bodies;
+    auto body_for = [&](const subscription& sub,
+                        const change_request& request) -> core::result<const std::string*> {
+      check_key key{sub.claims.user_id, request.filter ? request.filter->column : nullptr,
                     request.filter ? request.filter->value : store::value{}, request.names_clinic};
-      auto [it, fresh] = frames.try_emplace(std::move(key));
+      auto [it, fresh] = bodies.try_emplace(std::move(key));
       if (fresh) {
         const rules::scope* s = scope_for(sub.claims);
         if (!s) return nullptr;
@@ -174,17 +173,24 @@ void hub::dispatch(const change& c) {
           if (!masked) return std::move(masked).err();
           old_record = std::move(masked).value();
         }
-        nlohmann::json frame = {{"type", "change"},
-                                {"topic", sub.topic},
-                                {"event", c.event},
+        nlohmann::json frame = {{"event", c.event},
                                 {"schema", "public"},
                                 {"table", c.table->name},
                                 {"record", removed ? nlohmann::json() : **seen},
                                 {"old_record", std::move(old_record)},
                                 {"commit_timestamp", c.commit_timestamp}};
-        it->second = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string body = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        body.pop_back();
+        it->second = std::move(body);
       }
       return it->second ? &*it->second : nullptr;
+    };
+    auto frame_of = [](const std::string& body, const std::string& topic) {
+      std::string frame = body;
+      frame += ",\"topic\":";
+      frame += nlohmann::json(topic).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      frame += ",\"type\":\"change\"}";
+      return frame;
     };
 
     for (const auto& session : live) {
@@ -193,10 +199,10 @@ void hub::dispatch(const change& c) {
         if (sub.claims.exp <= now) continue;
         for (const auto& request : sub.changes) {
           if (request.table != c.table || !request.wants(c.event)) continue;
-          auto frame = frame_for(sub, request);
-          if (!frame) return std::move(frame).err();
-          if (!*frame) continue;
-          session->offer(**frame);
+          auto body = body_for(sub, request);
+          if (!body) return std::move(body).err();
+          if (!*body) continue;
+          session->offer(frame_of(**body, sub.topic));
           break;
         }
       }
