@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "core/log.h"
 #include "http/message.h"
@@ -80,7 +81,8 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
   }
   auto session = std::make_shared<ws_session>(
       std::move(socket), ctx_,
-      session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout});
+      session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout,
+                     options_.stall_limit});
   sessions_->add(session);
   session->start(std::move(req));
 }
@@ -147,34 +149,60 @@ void hub::dispatch(const change& c) {
       return it->second ? &*it->second : nullptr;
     };
 
+    // Subscriptions of one user asking the same of the table see the same row: checked once
+    // per change, however many connections and topics hold them. The frame's members sort
+    // by name, its topic and type last, so the rest is encoded once too.
+    using check_key = std::tuple<std::string, const catalog::column*, store::value, bool>;
+    std::map<check_key, std::optional<std::string>> bodies;
+    auto body_for = [&](const subscription& sub,
+                        const change_request& request) -> core::result<const std::string*> {
+      check_key key{sub.claims.user_id, request.filter ? request.filter->column : nullptr,
+                    request.filter ? request.filter->value : store::value{}, request.names_clinic};
+      auto [it, fresh] = bodies.try_emplace(std::move(key));
+      if (fresh) {
+        const rules::scope* s = scope_for(sub.claims);
+        if (!s) return nullptr;
+        auto seen = visible_row(conn, request, *s, row);
+        if (!seen) return std::move(seen).err();
+        if (!*seen) return nullptr;
+        nlohmann::json old_record = nullptr;
+        if (removed) {
+          old_record = **seen;
+        } else if (c.old_record.is_object()) {
+          auto masked = masked_row(conn, *c.table, *s, c.old_record);
+          if (!masked) return std::move(masked).err();
+          old_record = std::move(masked).value();
+        }
+        nlohmann::json frame = {{"event", c.event},
+                                {"schema", "public"},
+                                {"table", c.table->name},
+                                {"record", removed ? nlohmann::json() : **seen},
+                                {"old_record", std::move(old_record)},
+                                {"commit_timestamp", c.commit_timestamp}};
+        std::string body = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        body.pop_back();
+        it->second = std::move(body);
+      }
+      return it->second ? &*it->second : nullptr;
+    };
+    auto frame_of = [](const std::string& body, const std::string& topic) {
+      std::string frame = body;
+      frame += ",\"topic\":";
+      frame += nlohmann::json(topic).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      frame += ",\"type\":\"change\"}";
+      return frame;
+    };
+
     for (const auto& session : live) {
       for (const auto& sub : session->state().subscriptions()) {
         // An expired token receives nothing until the client sends a fresh one.
         if (sub.claims.exp <= now) continue;
         for (const auto& request : sub.changes) {
           if (request.table != c.table || !request.wants(c.event)) continue;
-          const rules::scope* s = scope_for(sub.claims);
-          if (!s) break;
-          auto seen = visible_row(conn, request, *s, row);
-          if (!seen) return std::move(seen).err();
-          if (!*seen) continue;
-          nlohmann::json old_record = nullptr;
-          if (removed) {
-            old_record = **seen;
-          } else if (c.old_record.is_object()) {
-            auto masked = masked_row(conn, *c.table, *s, c.old_record);
-            if (!masked) return std::move(masked).err();
-            old_record = std::move(masked).value();
-          }
-          nlohmann::json frame = {{"type", "change"},
-                                  {"topic", sub.topic},
-                                  {"event", c.event},
-                                  {"schema", "public"},
-                                  {"table", c.table->name},
-                                  {"record", removed ? nlohmann::json() : **seen},
-                                  {"old_record", std::move(old_record)},
-                                  {"commit_timestamp", c.commit_timestamp}};
-          session->send(frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+          auto body = body_for(sub, request);
+          if (!body) return std::move(body).err();
+          if (!*body) continue;
+          session->offer(frame_of(**body, sub.topic));
           break;
         }
       }

@@ -16,9 +16,11 @@
 namespace veltrano::realtime {
 
 struct hub_options {
-  // Per connection: frames and bytes waiting to be written before the client is cut off.
+  // Per connection: frames and bytes waiting to be written. A change for a full queue waits
+  // for the client to read, and the client is cut off when it takes nothing for stall_limit.
   std::size_t max_queued_frames = 256;
   std::size_t max_queued_bytes = 4 * 1024 * 1024;
+  std::chrono::milliseconds stall_limit{1000};
   // A connection that sends nothing for this long (it is pinged at half of it) is closed.
   std::chrono::seconds idle_timeout{60};
   // Committed changes waiting for the dispatcher; a writer waits while it is full.
@@ -31,7 +33,9 @@ class session_registry;
 // (apikey in the query) and offers every committed change it is told about to each
 // subscription, in commit-report order, on its own dispatcher thread. A subscriber gets a
 // change only when the row rules let its user read the row (for a delete, the old row) and
-// its filter matches; columns are masked as in table reads.
+// its filter matches; columns are masked as in table reads. A client that reads slower than
+// the changes come holds the dispatcher (and, once max_pending_changes wait, the writers)
+// back until it catches up or counts as not reading.
 class hub final : public http::upgrade_handler, public rest::change_sink {
  public:
   hub(const hub_context& ctx, std::string anon_key, hub_options options = {});

@@ -5,10 +5,29 @@ namespace veltrano::realtime {
 outbox::outbox(std::size_t max_frames, std::size_t max_bytes)
     : max_frames_(max_frames), max_bytes_(max_bytes) {}
 
+bool outbox::full_for(const std::string& frame) const {
+  return frames_.size() + 1 > max_frames_ || bytes_ + frame.size() > max_bytes_;
+}
+
 outbox::push_result outbox::push(std::string frame) {
   std::lock_guard lock(mutex_);
+  return enqueue(std::move(frame));
+}
+
+outbox::push_result outbox::push_waiting(std::string frame, std::chrono::milliseconds patience) {
+  std::unique_lock lock(mutex_);
+  // A frame too large for an empty outbox never fits.
+  while (!closed_ && !frames_.empty() && full_for(frame)) {
+    const std::size_t queued = frames_.size();
+    room_.wait_for(lock, patience, [&] { return closed_ || frames_.size() < queued; });
+    if (!closed_ && frames_.size() >= queued) break;
+  }
+  return enqueue(std::move(frame));
+}
+
+outbox::push_result outbox::enqueue(std::string frame) {
   if (closed_) return push_result::closed;
-  if (frames_.size() + 1 > max_frames_ || bytes_ + frame.size() > max_bytes_) {
+  if (full_for(frame)) {
     closed_ = true;
     frames_.clear();
     bytes_ = 0;
@@ -30,14 +49,18 @@ std::optional<std::string> outbox::take() {
   std::string frame = std::move(frames_.front());
   frames_.pop_front();
   bytes_ -= frame.size();
+  room_.notify_all();
   return frame;
 }
 
 void outbox::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  frames_.clear();
-  bytes_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    frames_.clear();
+    bytes_ = 0;
+  }
+  room_.notify_all();
 }
 
 }  // namespace veltrano::realtime

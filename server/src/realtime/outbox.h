@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -22,13 +24,23 @@ class outbox {
 
   outbox(std::size_t max_frames, std::size_t max_bytes);
 
+  // Queues a frame, or closes the outbox when it is full.
   push_result push(std::string frame);
+  // Queues a frame; while the outbox is full, waits for the writer to take one, for at most
+  // `patience` at a time. A connection that reads keeps every frame however far a burst puts
+  // it behind; one whose writer takes nothing for that long is over the bound.
+  push_result push_waiting(std::string frame, std::chrono::milliseconds patience);
   // The next frame to write, or nullopt (the writer stops; the next push restarts it).
   std::optional<std::string> take();
   void close();
 
  private:
+  bool full_for(const std::string& frame) const;
+  // Holding mutex_: queues the frame, or closes the outbox when it does not fit.
+  push_result enqueue(std::string frame);
+
   std::mutex mutex_;
+  std::condition_variable room_;
   std::deque<std::string> frames_;
   std::size_t bytes_ = 0;
   const std::size_t max_frames_;

@@ -30,7 +30,8 @@ ws_session::ws_session(asio::ip::tcp::socket socket, const hub_context& ctx,
     : ws_(std::move(socket)),
       subscriber_(ctx),
       outbox_(limits.max_queued_frames, limits.max_queued_bytes),
-      idle_timeout_(limits.idle_timeout) {}
+      idle_timeout_(limits.idle_timeout),
+      stall_limit_(limits.stall_limit) {}
 
 void ws_session::start(beast::http::request<beast::http::string_body> req) {
   websocket::stream_base::timeout t =
@@ -73,7 +74,15 @@ void ws_session::on_read(beast::error_code ec, std::size_t) {
 }
 
 void ws_session::send(std::string frame) {
-  switch (outbox_.push(std::move(frame))) {
+  after_push(outbox_.push(std::move(frame)));
+}
+
+void ws_session::offer(std::string frame) {
+  after_push(outbox_.push_waiting(std::move(frame), stall_limit_));
+}
+
+void ws_session::after_push(outbox::push_result pushed) {
+  switch (pushed) {
     case outbox::push_result::start_writer:
       asio::post(ws_.get_executor(),
                  beast::bind_front_handler(&ws_session::write_next, shared_from_this()));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -214,41 +215,154 @@ core::error database::nested_write_error() {
   return core::internal("database::write called inside a write transaction");
 }
 
-database::transaction::transaction(database& db) : db_(db) {
-  db_.writer_thread_.store(std::this_thread::get_id());
-}
+namespace {
 
-core::status database::transaction::begin() {
-  auto r = db_.writer_->execute("BEGIN IMMEDIATE");
-  if (!r.ok()) {
-    done_ = true;
-    return std::move(r).err();
-  }
-  return core::ok_v;
-}
+// A group commits at the latest when it holds this many writes or has been open this long, so
+// that a steady stream of writers never keeps the ones already done waiting for long.
+constexpr std::size_t max_group_members = 64;
+constexpr auto max_group_age = std::chrono::milliseconds(10);
 
-core::status database::transaction::commit() {
-  db_.commit_epoch_.fetch_add(1, std::memory_order_acq_rel);
-  auto r = db_.writer_->execute("COMMIT");
-  db_.commit_epoch_.fetch_add(1, std::memory_order_acq_rel);
-  if (!r.ok()) return std::move(r).err();
-  done_ = true;
-  return core::ok_v;
-}
+// Every write of a group runs inside this savepoint, released when it succeeds.
+constexpr std::string_view savepoint = "SAVEPOINT \"veltrano_write\"";
+constexpr std::string_view release = "RELEASE \"veltrano_write\"";
+constexpr std::string_view rollback_to = "ROLLBACK TO \"veltrano_write\"";
 
-database::transaction::~transaction() {
-  if (!done_) {
-    // A failed COMMIT may already have ended the transaction; only roll back an open one.
-    if (!sqlite3_get_autocommit(db_.writer_->raw())) {
-      auto r = db_.writer_->execute("ROLLBACK");
-      if (!r.ok()) core::log_error("rollback failed: " + r.err().message);
+}  // namespace
+
+core::status database::write_in_group(const std::function<bool(connection&)>& work) {
+  std::unique_lock lock(write_mutex_);
+  ++writers_waiting_;
+  writer_free_.wait(lock, [this] { return !writer_taken_; });
+  --writers_waiting_;
+  writer_taken_ = true;
+  std::shared_ptr<write_group> g = group_;
+  lock.unlock();
+
+  writer_thread_.store(std::this_thread::get_id());
+  if (!g) {
+    if (auto r = writer_->execute("BEGIN IMMEDIATE"); !r.ok()) {
+      writer_thread_.store(std::thread::id());
+      release_writer();
+      return std::move(r).err();
     }
-    db_.writer_->drop_commit_callbacks();
-    // Counted although rolled back: a count that moves without a change costs a cache a
-    // fresh read, one that stays behind a change would be wrong.
-    db_.writer_->publish_changes();
+    g = std::make_shared<write_group>();
+    g->opened = std::chrono::steady_clock::now();
+    group_ = g;
   }
-  db_.writer_thread_.store(std::thread::id());
+
+  bool succeeded = false;
+  bool intact = true;
+  std::exception_ptr thrown;
+  std::optional<core::error> own_error;
+  if (auto r = writer_->execute(savepoint); !r.ok()) {
+    own_error = std::move(r).err();
+    // SQLite may have ended the whole transaction on its way out.
+    intact = writer_->in_transaction();
+  } else {
+    try {
+      succeeded = work(*writer_);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    // An I/O, memory or disk-full error can make SQLite roll back the whole transaction: the
+    // group's earlier writes are gone too, and only the group's failure may answer them.
+    if (!writer_->in_transaction()) {
+      intact = false;
+    } else if (succeeded) {
+      if (auto r = writer_->execute(release); !r.ok()) {
+        own_error = std::move(r).err();
+        succeeded = false;
+        intact = undo_request();
+      }
+    } else {
+      intact = undo_request();
+    }
+  }
+  if (succeeded) {
+    ++g->members;
+    for (auto& cb : writer_->take_commit_callbacks()) g->callbacks.push_back(std::move(cb));
+  } else {
+    writer_->drop_commit_callbacks();
+  }
+  writer_thread_.store(std::thread::id());
+
+  lock.lock();
+  const bool commit_now = !intact || writers_waiting_ == 0 || g->members >= max_group_members ||
+                          std::chrono::steady_clock::now() - g->opened >= max_group_age;
+  if (commit_now) {
+    lock.unlock();
+    settle_group(*g, !intact);
+    lock.lock();
+    group_.reset();
+    g->settled = true;
+    writer_taken_ = false;
+    lock.unlock();
+    group_settled_.notify_all();
+    writer_free_.notify_one();
+  } else {
+    writer_taken_ = false;
+    lock.unlock();
+    writer_free_.notify_one();
+    // A failed write left nothing in the group and needs no commit to answer.
+    if (succeeded) {
+      lock.lock();
+      group_settled_.wait(lock, [&] { return g->settled; });
+      lock.unlock();
+    }
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  if (own_error) return std::move(*own_error);
+  if (!succeeded) return core::ok_v;
+  return g->outcome;
+}
+
+bool database::undo_request() {
+  if (!writer_->execute(rollback_to).ok() || !writer_->execute(release).ok()) return false;
+  return writer_->in_transaction();
+}
+
+void database::settle_group(write_group& g, bool abandon) {
+  if (!abandon) {
+    commit_epoch_.fetch_add(1, std::memory_order_acq_rel);
+    auto r = writer_->execute("COMMIT");
+    commit_epoch_.fetch_add(1, std::memory_order_acq_rel);
+    if (!r.ok()) g.outcome = std::move(r).err();
+  } else {
+    g.outcome = core::internal("The database undid this write with another that failed.");
+  }
+  // A failed COMMIT may already have ended the transaction; only roll back an open one.
+  if (writer_->in_transaction()) {
+    if (auto r = writer_->execute("ROLLBACK"); !r.ok())
+      core::log_error("rollback failed: " + r.err().message);
+  }
+  // Counted also after a rollback: a count that moves without a change costs a cache a fresh
+  // read, one that stays behind a change would be wrong. Before the writer is let go, so that
+  // a caller's cache never sees a count behind a commit.
+  writer_->publish_changes();
+  if (!g.outcome.ok()) {
+    g.callbacks.clear();
+    return;
+  }
+  // While the writer is still held, so that callbacks run in commit order; marked as the
+  // writer's thread, so that one that writes is refused instead of waiting forever.
+  writer_thread_.store(std::this_thread::get_id());
+  for (auto& cb : g.callbacks) {
+    try {
+      cb();
+    } catch (const std::exception& e) {
+      core::log_error(std::string("a commit callback failed: ") + e.what());
+    }
+  }
+  writer_thread_.store(std::thread::id());
+  g.callbacks.clear();
+}
+
+void database::release_writer() {
+  {
+    std::lock_guard lock(write_mutex_);
+    writer_taken_ = false;
+  }
+  writer_free_.notify_one();
 }
 
 }  // namespace veltrano::store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -56,27 +57,25 @@ class database {
   // Ends the calling thread's held snapshot, if any: its next read sees the latest commit.
   void end_held_snapshot();
 
-  // fn(connection&) -> core::result<T>; runs on the single writer connection inside
-  // BEGIN IMMEDIATE; commits when fn returns ok, rolls back when it returns an error or throws.
-  // After the commit, with the writer released, calls the callbacks fn registered through
-  // connection::on_commit. fn must not call write itself (that answers an internal error).
+  // fn(connection&) -> core::result<T>; runs on the single writer connection, all or nothing:
+  // when fn returns an error or throws, everything it did is undone and nothing else is.
+  // Concurrent writes share one transaction and one commit (a group): each runs alone on the
+  // writer inside a savepoint of its own, in turn, and the group commits once no write waits
+  // for the writer (or it is large or old enough). A write answers only after the commit that
+  // holds it; a commit that fails answers its error to every write in the group. After the
+  // commit, in commit order and before the group's writes answer, the callbacks each
+  // successful fn registered through connection::on_commit run; they must not write. fn must
+  // not call write itself (that answers an internal error).
   template <class F>
   auto write(F&& fn) {
     using R = std::invoke_result_t<F&, connection&>;
     if (writer_thread_.load() == std::this_thread::get_id()) return R(nested_write_error());
     std::optional<R> r;
-    std::vector<std::function<void()>> callbacks;
-    {
-      std::lock_guard lock(write_mutex_);
-      transaction tx(*this);
-      if (auto s = tx.begin(); !s.ok()) return R(s.err());
-      r.emplace(fn(*writer_));
-      if (!r->ok()) return std::move(*r);
-      if (auto s = tx.commit(); !s.ok()) return R(s.err());
-      writer_->publish_changes();
-      callbacks = writer_->take_commit_callbacks();
-    }
-    for (auto& cb : callbacks) cb();
+    auto committed = write_in_group([&](connection& c) {
+      r.emplace(fn(c));
+      return r->ok();
+    });
+    if (!committed.ok()) return R(committed.err());
     return std::move(*r);
   }
 
@@ -105,21 +104,27 @@ class database {
     connection* conn_ = nullptr;
   };
 
-  // One write transaction on the writer, held under write_mutex_: marks the writer as taken
-  // by this thread, and rolls back (dropping on_commit callbacks) unless commit() succeeded.
-  class transaction {
-   public:
-    explicit transaction(database& db);
-    ~transaction();
-    transaction(const transaction&) = delete;
-    transaction& operator=(const transaction&) = delete;
-    core::status begin();
-    core::status commit();
-
-   private:
-    database& db_;
-    bool done_ = false;
+  // The writes sharing the open transaction: how many succeeded, their commit callbacks in
+  // order, and, once the commit ended, its outcome.
+  struct write_group {
+    std::size_t members = 0;
+    std::chrono::steady_clock::time_point opened;
+    std::vector<std::function<void()>> callbacks;
+    bool settled = false;
+    core::status outcome = core::ok_v;
   };
+
+  // Runs work (true when it succeeded) on the writer within the open group, opening one when
+  // none is, and answers once the group's commit ended: its error, or ok (work's own failure
+  // is work's to report). Rethrows what work threw after undoing it.
+  core::status write_in_group(const std::function<bool(connection&)>& work);
+  // Holding the writer: undoes a failed write back to its savepoint; false when that failed
+  // too (the group's transaction must then be abandoned).
+  bool undo_request();
+  // Holding the writer: commits (or, when `abandon`, rolls back) the open group and runs its
+  // callbacks after a successful commit.
+  void settle_group(write_group& g, bool abandon);
+  void release_writer();
 
   connection* acquire_reader();
   void release_reader(connection* c);
@@ -134,7 +139,13 @@ class database {
   change_counters changes_;
 
   std::unique_ptr<connection> writer_;
+  // The writer is taken by one thread at a time; threads waiting for it keep a group open.
   std::mutex write_mutex_;
+  std::condition_variable writer_free_;
+  std::condition_variable group_settled_;
+  bool writer_taken_ = false;
+  std::size_t writers_waiting_ = 0;
+  std::shared_ptr<write_group> group_;
   std::atomic<std::thread::id> writer_thread_{};
   // Moves before a commit reaches the file and again after it: a snapshot taken under one
   // value is current for as long as the value stays.

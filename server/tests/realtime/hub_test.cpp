@@ -292,6 +292,7 @@ TEST_F(RealtimeHub, AConsumerThatFallsBehindIsCutOff) {
   hub_options small;
   small.max_queued_frames = 16;
   small.max_queued_bytes = 256 * 1024;
+  small.stall_limit = std::chrono::milliseconds(50);
   start(small);
   auto slow = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt, 4096);
   auto steady = subscribed(seeded_clinics::user_b, "dashboard:appointments", std::nullopt);
@@ -313,6 +314,38 @@ TEST_F(RealtimeHub, AConsumerThatFallsBehindIsCutOff) {
   auto other = steady->read();
   ASSERT_TRUE(other);
   EXPECT_EQ((*other)["record"]["id"], appt_b);
+}
+
+// A burst far beyond the queue's 256 frames: the client that reads receives every change in
+// order, while the one that reads nothing is cut off.
+TEST_F(RealtimeHub, AReadingClientKeepsUpWithABurstAndAStalledOneIsCutOff) {
+  start();
+  auto reading = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt);
+  auto stalled = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt, 4096);
+  constexpr int offered = 10000;
+  std::vector<std::string> notes;
+  std::thread reader([&] {
+    while (notes.size() < offered) {
+      auto frame = reading->read();
+      if (!frame) return;
+      notes.push_back((*frame)["record"]["notes"]);
+    }
+  });
+  for (int i = 0; i < offered; ++i) {
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(i)));
+  }
+  reader.join();
+  ASSERT_EQ(notes.size(), static_cast<std::size_t>(offered));
+  for (int i = 0; i < offered; ++i) {
+    if (notes[static_cast<std::size_t>(i)] != std::to_string(i)) {
+      ADD_FAILURE() << "change " << i << " arrived as " << notes[static_cast<std::size_t>(i)];
+      break;
+    }
+  }
+  changes->wait_idle();
+  int received = 0;
+  while (received < offered && stalled->read()) ++received;
+  EXPECT_LT(received, offered);
 }
 
 TEST_F(RealtimeHub, AReconnectedClientSubscribesAgain) {

@@ -1,11 +1,17 @@
 #include "store/database.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -379,6 +385,175 @@ TEST_F(database_test, held_snapshots_see_every_commit_and_end_when_asked) {
     });
     reader.join();
   }
+}
+
+// Writers that arrive while one holds the writer share its commit; each keeps its own
+// all-or-nothing meaning: a failing or throwing one leaves nothing, the others all land.
+TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
+  std::atomic<int> commits{0};
+  ASSERT_TRUE(db_->write([&](connection& c) -> core::status {
+                   sqlite3_commit_hook(
+                       c.raw(),
+                       [](void* n) {
+                         ++*static_cast<std::atomic<int>*>(n);
+                         return 0;
+                       },
+                       &commits);
+                   return core::ok_v;
+                 })
+                  .ok());
+  commits = 0;
+  // Inserts parents 10..17 and for each a child; 13's child breaks a check, 15 throws.
+  const auto insert = [&](int id) -> core::status {
+    return db_->write([&](connection& c) -> core::status {
+      auto p = c.execute("INSERT INTO \"parents\" VALUES (?, ?)",
+                         {std::int64_t{id}, "p" + std::to_string(id)});
+      if (!p.ok()) return std::move(p).err();
+      if (id == 15) throw std::runtime_error("boom");
+      auto k = c.execute("INSERT INTO \"children\" (\"parent_id\", \"qty\") VALUES (?, ?)",
+                         {std::int64_t{id}, std::int64_t{id == 13 ? -1 : 1}});
+      if (!k.ok()) return std::move(k).err();
+      return core::ok_v;
+    });
+  };
+  std::promise<void> go;
+  std::promise<void> holding;
+  std::thread first([&] {
+    auto st = db_->write([&](connection& c) {
+      holding.set_value();
+      go.get_future().wait();
+      return c.execute("INSERT INTO \"parents\" VALUES (9, 'p9')");
+    });
+    EXPECT_TRUE(st.ok());
+  });
+  holding.get_future().wait();
+  std::vector<std::future<std::optional<core::status>>> rest;
+  for (int id = 10; id < 18; ++id) {
+    rest.push_back(std::async(std::launch::async, [&, id]() -> std::optional<core::status> {
+      try {
+        return insert(id);
+      } catch (const std::runtime_error&) {
+        return std::nullopt;
+      }
+    }));
+  }
+  // Long enough for every one of them to wait for the writer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  go.set_value();
+  first.join();
+  for (int id = 10; id < 18; ++id) {
+    auto outcome = rest[static_cast<std::size_t>(id - 10)].get();
+    SCOPED_TRACE(id);
+    if (id == 15) {
+      EXPECT_FALSE(outcome.has_value());
+    } else if (id == 13) {
+      ASSERT_TRUE(outcome.has_value());
+      EXPECT_FALSE(outcome->ok());
+    } else {
+      ASSERT_TRUE(outcome.has_value());
+      EXPECT_TRUE(outcome->ok()) << outcome->err().message;
+    }
+  }
+  EXPECT_LT(commits.load(), 9);
+  auto ids = db_->read([](connection& c) {
+    return c.query("SELECT group_concat(\"id\") FROM (SELECT \"id\" FROM \"parents\" ORDER BY 1)");
+  });
+  ASSERT_TRUE(ids.ok());
+  EXPECT_EQ(std::get<std::string>(ids->data[0][0]), "1,9,10,11,12,14,16,17");
+  EXPECT_EQ(count("children"), 6);
+}
+
+// Commit callbacks run in the order the writes ran on the writer, also when many writers
+// share commits, and every write's callback has run when it answers.
+TEST_F(database_test, commit_callbacks_run_in_commit_order) {
+  std::mutex m;
+  std::vector<std::int64_t> order;
+  constexpr int writers = 8;
+  constexpr int each = 200;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < writers; ++w) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < each; ++i) {
+        std::int64_t mine = 0;
+        auto st = db_->write([&](connection& c) -> core::status {
+          auto row =
+              c.query("INSERT INTO \"children\" (\"parent_id\") VALUES (1) RETURNING \"id\"");
+          if (!row.ok()) return std::move(row).err();
+          mine = std::get<std::int64_t>(row->data[0][0]);
+          c.on_commit([&m, &order, mine] {
+            std::lock_guard lock(m);
+            order.push_back(mine);
+          });
+          return core::ok_v;
+        });
+        ASSERT_TRUE(st.ok());
+        std::lock_guard lock(m);
+        ASSERT_NE(std::find(order.begin(), order.end(), mine), order.end());
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(writers * each));
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+// A write that answered is in the file: killing the process right after loses none of them.
+TEST(database_durability_test, answered_writes_survive_a_kill) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "kill.db";
+  {
+    auto db = database::open(file, 1);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value()
+                    ->write([](connection& c) {
+                      return c.exec_script("CREATE TABLE \"t\" (\"id\" integer PRIMARY KEY);");
+                    })
+                    .ok());
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    auto db = database::open(file, 1);
+    if (!db.ok()) _exit(1);
+    std::vector<std::thread> writers;
+    for (std::int64_t w = 0; w < 8; ++w) {
+      writers.emplace_back([&, w] {
+        for (std::int64_t n = w * 1000000;; ++n) {
+          auto st = db.value()->write(
+              [&](connection& c) { return c.execute("INSERT INTO \"t\" VALUES (?)", {n}); });
+          if (st.ok() && ::write(fds[1], &n, sizeof n) != sizeof n) _exit(2);
+        }
+      });
+    }
+    for (;;) pause();
+  }
+  close(fds[1]);
+  std::vector<std::int64_t> answered;
+  std::int64_t id = 0;
+  while (answered.size() < 3000 && read(fds[0], &id, sizeof id) == sizeof id)
+    answered.push_back(id);
+  kill(child, SIGKILL);
+  // What was reported before the kill is still in the pipe.
+  while (read(fds[0], &id, sizeof id) == sizeof id) answered.push_back(id);
+  close(fds[0]);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  ASSERT_GE(answered.size(), 3000u);
+
+  auto db = database::open(file, 1);
+  ASSERT_TRUE(db.ok());
+  std::vector<std::int64_t> missing;
+  for (auto n : answered) {
+    auto found = db.value()->read(
+        [&](connection& c) { return c.query("SELECT 1 FROM \"t\" WHERE \"id\" = ?", {n}); });
+    ASSERT_TRUE(found.ok());
+    if (found->data.empty()) missing.push_back(n);
+  }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " answered writes lost";
 }
 
 }  // namespace
