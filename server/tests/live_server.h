@@ -1,11 +1,13 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "http/router.h"
@@ -16,8 +18,9 @@ namespace veltrano::testkit {
 // An http::server on a free local port, run on its own thread until the object goes.
 class live_server {
  public:
-  live_server(const http::router& routes, unsigned loops, unsigned blocking_threads = 0)
-      : server_(routes, "127.0.0.1", 0, loops, blocking_threads) {
+  live_server(const http::router& routes, unsigned loops, unsigned blocking_threads = 0,
+              http::server_options options = {})
+      : server_(routes, "127.0.0.1", 0, loops, blocking_threads, std::move(options)) {
     auto started = server_.start();
     if (!started.ok()) throw std::runtime_error(started.err().message);
     runner_ = std::thread([this] { server_.run(); });
@@ -68,6 +71,35 @@ class http_connection {
 
   // True when some of an answer has arrived and not been read yet.
   bool answer_waiting() { return buffer_.size() > 0 || socket_.available() > 0; }
+
+  // Whether an answer arrives within `limit`.
+  bool answer_within(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!answer_waiting()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // Bytes as they are, e.g. part of a request.
+  void write_raw(std::string_view bytes) {
+    boost::asio::write(socket_, boost::asio::buffer(bytes.data(), bytes.size()));
+  }
+
+  // Whether the server closes the connection within `limit`, whatever it sent before.
+  bool closed_within(std::chrono::milliseconds limit) {
+    socket_.non_blocking(true);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    char scratch[4096];
+    while (std::chrono::steady_clock::now() < until) {
+      boost::system::error_code ec;
+      socket_.read_some(boost::asio::buffer(scratch), ec);
+      if (ec && ec != boost::asio::error::would_block) return true;
+      if (ec) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
 
  private:
   boost::asio::io_context ioc_;

@@ -77,7 +77,9 @@ int run_server(const core::settings& settings) {
   http::router routes;
   // Made before the parts that hold its connections (the change hub), so it goes last: its
   // event loop must outlive every socket.
-  http::server server(routes, settings.host, settings.port, threads);
+  http::server_options listening;
+  listening.trusted_proxy = settings.trusted_proxy;
+  http::server server(routes, settings.host, settings.port, threads, 0, listening);
   server.on_thread_start([&database = **db, &server](bool event_loop) {
     // A loop's reads share a snapshot for a short while (a change committed here ends it at
     // once); the pool's reads, slower and fewer, each take their own.
@@ -132,7 +134,8 @@ int run_server(const core::settings& settings) {
                                 const rules::scope& s, const nlohmann::json& old_row) {
                                return security::guarded_row_delete_allowed(c, t, s, old_row);
                              },
-                             consent::expire_before_read};
+                             consent::expire_before_read,
+                             std::chrono::milliseconds(settings.read_budget_ms)};
   rest::register_routes(routes, rest_service);
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(

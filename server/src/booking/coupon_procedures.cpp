@@ -12,13 +12,11 @@ core::result<nlohmann::json> check_privilege_coupon(rest::rpc_context& ctx,
                                                     const nlohmann::json& args,
                                                     const procedure_env& env) {
   const std::int64_t now = env.now();
-  auto admitted =
-      limits::rate_limiter::admit(ctx.conn,
-                                  {{rate_key("check_privilege_coupon", ctx.client_address),
-                                    env.limits.coupon_checks_per_minute},
-                                   {rate_key("check_privilege_coupon:day", ctx.client_address),
-                                    env.limits.coupon_checks_per_day}},
-                                  now, message::too_many);
+  auto admitted = env.reads->admit({{rate_key("check_privilege_coupon", ctx.client_address),
+                                     env.limits.coupon_checks_per_minute},
+                                    {rate_key("check_privilege_coupon:day", ctx.client_address),
+                                     env.limits.coupon_checks_per_day}},
+                                   now, message::too_many);
   if (!admitted) return std::move(admitted).err();
   auto slug = text_argument(args, "p_slug");
   if (!slug) return std::move(slug).err();
@@ -29,10 +27,9 @@ core::result<nlohmann::json> check_privilege_coupon(rest::rpc_context& ctx,
   if (!clinic) return std::move(clinic).err();
   if (!*clinic) return nlohmann::json::array();
   auto per_clinic =
-      limits::rate_limiter::admit(ctx.conn,
-                                  {{rate_key("check_privilege_coupon:clinic", (*clinic)->root_id),
-                                    env.limits.coupon_checks_per_clinic_day}},
-                                  now, message::too_many);
+      env.reads->admit({{rate_key("check_privilege_coupon:clinic", (*clinic)->root_id),
+                         env.limits.coupon_checks_per_clinic_day}},
+                       now, message::too_many);
   if (!per_clinic) return std::move(per_clinic).err();
 
   auto verdict = check_coupon(ctx.conn, (*clinic)->root_id, *code, utc_timestamp_text(now));

@@ -8,7 +8,6 @@
 #include "booking/public_clinic.h"
 #include "booking/public_messages.h"
 #include "catalog/value_codec.h"
-#include "limits/rate_limiter.h"
 #include "rules/stored_value.h"
 
 namespace veltrano::booking {
@@ -19,9 +18,9 @@ namespace {
 core::result<std::optional<public_clinic>> slug_clinic(rest::rpc_context& ctx,
                                                        const nlohmann::json& args,
                                                        const procedure_env& env) {
-  auto admitted = limits::rate_limiter::admit(
-      ctx.conn, {{rate_key("booking_page", ctx.client_address), env.limits.page_reads}}, env.now(),
-      message::too_many);
+  auto admitted =
+      env.reads->admit({{rate_key("booking_page", ctx.client_address), env.limits.page_reads}},
+                       env.now(), message::too_many);
   if (!admitted) return std::move(admitted).err();
   auto slug = text_argument(args, "p_slug");
   if (!slug) return std::move(slug).err();
@@ -134,9 +133,9 @@ core::result<nlohmann::json> get_active_offer_campaign(rest::rpc_context& ctx,
 core::result<nlohmann::json> get_public_busy_slots(rest::rpc_context& ctx,
                                                    const nlohmann::json& args,
                                                    const procedure_env& env) {
-  auto admitted = limits::rate_limiter::admit(
-      ctx.conn, {{rate_key("get_public_busy_slots", ctx.client_address), env.limits.busy_slots}},
-      env.now(), message::too_many);
+  auto admitted = env.reads->admit(
+      {{rate_key("get_public_busy_slots", ctx.client_address), env.limits.busy_slots}}, env.now(),
+      message::too_many);
   if (!admitted) return std::move(admitted).err();
   auto id_text = text_argument(args, "p_clinic_id");
   if (!id_text) return std::move(id_text).err();

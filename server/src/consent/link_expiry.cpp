@@ -22,8 +22,9 @@ bool reads_consent_links(const rest::checked_select& select) {
   return false;
 }
 
-core::status expire_before_read(store::database& db, const rest::checked_query& query) {
-  if (!reads_consent_links(query.select)) return core::ok_v;
+core::result<bool> expire_before_read(store::database& db, const rest::checked_query& query,
+                                      bool may_write) {
+  if (!reads_consent_links(query.select)) return true;
   const std::string now = booking::utc_timestamp_text(booking::system_epoch_ms());
   auto stale = db.read([&](store::connection& c) {
     return c.query(
@@ -32,8 +33,12 @@ core::status expire_before_read(store::database& db, const rest::checked_query& 
         {now});
   });
   if (!stale) return std::move(stale).err();
-  if (stale->data.empty()) return core::ok_v;
-  return db.write([&](store::connection& c) { return expire_pending_links(c, now); });
+  if (stale->data.empty()) return true;
+  // Waiting for the one writer would hold every connection of an event loop.
+  if (!may_write) return false;
+  auto expired = db.write([&](store::connection& c) { return expire_pending_links(c, now); });
+  if (!expired) return std::move(expired).err();
+  return true;
 }
 
 }  // namespace veltrano::consent

@@ -17,7 +17,10 @@ core::status expire_pending_links(store::connection& writer, std::string_view no
 bool reads_consent_links(const rest::checked_select& select);
 
 // Before a read that reaches consent_links: expires the stale pending links, taking the writer
-// only when a reader finds one (so reads stay cheap when none is stale).
-core::status expire_before_read(store::database& db, const rest::checked_query& query);
+// only when a reader finds one (so reads stay cheap when none is stale). Answers false, having
+// written nothing, when one is stale and `may_write` is false: the read must run again where
+// it may wait for the writer.
+core::result<bool> expire_before_read(store::database& db, const rest::checked_query& query,
+                                      bool may_write);
 
 }  // namespace veltrano::consent

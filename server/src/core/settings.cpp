@@ -57,6 +57,14 @@ const std::map<std::string, option>& options() {
           s.threads = static_cast<unsigned>(n);
           return st;
         }}},
+      {"read-budget-ms",
+       {"longest a table read may run, in milliseconds (30000)",
+        [](settings& s, const std::string& v) {
+          return parse_int(v, 100, 3'600'000, s.read_budget_ms, "read-budget-ms");
+        }}},
+      {"trusted-proxy",
+       {"address of the reverse proxy whose X-Forwarded-For names the client (none)",
+        text_option(&settings::trusted_proxy)}},
       {"anon-key", {"public key clients send as apikey", text_option(&settings::anon_key)}},
       {"site-url",
        {"the web client's address (the server's own)", text_option(&settings::site_url)}},
@@ -72,7 +80,8 @@ const std::map<std::string, option>& options() {
        {"WhatsApp sending service address (local log)", text_option(&settings::whatsapp_url)}},
       {"whatsapp-token",
        {"WhatsApp sending service bearer token", text_option(&settings::whatsapp_token)}},
-      {"clinic-zone", {"the clinics' time zone (Asia/Kolkata)", text_option(&settings::clinic_zone)}},
+      {"clinic-zone",
+       {"the clinics' time zone (Asia/Kolkata)", text_option(&settings::clinic_zone)}},
       {"reminder-time",
        {"day-before reminders, local HH:MM (10:00)", text_option(&settings::reminder_time)}},
       {"same-day-reminder-lead",

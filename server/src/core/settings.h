@@ -17,6 +17,11 @@ struct settings {
   std::filesystem::path data_dir = "data";
   std::filesystem::path web_dir = "web/dist";
   unsigned threads = 0;  // event loops; 0: the machine's hardware threads
+  // The longest a table read may run before it answers an error; far above any screen's read.
+  int read_budget_ms = 30'000;
+  // The reverse proxy in front of the server, whose X-Forwarded-For names the client; empty:
+  // the TCP peer is the client.
+  std::string trusted_proxy;
 
   // Public identifier every client request carries in `apikey`; public by design, so a
   // development default is acceptable.
@@ -38,7 +43,7 @@ struct settings {
 
   // The clinics' local time and the times of the scheduled sends (HH:MM, local).
   std::string clinic_zone = "Asia/Kolkata";
-  std::string reminder_time = "10:00";          // day-before appointment reminders
+  std::string reminder_time = "10:00";           // day-before appointment reminders
   std::string same_day_reminder_lead = "02:00";  // how long before an appointment
   std::string daily_summary_time = "08:00";
   std::string report_time = "09:00";  // weekly (Mondays) and monthly (the 1st) reports

@@ -50,6 +50,10 @@ struct response {
   // The listener sends the answer no sooner than this after it is ready (a slowed-down
   // sign-in); the connection's event loop serves other connections meanwhile.
   std::chrono::milliseconds hold{0};
+  // Answered on an event loop by a handler that found its work too long for one (a large read,
+  // or one that must write): the listener runs the request again on the blocking pool, and
+  // this answer is never sent.
+  bool again_on_pool = false;
 
   static response json(int status, const nlohmann::json& body);
   static response text(int status, std::string body,

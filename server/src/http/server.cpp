@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -44,17 +45,20 @@ using loop_timer =
                                asio::wait_traits<std::chrono::steady_clock>, loop_executor>;
 
 constexpr std::size_t kHeaderLimit = 16 * 1024;
-constexpr auto kIdleTimeout = std::chrono::seconds(60);
+// An X-Forwarded-For longer than this is no proxy's.
+constexpr std::size_t kForwardedLimit = 1024;
 
 struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;
 };
 
-// What every connection shares: the routes and where slow handlers run.
+// What every connection shares: the routes, where slow handlers run and how many wait there.
 struct listener_context {
   const router& routes;
   const upgrade_routes& upgrades;
   asio::io_context& blocking;
+  const server_options& options;
+  std::atomic<std::size_t>& pool_load;
 };
 
 std::string_view sv(beast::string_view s) {
@@ -89,7 +93,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
     // Answers go out in one write each; Nagle's delay would only hold them back.
     stream_.socket().set_option(tcp::no_delay(true), ec);
     auto ep = stream_.socket().remote_endpoint(ec);
-    if (!ec) client_address_ = ep.address().to_string();
+    if (!ec) peer_address_ = ep.address().to_string();
   }
 
   void start() {
@@ -104,7 +108,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
     // The route's own limit is applied once the path is known (on_header). Not boost::none:
     // Boost 1.74 compares a Content-Length against an empty limit as "over the limit".
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream_.expires_after(kIdleTimeout);
+    stream_.expires_after(ctx_.options.idle);
     bhttp::async_read_header(
         stream_, buffer_, *parser_,
         beast::bind_front_handler(&http_session::on_header, shared_from_this()));
@@ -126,20 +130,31 @@ class http_session : public std::enable_shared_from_this<http_session> {
       return refuse(413, "Request body too large.");
     }
     parser_->body_limit(limit);
+    // The body's own time, whenever in the keep-alive it begins; without a length (chunked),
+    // as long as the largest body the route takes.
+    stream_.expires_after(transfer_time(ctx_.options, parser_->content_length().value_or(limit)));
     bhttp::async_read(stream_, buffer_, *parser_,
                       beast::bind_front_handler(&http_session::on_read, shared_from_this()));
   }
 
   void on_read(beast::error_code ec, std::size_t) {
+    // A body that stalled past its deadline: the stream has closed the socket already.
+    if (ec == beast::error::timeout) return close();
     if (ec == bhttp::error::body_limit) return refuse(413, "Request body too large.");
     if (ec) return refuse(400, "Malformed request.");
     auto req = parser_->release();
     parser_.reset();
+    // The handler's time is bounded by what it does (a read's budget, the pool's queue), not by
+    // the connection; the answer gets its own deadline.
+    stream_.expires_never();
+    const auto forwarded = req.find("x-forwarded-for");
+    client_address_ =
+        client_address(ctx_.options, peer_address_,
+                       forwarded == req.end() ? std::string_view() : sv(forwarded->value()));
 
     if (beast::websocket::is_upgrade(req)) {
       auto it = ctx_.upgrades.by_path.find(std::string(path_of(req.target())));
       if (it != ctx_.upgrades.by_path.end()) {
-        stream_.expires_never();
         it->second->accept(tcp::socket(stream_.release_socket()), std::move(req), client_address_);
         return;
       }
@@ -171,15 +186,28 @@ class http_session : public std::enable_shared_from_this<http_session> {
     }
     req.body = std::move(breq.body());
 
-    if (ctx_.routes.runs_blocking(req)) {
-      asio::post(ctx_.blocking, [self = shared_from_this(), req = std::move(req)] {
-        response res = respond(self->ctx_.routes, req);
-        asio::post(self->stream_.get_executor(),
-                   [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
-      });
-      return;
+    if (ctx_.routes.runs_blocking(req)) return on_pool(std::move(req));
+    response res = respond(ctx_.routes, req);
+    if (res.again_on_pool) return on_pool(std::move(req));
+    send(std::move(res));
+  }
+
+  // Runs the request on the blocking pool and sends its answer from this loop; past the pool's
+  // bound it is answered at once instead of queued behind every clinic's writes.
+  void on_pool(request req) {
+    if (ctx_.pool_load.fetch_add(1) >= ctx_.options.pool_queue) {
+      ctx_.pool_load.fetch_sub(1);
+      response busy = response::from_error(
+          core::error{503, "503", "The server is busy. Try again in a moment."});
+      busy.headers.set("Retry-After", "1");
+      return send(std::move(busy));
     }
-    send(respond(ctx_.routes, req));
+    asio::post(ctx_.blocking, [self = shared_from_this(), req = std::move(req)] {
+      response res = respond(self->ctx_.routes, req);
+      self->ctx_.pool_load.fetch_sub(1);
+      asio::post(self->stream_.get_executor(),
+                 [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+    });
   }
 
   void send(response res) {
@@ -229,6 +257,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
         out.prepare_payload();
         bytes = head ? 0 : out.body().size();
         log();
+        stream_.expires_after(transfer_time(ctx_.options, bytes));
         if (head) {
           auto hdr = std::make_shared<bhttp::response<bhttp::empty_body>>(out.result(), version_);
           for (const auto& f : out) hdr->set(f.name_string(), f.value());
@@ -242,6 +271,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
 
     bytes = head ? 0 : res.body.size();
     log();
+    stream_.expires_after(transfer_time(ctx_.options, bytes));
     write_text(res, head);
   }
 
@@ -329,6 +359,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   const listener_context& ctx_;
+  std::string peer_address_;
+  // The client's, as the request being answered gives it.
   std::string client_address_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   // The request being answered, as the answer and its log line need it.
@@ -355,12 +387,40 @@ thread_local event_loop* this_threads_loop = nullptr;
 
 }  // namespace
 
+std::chrono::milliseconds transfer_time(const server_options& o, std::uint64_t bytes) {
+  const std::uint64_t rate = std::max<std::uint64_t>(1, o.lowest_bytes_per_second);
+  // Far above any body a route takes, and far from overflowing.
+  const std::uint64_t sized = std::min<std::uint64_t>(bytes, std::uint64_t{1} << 40);
+  return o.transfer_floor + std::chrono::milliseconds(sized * 1000 / rate);
+}
+
+std::string client_address(const server_options& o, const std::string& peer,
+                           std::string_view forwarded_for) {
+  if (o.trusted_proxy.empty() || peer != o.trusted_proxy || forwarded_for.empty() ||
+      forwarded_for.size() > kForwardedLimit) {
+    return peer;
+  }
+  // The proxy appends the address it saw; what comes before it the client may have written.
+  std::string_view last = forwarded_for.substr(forwarded_for.rfind(',') + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  beast::error_code ec;
+  auto address = asio::ip::make_address(std::string(last), ec);
+  return ec ? peer : address.to_string();
+}
+
+bool on_event_loop() {
+  return this_threads_loop != nullptr;
+}
+
 struct server::impl {
   const router& routes;
   std::string host;
   int port;
   unsigned thread_count;
   unsigned blocking_count;
+  server_options options;
+  std::atomic<std::size_t> pool_load{0};
   upgrade_routes upgrades;
   std::function<void(bool)> thread_start;
   std::unique_ptr<event_loop> blocking;
@@ -370,14 +430,15 @@ struct server::impl {
   std::optional<asio::signal_set> signals;
   std::size_t next_loop = 0;
 
-  impl(const router& r, std::string h, int p, unsigned t, unsigned b)
+  impl(const router& r, std::string h, int p, unsigned t, unsigned b, server_options o)
       : routes(r),
         host(std::move(h)),
         port(p),
         thread_count(t ? t : std::max(1u, std::thread::hardware_concurrency())),
         blocking_count(b ? b : std::clamp(thread_count / 2, 2u, 8u)),
+        options(std::move(o)),
         blocking(std::make_unique<event_loop>(static_cast<int>(blocking_count))),
-        context{routes, upgrades, blocking->ioc} {
+        context{routes, upgrades, blocking->ioc, options, pool_load} {
     for (unsigned i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<event_loop>(1));
     acceptor.emplace(loops.front()->ioc);
     signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);
@@ -421,8 +482,9 @@ struct server::impl {
 };
 
 server::server(const router& routes, std::string host, int port, unsigned threads,
-               unsigned blocking_threads)
-    : impl_(std::make_unique<impl>(routes, std::move(host), port, threads, blocking_threads)) {}
+               unsigned blocking_threads, server_options options)
+    : impl_(std::make_unique<impl>(routes, std::move(host), port, threads, blocking_threads,
+                                   std::move(options))) {}
 
 server::~server() = default;
 
@@ -447,6 +509,12 @@ core::status server::start() {
   beast::error_code ec;
   auto address = asio::ip::make_address(impl_->host, ec);
   if (ec) return core::error{2, "listen", "invalid --host " + impl_->host};
+  if (auto& proxy = impl_->options.trusted_proxy; !proxy.empty()) {
+    // Compared with peers' addresses as Asio writes them.
+    auto parsed = asio::ip::make_address(proxy, ec);
+    if (ec) return core::error{2, "listen", "invalid --trusted-proxy " + proxy};
+    proxy = parsed.to_string();
+  }
   tcp::endpoint ep{address, static_cast<unsigned short>(impl_->port)};
   auto& a = *impl_->acceptor;
   a.open(ep.protocol(), ec);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "http/router.h"
@@ -11,6 +14,34 @@
 namespace veltrano::http {
 
 class upgrade_handler;
+
+// What a connection and the blocking pool allow, each phase of a request on its own clock.
+struct server_options {
+  // Awaiting the next request's header, keep-alive included.
+  std::chrono::milliseconds idle{std::chrono::seconds(60)};
+  // A request body or an answer of any size gets this long, and beyond it as long as its size
+  // takes at the lowest rate below: a slow link still moves a 48 MB document, one that stalls
+  // is let go.
+  std::chrono::milliseconds transfer_floor{std::chrono::seconds(30)};
+  std::uint64_t lowest_bytes_per_second = 32 * 1024;
+  // Requests waiting for or running on the blocking pool; past it a request is answered 503
+  // with Retry-After instead of queued.
+  std::size_t pool_queue = 1024;
+  // The address of the reverse proxy in front of the server: only from it is the client's
+  // address taken from X-Forwarded-For. Empty: the TCP peer is the client.
+  std::string trusted_proxy;
+};
+
+// The time a body or answer of `bytes` may take to cross the connection.
+std::chrono::milliseconds transfer_time(const server_options& o, std::uint64_t bytes);
+
+// The client's address: the TCP peer's, or, when the peer is the trusted proxy, the last
+// address it added to X-Forwarded-For (a well-formed IP address only; else the peer's).
+std::string client_address(const server_options& o, const std::string& peer,
+                           std::string_view forwarded_for);
+
+// True on one of a server's event loop threads, where no handler may wait long.
+bool on_event_loop();
 
 // HTTP/1.1 with keep-alive on one event loop per thread. One listener hands accepted
 // connections to the loops in turn; a connection stays on its loop from accept to close, so
@@ -22,7 +53,7 @@ class server {
   // `threads` event loops (0: one per hardware thread); `blocking_threads` for the routes
   // placed on the blocking pool (0: a few, by the number of loops).
   server(const router& routes, std::string host, int port, unsigned threads,
-         unsigned blocking_threads = 0);
+         unsigned blocking_threads = 0, server_options options = {});
   ~server();
   server(const server&) = delete;
   server& operator=(const server&) = delete;

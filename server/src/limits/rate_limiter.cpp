@@ -1,11 +1,27 @@
 #include "limits/rate_limiter.h"
 
+#include <atomic>
+#include <limits>
+
 #include "store/instant_text.h"
 
 namespace veltrano::limits {
 namespace {
 
 constexpr std::int64_t ms_per_day = 86'400'000;
+constexpr std::int64_t ms_per_hour = 3'600'000;
+
+// When every key's old events were last dropped, by the callers' clock: at most once an hour,
+// as the table holds no index on the time alone.
+std::atomic<std::int64_t> all_pruned_at{std::numeric_limits<std::int64_t>::min()};
+
+// Whether this call drops every key's events older than a day, not just its own keys'.
+bool prune_all_due(std::int64_t now_ms) {
+  std::int64_t last = all_pruned_at.load();
+  const bool due = now_ms < last || last == std::numeric_limits<std::int64_t>::min() ||
+                   now_ms - last >= ms_per_hour;
+  return due && all_pruned_at.compare_exchange_strong(last, now_ms);
+}
 
 }  // namespace
 
@@ -24,6 +40,11 @@ core::status rate_limiter::record(store::connection& c, const std::vector<rate_r
                                   std::int64_t now_ms) {
   const std::string now = store::instant_text(now_ms);
   const std::string day_ago = store::instant_text(now_ms - ms_per_day);
+  // Keys seen once (an address, a phone) would otherwise stay for good.
+  if (prune_all_due(now_ms)) {
+    auto prune = c.execute("DELETE FROM \"rate_events\" WHERE \"at\" < ?", {day_ago});
+    if (!prune) return std::move(prune).err();
+  }
   for (const auto& r : rules) {
     auto prune =
         c.execute("DELETE FROM \"rate_events\" WHERE \"key\" = ? AND \"at\" < ?", {r.key, day_ago});

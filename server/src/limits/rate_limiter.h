@@ -31,7 +31,8 @@ class rate_limiter {
   // True when every rule still has room at `now_ms`; nothing is recorded.
   static core::result<bool> has_room(store::connection& c, const std::vector<rate_rule>& rules,
                                      std::int64_t now_ms);
-  // Records one event per rule at `now_ms` and drops that key's events older than a day.
+  // Records one event per rule at `now_ms` and drops that key's events older than a day, and
+  // about once an hour every key's.
   static core::status record(store::connection& c, const std::vector<rate_rule>& rules,
                              std::int64_t now_ms);
   // has_room, then record when there is room.

@@ -19,6 +19,17 @@ core::result<const catalog::column*> find_column(const catalog::table& t, std::s
   return undefined_column(t, name);
 }
 
+// Whether `columns`, in any order, are exactly one of the table's unique keys.
+bool is_unique_key(const catalog::table& t, const std::vector<const catalog::column*>& columns) {
+  return std::any_of(t.unique_keys.begin(), t.unique_keys.end(), [&](const auto& key) {
+    return key.size() == columns.size() &&
+           std::all_of(key.begin(), key.end(), [&](const std::string& name) {
+             return std::any_of(columns.begin(), columns.end(),
+                                [&](const catalog::column* c) { return c->name == name; });
+           });
+  });
+}
+
 // Filters and order may not touch secret columns.
 core::result<const catalog::column*> find_filterable(const catalog::table& t,
                                                      std::string_view name) {
@@ -220,6 +231,12 @@ core::result<checked_query> check_query(const catalog::catalog& schema, const ca
     auto c = find_column(t, name);
     if (!c.ok()) return std::move(c).err();
     q.on_conflict.push_back(*c);
+  }
+  if (!q.on_conflict.empty() && !is_unique_key(t, q.on_conflict)) {
+    // On other columns the row an upsert finds would be any of several.
+    return core::bad_request(
+        "there is no unique or exclusion constraint matching the ON CONFLICT specification",
+        "42P10");
   }
   for (const auto& name : tree.columns) {
     auto c = find_column(t, name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "auth/token_verifier.h"
@@ -12,10 +13,12 @@
 
 namespace veltrano::rest {
 
-// Asked before every table read, outside any transaction, with the checked query; an error
-// answers the read. Modules above rest (the consent links' expiry) provide it; empty, reads go
-// straight ahead.
-using read_hook = std::function<core::status(store::database&, const checked_query&)>;
+// Asked before every table read, outside any transaction, with the checked query and whether
+// it may write (not on an event loop); an error answers the read, and false says it must write
+// first, so the read runs again where it may. Modules above rest (the consent links' expiry)
+// provide it; empty, reads go straight ahead.
+using read_hook =
+    std::function<core::result<bool>(store::database&, const checked_query&, bool may_write)>;
 
 // Everything /rest/v1 needs; the app owns each part and keeps it alive while the server runs.
 struct service {
@@ -26,6 +29,10 @@ struct service {
   change_sink& changes;
   delete_guard guard_delete = {};
   read_hook before_read = {};
+  // The longest a table read may run.
+  std::chrono::milliseconds read_budget{30'000};
+  // A read on an event loop that runs longer than this goes on on the blocking pool.
+  std::chrono::milliseconds loop_share{20};
 };
 
 }  // namespace veltrano::rest

@@ -1,11 +1,13 @@
 #include "rest/table_endpoint.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/bounded_json.h"
+#include "http/server.h"
 #include "rest/prefer.h"
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
@@ -72,6 +74,12 @@ http::response written(int status_with_body, int status_without,
   return http::response::no_content(status_without);
 }
 
+http::response again_on_pool() {
+  http::response res;
+  res.again_on_pool = true;
+  return res;
+}
+
 }  // namespace
 
 http::response table_endpoint::handle(const http::request& req, std::string_view name) const {
@@ -100,15 +108,23 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
 
   if (is_read) {
     const bool head = method == "HEAD";
+    // On an event loop a read may not write, nor hold the loop's other connections for long.
+    const bool on_loop = http::on_event_loop();
     if (svc_.before_read) {
-      if (auto st = svc_.before_read(svc_.db, q); !st.ok()) return error_response(st.err());
+      auto go = svc_.before_read(svc_.db, q, !on_loop);
+      if (!go.ok()) return error_response(go.err());
+      if (!*go) return again_on_pool();
     }
+    const auto now = std::chrono::steady_clock::now();
+    read_time time{now + svc_.read_budget, std::nullopt};
+    if (on_loop) time.hand_over = now + svc_.loop_share;
     auto answer = svc_.db.read([&](store::connection& conn) -> core::result<read_answer> {
       auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
       if (!scope.ok()) return std::move(scope).err();
-      return run_read(conn, q, *scope, !head, pref.count_exact);
+      return run_read(conn, q, *scope, !head, pref.count_exact, {}, time);
     });
     if (!answer.ok()) return error_response(answer.err());
+    if (answer->handed_over) return again_on_pool();
     http::response res = json_text(200, head ? std::string() : std::move(answer->body));
     if (pref.count_exact) {
       res.headers.set("Content-Range",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,9 @@ constexpr std::int64_t most_candidates = 4096;
 // one pays the index's lookup and sort.
 constexpr int steps_per_check = 100;
 constexpr int walk_checks = 30;
+
+// The answer buffer's capacity kept from one read to the next: a day's appointments fit.
+constexpr std::size_t kept_buffer = 1 << 20;
 
 // How the plain plan orders the rows the read's order leaves tied: the columns of the index it
 // walks, in the direction it walks them (rowid last). Nullopt when it sorts instead (a sort leaves
@@ -154,23 +158,51 @@ core::result<bool> few_candidates(store::connection& conn, const narrowing& n) {
   return *count < most_candidates;
 }
 
-// Interrupts the statement running on a connection once it has taken its allowance of steps.
-class step_budget {
+// Watches every statement of one read on its connection and interrupts the one running when
+// the read's time is up, when it must leave its event loop, or when a walk has taken its
+// allowance of steps; tells which it was.
+class read_clock {
  public:
-  step_budget(store::connection& conn) : db_(conn.raw()) {
-    sqlite3_progress_handler(db_, steps_per_check, &step_budget::check, this);
-  }
-  ~step_budget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-  step_budget(const step_budget&) = delete;
-  step_budget& operator=(const step_budget&) = delete;
+  enum class stop { none, walk, hand_over, budget };
 
-  bool spent() const { return left_ < 0; }
+  read_clock(store::connection& conn, const read_time& time) : db_(conn.raw()), time_(time) {
+    sqlite3_progress_handler(db_, steps_per_check, &read_clock::check, this);
+  }
+  ~read_clock() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+  read_clock(const read_clock&) = delete;
+  read_clock& operator=(const read_clock&) = delete;
+
+  // The statements from here on until walk_done may take walk_checks checks.
+  void walk() {
+    walk_left_ = walk_checks;
+    stopped_ = stop::none;
+  }
+  void walk_done() { walk_left_.reset(); }
+  stop stopped() const { return stopped_; }
 
  private:
-  static int check(void* self) { return --static_cast<step_budget*>(self)->left_ < 0 ? 1 : 0; }
+  static int check(void* p) {
+    auto& self = *static_cast<read_clock*>(p);
+    if (self.walk_left_ && --*self.walk_left_ < 0) {
+      self.stopped_ = stop::walk;
+      return 1;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (self.time_.hand_over && now >= *self.time_.hand_over) {
+      self.stopped_ = stop::hand_over;
+      return 1;
+    }
+    if (now >= self.time_.deadline) {
+      self.stopped_ = stop::budget;
+      return 1;
+    }
+    return 0;
+  }
 
   sqlite3* db_;
-  int left_ = walk_checks;
+  const read_time& time_;
+  std::optional<int> walk_left_;
+  stop stopped_ = stop::none;
 };
 
 // The outer key of an embed as a JSON value (the lookup reads it back through json_each);
@@ -333,10 +365,10 @@ core::status count_rows(store::connection& conn, const checked_query& q, const r
   return core::ok_v;
 }
 
-// The rows of the read as the answer's body, with its embeds; with `budget`, the statement may
-// be interrupted before its end (the budget then tells).
+// The rows of the read as the answer's body, with its embeds; with `walk`, the statement may be
+// interrupted before its end (the clock then tells).
 core::status read_rows(store::connection& conn, const checked_query& q, const rules::scope& s,
-                       const read_plan& plan, read_answer& a, bool with_budget, bool& spent) {
+                       const read_plan& plan, read_answer& a, read_clock& clock, bool walk) {
   auto st = compile_read(q, s, plan);
   if (!st.ok()) return std::move(st).err();
   const std::vector<read_cell>& cells = st->cells;
@@ -347,8 +379,7 @@ core::status read_rows(store::connection& conn, const checked_query& q, const ru
   thread_local std::string buffer;
   buffer.assign(1, '[');
   a.rows = 0;
-  std::optional<step_budget> budget;
-  if (with_budget) budget.emplace(conn);
+  if (walk) clock.walk();
   auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
     if (a.rows++ > 0) buffer.push_back(',');
     buffer.push_back('{');
@@ -364,24 +395,34 @@ core::status read_rows(store::connection& conn, const checked_query& q, const ru
     buffer.push_back('}');
     return core::status(core::ok_v);
   });
-  spent = budget && budget->spent();
-  budget.reset();
-  if (!done.ok()) return done;
+  if (walk) clock.walk_done();
+  // A rare large answer leaves the buffer no larger than the common ones need.
+  const auto shrink = [] {
+    if (buffer.capacity() > kept_buffer) std::string().swap(buffer);
+  };
+  if (!done.ok()) {
+    shrink();
+    return done;
+  }
   buffer.push_back(']');
   if (embeds.empty()) {
     a.body.assign(buffer);
+    shrink();
     return core::ok_v;
   }
-  if (auto f = embeds.fetch(conn, s); !f.ok()) return f;
-  a.body = embeds.fill(buffer);
-  return core::ok_v;
+  auto f = embeds.fetch(conn, s);
+  if (f.ok()) a.body = embeds.fill(buffer);
+  shrink();
+  return f;
 }
 
 }  // namespace
 
-core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
-                                   const rules::scope& s, bool with_rows, bool with_count,
-                                   const read_paths& paths) {
+namespace {
+
+core::result<read_answer> timed_read(store::connection& conn, const checked_query& q,
+                                     const rules::scope& s, bool with_rows, bool with_count,
+                                     const read_paths& paths, read_clock& clock) {
   read_plan plain;
   plain.embeds_per_read = paths.embeds_per_read;
   auto narrow = narrowing_of(conn, q, s, paths);
@@ -411,22 +452,43 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
     a.rows = q.limit ? std::min(*q.limit, remaining) : remaining;
     return a;
   }
-  bool spent = false;
   if (!*narrow || (few && !*few)) {
-    if (auto st = read_rows(conn, q, s, plain, a, false, spent); !st.ok())
+    if (auto st = read_rows(conn, q, s, plain, a, clock, false); !st.ok())
       return std::move(st).err();
     return a;
   }
   if (!few && paths.walk_first) {
-    auto st = read_rows(conn, q, s, plain, a, true, spent);
+    auto st = read_rows(conn, q, s, plain, a, clock, true);
     if (st.ok()) return a;
-    if (!spent) return std::move(st).err();
+    if (clock.stopped() != read_clock::stop::walk) return std::move(st).err();
   }
   auto plan = narrowed_if_few();
   if (!plan.ok()) return std::move(plan).err();
-  if (auto st = read_rows(conn, q, s, **plan, a, false, spent); !st.ok())
+  if (auto st = read_rows(conn, q, s, **plan, a, clock, false); !st.ok())
     return std::move(st).err();
   return a;
+}
+
+}  // namespace
+
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count,
+                                   const read_paths& paths, const read_time& time) {
+  read_clock clock(conn, time);
+  auto a = timed_read(conn, q, s, with_rows, with_count, paths, clock);
+  switch (clock.stopped()) {
+    case read_clock::stop::hand_over: {
+      read_answer handed;
+      handed.handed_over = true;
+      return handed;
+    }
+    case read_clock::stop::budget:
+      return core::error{503, "57014",
+                         "The read took longer than the server allows. Narrow it with filters "
+                         "or fewer rows."};
+    default:
+      return a;
+  }
 }
 
 std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,16 @@ struct read_answer {
   std::string body;                   // the JSON array of rows (empty when rows were not asked for)
   std::int64_t rows = 0;              // how many rows the answer holds (or would hold)
   std::optional<std::int64_t> total;  // with a count: every row the filters select
+  // Stopped at read_time::hand_over, unanswered: run it again where it may take its time.
+  bool handed_over = false;
+};
+
+// How long a read may run: past `deadline` it answers an error (57014); past `hand_over`, when
+// set (on an event loop, whose other connections wait meanwhile), it stops and answers
+// handed_over.
+struct read_time {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::optional<std::chrono::steady_clock::time_point> hand_over;
 };
 
 // The faster paths a read may take; each gives the same answer as the plain single statement,
@@ -31,7 +42,7 @@ struct read_paths {
 // count and the number of rows the body would have held.
 core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
                                    const rules::scope& s, bool with_rows, bool with_count,
-                                   const read_paths& paths = {});
+                                   const read_paths& paths = {}, const read_time& time = {});
 
 // The Content-Range value of a counted read: "first-last/total", or "*/total" with no rows.
 std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total);

@@ -273,8 +273,16 @@ core::result<std::optional<std::string>> table_writer::insert(const checked_quer
         if (!r->data.empty()) {
           auto id = rowid_of(r->data.front());
           if (!id.ok()) return std::move(id).err();
-          existing = *id;
-          old_row = decode_row(t, r->data.front(), 1);
+          // A row the caller may not read is not theirs to merge into, nor to learn of: the
+          // insert goes ahead and meets the unique key as it would without the probe.
+          auto readable = compile_rule_check(t, scope_, rules::operation::read, *id);
+          if (!readable.ok()) return std::move(readable).err();
+          auto seen = conn_.query(readable->sql, readable->params);
+          if (!seen.ok()) return std::move(seen).err();
+          if (!seen->data.empty()) {
+            existing = *id;
+            old_row = decode_row(t, r->data.front(), 1);
+          }
         }
       }
     }

@@ -155,8 +155,9 @@ core::result<scope> resolve_scope(store::connection& conn, const catalog::catalo
     if (s.ok()) s->email = claims->email;
     return s;
   }
-  // The counts are taken before the read: a change committed meanwhile leaves the entry
-  // behind the counts, so the next request reads again.
+  // The counts are never newer than the rows read: taken before the read, or, on a reader
+  // holding a snapshot, before that snapshot (see connection::pin_changes). A change committed
+  // meanwhile leaves the entry behind the counts, so the next request reads again.
   const change_counts counts = counts_now(conn);
   auto hit = cached_callers.find(user_id);
   if (hit != cached_callers.end() && hit->second.database_id == conn.database_id() &&

@@ -1,6 +1,7 @@
 #include "storage/routes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,26 @@ core::result<nlohmann::json> json_body(const http::request& req) {
   return body;
 }
 
+// Stored files are patients' X-rays and papers as often as a clinic's logo: no shared cache
+// (a proxy, a CDN) may keep one, whatever the uploader asked for; the browser still may.
+std::string private_cache(std::string_view stored) {
+  std::string out = "private";
+  while (!stored.empty()) {
+    const auto comma = stored.find(',');
+    std::string_view directive = stored.substr(0, comma);
+    stored = comma == std::string_view::npos ? std::string_view() : stored.substr(comma + 1);
+    while (!directive.empty() && directive.front() == ' ') directive.remove_prefix(1);
+    while (!directive.empty() && directive.back() == ' ') directive.remove_suffix(1);
+    std::string lower(directive);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.empty() || lower == "public" || lower == "private") continue;
+    out += ", ";
+    out += directive;
+  }
+  return out;
+}
+
 bool reads(const http::request& req) {
   return req.method == "GET" || req.method == "HEAD";
 }
@@ -50,7 +71,7 @@ http::response file_answer(const core::result<public_file>& found) {
   http::response res;
   res.file_path = found->file.string();
   res.headers.set("Content-Type", found->content_type);
-  res.headers.set("Cache-Control", found->cache_control);
+  res.headers.set("Cache-Control", private_cache(found->cache_control));
   res.headers.set("X-Content-Type-Options", "nosniff");
   if (found->attachment) res.headers.set("Content-Disposition", "attachment");
   return res;

@@ -26,6 +26,13 @@ class change_counters {
     return counts_[slot_of(table)].load(std::memory_order_acquire);
   }
 
+  // Every count as it stands now.
+  std::array<std::uint64_t, slots> all() const {
+    std::array<std::uint64_t, slots> out{};
+    for (std::size_t i = 0; i < slots; ++i) out[i] = counts_[i].load(std::memory_order_acquire);
+    return out;
+  }
+
   // After a commit: one more for every slot whose bit is set in `mask`.
   void bump(std::uint64_t mask) {
     for (std::size_t i = 0; i < slots; ++i)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,8 +53,15 @@ class connection {
 
   // Identifies the database this connection belongs to, unique for the process's lifetime.
   std::uint64_t database_id() const { return database_id_; }
-  // The database's change count for `table` (see change_counters).
-  std::uint64_t changes_of(std::string_view table) const { return counters_->of(table); }
+  // The database's change count for `table` (see change_counters); while pinned, the count as
+  // it stood when pinned.
+  std::uint64_t changes_of(std::string_view table) const {
+    return pinned_ ? (*pinned_)[change_counters::slot_of(table)] : counters_->of(table);
+  }
+  // Before a snapshot held across reads is taken: its reads then answer counts that are never
+  // newer than what the snapshot shows, whatever commits while they run.
+  void pin_changes() { pinned_ = counters_->all(); }
+  void unpin_changes() { pinned_.reset(); }
   // True inside an open transaction (the writer within database::write).
   bool in_transaction();
 
@@ -89,6 +98,7 @@ class connection {
   std::uint64_t database_id_ = 0;
   change_counters* counters_ = nullptr;
   std::uint64_t changed_slots_ = 0;
+  std::optional<std::array<std::uint64_t, change_counters::slots>> pinned_;
 };
 
 }  // namespace veltrano::store

@@ -99,6 +99,7 @@ struct own_reader {
 
   void drop_snapshot() {
     end_read(*conn);
+    conn->unpin_changes();
     held = false;
   }
 };
@@ -160,11 +161,17 @@ connection* database::claim_own_reader() {
     if (!r.on_hold) return r.conn;
     const std::uint64_t epoch = commit_epoch_.load(std::memory_order_acquire);
     if (r.held && (r.epoch != epoch || !r.conn->in_transaction())) r.drop_snapshot();
-    // Deferred: the snapshot is taken by the first statement, after the epoch was read, so a
-    // commit that lands in between moves the epoch again and drops it.
-    if (!r.held && r.conn->execute("BEGIN").ok()) {
-      r.held = true;
-      r.epoch = epoch;
+    // Deferred: the snapshot is taken by the first statement, after the epoch and the change
+    // counts were read, so a commit that lands in between moves the epoch again and drops it,
+    // and the counts its reads see are never newer than the snapshot.
+    if (!r.held) {
+      r.conn->pin_changes();
+      if (r.conn->execute("BEGIN").ok()) {
+        r.held = true;
+        r.epoch = epoch;
+      } else {
+        r.conn->unpin_changes();
+      }
     }
     if (r.held && !r.end_scheduled) {
       r.end_scheduled = r.on_hold();

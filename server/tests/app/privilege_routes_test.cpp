@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "auth/token_signer.h"
 #include "http/router.h"
@@ -362,6 +363,34 @@ TEST_F(privilege_routes, a_change_of_rights_holds_from_the_next_request) {
   });
   EXPECT_FALSE(rolled_back.ok());
   EXPECT_EQ(scope_of("nurse").memberships.size(), 1u);
+}
+
+// A change of rights that commits inside a loop's read, after its snapshot was taken and before
+// the caller's rights are looked up, is seen by the loop's next snapshot: the rights read from
+// the older one are never kept as if they were current.
+TEST_F(privilege_routes, kept_rights_are_never_older_than_their_change_counts) {
+  const std::string nurse_staff = staff_of("nurse", "A");
+  std::thread loop([&] {
+    ASSERT_TRUE(db().keep_reader_for_this_thread([] { return true; }).ok());
+    const auto rights = [&] {
+      return db().read([&](store::connection& c) {
+        return rules::resolve_scope(c, schema(), claims_of("nurse"));
+      });
+    };
+    ASSERT_EQ(rights()->memberships.size(), 1u);
+    auto raced = db().read([&](store::connection& c) {
+      std::thread([&] {
+        exec("UPDATE staff SET is_active = 0 WHERE id = ?", {nurse_staff});
+      }).join();
+      return rules::resolve_scope(c, schema(), claims_of("nurse"));
+    });
+    ASSERT_TRUE(raced.ok());
+    EXPECT_EQ(raced->memberships.size(), 1u) << "read from the snapshot the read began with";
+    db().end_held_snapshot();
+    EXPECT_TRUE(rights()->memberships.empty());
+  });
+  loop.join();
+  exec("UPDATE staff SET is_active = 1 WHERE id = ?", {nurse_staff});
 }
 
 }  // namespace

@@ -32,15 +32,25 @@ class Procedures : public booking_world {
   auth::token_verifier tokens_{"booking-test-secret-booking-test-secret"};
 };
 
-TEST_F(Procedures, AllNineAreAnonymousWriteProcedures) {
-  for (const char* name :
-       {"get_clinic_booking_info", "get_clinic_booking_color", "get_clinic_booking_logo",
-        "get_clinic_booking_alert_phone", "get_active_offer_campaign", "check_privilege_coupon",
-        "redeem_privilege_coupon", "get_public_busy_slots", "create_public_booking"}) {
+// All nine are anonymous; only the two that store something take the writer, so the page's
+// reads never queue behind it.
+TEST_F(Procedures, AllNineAreAnonymousAndOnlyTheStoringOnesWrite) {
+  const std::pair<const char*, rest::rpc_access> all[] = {
+      {"get_clinic_booking_info", rest::rpc_access::read},
+      {"get_clinic_booking_color", rest::rpc_access::read},
+      {"get_clinic_booking_logo", rest::rpc_access::read},
+      {"get_clinic_booking_alert_phone", rest::rpc_access::read},
+      {"get_active_offer_campaign", rest::rpc_access::read},
+      {"check_privilege_coupon", rest::rpc_access::read},
+      {"get_public_busy_slots", rest::rpc_access::read},
+      {"redeem_privilege_coupon", rest::rpc_access::write},
+      {"create_public_booking", rest::rpc_access::write},
+  };
+  for (const auto& [name, access] : all) {
     const auto* entry = registry_.find(name);
     ASSERT_NE(entry, nullptr) << name;
     EXPECT_TRUE(entry->anonymous_ok) << name;
-    EXPECT_EQ(entry->access, rest::rpc_access::write) << name;
+    EXPECT_EQ(entry->access, access) << name;
   }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "consent/link_expiry.h"
+#include "live_server.h"
 #include "rest/rest_world.h"
 
 namespace veltrano::consent {
@@ -70,6 +75,48 @@ TEST_F(consent_tables, a_template_deleted_by_staff_leaves_its_pending_link_withd
       call("GET", "/rest/v1/consent_links?select=status,template_id,signed_template_name", "alice");
   EXPECT_EQ(body(links), json::parse(R"([{"status":"withdrawn","template_id":null,
                                           "signed_template_name":"Extraction"}])"));
+}
+
+// Expiring a stale link waits for the one writer: never on an event loop, whose other
+// connections are answered while a long write holds it.
+TEST_F(consent_tables, an_expired_link_is_marked_off_the_loop) {
+  namespace bhttp = boost::beast::http;
+  raw("INSERT INTO consent_links (clinic_id, token, expires_at) VALUES (?, ?, "
+      "'2020-01-01T00:00:00.000Z')",
+      {clinics_["A"], std::string(32, 'a')});
+  testkit::live_server server(router_, 1, 1);
+  std::mutex m;
+  std::condition_variable cv;
+  bool writing = false, done = false;
+  std::thread long_write([&] {
+    auto st = db_->write([&](store::connection&) -> core::status {
+      std::unique_lock lock(m);
+      writing = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return done; });
+      return core::ok_v;
+    });
+    EXPECT_TRUE(st.ok());
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return writing; });
+  }
+  testkit::http_connection links(server.port()), other(server.port());
+  links.send(bhttp::verb::get, "/rest/v1/consent_links?select=token,status", "", token("alice"));
+  other.send(bhttp::verb::get, "/rest/v1/clinics?select=name&order=name", "", token("alice"));
+  EXPECT_TRUE(other.answer_within(std::chrono::seconds(5)));
+  EXPECT_EQ(other.receive().result_int(), 200);
+  EXPECT_FALSE(links.answer_waiting());
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  cv.notify_all();
+  long_write.join();
+  auto answered = links.receive();
+  ASSERT_EQ(answered.result_int(), 200) << answered.body();
+  EXPECT_EQ(json::parse(answered.body()).at(0)["status"], "expired");
 }
 
 TEST_F(consent_tables, anonymous_reads_of_the_consent_tables_see_no_row) {

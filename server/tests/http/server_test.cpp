@@ -210,6 +210,118 @@ TEST(HttpServer, AHeldAnswerDoesNotDelayAnotherConnectionOnTheSameLoop) {
   EXPECT_GE(std::chrono::steady_clock::now() - sent, 2s);
 }
 
+TEST(HttpServer, BodiesAndAnswersGetTimeByTheirSizeAndClientsComeFromTheTrustedProxyOnly) {
+  server_options o;
+  o.transfer_floor = 30s;
+  o.lowest_bytes_per_second = 32 * 1024;
+  const std::pair<std::uint64_t, std::chrono::milliseconds> sizes[] = {
+      {0, 30s}, {32 * 1024, 31s}, {48ull * 1024 * 1024, 30s + 1536s}};
+  for (const auto& [bytes, time] : sizes) EXPECT_EQ(transfer_time(o, bytes), time) << bytes;
+
+  o.trusted_proxy = "10.0.0.2";
+  struct tc {
+    const char* peer;
+    const char* forwarded;
+    const char* client;
+  } cases[] = {
+      {"10.0.0.2", "203.0.113.7", "203.0.113.7"},
+      {"10.0.0.2", "1.2.3.4, 203.0.113.7", "203.0.113.7"},  // the proxy's entry is the last
+      {"10.0.0.2", "", "10.0.0.2"},
+      {"10.0.0.2", "not-an-address", "10.0.0.2"},
+      {"10.0.0.2", " 2001:db8::1 ", "2001:db8::1"},
+      {"198.51.100.9", "203.0.113.7", "198.51.100.9"},  // anyone else may not name a client
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(client_address(o, c.peer, c.forwarded), c.client) << c.peer << " " << c.forwarded;
+  EXPECT_EQ(client_address({}, "10.0.0.2", "203.0.113.7"), "10.0.0.2");
+}
+
+// The keep-alive wait, the body and the answer each have their own deadline: a body that begins
+// near the end of the wait still has its whole time, and one that stalls is let go.
+TEST(HttpServer, ABodyBegunLateInAKeepAliveHasItsOwnTime) {
+  router routes;
+  routes.add(
+      "/echo", [](const request& req) { return text_answer(std::to_string(req.body.size())); },
+      8 << 20);
+  server_options o;
+  o.idle = 600ms;
+  o.transfer_floor = 300ms;
+  o.lowest_bytes_per_second = 1 << 20;
+  live_server server(routes, 1, 1, o);
+
+  http_connection late(server.port());
+  late.send(bhttp::verb::post, "/echo", "x");
+  EXPECT_EQ(late.receive().body(), "1");
+  std::this_thread::sleep_for(450ms);
+  const std::size_t size = 2 << 20;  // 300 ms + 2 s at the lowest rate
+  late.write_raw("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) +
+                 "\r\n\r\n");
+  const std::string part(size / 8, 'b');
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(60ms);  // the whole body lands well past the keep-alive's end
+    late.write_raw(part);
+  }
+  EXPECT_EQ(late.receive().body(), std::to_string(size));
+
+  http_connection stalled(server.port());
+  stalled.write_raw("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc");
+  EXPECT_TRUE(stalled.closed_within(5s));
+}
+
+// Past its bound the blocking pool answers 503 at once; what it holds still completes.
+TEST(HttpServer, AFullPoolAnswersBusyWithRetryAfter) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  router routes;
+  routes.add(
+      "/slow",
+      [&](const request&) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return open; });
+        return text_answer("done");
+      },
+      router::default_body_limit, placement::blocking);
+  server_options o;
+  o.pool_queue = 2;
+  live_server server(routes, 1, 1, o);
+  http_connection first(server.port()), second(server.port()), third(server.port());
+  first.send(bhttp::verb::post, "/slow");
+  second.send(bhttp::verb::post, "/slow");
+  ASSERT_FALSE(first.answer_within(50ms));
+  third.send(bhttp::verb::post, "/slow");
+  auto busy = third.receive();
+  EXPECT_EQ(busy.result_int(), 503);
+  EXPECT_EQ(busy[bhttp::field::retry_after], "1");
+  {
+    std::lock_guard lock(m);
+    open = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(first.receive().body(), "done");
+  EXPECT_EQ(second.receive().body(), "done");
+  third.send(bhttp::verb::post, "/slow");
+  EXPECT_EQ(third.receive().body(), "done") << "room again once the pool has drained";
+}
+
+// A handler on a loop may hand its request to the pool, which answers it instead.
+TEST(HttpServer, AnAnswerOnALoopMayAskForThePool) {
+  router routes;
+  routes.add("/long", [](const request&) {
+    if (on_event_loop()) {
+      response again;
+      again.again_on_pool = true;
+      return again;
+    }
+    return text_answer("from the pool");
+  });
+  live_server server(routes, 1, 1);
+  http_connection c(server.port());
+  c.send(bhttp::verb::get, "/long");
+  EXPECT_EQ(c.receive().body(), "from the pool");
+  EXPECT_FALSE(on_event_loop());
+}
+
 TEST(HttpServer, StoppingWritesEveryBufferedAccessLine) {
   router routes;
   routes.add("/logged", [](const request&) { return text_answer("ok"); });

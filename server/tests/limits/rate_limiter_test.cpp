@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "limits/memory_rates.h"
 #include "store/database.h"
 #include "temp_dir.h"
 
@@ -95,6 +96,48 @@ TEST_F(RateLimiter, RecordingDropsTheKeysEventsOlderThanADay) {
         write([&](store::connection& c) { return rate_limiter::record(c, rules, at); }).ok());
   }
   EXPECT_EQ(events("old"), 2) << "the event at 0 is more than a day before the last";
+}
+
+// Keys seen once (an address, a phone) do not stay: every key's old events go, not only the
+// key being written.
+TEST_F(RateLimiter, RecordingDropsEveryKeysEventsOlderThanADay) {
+  const std::int64_t day = 86'400'000;
+  const std::int64_t start = 40 * day;
+  const auto record = [&](const std::string& key, std::int64_t at) {
+    ASSERT_TRUE(write([&](store::connection& c) {
+                  return rate_limiter::record(c, {{key, {100, 60}}}, at);
+                }).ok());
+  };
+  record("seen-once", start);
+  record("recent", start + day - 1'000);
+  record("busy", start + day + 3'600'000);
+  EXPECT_EQ(events("seen-once"), 0);
+  EXPECT_EQ(events("recent"), 1);
+  EXPECT_EQ(events("busy"), 1);
+}
+
+TEST(MemoryRates, CountsEachKeyWithinItsWindowAndForgetsOldKeys) {
+  memory_rates rates;
+  const std::vector<rate_rule> minute = {{"addr", {2, 60}}};
+  EXPECT_TRUE(rates.take(minute, 1'000'000));
+  EXPECT_TRUE(rates.take(minute, 1'030'000));
+  EXPECT_FALSE(rates.take(minute, 1'059'000));
+  EXPECT_TRUE(rates.take(minute, 1'061'000)) << "the first event has left the window";
+  EXPECT_TRUE(rates.take({{"other", {2, 60}}}, 1'061'000)) << "keys count apart";
+
+  // Any rule that is full refuses, and a refused call records nothing.
+  const std::vector<rate_rule> both = {{"a", {1, 60}}, {"b", {5, 60}}};
+  EXPECT_TRUE(rates.admit(both, 0, "Too many.").ok());
+  auto refused = rates.admit(both, 1'000, "Too many.");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.err().http_status, 429);
+  EXPECT_EQ(refused.err().code, "rate_limited");
+  EXPECT_TRUE(rates.take({{"b", {2, 60}}}, 2'000)) << "b holds one event, not two";
+
+  EXPECT_EQ(rates.keys(), 4u);
+  const std::int64_t day = 86'400'000;
+  EXPECT_TRUE(rates.take({{"late", {1, 60}}}, 1'061'000 + day + 60'000));
+  EXPECT_EQ(rates.keys(), 1u) << "every key a day old is gone";
 }
 
 }  // namespace

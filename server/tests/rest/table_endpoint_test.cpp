@@ -287,6 +287,37 @@ TEST_F(TableEndpointTest, upserts_only_the_given_columns) {
   EXPECT_EQ(body(plain)["code"], "23505");
 }
 
+// An upsert matches on a unique key only, and never on a row the caller may not read: what it
+// answers about another clinic's row is what it answers about a row that does not exist.
+TEST_F(TableEndpointTest, upserts_match_unique_keys_among_the_callers_rows) {
+  const std::string merge = "resolution=merge-duplicates";
+  struct tc {
+    std::string phone;  // 9876500003 is clinic B's patient, 9876500099 nobody's
+  } phones[] = {{"9876500003"}, {"9876500099"}};
+  for (const auto& c : phones) {
+    auto r = call("POST", "/rest/v1/patients?on_conflict=phone", "alice",
+                  json{{"name", "Probe"}, {"phone", c.phone}}.dump(), merge);
+    EXPECT_EQ(r.status, 400) << c.phone << r.body;
+    EXPECT_EQ(body(r)["code"], "42P10") << c.phone;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE name = 'Probe'"), 0);
+
+  // On the primary key, another clinic's row is met by the insert's unique key, as a plain
+  // insert of the same id is; it is neither updated nor shown.
+  auto theirs = call("POST", "/rest/v1/patients?on_conflict=id", "alice",
+                     json{{"id", pc_}, {"name", "Taken"}}.dump(), merge);
+  auto plain =
+      call("POST", "/rest/v1/patients", "alice", json{{"id", pc_}, {"name", "Taken"}}.dump());
+  EXPECT_EQ(theirs.status, plain.status) << theirs.body;
+  EXPECT_EQ(body(theirs)["code"], body(plain)["code"]);
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE name = 'Abel B'"), 1);
+
+  auto mine = call("POST", "/rest/v1/patients?on_conflict=id", "alice",
+                   json{{"id", pa_}, {"name", "Anita R"}}.dump(), merge);
+  EXPECT_EQ(mine.status, 201) << mine.body;
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE name = 'Anita R'"), 1);
+}
+
 TEST_F(TableEndpointTest, updates_and_deletes_need_a_filter_and_respect_the_rules) {
   for (const char* method : {"PATCH", "DELETE"}) {
     auto r = call(method, "/rest/v1/patients", "alice", R"({"name":"all"})");

@@ -164,7 +164,8 @@ TEST_F(StorageRoutes, UploadThenPublicReadServesStoredTypeAndCaching) {
   ASSERT_TRUE(got.file_path);
   EXPECT_EQ(contents(*got.file_path), png);
   EXPECT_EQ(got.headers.get("Content-Type"), "image/png");
-  EXPECT_EQ(got.headers.get("Cache-Control"), "max-age=3600");
+  // No shared cache keeps a stored file.
+  EXPECT_EQ(got.headers.get("Cache-Control"), "private, max-age=3600");
   EXPECT_EQ(got.headers.get("X-Content-Type-Options"), "nosniff");
   EXPECT_FALSE(got.headers.get("Content-Disposition"));
 
@@ -174,6 +175,24 @@ TEST_F(StorageRoutes, UploadThenPublicReadServesStoredTypeAndCaching) {
   ASSERT_EQ(doc.status, 200) << doc.body;
   auto doc_got = send("GET", "/storage/v1/object/public/documents/1700-abc.docx");
   EXPECT_EQ(doc_got.headers.get("Content-Disposition"), "attachment");
+
+  // An uploader asking for shared caching still gets a private answer.
+  const std::pair<std::string, std::string> asked[] = {
+      {"public, max-age=600", "private, max-age=600"},
+      {"no-cache", "private, no-cache"},
+      {"Private,no-store", "private, no-store"},
+  };
+  for (const auto& [cache, served] : asked) {
+    ASSERT_EQ(send("POST", "/storage/v1/object/xrays/1700-x.png", png, seeded_clinics::user_a,
+                   "image/png", "true", cache)
+                  .status,
+              200)
+        << cache;
+    EXPECT_EQ(
+        send("GET", "/storage/v1/object/public/xrays/1700-x.png").headers.get("Cache-Control"),
+        served)
+        << cache;
+  }
 
   EXPECT_EQ(send("GET", "/storage/v1/object/public/clinic-assets/missing.png").status, 404);
   EXPECT_EQ(send("GET", "/storage/v1/object/public/no-such-bucket/x.png").status, 404);
