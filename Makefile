@@ -28,9 +28,9 @@ test-web: bootstrap
 test-e2e: server
 	npm run test:e2e
 
-# The query-string parser and the body-to-row path under libFuzzer, 15 s each, when clang's
-# fuzzer runtime is present.
-FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows
+# The query-string parser, the body-to-row path, the report CSV writer and every procedure's
+# and function's arguments under libFuzzer, 15 s each, when clang's fuzzer runtime is present.
+FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows fuzz_report_csv fuzz_procedure_args
 test-fuzz: server
 	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
 	  dir=$$(mktemp -d); cd $$dir; \
