@@ -109,8 +109,9 @@ struct world {
   }
 
   std::string member(const std::string& clinic, const std::string& name, const char* role) {
-    const std::string user = insert(
-        "INSERT INTO users (email, password_hash) VALUES (?, 'x') RETURNING id", {name + "@f.test"});
+    const std::string user =
+        insert("INSERT INTO users (email, password_hash) VALUES (?, 'x') RETURNING id",
+               {name + "@f.test"});
     insert(
         "INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, ?, 1) "
         "RETURNING id",
@@ -165,9 +166,9 @@ struct world {
         }});
     rest::register_routes(router, *rest);
     for (const auto& name : procedures.names()) paths.push_back("/rest/v1/rpc/" + name);
-    for (const char* name : {"send-whatsapp-message", "send-signup-otp", "verify-signup-otp",
-                             "send-verification-email", "manage-staff", "generate-report",
-                             "send-custom-report"})
+    for (const char* name :
+         {"send-whatsapp-message", "send-signup-otp", "verify-signup-otp",
+          "send-verification-email", "manage-staff", "generate-report", "send-custom-report"})
       paths.push_back(std::string("/functions/v1/") + name);
     paths.push_back("/otp/send");
     paths.push_back("/otp/verify");
@@ -187,19 +188,26 @@ json object_of(recipe& r, world& w, int depth) {
 
 json value_of(recipe& r, world& w, int depth) {
   switch (r.byte() % 12) {
-    case 0: return nullptr;
-    case 1: return r.byte() % 2 == 1;
-    case 2: return static_cast<std::int8_t>(r.byte());
-    case 3: return static_cast<std::int64_t>(r.number(8));
+    case 0:
+      return nullptr;
+    case 1:
+      return r.byte() % 2 == 1;
+    case 2:
+      return static_cast<std::int8_t>(r.byte());
+    case 3:
+      return static_cast<std::int64_t>(r.number(8));
     case 4: {
       double d = 0;
       const std::uint64_t bits = r.number(8);
       std::memcpy(&d, &bits, sizeof d);
       return std::isfinite(d) ? json(d) : json(1e308);
     }
-    case 5: return r.bytes(r.byte() % 64);
-    case 6: return procedure_words[r.number(2) % (sizeof(procedure_words) / sizeof(*procedure_words))];
-    case 7: return w.ids[r.byte() % w.ids.size()];
+    case 5:
+      return r.bytes(r.byte() % 64);
+    case 6:
+      return procedure_words[r.number(2) % (sizeof(procedure_words) / sizeof(*procedure_words))];
+    case 7:
+      return w.ids[r.byte() % w.ids.size()];
     case 8: {
       // Long digit runs, signs and exponents: the numeric texts parsers see.
       std::string s = r.byte() % 2 ? "-" : "";
@@ -208,8 +216,13 @@ json value_of(recipe& r, world& w, int depth) {
       return s;
     }
     case 9: {
-      static const char* const dates[] = {"2025-01-31", "2025-02-30", "2030-01-02", "10:00",
-                                          "24:61",      "2025-06-10T05:30:00.000Z", ""};
+      static const char* const dates[] = {"2025-01-31",
+                                          "2025-02-30",
+                                          "2030-01-02",
+                                          "10:00",
+                                          "24:61",
+                                          "2025-06-10T05:30:00.000Z",
+                                          ""};
       return dates[r.byte() % (sizeof(dates) / sizeof(*dates))];
     }
     case 10: {
@@ -218,7 +231,8 @@ json value_of(recipe& r, world& w, int depth) {
       for (int n = r.byte() % 6; n > 0; --n) a.push_back(value_of(r, w, depth + 1));
       return a;
     }
-    default: return depth > 6 ? json(nullptr) : object_of(r, w, depth);
+    default:
+      return depth > 6 ? json(nullptr) : object_of(r, w, depth);
   }
 }
 
