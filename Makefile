@@ -33,6 +33,7 @@ test-e2e: server
 FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows fuzz_report_csv fuzz_procedure_args
 test-fuzz: server
 	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
+	  cmake --build $(BUILD) -j$(JOBS) --target $(FUZZ_TARGETS) || exit 1; \
 	  dir=$$(mktemp -d); cd $$dir; \
 	  for t in $(FUZZ_TARGETS); do \
 	    $(CURDIR)/$(BUILD)/bin/$$t -max_total_time=15 -max_len=1024 >$$t.log 2>&1; \

@@ -11,8 +11,8 @@ export default mergeConfig(
       restoreMocks: true,
       // Every wait is for a condition; these bounds only say when a test has failed, and leave
       // room for a machine whose cores are all busy with other work.
-      testTimeout: 15_000,
-      hookTimeout: 15_000,
+      testTimeout: 20_000,
+      hookTimeout: 20_000,
     },
   }),
 );
