@@ -22,6 +22,7 @@ std::int64_t count(store::database& db, const std::string& table) {
 TEST(start_up, a_server_whose_port_is_taken_exits_before_any_scheduled_send) {
   testkit::temp_dir dir;
   std::filesystem::create_directories(dir.path() / "web");
+  std::filesystem::create_directories(dir.path() / "data");
   ASSERT_TRUE(functions::use_clinic_zone("Asia/Kolkata").ok());
   {
     // A reminder due at once: tomorrow's appointment, with the reminders sent from midnight.
