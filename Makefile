@@ -28,11 +28,12 @@ test-web: bootstrap
 test-e2e: server
 	npm run test:e2e
 
-# The query-string parser and the body-to-row path under libFuzzer, 15 s each, when clang's
-# fuzzer runtime is present.
-FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows
+# The query-string parser, the body-to-row path, the report CSV writer and every procedure's
+# and function's arguments under libFuzzer, 15 s each, when clang's fuzzer runtime is present.
+FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows fuzz_report_csv fuzz_procedure_args
 test-fuzz: server
 	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
+	  cmake --build $(BUILD) -j$(JOBS) --target $(FUZZ_TARGETS) || exit 1; \
 	  dir=$$(mktemp -d); cd $$dir; \
 	  for t in $(FUZZ_TARGETS); do \
 	    $(CURDIR)/$(BUILD)/bin/$$t -max_total_time=15 -max_len=1024 >$$t.log 2>&1; \

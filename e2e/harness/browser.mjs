@@ -1,18 +1,34 @@
 // Debian's Chromium, headless, driven through playwright-core.
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
+// The browser's install offer never reaches the pages, so no test depends on whether this
+// Chromium thinks the client installable (a fresh profile may offer it, a used one not).
+const WITHOUT_INSTALL_OFFER = `
+  window.addEventListener('beforeinstallprompt', (event) => event.stopImmediatePropagation(), true);
+`;
+
 /**
- * A persistent context on a fresh user-data folder; `close()` also removes the folder.
+ * A persistent context on a fresh user-data folder, with a home of its own inside it (so the
+ * user's folders play no part); `close()` also removes the folder.
  * @returns {Promise<{context: import('playwright-core').BrowserContext, newPage: () => Promise<import('playwright-core').Page>, close: () => Promise<void>}>}
  */
 export async function launchBrowser() {
   const userDataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-chromium-'));
-  const context = await chromium.launchPersistentContext(userDataDir, {
+  const home = path.join(userDataDir, 'home');
+  await mkdir(home);
+  const context = await chromium.launchPersistentContext(path.join(userDataDir, 'profile'), {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+      XDG_DATA_HOME: path.join(home, 'data'),
+    },
     args: [
       '--no-sandbox',
       '--disable-gpu',
@@ -24,6 +40,7 @@ export async function launchBrowser() {
       '--disable-quic',
     ],
   });
+  await context.addInitScript(WITHOUT_INSTALL_OFFER);
   return {
     context,
     newPage: () => context.newPage(),

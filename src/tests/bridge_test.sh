@@ -7,6 +7,7 @@
 set -euo pipefail
 bridge_shell=$1 remote_shell=$2 probe=$3 port=$4 pages=$5 work=$6
 done_colour=1e8c50
+source "$(dirname "$0")/own_home.sh"
 
 if ! command -v xvfb-run >/dev/null; then
   echo "xvfb-run is not installed; skipping the bridge test"
@@ -30,12 +31,13 @@ for _ in $(seq 100); do
 done
 
 # The probe waits for the page to paint the done colour, which it does after posting its report,
-# and checks that the window is still there with its own title and size.
+# and checks that the window is still there with its own title and size. Each shell starts in a
+# home of its own, so neither finds the other's (or an earlier test's) cached pages.
 failed=0
 for run in local:"$bridge_shell" remote:"$remote_shell"; do
   name=${run%%:*} shell=${run#*:}
   echo "== $name page"
-  if ! xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" "$shell" Veltrano 1280 800 "$done_colour" \
+  if ! with_own_home xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" "$shell" Veltrano 1280 800 "$done_colour" \
     "$work/$name.ppm"; then
     failed=1
   fi

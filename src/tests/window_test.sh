@@ -4,6 +4,7 @@
 #   window_test.sh <shell> <probe> <port> <screenshot.ppm>
 set -euo pipefail
 shell=$1 probe=$2 port=$3 screenshot=$4
+source "$(dirname "$0")/own_home.sh"
 
 if ! command -v xvfb-run >/dev/null; then
   echo "xvfb-run is not installed; skipping the window test"
@@ -31,4 +32,4 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" "$shell" Veltrano 1280 800 c81e3c "$screenshot"
+with_own_home xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" "$shell" Veltrano 1280 800 c81e3c "$screenshot"

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const editor = vi.hoisted(() => ({
@@ -49,7 +49,7 @@ describe('TemplatesEditorPage', () => {
     fireEvent.click(save);
     await screen.findByText('Template saved successfully.');
     fireEvent.click(save);
-    await vi.waitFor(() => expect(editor.writes).toHaveLength(2));
+    await waitFor(() => expect(editor.writes).toHaveLength(2));
     expect(editor.writes[0][0]).toBeNull();
     expect(editor.writes[0][1]).toMatchObject({ accentColor: 'teal' });
     expect(editor.writes[0][2]).toBe('c1');

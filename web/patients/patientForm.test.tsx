@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ageFromDateOfBirth, blankPatientForm, patientRowFromForm } from './patientForm';
 import { previewImportText, previewRowToPatient } from './patientCsv';
@@ -115,7 +115,7 @@ describe('savePatient checks, through "Save & add another"', () => {
     fill({ ...GOOD, phone: '98-765 43210 99', age: '0' });
     expect(screen.getByLabelText('Phone Number')).toHaveValue('9876543210');
     fireEvent.click(screen.getByRole('button', { name: 'Save & add another' }));
-    await vi.waitFor(() => expect(next).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(next).toHaveBeenCalledTimes(1));
     expect(screen.getByLabelText('Full Name')).toHaveValue('');
     const { insertPatient } = await import('./patientData');
     expect(insertPatient).toHaveBeenCalledWith(

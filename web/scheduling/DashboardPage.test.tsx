@@ -199,7 +199,7 @@ describe('DashboardPage loading', () => {
   });
 
   it('checks a patient in and marks the row in place', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mount();
     await screen.findByText('Asha Rao');
     await user.click(screen.getByRole('button', { name: 'Check in' }));
@@ -213,7 +213,7 @@ describe('DashboardPage loading', () => {
   it('hides what the role or the rights do not allow', async () => {
     fake.role = 'receptionist';
     fake.readable = new Set(['patients', 'appointments']);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mount();
     await screen.findByText('Asha Rao');
     expect(screen.queryByRole('button', { name: 'Start case paper' })).not.toBeInTheDocument();
@@ -228,7 +228,7 @@ describe('DashboardPage loading', () => {
   });
 
   it('lets an owner start a case paper and open the profile from a row', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mount();
     await user.click(await screen.findByRole('button', { name: 'Start case paper' }));
     expect(handlers.onStartVisit).toHaveBeenCalledWith('p1');
@@ -240,7 +240,7 @@ describe('DashboardPage loading', () => {
 
 describe('DashboardPage master-password gate', () => {
   it('asks once per browser session for a clinic with a master password', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const first = mount();
     const unlock = await screen.findByRole('button', { name: 'Unlock' });
     // Behind the lock nothing of the clinic's figures is read or drawn.
@@ -261,7 +261,7 @@ describe('DashboardPage master-password gate', () => {
 
   it('offers the set-up on every visit of a clinic without one, and never locks', async () => {
     fake.settings = { id: 's1', master_password_set: true, master_password_hash: '' };
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const first = mount();
     await user.click(await screen.findByRole('button', { name: 'Skip' }));
     expect(sessionStorage.getItem('master_password_verified')).toBe('1');
@@ -276,7 +276,7 @@ describe('DashboardPage master-password gate', () => {
   it('goes on to the checklist once a master password is set', async () => {
     fake.settings = { id: 's1', master_password_set: false };
     localStorage.clear();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mount();
     await user.click(await screen.findByRole('button', { name: 'Set password →' }));
     expect(await screen.findByRole('dialog', { name: 'Clinic setup' })).toBeInTheDocument();
@@ -285,7 +285,7 @@ describe('DashboardPage master-password gate', () => {
 
   it('opens the checklist by itself once per browser and leads an item to its section', async () => {
     localStorage.clear();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const first = mount();
     await user.click(await screen.findByRole('button', { name: 'Unlock' }));
     const dialog = await screen.findByRole('dialog', { name: 'Clinic setup' });

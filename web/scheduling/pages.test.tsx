@@ -116,7 +116,7 @@ describe('AppointmentsPage', () => {
   });
 
   it('confirms a pending appointment from its popover', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderAppointments();
     await user.click(await screen.findByText('Meera'));
     const card = await screen.findByRole('dialog', { name: 'Meera' });
@@ -145,7 +145,7 @@ describe('AppointmentsPage', () => {
     },
   ])('closing the popover: $what', async ({ record, city, written }) => {
     tables.patients = [{ id: 'p2', name: 'Kiran', phone: '9222222222', ...record }];
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderAppointments();
     await user.click(await screen.findByText('Kiran'));
     const card = await screen.findByRole('dialog', { name: 'Kiran' });
@@ -163,7 +163,7 @@ describe('AppointmentsPage', () => {
         ? { status: 403, body: { message: 'Not allowed.' } }
         : undefined,
     );
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderAppointments();
     await user.click(await screen.findByText('Meera'));
     const card = await screen.findByRole('dialog', { name: 'Meera' });
@@ -175,7 +175,7 @@ describe('AppointmentsPage', () => {
   });
 
   it('cancels with a reason', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderAppointments();
     await user.click(await screen.findByText('Kiran'));
     const card = await screen.findByRole('dialog', { name: 'Kiran' });
@@ -251,7 +251,7 @@ describe('AppointmentsPage', () => {
   });
 
   it('copies the booking link, or shows it when the clipboard refuses', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const writeText = vi.fn().mockRejectedValueOnce(new Error('denied'));
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     renderAppointments();
@@ -268,7 +268,7 @@ describe('AppointmentsPage', () => {
 
   it('the booking form offers free starts and hides taken ones', async () => {
     tables.appointments = [];
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderAppointments();
     await screen.findByText('No appointments', { exact: false }).catch(() => undefined);
     await user.click(screen.getByRole('button', { name: 'New' }));
@@ -342,7 +342,7 @@ describe('DoctorsPage', () => {
         ? { status: 409, body: { message: 'Doctor has prescriptions.' } }
         : undefined,
     );
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderDoctors();
     const rows = await screen.findAllByRole('row');
     await user.click(within(rows[3]).getByRole('button', { name: 'Delete doctor' }));
@@ -356,7 +356,7 @@ describe('DoctorsPage', () => {
 
   it('names a short phone and negative experience beside their fields and saves nothing', async () => {
     serveTables(() => undefined);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderDoctors();
     await user.click(await screen.findByRole('button', { name: 'New Doctor' }));
     const dialog = screen.getByRole('dialog', { name: 'New Doctor' });
@@ -389,7 +389,7 @@ describe('DoctorsPage', () => {
           }
         : { status: 201 };
     });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderDoctors();
     await user.click(await screen.findByRole('button', { name: 'New Doctor' }));
     const dialog = screen.getByRole('dialog', { name: 'New Doctor' });

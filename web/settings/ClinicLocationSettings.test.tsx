@@ -60,7 +60,7 @@ describe('ClinicLocationSettings', () => {
             ],
             error: null,
           };
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ClinicLocationSettings />);
     await screen.findByText('Clinic location is not set');
     expect(queries()[0].filters).toContainEqual(['eq', 'clinic_id', 'c1']);
@@ -86,7 +86,7 @@ describe('ClinicLocationSettings', () => {
     let fail = true;
     backend.answer = () =>
       fail ? { data: null, error: { message: 'database is locked' } } : { data: [], error: null };
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ClinicLocationSettings />);
     await screen.findByText('Could not read the clinic location: database is locked');
     expect(screen.queryByRole('button', { name: 'Save location' })).toBeNull();

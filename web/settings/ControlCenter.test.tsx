@@ -61,7 +61,7 @@ describe('ControlCenter', () => {
 
   it('opens a list with the group closed, follows the address and reports choices', async () => {
     const onSectionChange = vi.fn();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { rerender } = render(
       wrap(<ControlCenter initialSection="diagnosis" onSectionChange={onSectionChange} />),
     );
@@ -103,7 +103,7 @@ describe('ClinicDetailsPage', () => {
       (query as RecordedQuery).action === 'insert'
         ? { data: null, error: { message: 'refused' } }
         : { data: [], error: null };
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(wrap(<ClinicDetailsPage initialTab="timings" onOpenPrintLayout={() => undefined} />));
     const sunday = await screen.findByLabelText('Sunday opens');
     expect(sunday).toBeDisabled();

@@ -143,6 +143,9 @@ int run_server(const core::settings& settings) {
 
   auto send_times = schedule::read_send_times(settings);
   if (!send_times) return fail(send_times.err().message);
+  server.set_upgrade_handler("/realtime/v1/websocket", changes);
+  if (auto st = server.start(); !st) return fail(st.err().message);
+  // Only a server that listens sends on its own: one that cannot start exits before any send.
   schedule::send_timer scheduled_sends(
       function_service, *send_times,
       [] {
@@ -150,9 +153,6 @@ int run_server(const core::settings& settings) {
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
       },
       std::chrono::seconds(30));
-
-  server.set_upgrade_handler("/realtime/v1/websocket", changes);
-  if (auto st = server.start(); !st) return fail(st.err().message);
   core::settings shown = settings;
   shown.port = server.port();
   std::cout << "Veltrano is listening on " << shown.own_url() << std::endl;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/bounded_json.h"
+#include "core/number_text.h"
 
 namespace veltrano::catalog {
 
@@ -137,7 +138,7 @@ core::result<store::value> encode_uuid(std::string_view s) {
 bool parse_int(std::string_view s, std::int64_t& out) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (s.empty() || !core::number_text_length_ok(s)) return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
 }
@@ -155,7 +156,8 @@ core::result<store::value> encode_numeric_text(std::string_view s) {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   double d = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(d))
+  if (t.empty() || !core::number_text_length_ok(t) || ec != std::errc() ||
+      end != t.data() + t.size() || !std::isfinite(d))
     return invalid(col_type::numeric, s);
   return store::value(d);
 }

@@ -1,22 +1,37 @@
 #include "functions/report_csv.h"
 
 #include <cstdio>
-#include <regex>
 
 namespace veltrano::functions {
 namespace {
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether `t` is a signed decimal number ("-12", "+3.50"): one linear pass, so a cell of any
+// length costs only its length.
 bool plain_number(std::string_view t) {
-  static const std::regex number(R"([+-]?\d+(\.\d+)?)");
-  return std::regex_match(t.begin(), t.end(), number);
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  const std::size_t whole = i;
+  while (i < t.size() && is_digit(t[i])) ++i;
+  if (i == whole) return false;
+  if (i == t.size()) return true;
+  if (t[i] != '.') return false;
+  const std::size_t fraction = ++i;
+  while (i < t.size() && is_digit(t[i])) ++i;
+  return i > fraction && i == t.size();
 }
 
 bool needs_guard(std::string_view t) {
-  if (t.empty()) return false;
-  const char c = t.front();
+  // Quotes already in front are looked past, so that the text behind them decides.
+  const std::size_t start = t.find_first_not_of('\'');
+  if (start == std::string_view::npos) return false;
+  const char c = t[start];
   if (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r')
-    return !plain_number(t);
-  return c == '\'' && needs_guard(t.substr(1));
+    return !plain_number(t.substr(start));
+  return false;
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <optional>
 
+#include "core/number_text.h"
+
 namespace veltrano::http {
 namespace {
 
 std::optional<std::uint64_t> number(std::string_view s) {
-  if (s.empty()) return std::nullopt;
+  if (s.empty() || !core::number_text_length_ok(s)) return std::nullopt;
   std::uint64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "core/number_text.h"
+
 namespace veltrano::http {
 namespace {
 
@@ -33,6 +35,7 @@ double quality_of(std::string_view params) {
     std::string_view p = trim(params.substr(0, semi));
     params = semi == std::string_view::npos ? std::string_view{} : params.substr(semi + 1);
     if (p.size() > 2 && (p[0] == 'q' || p[0] == 'Q') && p[1] == '=') {
+      if (!core::number_text_length_ok(p.substr(2))) return 0;
       std::string value(p.substr(2));
       char* end = nullptr;
       double q = std::strtod(value.c_str(), &end);

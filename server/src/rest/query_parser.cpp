@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "core/number_text.h"
+
 namespace veltrano::rest {
 namespace {
 
@@ -218,8 +220,8 @@ class select_reader {
 core::result<std::int64_t> parse_count(std::string_view name, std::string_view text) {
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0 ||
-      text.front() == '+' || text.front() == '-') {
+  if (text.empty() || !core::number_text_length_ok(text) || ec != std::errc() ||
+      end != text.data() + text.size() || v < 0 || text.front() == '+' || text.front() == '-') {
     return parse_error("\"" + std::string(name) + "\" must be a whole number of 0 or more");
   }
   return v;

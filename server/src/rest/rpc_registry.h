@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "catalog/catalog.h"
 #include "core/result.h"
@@ -46,6 +47,8 @@ class rpc_registry {
   void add(std::string name, rpc_function fn, bool anonymous_ok,
            rpc_access access = rpc_access::write);
   const entry* find(std::string_view name) const;
+  // Every registered name, sorted (for tools that call each procedure in turn).
+  std::vector<std::string> names() const;
 
  private:
   struct name_hash {

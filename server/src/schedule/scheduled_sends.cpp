@@ -34,18 +34,45 @@ struct occurrence {
   std::optional<std::string> from;
 };
 
-// Claims the occurrence unless it was claimed before; answers whether this call claimed it.
+// Claims the occurrence with `outcome` unless a sweep settled it before; a pending claim (one
+// whose send a crash or a failed delivery cut short) is taken again. Answers whether this call
+// claimed it.
 core::result<bool> claim(store::connection& c, const occurrence& o, const char* outcome) {
   auto r = c.execute(
-      "INSERT OR IGNORE INTO \"scheduled_send_claims\" (\"event_key\", \"clinic_id\", "
-      "\"recipient\", \"occurrence\", \"outcome\") VALUES (?, ?, ?, ?, ?)",
+      "INSERT INTO \"scheduled_send_claims\" (\"event_key\", \"clinic_id\", \"recipient\", "
+      "\"occurrence\", \"outcome\") VALUES (?, ?, ?, ?, ?) ON CONFLICT (\"event_key\", "
+      "\"occurrence\", \"clinic_id\", \"recipient\") DO UPDATE SET \"outcome\" = "
+      "excluded.\"outcome\" WHERE \"scheduled_send_claims\".\"outcome\" = 'pending'",
       {o.event_key, o.clinic_id, o.recipient, o.key, std::string(outcome)});
   if (!r) return std::move(r).err();
   return *r == 1;
 }
 
-// In one transaction: drops occurrences claimed before, switched off or over the sending
-// limits, and claims the rest; answers those to send now.
+// Whether the occurrence was claimed and its send never settled.
+core::result<bool> is_pending(store::connection& c, const occurrence& o) {
+  auto r = c.query(
+      "SELECT 1 FROM \"scheduled_send_claims\" WHERE \"event_key\" = ? AND \"occurrence\" = ? "
+      "AND \"clinic_id\" = ? AND \"recipient\" = ? AND \"outcome\" = 'pending'",
+      {o.event_key, o.key, o.clinic_id, o.recipient});
+  if (!r) return std::move(r).err();
+  return !r->data.empty();
+}
+
+// Settles a pending claim once its delivery has an answer.
+core::status settle(functions::service& svc, const occurrence& o, const char* outcome) {
+  return svc.db().write([&](store::connection& c) -> core::status {
+    auto r = c.execute(
+        "UPDATE \"scheduled_send_claims\" SET \"outcome\" = ? WHERE \"event_key\" = ? AND "
+        "\"occurrence\" = ? AND \"clinic_id\" = ? AND \"recipient\" = ? AND \"outcome\" = "
+        "'pending'",
+        {std::string(outcome), o.event_key, o.key, o.clinic_id, o.recipient});
+    if (!r) return std::move(r).err();
+    return core::ok_v;
+  });
+}
+
+// In one transaction: drops occurrences settled before, switched off or over the sending
+// limits, and claims the rest as pending; answers those to send now.
 // `full` keeps the limit keys found full during this sweep, so they are not asked again.
 core::result<std::vector<occurrence>> claim_batch(functions::service& svc,
                                                   std::vector<occurrence> batch,
@@ -58,6 +85,13 @@ core::result<std::vector<occurrence>> claim_batch(functions::service& svc,
       auto off = functions::event_switched_off(c, o.clinic_id, o.event_key);
       if (!off) return std::move(off).err();
       if (*off) continue;
+      auto retaken = is_pending(c, o);
+      if (!retaken) return std::move(retaken).err();
+      if (*retaken) {
+        // Counted against the limits when it was first claimed.
+        out.push_back(std::move(o));
+        continue;
+      }
       const std::string clinic_key = "wa:clinic:" + o.clinic_id;
       const std::string to_key = "wa:to:" + o.clinic_id + ":" + o.event_key + ":" + o.recipient;
       if (full.count(clinic_key) || full.count(to_key)) continue;
@@ -72,7 +106,7 @@ core::result<std::vector<occurrence>> claim_batch(functions::service& svc,
         full.insert(to_key);
         continue;
       }
-      auto claimed = claim(c, o, "sent");
+      auto claimed = claim(c, o, "pending");
       if (!claimed) return std::move(claimed).err();
       if (!*claimed) continue;
       if (auto st = limits::rate_limiter::record(
@@ -109,6 +143,9 @@ core::result<int> skip_stale(functions::service& svc, const std::vector<occurren
   return n;
 }
 
+// Sends the due occurrences in batches, each claimed pending before its first send and settled
+// after it. A delivery that fails without the provider's answer stays pending for the next
+// sweep and the rest go on; one the provider refused (502) is logged as failed and settled.
 core::status send_all(functions::service& svc, std::vector<occurrence> due, std::int64_t now_ms,
                       sweep_result& result) {
   constexpr std::size_t batch_size = 200;
@@ -122,12 +159,13 @@ core::status send_all(functions::service& svc, std::vector<occurrence> due, std:
     for (const auto& o : *claimed) {
       auto st = functions::deliver_message(svc, o.clinic_id, o.event_key, o.recipient, o.variables,
                                            o.from);
-      if (st) {
-        ++result.sent;
-      } else {
+      if (!st) {
         ++result.failed;
-        if (st.err().http_status != 502) return st;
+        core::log_error("scheduled send of " + o.event_key + " failed: " + st.err().message);
+        if (st.err().http_status != 502) continue;
       }
+      if (auto settled = settle(svc, o, st ? "sent" : "failed"); !settled) return settled;
+      if (st) ++result.sent;
     }
   }
   return core::ok_v;
@@ -174,7 +212,8 @@ core::result<std::vector<appointment>> unclaimed_appointments(store::connection&
       "p.\"name\", coalesce(p.\"phone\", '') FROM \"appointments\" AS a JOIN \"patients\" AS p ON "
       "p.\"id\" = a.\"patient_id\" WHERE a.\"date\" = ? AND a.\"status\" IN ('pending', "
       "'confirmed') AND NOT EXISTS (SELECT 1 FROM \"scheduled_send_claims\" AS k WHERE "
-      "k.\"event_key\" = ? AND k.\"occurrence\" = CAST(a.\"id\" AS text))",
+      "k.\"event_key\" = ? AND k.\"occurrence\" = CAST(a.\"id\" AS text) AND k.\"outcome\" <> "
+      "'pending')",
       {date, event_key}, [&](const store::row_view& r) -> core::status {
         out.push_back({std::string(r.text(0)), std::string(r.text(1)), std::string(r.text(2)),
                        std::string(r.text(3)), std::string(r.text(4)), std::string(r.text(5)),
@@ -260,7 +299,7 @@ core::status plan_daily_summary(store::connection& c, const std::map<std::string
       "('cancelled', 'no_show')) FROM \"doctors\" AS d WHERE coalesce(d.\"phone\", '') <> '' AND "
       "NOT EXISTS (SELECT 1 FROM \"scheduled_send_claims\" AS k WHERE k.\"event_key\" = "
       "'doctor_daily_summary' AND k.\"occurrence\" = ?1 AND k.\"clinic_id\" = d.\"clinic_id\" AND "
-      "k.\"recipient\" = '91' || substr(d.\"phone\", -10))",
+      "k.\"recipient\" = '91' || substr(d.\"phone\", -10) AND k.\"outcome\" <> 'pending')",
       {date}, [&](const store::row_view& r) -> core::status {
         auto to = functions::whatsapp_number(r.text(2));
         auto info = cl.find(std::string(r.text(0)));
@@ -315,7 +354,7 @@ core::status plan_reports(store::connection& c, const std::map<std::string, clin
       if (!to) continue;
       auto claimed = c.query(
           "SELECT 1 FROM \"scheduled_send_claims\" WHERE \"event_key\" = ? AND \"clinic_id\" = ? "
-          "AND \"occurrence\" = ?",
+          "AND \"occurrence\" = ? AND \"outcome\" <> 'pending'",
           {std::string(r.event), clinic_id, day_text(r.day)});
       if (!claimed) return std::move(claimed).err();
       if (!claimed->data.empty()) continue;

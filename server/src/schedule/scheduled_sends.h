@@ -32,9 +32,11 @@ struct sweep_result {
   int stale = 0;
 };
 
-// Sends every occurrence that is due at `now_ms` and still of use, each exactly once: it is
-// claimed under its unique key in the transaction that decides to send it. Occurrences missed
-// for too long are claimed as stale and logged instead.
+// Sends every occurrence that is due at `now_ms` and still of use, each once: it is claimed
+// pending under its unique key in the transaction that decides to send it, and settled once
+// the provider answers. A claim left pending by a crash or a failed delivery is sent by a later
+// sweep while still of use (a crash between the provider taking a message and its settling can
+// repeat that one message). Occurrences missed for too long are claimed as stale and logged.
 core::result<sweep_result> run_due_sends(functions::service& svc, const send_times& times,
                                          std::int64_t now_ms);
 

@@ -37,6 +37,7 @@ TEST(value_codec, encodes_good_values_normalised) {
       {col_type::numeric, "0.1", 0.1},
       {col_type::numeric, "250", std::int64_t{250}},
       {col_type::numeric, "-1e3", -1000.0},
+      {col_type::numeric, "0." + std::string(62, '0'), 0.0},  // 64 characters
       {col_type::boolean, true, std::int64_t{1}},
       {col_type::boolean, false, std::int64_t{0}},
       {col_type::boolean, "true", std::int64_t{1}},
@@ -93,6 +94,10 @@ TEST(value_codec, refuses_bad_values_with_22P02) {
       {col_type::numeric, "1,000"},
       {col_type::numeric, "inf"},
       {col_type::numeric, json::array()},
+      // Numeric texts past 64 characters are refused unread, whatever they hold.
+      {col_type::numeric, "0." + std::string(63, '0')},
+      {col_type::numeric, "-" + std::string(100000, '9')},
+      {col_type::integer, std::string(65, '0')},
       {col_type::boolean, 1},
       {col_type::boolean, "yes"},
       {col_type::date, "2023-02-29"},

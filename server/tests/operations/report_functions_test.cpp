@@ -148,6 +148,34 @@ TEST_F(ReportFunctionsTest, GuardsFormulaCells) {
   } cases[] = {{"=1+1", "'=1+1"}, {"+91 98", "'+91 98"}, {"-5", "-5"},    {"-5.25", "-5.25"},
                {"@x", "'@x"},     {"\tx", "'\tx"},       {"'=x", "''=x"}, {"plain", "plain"}};
   for (const auto& c : cases) EXPECT_EQ(guard_formula_cell(c.in), c.out) << c.in;
+  const struct {
+    std::string in;
+    bool guarded;
+  } edges[] = {{"-", true},
+               {"-5.", true},
+               {"-.5", true},
+               {"+5.5.5", true},
+               {"''-5", false},
+               {"-" + std::string(100000, '7'), false},
+               {std::string(100000, '\'') + "=x", true}};
+  for (const auto& e : edges)
+    EXPECT_EQ(guard_formula_cell(e.in), e.guarded ? "'" + e.in : e.in) << e.in.substr(0, 8);
+}
+
+// A name of 100,001 characters that reads as a number, on a pending invoice: the outstanding
+// report lists it as it is, and the reports after it still answer.
+TEST_F(ReportFunctionsTest, AHugeNumericNameOnAnOpenInvoiceStillMakesTheReport) {
+  const std::string name = "-" + std::string(100000, '9');
+  exec(
+      "INSERT INTO invoices (clinic_id, patient_id, invoice_number, finalized_at, status, "
+      "total_amount) VALUES (?, ?, 'INV-9', '2025-02-01T06:00:00.000Z', 'pending', 700)",
+      {clinic("A"), patient(name)});
+  for (int i = 0; i < 2; ++i) {
+    auto a = generate_report(
+        *svc_, as("owner", report("outstanding_invoices", "2025-02-01", "2025-02-01")));
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    EXPECT_NE(file_of(a.body).find("\"" + name + "\""), std::string::npos);
+  }
 }
 
 TEST_F(ReportFunctionsTest, SendsTheCustomReportOnlyWhereItMay) {

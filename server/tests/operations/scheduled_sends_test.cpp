@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <stdexcept>
 
 #include "functions/clinic_zone.h"
 #include "functions/otp_stand_in.h"
@@ -19,7 +21,7 @@ class ScheduledSendsTest : public testing::clinic_world {
   void SetUp() override {
     clinic_world::SetUp();
     ASSERT_TRUE(functions::use_clinic_zone("Asia/Kolkata").ok());
-    otp_ = std::make_unique<functions::otp_stand_in>(whatsapp_, "key",
+    otp_ = std::make_unique<functions::otp_stand_in>(sender_, "key",
                                                      functions::otp_stand_in::options{});
     restart();
     patient_ = insert(
@@ -30,7 +32,7 @@ class ScheduledSendsTest : public testing::clinic_world {
 
   // A new service over the same database, as after a server restart.
   void restart() {
-    svc_ = std::make_unique<functions::service>(db(), schema(), verifier_, mail_, whatsapp_, *otp_,
+    svc_ = std::make_unique<functions::service>(db(), schema(), verifier_, mail_, sender_, *otp_,
                                                 "key", functions::service::options{});
   }
 
@@ -60,8 +62,49 @@ class ScheduledSendsTest : public testing::clinic_world {
     return out;
   }
 
+  // Passes messages to `whatsapp_`; the test can make the n-th send from now crash the sweep
+  // (as a kill would, before the provider takes it) or fail without the provider's answer.
+  class interrupting_sender : public outbound::whatsapp_sender {
+   public:
+    explicit interrupting_sender(testing::recording_whatsapp& to) : to_(to) {}
+    core::result<outbound::whatsapp_receipt> send(const outbound::whatsapp_message& m) override {
+      if (crash_at > 0 && --crash_at == 0) throw std::runtime_error("killed");
+      if (fail_at > 0 && --fail_at == 0) return core::error{500, "500", "not recorded"};
+      return to_.send(m);
+    }
+    int crash_at = 0;
+    int fail_at = 0;
+
+   private:
+    testing::recording_whatsapp& to_;
+  };
+
+  // `n` patients with their own phones, each with an appointment at 11:00 on `date`.
+  void appointments_for_patients(int n, const std::string& date) {
+    for (int i = 0; i < n; ++i) {
+      const std::string id =
+          insert("INSERT INTO patients (clinic_id, name, phone) VALUES (?, ?, ?) RETURNING id",
+                 {clinic("A"), "P" + std::to_string(i), std::to_string(9000000000LL + i)});
+      exec(
+          "INSERT INTO appointments (clinic_id, patient_id, date, time, status, created_at) "
+          "VALUES (?, ?, ?, '11:00', 'pending', '2025-06-01T00:00:00.000Z')",
+          {clinic("A"), id, date});
+    }
+  }
+
+  // How many of the day-before reminders went out, and whether any recipient got two.
+  std::pair<std::size_t, bool> reminders_sent() {
+    std::multiset<std::string> to;
+    for (const auto& m : whatsapp_.sent)
+      if (m.template_name == "appointment_reminder") to.insert(m.to);
+    bool repeated = false;
+    for (const auto& t : to) repeated = repeated || to.count(t) > 1;
+    return {to.size(), repeated};
+  }
+
   testing::recording_mailer mail_;
   testing::recording_whatsapp whatsapp_;
+  interrupting_sender sender_{whatsapp_};
   auth::token_verifier verifier_{"secret-secret-secret-secret-secret"};
   std::unique_ptr<functions::otp_stand_in> otp_;
   std::unique_ptr<functions::service> svc_;
@@ -104,6 +147,42 @@ TEST_F(ScheduledSendsTest, AThreeHourOutageOverTheReminderTimeSendsThemOnceLate)
   EXPECT_EQ(sweep(tuesday(12 * hour)).sent, 2);
   EXPECT_EQ(sweep(tuesday(12 * hour + 10 * minute)).sent, 0);
   EXPECT_EQ(sent_by_event()["appointment_reminder"], 2);
+}
+
+// 250 reminders span two claimed batches; the sweep dies at the 121st send, inside the first.
+TEST_F(ScheduledSendsTest, ASweepKilledMidwaySendsEveryReminderOnceAfterTheRestart) {
+  appointments_for_patients(250, "2025-06-11");
+  sender_.crash_at = 121;
+  EXPECT_THROW((void)run_due_sends(*svc_, send_times{}, tuesday(10 * hour + minute)),
+               std::runtime_error);
+  EXPECT_EQ(reminders_sent(), std::make_pair(std::size_t{120}, false));
+  restart();
+  EXPECT_EQ(sweep(tuesday(10 * hour + 2 * minute)).sent, 130);
+  EXPECT_EQ(reminders_sent(), std::make_pair(std::size_t{250}, false));
+  EXPECT_EQ(sweep(tuesday(10 * hour + 3 * minute)).sent, 0);
+  EXPECT_EQ(count("message_logs"), 250);
+}
+
+TEST_F(ScheduledSendsTest, AFailedDeliveryKeepsTheSweepGoingAndIsSentOnceByTheNext) {
+  appointments_for_patients(5, "2025-06-11");
+  sender_.fail_at = 2;
+  const auto first = sweep(tuesday(10 * hour + minute));
+  EXPECT_EQ(first.sent, 4);
+  EXPECT_EQ(first.failed, 1);
+  EXPECT_EQ(sweep(tuesday(10 * hour + 2 * minute)).sent, 1);
+  EXPECT_EQ(sweep(tuesday(10 * hour + 3 * minute)).sent, 0);
+  EXPECT_EQ(reminders_sent(), std::make_pair(std::size_t{5}, false));
+}
+
+TEST_F(ScheduledSendsTest, AClaimLeftPendingPastItsUseGoesStale) {
+  appointments_for_patients(3, "2025-06-11");
+  sender_.crash_at = 2;
+  EXPECT_THROW((void)run_due_sends(*svc_, send_times{}, tuesday(10 * hour + minute)),
+               std::runtime_error);
+  restart();
+  // Wednesday 00:30: the day-before reminders are past their use.
+  EXPECT_EQ(sweep(tuesday(24 * hour + 30 * minute)).stale, 2);
+  EXPECT_EQ(reminders_sent(), std::make_pair(std::size_t{1}, false));
 }
 
 TEST_F(ScheduledSendsTest, ATwoDayOutageSendsNothingStale) {

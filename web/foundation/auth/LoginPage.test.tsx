@@ -45,7 +45,7 @@ describe('LoginPage', () => {
 
   it('shows only the sign-in error on failure and stays', async () => {
     auth.signInWithPassword.mockResolvedValue({ data: null, error: { message: 'network down' } });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<LoginPage />);
     await fillLogin(user, false);
     expect(await screen.findByRole('alert')).toHaveTextContent('Invalid email or password.');
@@ -56,7 +56,7 @@ describe('LoginPage', () => {
 
   it('stores the choice and loads /home as a new page on success', async () => {
     auth.signInWithPassword.mockResolvedValue({ data: {}, error: null });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<LoginPage />);
     await fillLogin(user, true);
     expect(auth.signInWithPassword).toHaveBeenCalledWith({
@@ -73,7 +73,7 @@ describe('LoginPage', () => {
       error: { message: 'mail down' },
     });
     auth.resetPasswordForEmail.mockResolvedValueOnce({ data: {}, error: null });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<LoginPage />);
     await user.type(screen.getByLabelText('Email'), 'a@clinic.test');
     await user.click(screen.getByRole('button', { name: 'Forgot your password?' }));
@@ -100,7 +100,7 @@ describe('LoginPage', () => {
     ['longenough1', 'longenough2', 'Passwords do not match.'],
   ])('after a reset link refuses %s / %s', async (first, second, message) => {
     auth.isRecoverySession.mockResolvedValue(true);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<LoginPage />);
     await screen.findByRole('heading', { name: 'Choose a new password' });
     await user.type(screen.getByLabelText('New password'), first);

@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeBackend } from '../layout/fakeBackendClient';
@@ -141,7 +141,7 @@ describe('createBranchUnder', () => {
 
 describe('AddBranchDialog', () => {
   it('sends the trimmed fields, shows an error and keeps them, then clears them on success', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const onCreate = vi
       .fn()
       .mockResolvedValueOnce({ error: 'Permission denied.' })
@@ -160,13 +160,13 @@ describe('AddBranchDialog', () => {
     expect(screen.getByLabelText('Branch name')).toHaveValue('  Indiranagar ');
 
     await user.click(screen.getByRole('button', { name: 'Create branch' }));
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
     rerender(<AddBranchDialog open onClose={onClose} onCreate={onCreate} />);
     expect(screen.getByLabelText('Branch name')).toHaveValue('');
   });
 
   it('does nothing for a blank name', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const onCreate = vi.fn();
     render(<AddBranchDialog open onClose={() => {}} onCreate={onCreate} />);
     await user.type(screen.getByLabelText('Branch name'), '   ');

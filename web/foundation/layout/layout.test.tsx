@@ -83,7 +83,7 @@ describe('navigation by rights', () => {
   });
 
   it('hides Finance, Invoices and the Control Center from a receptionist without those rights', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderFrame((module) => RECEPTIONIST_WITHOUT_FINANCE.has(module));
     expect(names(screen.getByRole('navigation', { name: 'Main' }))).toEqual([
       'Dashboard',

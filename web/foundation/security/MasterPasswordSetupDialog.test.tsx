@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeBackend } from '../layout/fakeBackendClient';
@@ -62,7 +62,7 @@ async function reachCodeStep(user: ReturnType<typeof userEvent.setup>) {
 
 describe('MasterPasswordSetupDialog', () => {
   it('says so when the clinic has no phone', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderDialog({ id: 'settings-1', clinic_id: 'clinic-1', phone: '', recovery_phone: null });
     await user.click(screen.getByRole('button', { name: 'Send me the code' }));
     expect(screen.getByText('No phone number on file for this clinic.')).toBeVisible();
@@ -70,7 +70,7 @@ describe('MasterPasswordSetupDialog', () => {
   });
 
   it('checks the fields in order before asking the backend', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderDialog();
     await reachCodeStep(user);
     expect(sentTo).toEqual(['919876543210']);
@@ -91,7 +91,7 @@ describe('MasterPasswordSetupDialog', () => {
   });
 
   it('shows a refused code and sets the password once the backend confirms the code', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onPasswordSet } = renderDialog();
     await reachCodeStep(user);
     await user.type(screen.getByLabelText('WhatsApp code'), '111111');
@@ -103,7 +103,7 @@ describe('MasterPasswordSetupDialog', () => {
     await user.clear(screen.getByLabelText('WhatsApp code'));
     await user.type(screen.getByLabelText('WhatsApp code'), '654321');
     await user.click(screen.getByRole('button', { name: 'Set password →' }));
-    await vi.waitFor(() => expect(onPasswordSet).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(onPasswordSet).toHaveBeenCalledTimes(1));
     expect(backend.current.rpcCalls.at(-1)).toEqual([
       'set_master_password',
       {
@@ -116,7 +116,7 @@ describe('MasterPasswordSetupDialog', () => {
   });
 
   it('starts again at the phone step after being closed', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { view } = renderDialog();
     await reachCodeStep(user);
     const props = { securityRow: row, onClose: () => {}, onPasswordSet: () => {} };

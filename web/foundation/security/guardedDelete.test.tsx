@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeBackend } from '../layout/fakeBackendClient';
@@ -100,7 +100,7 @@ function renderDialog(securityRow: ClinicSettingsRow | null, onConfirmed = vi.fn
 
 describe('GuardedDeleteDialog', () => {
   it('asks for six digits before anything is checked', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { field, onConfirmed } = renderDialog(guardedRow);
     expect(screen.getByRole('button', { name: 'Delete patient' })).toBeDisabled();
     await user.type(field(), '12345{Enter}');
@@ -110,7 +110,7 @@ describe('GuardedDeleteDialog', () => {
   });
 
   it('refuses a wrong password and keeps what was typed', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { field, onConfirmed } = renderDialog(guardedRow);
     await user.type(field(), '111111');
     await user.click(screen.getByRole('button', { name: 'Delete patient' }));
@@ -123,10 +123,10 @@ describe('GuardedDeleteDialog', () => {
   });
 
   it('runs the delete once the backend accepts the password, and empties the field', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { field, onConfirmed } = renderDialog(guardedRow);
     await user.type(field(), `${MASTER}{Enter}`);
-    await vi.waitFor(() => expect(onConfirmed).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(onConfirmed).toHaveBeenCalledTimes(1));
     expect(field()).toHaveValue('');
   });
 
@@ -134,7 +134,7 @@ describe('GuardedDeleteDialog', () => {
     backend.current = createFakeBackend({
       rpc: () => ({ data: null, error: { message: 'down' } }),
     });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { field, onConfirmed } = renderDialog(guardedRow);
     await user.type(field(), `${MASTER}{Enter}`);
     expect(await screen.findByText('Incorrect master password.')).toBeVisible();
@@ -145,7 +145,7 @@ describe('GuardedDeleteDialog', () => {
     ['no settings row', null],
     ['a flag without a digest', { ...guardedRow, master_password_hash: '' }],
   ])('with %s offers only the way to set one up', async (_case, row) => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onCancel } = renderDialog(row);
     expect(screen.getByText(/No master password is set up yet\./)).toBeVisible();
     expect(screen.getByRole('link', { name: 'Set it up in Control Center' })).toHaveAttribute(
@@ -161,7 +161,7 @@ describe('GuardedDeleteDialog', () => {
 
 describe('MasterPasswordLockScreen', () => {
   it('empties the field after a wrong password and unlocks with the right one', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const onUnlock = vi.fn();
     render(<MasterPasswordLockScreen open securityRow={guardedRow} onUnlock={onUnlock} />);
     const field = screen.getByLabelText('Master password');
@@ -175,6 +175,6 @@ describe('MasterPasswordLockScreen', () => {
     expect(field).toHaveFocus();
     await user.type(field, MASTER);
     await user.click(screen.getByRole('button', { name: 'Unlock' }));
-    await vi.waitFor(() => expect(onUnlock).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(onUnlock).toHaveBeenCalledTimes(1));
   });
 });

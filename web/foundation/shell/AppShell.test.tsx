@@ -109,7 +109,7 @@ describe('AppShell addresses', () => {
   });
 
   it('pushes an entry per navigation and follows back and forward', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mountAt('/home');
     const start = window.history.length;
     await user.click(screen.getByRole('button', { name: 'Lab' }));
@@ -129,7 +129,7 @@ describe('AppShell addresses', () => {
   });
 
   it('pushes the section address when the Control Center reports a section', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mountAt('/admin');
     await user.click(screen.getByText('staff section'));
     expect(window.location.pathname).toBe('/admin/staff');
@@ -137,7 +137,7 @@ describe('AppShell addresses', () => {
   });
 
   it('opens a patient profile from the dashboard for a non-clinical role', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mountAt('/home');
     await user.click(screen.getByText('view p9'));
     expect(window.location.pathname).toBe('/patients/p9');
@@ -145,7 +145,7 @@ describe('AppShell addresses', () => {
   });
 
   it('hands a quick-create request to the patients page', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     mountAt('/home');
     await user.click(screen.getByText('new patient'));
     expect(heading()).toBe('Patients page list new');

@@ -73,7 +73,7 @@ describe('confirmation dialog', () => {
     choose: (user: ReturnType<typeof userEvent.setup>) => Promise<void>,
   ) {
     const onAnswer = vi.fn();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(
       <ConfirmProvider>
         <Asker options={options} onAnswer={onAnswer} />
@@ -139,7 +139,7 @@ describe('voice field', () => {
     ['as the whole value when empty', '', 'lower molar'],
   ])('puts a dictated phrase %s', async (_name, initial, expected) => {
     vi.stubGlobal('webkitSpeechRecognition', FakeRecognition);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<VoiceField initial={initial} />);
     await user.click(screen.getByRole('button', { name: 'Dictate' }));
     expect(FakeRecognition.last).toMatchObject({

@@ -139,7 +139,7 @@ describe('useSetupChecklist with its dialog', () => {
   });
 
   it('reads the steps, counts failed reads as undone and re-checks on request', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const onSelect = vi.fn();
     render(<Harness onSelect={onSelect} />);
     const dialog = await screen.findByRole('dialog', { name: 'Clinic setup' });
