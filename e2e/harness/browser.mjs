@@ -6,13 +6,15 @@ import { chromium } from 'playwright-core';
 
 /**
  * A persistent context on a fresh user-data folder; `close()` also removes the folder.
+ * `timezoneId` sets the browser's zone (e.g. "America/New_York"), else the machine's.
  * @returns {Promise<{context: import('playwright-core').BrowserContext, newPage: () => Promise<import('playwright-core').Page>, close: () => Promise<void>}>}
  */
-export async function launchBrowser() {
+export async function launchBrowser({ timezoneId } = {}) {
   const userDataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-chromium-'));
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
+    ...(timezoneId ? { timezoneId } : {}),
     args: [
       '--no-sandbox',
       '--disable-gpu',

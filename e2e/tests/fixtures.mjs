@@ -112,12 +112,17 @@ function permissionSet(letters) {
 
 /**
  * A receptionist account at the owner's current clinic, with the receptionist preset unless
- * other rights are given.
+ * other rights are given (and another role, such as "doctor", when one is given).
  */
 export async function createReceptionist(
   server,
   owner,
-  { name = 'Ravi Desk', letters = RECEPTIONIST_PRESET, emailPrefix = 'desk' } = {},
+  {
+    name = 'Ravi Desk',
+    letters = RECEPTIONIST_PRESET,
+    emailPrefix = 'desk',
+    role = 'receptionist',
+  } = {},
 ) {
   const email = `${emailPrefix}-${randomUUID().slice(0, 8)}@clinic.test`;
   await api(server, 'POST', '/functions/v1/manage-staff', {
@@ -127,7 +132,7 @@ export async function createReceptionist(
       email,
       password: PASSWORD,
       name,
-      role: 'receptionist',
+      role,
       username: null,
       phone: null,
       signature_url: null,
@@ -148,6 +153,31 @@ export async function createPatient(server, owner, name, phone = '9123456780') {
 }
 
 /** Fills and sends the sign-in form on the page; judges nothing. */
+/**
+ * Issued invoices with money already taken: each row is stored pending (without `paid` and
+ * any status), then `paid` rupees are recorded against it through the payment procedure,
+ * which keeps its paid amount, status and cash-book row in step. Answers the stored rows.
+ */
+export async function seedIssuedInvoices(server, owner, rows) {
+  const stored = await api(server, 'POST', '/rest/v1/invoices', {
+    token: owner.token,
+    prefer: 'return=representation',
+    body: rows.map(({ paid: _paid, ...row }) => ({ ...row, status: 'pending' })),
+  });
+  for (const [index, row] of rows.entries()) {
+    if (!row.paid) continue;
+    await api(server, 'POST', '/rest/v1/rpc/record_invoice_payment', {
+      token: owner.token,
+      body: {
+        p_invoice_id: stored[index].id,
+        p_amount: row.paid,
+        p_paid_on: (row.created_at ?? new Date().toISOString()).slice(0, 10),
+      },
+    });
+  }
+  return stored;
+}
+
 export async function submitSignIn(server, page, { email, password = PASSWORD, remember = false }) {
   await page.goto(`${server.url}/login`);
   await page.getByLabel('Email').fill(email);
