@@ -112,17 +112,12 @@ function permissionSet(letters) {
 
 /**
  * A receptionist account at the owner's current clinic, with the receptionist preset unless
- * other rights are given (and another role, such as "doctor", when one is given).
+ * other rights are given.
  */
 export async function createReceptionist(
   server,
   owner,
-  {
-    name = 'Ravi Desk',
-    letters = RECEPTIONIST_PRESET,
-    emailPrefix = 'desk',
-    role = 'receptionist',
-  } = {},
+  { name = 'Ravi Desk', letters = RECEPTIONIST_PRESET, emailPrefix = 'desk' } = {},
 ) {
   const email = `${emailPrefix}-${randomUUID().slice(0, 8)}@clinic.test`;
   await api(server, 'POST', '/functions/v1/manage-staff', {
@@ -132,7 +127,7 @@ export async function createReceptionist(
       email,
       password: PASSWORD,
       name,
-      role,
+      role: 'receptionist',
       username: null,
       phone: null,
       signature_url: null,

@@ -181,14 +181,14 @@ test('"Draft" writes the notes from the record and "Undo" puts them back', async
   await page.close();
 });
 
-test('a doctor without the finance write right keeps the visit and is told the invoice failed', async () => {
-  const doctor = await createReceptionist(server, owner, {
-    name: 'Dr Nisha Rao',
-    role: 'doctor',
-    emailPrefix: 'doctor',
+test('a member without the finance write right keeps the visit and is told the invoice failed', async () => {
+  // Patients rights to run the case paper, finance read only.
+  const member = await createReceptionist(server, owner, {
+    name: 'Nisha Rao',
+    emailPrefix: 'clinician',
     letters: { ...RECEPTIONIST_PRESET, finance: 'R' },
   });
-  const page = await signIn(server, browser, doctor.email);
+  const page = await signIn(server, browser, member.email);
   const workspace = await registerAndStartVisit(server, page, 'Unbilled Visit', '9123456704');
   const patientId = await patientIdOf(server, owner, 'Unbilled Visit');
   await addToothProcedure(page, workspace, '16', 'compo', 'Composite Filling');
