@@ -8,7 +8,7 @@
 //   node e2e/bench/finance.bench.mjs
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
-import { benchApi } from '../support/benchClinic.mjs';
+import { benchApi, writeDatabase } from '../support/benchClinic.mjs';
 import { keystrokeToPaint } from '../support/benchTiming.mjs';
 import { createOwner, signIn } from '../tests/fixtures.mjs';
 
@@ -59,11 +59,20 @@ try {
       patient_id: patients[i % patients.length],
       invoice_number: `INV-2026-${String(i + 1).padStart(5, '0')}`,
       total_amount: total,
-      paid_amount: state === 0 ? total : state === 1 ? 250 : 0,
-      status: ['paid', 'partial', 'pending', 'draft'][state],
+      status: state === 3 ? 'draft' : 'pending',
       work_done: i % 3 ? 'Scaling' : null,
     };
   });
+  // What was paid is the payments' to keep; the seed writes it straight into the database.
+  const state = `(CAST(substr(invoice_number, 10) AS INTEGER) - 1) % 4`;
+  await writeDatabase(
+    server,
+    `UPDATE invoices SET
+       paid_amount = CASE ${state} WHEN 0 THEN total_amount WHEN 1 THEN 250 ELSE 0 END,
+       status = CASE ${state} WHEN 0 THEN 'paid' WHEN 1 THEN 'partial' WHEN 2 THEN 'pending'
+                ELSE 'draft' END
+     WHERE clinic_id = '${owner.clinicId}';`,
+  );
   await insertAll('ledger_entries', LEDGER, (i) => {
     const out = i % 5 === 0;
     return {

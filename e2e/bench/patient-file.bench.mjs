@@ -8,7 +8,12 @@
 //   node e2e/bench/patient-file.bench.mjs
 import { launchBrowser } from '../harness/browser.mjs';
 import { ANON_KEY, startServer } from '../harness/server.mjs';
-import { BENCH_PASSWORD, benchApi, seedBenchClinic } from '../support/benchClinic.mjs';
+import {
+  BENCH_PASSWORD,
+  benchApi,
+  seedBenchClinic,
+  writeDatabase,
+} from '../support/benchClinic.mjs';
 import { median } from '../support/benchTiming.mjs';
 import { capturePrints } from '../support/documents.mjs';
 import { signaturePng } from '../support/printing.mjs';
@@ -75,11 +80,18 @@ try {
       patient_id: patient.id,
       invoice_number: `INV-2024-${String(i + 1).padStart(4, '0')}`,
       total_amount: 1000 + i,
-      paid_amount: i % 2 ? 1000 + i : 250,
-      status: i % 2 ? 'paid' : 'partial',
+      status: 'pending',
       created_at: day(i),
     })),
   });
+  // What was paid is the payments' to keep; the seed writes it straight into the database.
+  const odd = `(CAST(substr(invoice_number, 10) AS INTEGER) - 1) % 2 = 1`;
+  await writeDatabase(
+    server,
+    `UPDATE invoices SET paid_amount = CASE WHEN ${odd} THEN total_amount ELSE 250 END,
+       status = CASE WHEN ${odd} THEN 'paid' ELSE 'partial' END
+     WHERE patient_id = '${patient.id}';`,
+  );
   await api('POST', '/rest/v1/patient_xrays', {
     token,
     body: Array.from({ length: IMAGING }, (_, i) => ({

@@ -13,9 +13,10 @@ const WITHOUT_INSTALL_OFFER = `
 /**
  * A persistent context on a fresh user-data folder, with a home of its own inside it (so the
  * user's folders play no part); `close()` also removes the folder.
+ * `timezoneId` sets the browser's zone (e.g. "America/New_York"), else the machine's.
  * @returns {Promise<{context: import('playwright-core').BrowserContext, newPage: () => Promise<import('playwright-core').Page>, close: () => Promise<void>}>}
  */
-export async function launchBrowser() {
+export async function launchBrowser({ timezoneId } = {}) {
   const userDataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-chromium-'));
   const home = path.join(userDataDir, 'home');
   await mkdir(home);
@@ -29,6 +30,7 @@ export async function launchBrowser() {
       XDG_CONFIG_HOME: path.join(home, 'config'),
       XDG_DATA_HOME: path.join(home, 'data'),
     },
+    ...(timezoneId ? { timezoneId } : {}),
     args: [
       '--no-sandbox',
       '--disable-gpu',

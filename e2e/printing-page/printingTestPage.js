@@ -46,7 +46,6 @@ window.printingTest = {
       case_paper_id: null,
       treatment_description: '',
       total_amount: 0,
-      paid_amount: 0,
       status: 'draft',
     };
     const results = await Promise.all(

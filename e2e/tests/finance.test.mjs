@@ -1,7 +1,7 @@
 // Billing at the front desk against the real server: a draft from a quick add and a custom
 // line with 10 % off, finalised, collected in two parts with receipts, a receipt sent, the
-// invoice printed, a payment removed behind the master password, and the finance page's
-// collections, ledger and CSV agreeing with what was recorded.
+// invoice printed, a payment removed behind the master password (its cash-book row with it),
+// and the finance page's collections, ledger and CSV agreeing with what was recorded.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
@@ -103,7 +103,7 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   assert.match(printed, new RegExp(`INV-${year}-0001`));
   assert.match(printed, /1,080\.00/);
 
-  // Removing the first payment needs the master password; its cash-book row stays.
+  // Removing the first payment needs the master password; its cash-book row goes with it.
   await receipt(`RCP-${year}-0001`).getByRole('button', { name: 'Delete' }).click();
   const guard = page.getByRole('dialog', {
     name: 'Remove this payment record? This cannot be undone.',
@@ -124,12 +124,11 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   );
   await editor.getByRole('button', { name: 'Close' }).first().click();
 
-  // Today's Collection counts both payments taken today.
+  // Today's Collection counts the payment that stands.
   await page.getByRole('tab', { name: "Today's Collection" }).click();
   const collections = page.getByRole('table', { name: 'Collections' });
   await collections.getByRole('row').filter({ hasText: '₹580.00' }).waitFor();
-  await collections.getByRole('row').filter({ hasText: '₹500.00' }).waitFor();
-  await page.getByText('₹1,080.00').first().waitFor();
+  assert.equal(await collections.getByRole('row').filter({ hasText: '₹500.00' }).count(), 0);
 
   // All payments: the invoice, partly paid; the Outstanding breakdown names who owes.
   await page.getByRole('tab', { name: 'All payments' }).click();
@@ -140,10 +139,11 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   await drill.getByText('₹500').first().waitFor();
   await drill.getByRole('button', { name: 'Close' }).click();
 
-  // The ledger and its CSV hold both payment rows, the formula-like line text guarded.
+  // The ledger and its CSV hold the payment that stands.
   await page.getByRole('tab', { name: 'Ledger' }).click();
   const ledger = page.getByRole('table', { name: 'Ledger' });
-  assert.equal(await ledger.getByRole('row').filter({ hasText: 'Meera Iyer' }).count(), 2);
+  await ledger.getByRole('row').filter({ hasText: 'Meera Iyer' }).first().waitFor();
+  assert.equal(await ledger.getByRole('row').filter({ hasText: 'Meera Iyer' }).count(), 1);
   await page.getByRole('button', { name: 'Export' }).click();
   const exportDialog = page.getByRole('dialog', { name: 'Export ledger' });
   const [download] = await Promise.all([
@@ -157,7 +157,7 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
   const csv = await readFile(await download.path(), 'utf8');
   const lines = csv.split('\n');
   assert.equal(lines[0], '"Date","Entity","Description","Category","Direction","Amount","Method"');
-  assert.equal(lines.filter((line) => line.includes(`"Payment for INV-${year}-0001"`)).length, 2);
+  assert.equal(lines.filter((line) => line.includes(`"Payment for INV-${year}-0001"`)).length, 1);
   assert.ok(lines.some((line) => line.endsWith('"in","580","Cash"')));
   assert.ok(!csv.endsWith('\n'));
   await toast(page, 'Export ready — check your downloads.');
@@ -174,7 +174,6 @@ test('two screens paying one balance at once: one payment lands, the other is re
       patient_id: patientId,
       invoice_number: 'INV-2026-0900',
       total_amount: 1000,
-      paid_amount: 0,
       status: 'pending',
     },
   });

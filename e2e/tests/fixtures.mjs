@@ -148,6 +148,31 @@ export async function createPatient(server, owner, name, phone = '9123456780') {
 }
 
 /** Fills and sends the sign-in form on the page; judges nothing. */
+/**
+ * Issued invoices with money already taken: each row is stored pending (without `paid` and
+ * any status), then `paid` rupees are recorded against it through the payment procedure,
+ * which keeps its paid amount, status and cash-book row in step. Answers the stored rows.
+ */
+export async function seedIssuedInvoices(server, owner, rows) {
+  const stored = await api(server, 'POST', '/rest/v1/invoices', {
+    token: owner.token,
+    prefer: 'return=representation',
+    body: rows.map(({ paid: _paid, ...row }) => ({ ...row, status: 'pending' })),
+  });
+  for (const [index, row] of rows.entries()) {
+    if (!row.paid) continue;
+    await api(server, 'POST', '/rest/v1/rpc/record_invoice_payment', {
+      token: owner.token,
+      body: {
+        p_invoice_id: stored[index].id,
+        p_amount: row.paid,
+        p_paid_on: (row.created_at ?? new Date().toISOString()).slice(0, 10),
+      },
+    });
+  }
+  return stored;
+}
+
 export async function submitSignIn(server, page, { email, password = PASSWORD, remember = false }) {
   await page.goto(`${server.url}/login`);
   await page.getByLabel('Email').fill(email);

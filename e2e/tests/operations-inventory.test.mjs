@@ -66,7 +66,16 @@ test('two browsers using one item at once are both counted and logged', async ()
     owner,
     `inventory_movements?select=quantity_delta,change_type&item_id=eq.${item.id}`,
   );
-  assert.deepEqual(moves.map((m) => m.quantity_delta).sort(), [-3, -4]);
+  // The item's creation is logged too, so its movements add up to its count.
+  assert.deepEqual(moves.map((m) => [m.change_type, m.quantity_delta]).sort(), [
+    ['created', 50],
+    ['used', -3],
+    ['used', -4],
+  ]);
+  assert.equal(
+    moves.reduce((sum, m) => sum + m.quantity_delta, 0),
+    stored.quantity,
+  );
   await a.getByRole('button', { name: 'Refresh' }).click();
   await a.getByRole('cell', { name: '-4' }).waitFor();
   await a.getByRole('cell', { name: '-3' }).waitFor();

@@ -17,7 +17,13 @@ import {
 import { signaturePng } from '../support/printing.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { whatsappMessages } from '../support/whatsapp.mjs';
-import { createPatient, eventually, setMasterPassword, signIn } from './fixtures.mjs';
+import {
+  createPatient,
+  eventually,
+  seedIssuedInvoices,
+  setMasterPassword,
+  signIn,
+} from './fixtures.mjs';
 
 const MASTER = '482913';
 const NAME = 'Ravi <b>&</b> Kumar';
@@ -50,14 +56,13 @@ const suite = clinicSuite({
         },
       },
     ]);
-    await insertRows(server, owner, 'invoices', [
+    await seedIssuedInvoices(server, owner, [
       {
         clinic_id: owner.clinicId,
         patient_id: patientId,
         invoice_number: 'INV-2025-0001',
         total_amount: 1500,
-        paid_amount: 500,
-        status: 'partial',
+        paid: 500,
         created_at: '2025-01-10T10:00:00Z',
       },
       {
@@ -65,8 +70,6 @@ const suite = clinicSuite({
         patient_id: patientId,
         invoice_number: 'INV-2025-0002',
         total_amount: 800,
-        paid_amount: 0,
-        status: 'pending',
         created_at: '2025-03-10T10:00:00Z',
       },
     ]);

@@ -7,7 +7,14 @@ import { after, before, test } from 'node:test';
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import { bookAppointment, todayKey } from '../support/patients.mjs';
-import { api, createOwner, createPatient, PASSWORD, signIn } from './fixtures.mjs';
+import {
+  api,
+  createOwner,
+  createPatient,
+  PASSWORD,
+  seedIssuedInvoices,
+  signIn,
+} from './fixtures.mjs';
 
 let server;
 let browser;
@@ -60,18 +67,16 @@ before(async () => {
     token: owner.token,
     body: { appointment_id: visit.id, procedure_name: 'Scaling', procedure_price: 1500 },
   });
-  await api(server, 'POST', '/rest/v1/invoices', {
-    token: owner.token,
-    body: {
+  await seedIssuedInvoices(server, owner, [
+    {
       clinic_id: owner.clinicId,
       patient_id: patientId,
       appointment_id: visit.id,
       invoice_number: 'INV-2026-0001',
       total_amount: 1500,
-      paid_amount: 1000,
-      status: 'partial',
+      paid: 1000,
     },
-  });
+  ]);
   await createPatient(server, owner, 'Arjun Other', '9000011111');
 });
 

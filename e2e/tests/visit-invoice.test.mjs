@@ -8,7 +8,15 @@ import { startServer } from '../harness/server.mjs';
 import { patientIdOf, registerAndStartVisit, toast } from '../support/clinical.mjs';
 import { todayKey } from '../support/patients.mjs';
 import { addToothProcedure, invoiceCount, invoicesOf, planRow } from '../support/visitInvoice.mjs';
-import { api, createOwner, createPatient, eventually, signIn } from './fixtures.mjs';
+import {
+  api,
+  createOwner,
+  createPatient,
+  createReceptionist,
+  eventually,
+  RECEPTIONIST_PRESET,
+  signIn,
+} from './fixtures.mjs';
 
 let server;
 let browser;
@@ -170,5 +178,33 @@ test('"Draft" writes the notes from the record and "Undo" puts them back', async
   assert.equal(await notes.inputValue(), 'Typed by hand');
   assert.equal(await workspace.getByRole('button', { name: 'Undo' }).count(), 0);
   assert.equal(await workspace.getByText(/^This is a draft written from the record\./).count(), 0);
+  await page.close();
+});
+
+test('a member without the finance write right keeps the visit and is told the invoice failed', async () => {
+  // Patients rights to run the case paper, finance read only.
+  const member = await createReceptionist(server, owner, {
+    name: 'Nisha Rao',
+    emailPrefix: 'clinician',
+    letters: { ...RECEPTIONIST_PRESET, finance: 'R' },
+  });
+  const page = await signIn(server, browser, member.email);
+  const workspace = await registerAndStartVisit(server, page, 'Unbilled Visit', '9123456704');
+  const patientId = await patientIdOf(server, owner, 'Unbilled Visit');
+  await addToothProcedure(page, workspace, '16', 'compo', 'Composite Filling');
+  await planRow(workspace, '16').getByRole('checkbox').check();
+  await toast(page, 'Could not create invoice: You do not have permission to do this.');
+  // The visit and its completed work are stored; no money row is.
+  const [visit] = await eventually(async () => {
+    const papers = await api(
+      server,
+      'GET',
+      `/rest/v1/case_papers?select=id,dental_chart&patient_id=eq.${patientId}`,
+      { token: owner.token },
+    );
+    return papers.length ? papers : null;
+  }, 'the saved visit');
+  assert.match(JSON.stringify(visit.dental_chart), /Composite Filling/);
+  assert.equal((await invoicesOf(server, owner, patientId)).length, 0);
   await page.close();
 });

@@ -4,7 +4,7 @@ import { FormField } from '../foundation/ui/FormField';
 import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { EXPENSE_CATEGORY_GROUPS, EXPENSE_PAYMENT_METHODS } from './billingLists';
-import { localToday } from './financeDates';
+import { clinicToday } from './financeDates';
 import { fieldControl, FormActions, plainButton } from './FinanceUi';
 import { parseMoney, toAmount } from './money';
 
@@ -21,7 +21,7 @@ interface ExpenseFields {
 
 const startingFields = (): ExpenseFields => ({
   amount: '',
-  date: localToday(),
+  date: clinicToday(),
   vendor: '',
   category: FIRST_CATEGORY,
   method: EXPENSE_PAYMENT_METHODS[0],

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { FormField } from '../foundation/ui/FormField';
 import { Modal } from '../foundation/ui/Modal';
-import { formatCalendarDate, localDaysBefore, localToday } from './financeDates';
+import { formatCalendarDate, clinicDaysBefore, clinicToday } from './financeDates';
 import type { ExportShow } from './financeFigures';
 import { FormActions } from './FinanceUi';
 
@@ -39,10 +39,10 @@ const SHOW_CHOICES: { value: ExportShow; label: string }[] = [
  */
 export function FinanceExportDialog(props: FinanceExportDialogProps) {
   const { open, onClose, mode } = props;
-  const [day, setDay] = useState(() => localToday());
+  const [day, setDay] = useState(() => clinicToday());
   const [format, setFormat] = useState<'pdf' | 'csv'>('pdf');
-  const [from, setFrom] = useState(() => localDaysBefore(7));
-  const [to, setTo] = useState(() => localToday());
+  const [from, setFrom] = useState(() => clinicDaysBefore(7));
+  const [to, setTo] = useState(() => clinicToday());
   const [show, setShow] = useState<ExportShow>('all');
   const [error, setError] = useState<string | null>(null);
 

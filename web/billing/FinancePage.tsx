@@ -11,7 +11,7 @@ import type { InvoiceRow, LedgerEntryRow, PettyCashEntryRow, VendorRow } from '.
 import { CollectionsTab } from './CollectionsTab';
 import { CompactInvoiceList } from './CompactInvoiceList';
 import { DrillDownPanel } from './DrillDownPanel';
-import { localToday, type FinancePeriod } from './financeDates';
+import { clinicToday, type FinancePeriod } from './financeDates';
 import type { DrillDownKind } from './financeDrillDown';
 import {
   FinanceExportDialog,
@@ -68,7 +68,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   const wide = useSyncExternalStore(subscribeWide, isWide, () => true);
   const [tab, setTab] = useState<Tab>('today');
   const [search, setSearch] = useState('');
-  const [day, setDay] = useState(() => localToday());
+  const [day, setDay] = useState(() => clinicToday());
   const [lists, setLists] = useState<Lists>(EMPTY);
   const [loading, setLoading] = useState(true);
   const [refreshing, setRefreshing] = useState(false);
@@ -91,7 +91,9 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
     const [invoices, ledger, drawer, vendors] = await Promise.all([
       backendClient
         .from<InvoiceRow>('invoices')
-        .select('*, patients(name, phone)')
+        .select(
+          '*, patients(name, phone), invoice_discounts(amount, discount_amount, discount_value, discount_type)',
+        )
         .order('created_at', { ascending: false }),
       backendClient
         .from<LedgerEntryRow>('ledger_entries')

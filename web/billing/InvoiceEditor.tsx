@@ -2,7 +2,6 @@ import { X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { computeInvoiceTotals, lineTotal } from '../documents/invoiceTotals';
-import { attendanceDayKey } from '../foundation/attendance/attendanceDay';
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
 import {
@@ -18,6 +17,7 @@ import { useToast } from '../foundation/ui/ToastProvider';
 import { INVOICE_PAYMENT_METHODS, sacCodeFor } from './billingLists';
 import type { InvoiceItemRow, InvoiceItemType, InvoicePaymentRow } from './billingRecords';
 import { discountType, discountValue, discountValueColumns } from './discounts';
+import { clinicToday } from './financeDates';
 import { formatGrouped, formatRupees } from './formatRupees';
 import {
   lastPaymentDays,
@@ -36,6 +36,7 @@ import {
 import { insertNumberedInvoice, invoiceCreationMessage } from './invoiceNumbers';
 import { PaymentRing } from './PaymentRing';
 import { numberReceipts } from './receiptNumbers';
+import { StatusBadge } from './InvoiceStatusBadge';
 import { editorStatusLabel } from './statusLabels';
 
 export interface InvoicePatient {
@@ -165,7 +166,7 @@ export function InvoiceEditor({
   const [paymentOpen, setPaymentOpen] = useState(false);
   const [fullBalance, setFullBalance] = useState(true);
   const [paymentAmount, setPaymentAmount] = useState('');
-  const [paymentDate, setPaymentDate] = useState(() => attendanceDayKey());
+  const [paymentDate, setPaymentDate] = useState(() => clinicToday());
   const [paymentMethod, setPaymentMethod] = useState('Cash');
   const [paymentNote, setPaymentNote] = useState('');
   const [savingPayment, setSavingPayment] = useState(false);
@@ -212,7 +213,7 @@ export function InvoiceEditor({
 
   useEffect(() => {
     if (!open) return;
-    setPaymentDate(attendanceDayKey());
+    setPaymentDate(clinicToday());
     void backendClient
       .from<{
         gst_cgst_percent: number | null;
@@ -252,7 +253,6 @@ export function InvoiceEditor({
         clinic_id: rootClinicId,
         treatment_description: '',
         total_amount: 0,
-        paid_amount: 0,
         status: 'draft',
       });
       setCreating(false);
@@ -451,7 +451,6 @@ export function InvoiceEditor({
       discount_type: draftTotals.discount > 0 ? draftDiscountType : null,
       cgst_percent: draftTotals.cgstPercent,
       sgst_percent: draftTotals.sgstPercent,
-      finalized_at: new Date().toISOString(),
     });
     if (error) {
       showToast(`Could not finalize invoice: ${error.message}`, 'error');
@@ -1171,8 +1170,8 @@ export function InvoiceEditor({
       <div>
         <h3 className="text-xl font-semibold">
           Invoice #{invoice.invoice_number}{' '}
-          <span className="ml-2 rounded-full bg-slate-100 px-2 py-0.5 text-xs dark:bg-slate-800">
-            {status.label}
+          <span className="ml-2 align-middle">
+            <StatusBadge {...status} />
           </span>
         </h3>
         <p className="text-sm text-slate-500">Created on {createdOn(invoice.created_at)}</p>
@@ -1181,7 +1180,7 @@ export function InvoiceEditor({
         <Card
           title="Last payment"
           value={lastPayment ? formatRupees(lastPayment.amount) : 'None yet'}
-          note={paidOn ? lastPaymentDays(paidOn, attendanceDayKey()) : 'Nothing collected'}
+          note={paidOn ? lastPaymentDays(paidOn, clinicToday()) : 'Nothing collected'}
         />
         {isDraft ? (
           <Card
@@ -1260,7 +1259,7 @@ export function InvoiceEditor({
   const paymentsTab = loaded && amounts && invoice && status && (
     <div className="space-y-4 p-5">
       <h3 className="text-xl font-semibold">
-        Invoice #{invoice.invoice_number} <span className="text-sm">{status.label}</span>
+        Invoice #{invoice.invoice_number} <StatusBadge {...status} />
         {lastPayment?.payment_method && (
           <span className="text-sm"> via {lastPayment.payment_method}</span>
         )}

@@ -1,4 +1,4 @@
-import { financeStatusLabel, type StatusTone } from './statusLabels';
+import { financeStatusLabel, type StatusLabel, type StatusTone } from './statusLabels';
 
 const TONES: Record<StatusTone, string> = {
   green: 'bg-emerald-50 text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300',
@@ -7,14 +7,19 @@ const TONES: Record<StatusTone, string> = {
   grey: 'bg-gray-100 text-gray-700',
 };
 
-/** The finance page's label of an invoice's status. */
-export function InvoiceStatusBadge({ status }: { status: string | null | undefined }) {
-  const { label, tone } = financeStatusLabel(status);
+/** A status label in its tone's colours. */
+export function StatusBadge({ label, tone }: StatusLabel) {
   return (
     <span
+      data-tone={tone}
       className={`inline-block rounded-full px-2 py-0.5 text-xs font-medium whitespace-nowrap ${TONES[tone]}`}
     >
       {label}
     </span>
   );
+}
+
+/** The finance page's label of an invoice's status. */
+export function InvoiceStatusBadge({ status }: { status: string | null | undefined }) {
+  return <StatusBadge {...financeStatusLabel(status)} />;
 }

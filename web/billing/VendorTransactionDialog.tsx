@@ -1,5 +1,5 @@
 import { useEffect, useId, useState, type FormEvent } from 'react';
-import { attendanceDayKey } from '../foundation/attendance/attendanceDay';
+import { clinicToday } from './financeDates';
 import { FormField } from '../foundation/ui/FormField';
 import { Modal } from '../foundation/ui/Modal';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -36,7 +36,7 @@ export function VendorTransactionDialog({
   const [chosen, setChosen] = useState<VendorMatch | null>(null);
   const [direction, setDirection] = useState<VendorTransactionDirection>('bill');
   const [amount, setAmount] = useState('');
-  const [date, setDate] = useState(() => attendanceDayKey());
+  const [date, setDate] = useState(() => clinicToday());
   const [description, setDescription] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
@@ -48,7 +48,7 @@ export function VendorTransactionDialog({
     setChosen(null);
     setDirection('bill');
     setAmount('');
-    setDate(attendanceDayKey());
+    setDate(clinicToday());
     setDescription('');
     setError(null);
   }, [open]);

@@ -39,6 +39,8 @@ export interface InvoiceRow {
   payment_method?: string | null;
   /** The billed patient, when the read embeds `patients(name, phone)`. */
   patients?: { name: string | null; phone: string | null } | null;
+  /** The discounts granted after issue, when the read embeds them. */
+  invoice_discounts?: readonly Partial<InvoiceDiscountRow>[] | null;
 }
 
 /** A line of an invoice, shown in `created_at` order. */

@@ -1,5 +1,5 @@
 import type { DiscountType, InvoiceDiscountRow } from './billingRecords';
-import { parseMoney, toAmount } from './money';
+import { parseMoney, percentOf, readMoney, toAmount, type Money } from './money';
 
 const VALUE_COLUMNS = ['amount', 'discount_amount', 'discount_value'] as const;
 
@@ -20,4 +20,14 @@ export function discountType(row: Partial<InvoiceDiscountRow>): DiscountType {
 /** The four number columns every discount write fills with the one value. */
 export function discountValueColumns(value: number) {
   return { amount: value, discount_amount: value, discount_value: value, value };
+}
+
+/** The rupees the discounts take off a gross total: a percent one is a share of that total. */
+export function discountedSum(gross: Money, discounts: readonly Partial<InvoiceDiscountRow>[]) {
+  let discounted = readMoney(0);
+  for (const row of discounts) {
+    const value = readMoney(discountValue(row));
+    discounted = discounted.plus(discountType(row) === 'percent' ? percentOf(gross, value) : value);
+  }
+  return discounted;
 }

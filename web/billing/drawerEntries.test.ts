@@ -191,8 +191,9 @@ describe('drawer figures', () => {
     expect(drawerFigures(gloves).balance).toBe(4600);
   });
 
-  it('drill down by the local day of the period start, newest first', () => {
-    const now = new Date(2026, 2, 1, 23, 30);
+  it("drill down by the clinics' day of the period start, newest first", () => {
+    // 23:30 on 1 March on the clinics' clock.
+    const now = new Date('2026-03-01T18:00:00Z');
     const view = (kind: 'drawer' | 'spent' | 'toppedUp', period: 'today' | 'week' | 'all') =>
       buildDrillDown(kind, period, { invoices: [], ledger: [], drawer }, now);
     expect(view('spent', 'today')).toEqual({
@@ -216,16 +217,18 @@ describe('drawer figures', () => {
 });
 
 describe('entry-date periods', () => {
+  // 00:10 on 5 March on the clinics' clock.
+  const JUST_AFTER_MIDNIGHT = new Date('2026-03-04T18:40:00Z');
   it.each([
     ['today', '2026-03-05'],
     ['week', '2026-02-27'],
     ['month', '2026-03-01'],
   ] as const)('%s starts on %s', (period, day) => {
-    expect(periodStart(period, new Date(2026, 2, 5, 0, 10))?.day).toBe(day);
+    expect(periodStart(period, JUST_AFTER_MIDNIGHT)?.day).toBe(day);
   });
 
-  it("keep today's entries just after local midnight and drop yesterday's", () => {
-    const today = periodStart('today', new Date(2026, 2, 5, 0, 10));
+  it("keep today's entries just after the clinics' midnight and drop yesterday's", () => {
+    const today = periodStart('today', JUST_AFTER_MIDNIGHT);
     expect(dateInPeriod('2026-03-05', today)).toBe(true);
     expect(dateInPeriod('2026-03-04', today)).toBe(false);
     expect(dateInPeriod(null, today)).toBe(false);

@@ -6,7 +6,7 @@ import {
   formatInstantDateTime,
   formatRelativeDays,
   formatTimeOfDay,
-  localToday,
+  clinicToday,
 } from './financeDates';
 import { buildDrillDown } from './financeDrillDown';
 
@@ -28,18 +28,15 @@ const ledgerRow = (id: string, entry_date: string): LedgerEntryRow =>
   }) as LedgerEntryRow;
 
 describe.each(['Asia/Kolkata', 'America/New_York'])('periods in %s', (zone) => {
-  // 15 Dec 2026, 22:30 in New York and 09:00 on the 16th in Kolkata: both a local evening or
-  // morning that lies on a different UTC date than midnight would suggest.
-  const cases = {
-    'Asia/Kolkata': { now: '2026-12-16T03:30:00Z', today: '2026-12-16' },
-    'America/New_York': { now: '2026-12-16T03:30:00Z', today: '2026-12-15' },
-  } as const;
-  const { now: nowText, today } = cases[zone as keyof typeof cases];
+  // 09:00 on 16 Dec 2026 on the clinics' clock, still the 15th in New York: the money
+  // screens count days on the clinics' clock wherever the browser is.
+  const nowText = '2026-12-16T03:30:00Z';
+  const today = '2026-12-16';
 
-  it("keeps today's rows in Today and counts 7 days and the month from local midnights", () => {
+  it("keeps today's rows in Today and counts 7 days and the month from the clinics' midnights", () => {
     process.env.TZ = zone;
     const now = new Date(nowText);
-    expect(localToday(now)).toBe(today);
+    expect(clinicToday(now)).toBe(today);
     const [y, m, d] = today.split('-').map(Number);
     const day = (offset: number) => {
       const date = new Date(Date.UTC(y, m - 1, d - offset));
@@ -62,13 +59,13 @@ describe.each(['Asia/Kolkata', 'America/New_York'])('periods in %s', (zone) => {
     expect(titles('all')).toHaveLength(5);
   });
 
-  it('dates invoices by their instant against local midnight', () => {
+  it("dates invoices by their instant against the clinics' midnight", () => {
     process.env.TZ = zone;
     const now = new Date(nowText);
-    const localMidnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    const clinicMidnight = new Date('2026-12-16T00:00:00+05:30');
     const invoices = [
-      { id: 'after', created_at: new Date(localMidnight.getTime() + 60_000).toISOString() },
-      { id: 'before', created_at: new Date(localMidnight.getTime() - 60_000).toISOString() },
+      { id: 'after', created_at: new Date(clinicMidnight.getTime() + 60_000).toISOString() },
+      { id: 'before', created_at: new Date(clinicMidnight.getTime() - 60_000).toISOString() },
     ].map((row) => ({ ...row, total_amount: 10, status: 'pending' }) as unknown as InvoiceRow);
     const view = buildDrillDown(
       'totalInvoices',

@@ -1,16 +1,31 @@
-import { attendanceDayKey } from '../foundation/attendance/attendanceDay';
-
 const HOUR_MS = 3_600_000;
 const DAY_MS = 86_400_000;
 
-/** Today's calendar date where the user is, as YYYY-MM-DD: the default of every date field. */
-export function localToday(now: Date = new Date()): string {
-  return attendanceDayKey(now);
+/**
+ * The clinics' clock: India Standard Time, UTC+05:30 all year, the clock the server dates
+ * drawer entries, invoice numbers and finalising by. Every date the money screens default to
+ * or group by is a day on this clock, wherever the browser is.
+ */
+const CLINIC_OFFSET_MS = 330 * 60_000;
+
+/** Today's date on the clinics' clock, as YYYY-MM-DD: the default of every money date field. */
+export function clinicToday(now: Date = new Date()): string {
+  return new Date(now.getTime() + CLINIC_OFFSET_MS).toISOString().slice(0, 10);
 }
 
-/** The local calendar date `days` days before `now`, as YYYY-MM-DD. */
-export function localDaysBefore(days: number, now: Date = new Date()): string {
-  return attendanceDayKey(new Date(now.getFullYear(), now.getMonth(), now.getDate() - days));
+/** The clinics' date `days` days before `now`, as YYYY-MM-DD. */
+export function clinicDaysBefore(days: number, now: Date = new Date()): string {
+  return clinicToday(new Date(now.getTime() - days * DAY_MS));
+}
+
+/** The clinics' year today, which invoice numbers carry. */
+export function clinicYear(now: Date = new Date()): number {
+  return Number(clinicToday(now).slice(0, 4));
+}
+
+// The instant a clinics' day (YYYY-MM-DD) begins.
+function clinicMidnight(day: string): number {
+  return Date.parse(`${day}T00:00:00.000Z`) - CLINIC_OFFSET_MS;
 }
 
 /** "Just now", "5h ago", "Yesterday" or "3 days ago": how long ago an instant was. */
@@ -40,27 +55,25 @@ export const FINANCE_PERIODS: readonly { key: FinancePeriod; label: string }[] =
   { key: 'all', label: 'All time' },
 ];
 
-/** Where a period starts: a local midnight, or no bound at all for "All time". */
+/** Where a period starts: a midnight on the clinics' clock, or no bound at all for "All time". */
 export interface PeriodStart {
   /** The start as an instant, for records dated by an instant. */
   instant: number;
-  /** The start's local calendar date, for records dated by a calendar date. */
+  /** The start's date on the clinics' clock, for records dated by a calendar date. */
   day: string;
 }
 
 export function periodStart(period: FinancePeriod, now: Date = new Date()): PeriodStart | null {
-  const y = now.getFullYear();
-  const m = now.getMonth();
-  const d = now.getDate();
-  const start =
+  const today = clinicToday(now);
+  const day =
     period === 'today'
-      ? new Date(y, m, d)
+      ? today
       : period === 'week'
-        ? new Date(y, m, d - 6)
+        ? clinicDaysBefore(6, now)
         : period === 'month'
-          ? new Date(y, m, 1)
+          ? `${today.slice(0, 8)}01`
           : null;
-  return start ? { instant: start.getTime(), day: attendanceDayKey(start) } : null;
+  return day ? { instant: clinicMidnight(day), day } : null;
 }
 
 /** Whether a record dated by an instant (an invoice's `created_at`) falls in the period. */
@@ -70,8 +83,8 @@ export function instantInPeriod(instant: string, start: PeriodStart | null): boo
 
 /**
  * Whether a record dated by a calendar date (a cash-book row's or drawer entry's `entry_date`)
- * falls in the period. The date is compared with the local date the period starts on, so
- * today's rows count as today wherever the user is.
+ * falls in the period. Both are days on the clinics' clock, so a row dated today counts as
+ * today wherever the browser is.
  */
 export function dateInPeriod(date: string | null | undefined, start: PeriodStart | null): boolean {
   return start === null || (date ?? '').slice(0, 10) >= start.day;

@@ -1,5 +1,6 @@
 import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
-import { maxMoney, readMoney, sumAmounts, toAmount } from './money';
+import { discountedSum } from './discounts';
+import { maxMoney, readMoney, sumAmounts, toAmount, type Money } from './money';
 
 type CollectionRow = Pick<LedgerEntryRow, 'entry_date' | 'direction' | 'amount'> & {
   payment_method: string | null;
@@ -38,26 +39,35 @@ export function ledgerTotals(rows: readonly Pick<LedgerEntryRow, 'direction' | '
   return { moneyIn, moneyOut, net: toAmount(readMoney(moneyIn).minus(moneyOut)) };
 }
 
-type FigureInvoice = Pick<InvoiceRow, 'total_amount' | 'paid_amount' | 'status'>;
+type DueInvoice = Pick<InvoiceRow, 'total_amount' | 'invoice_discounts'>;
+type FigureInvoice = DueInvoice & Pick<InvoiceRow, 'paid_amount' | 'status'>;
 
-/** The "All payments" cards: collected, outstanding (drafts and overpaid bills as they stand), counts. */
+/** What a bill asks for: its total less the discounts granted after issue, never below 0. */
+function amountDue(row: DueInvoice): Money {
+  const total = readMoney(row.total_amount);
+  return maxMoney(readMoney(0), total.minus(discountedSum(total, row.invoice_discounts ?? [])));
+}
+
+/**
+ * The "All payments" cards: collected, outstanding (what is due after discounts less what was
+ * paid, drafts and overpaid bills as they stand), counts.
+ */
 export function invoiceFigures(invoices: readonly FigureInvoice[]) {
   const collected = sumAmounts(invoices.map((row) => row.paid_amount));
   const billed = sumAmounts(invoices.map((row) => row.total_amount));
+  const due = invoices.reduce((sum, row) => sum.plus(amountDue(row)), readMoney(0));
   return {
     collected,
     billed,
-    outstanding: toAmount(readMoney(billed).minus(collected)),
+    outstanding: toAmount(due.minus(collected)),
     count: invoices.length,
     paidCount: invoices.filter((row) => row.status === 'paid').length,
   };
 }
 
-/** What a bill still owes for the "Outstanding" list: total less paid, never below 0. */
-export function invoiceBalance(row: Pick<InvoiceRow, 'total_amount' | 'paid_amount'>): number {
-  return toAmount(
-    maxMoney(readMoney(0), readMoney(row.total_amount).minus(readMoney(row.paid_amount))),
-  );
+/** What a bill still owes for the "Outstanding" list: due after discounts less paid, never below 0. */
+export function invoiceBalance(row: DueInvoice & Pick<InvoiceRow, 'paid_amount'>): number {
+  return toAmount(maxMoney(readMoney(0), amountDue(row).minus(readMoney(row.paid_amount))));
 }
 
 /**

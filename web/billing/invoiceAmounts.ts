@@ -4,8 +4,8 @@ import type {
   InvoicePaymentRow,
   InvoiceRow,
 } from './billingRecords';
-import { discountType, discountValue } from './discounts';
-import { maxMoney, percentOf, readMoney, sumMoney, toAmount, type Money } from './money';
+import { discountedSum } from './discounts';
+import { maxMoney, readMoney, sumMoney, toAmount, type Money } from './money';
 
 /** What an issued invoice shows: gross, GST split, later discounts, due, paid and balance. */
 export interface IssuedAmounts {
@@ -46,11 +46,7 @@ export function issuedAmounts(
   const gross = stored.gt(0) || stored.lt(0) ? stored : linesTotal(items);
   const rate = readMoney(invoice.cgst_percent).plus(readMoney(invoice.sgst_percent));
   const base = rate.gt(0) ? gross.div(rate.div(100).plus(1)) : gross;
-  let discounted = zero;
-  for (const row of discounts) {
-    const value = readMoney(discountValue(row));
-    discounted = discounted.plus(discountType(row) === 'percent' ? percentOf(gross, value) : value);
-  }
+  const discounted = discountedSum(gross, discounts);
   const due = maxMoney(zero, gross.minus(discounted));
   const paid = sumMoney(payments.map((payment) => payment.amount));
   const balance = maxMoney(zero, due.minus(paid));

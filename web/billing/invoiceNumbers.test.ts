@@ -75,12 +75,16 @@ describe('invoice numbers', () => {
     expect(data).toMatchObject({ invoice_number: expected, status: 'draft' });
   });
 
-  it('takes the local year, not the UTC one', async () => {
-    vi.stubEnv('TZ', 'Pacific/Auckland');
-    // 31 December 12:00 UTC is already 1 January in Auckland.
+  it.each([
+    ['Pacific/Auckland', '2026-12-31T12:00:00Z', 'INV-2026-0001'],
+    ['America/New_York', '2026-12-31T19:00:00Z', 'INV-2027-0001'],
+  ])("takes the clinics' year whatever the browser's zone (%s)", async (zone, at, expected) => {
+    vi.stubEnv('TZ', zone);
+    // 12:00 UTC on 31 December is 17:30 that day in the clinics and already 1 January in
+    // Auckland; 19:00 UTC is past midnight in the clinics and still the old year in New York.
     const { client } = fakeBackend([]);
-    const { data } = await insertNumberedInvoice<Row>(client, {}, new Date('2026-12-31T12:00:00Z'));
-    expect(data?.invoice_number).toBe('INV-2027-0001');
+    const { data } = await insertNumberedInvoice<Row>(client, {}, new Date(at));
+    expect(data?.invoice_number).toBe(expected);
   });
 
   it('continues after the highest number in use when deletes left the count behind', async () => {

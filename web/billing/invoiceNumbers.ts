@@ -2,6 +2,7 @@ import type { BackendClient } from '../foundation/backend/createBackendClient';
 import { insertWithSchemaRetry } from '../foundation/backend/schemaTolerantWrite';
 import type { BackendError, BackendResult, Row } from '../foundation/backend/types';
 import { padSequence, yearPrefix } from './documentNumbers';
+import { clinicYear } from './financeDates';
 
 /** How many numbers one creation tries before it gives up. */
 export const INVOICE_NUMBER_ATTEMPTS = 20;
@@ -54,7 +55,8 @@ async function highestSequence(
 
 /**
  * Inserts one invoice under the next invoice number and answers the stored row (all columns).
- * `row` holds every column but `invoice_number`. The number is "INV-", the local year, "-"
+ * `row` holds every column but `invoice_number`. The number is "INV-", the clinics' year
+ * (their clock, as the server dates money by, not the browser's zone), "-"
  * and the count of invoices the backend shows this user plus one. Numbers are unique per root
  * clinic, so a taken one (a delete lowered the count, or another desk created an invoice at
  * the same moment) answers 23505; the next try then takes one more than the highest number in
@@ -67,7 +69,8 @@ export async function insertNumberedInvoice<T = Row>(
   row: Row,
   now: Date = new Date(),
 ): Promise<BackendResult<T>> {
-  const prefix = yearPrefix('INV', now.getFullYear());
+  const year = clinicYear(now);
+  const prefix = yearPrefix('INV', year);
   const counted = await countVisibleInvoices(client);
   if (counted.error) return { data: null, error: counted.error };
   let sequence = counted.data! + 1;
@@ -75,7 +78,7 @@ export async function insertNumberedInvoice<T = Row>(
   for (let attempt = 0; attempt < INVOICE_NUMBER_ATTEMPTS; attempt += 1) {
     result = await insertWithSchemaRetry<T>(client, 'invoices', {
       ...row,
-      invoice_number: formatInvoiceNumber(now.getFullYear(), sequence),
+      invoice_number: formatInvoiceNumber(year, sequence),
     });
     if (!result.error || result.error.code !== UNIQUE_VIOLATION) return result;
     const highest = await highestSequence(client, prefix);

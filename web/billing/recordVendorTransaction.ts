@@ -1,4 +1,4 @@
-import { attendanceDayKey } from '../foundation/attendance/attendanceDay';
+import { clinicToday } from './financeDates';
 import { backendClient } from '../foundation/backend/backendClient';
 import type { BackendClient } from '../foundation/backend/createBackendClient';
 import { insertWithSchemaRetry } from '../foundation/backend/schemaTolerantWrite';
@@ -83,7 +83,7 @@ export async function recordVendorTransaction(
     direction: request.direction,
     amount: request.amount,
     description: request.description || null,
-    entry_date: request.entryDate || attendanceDayKey(),
+    entry_date: request.entryDate || clinicToday(),
     source: request.source ?? 'manual',
     source_id: request.sourceId ?? null,
   });

@@ -188,9 +188,7 @@ describe('generateVisitInvoice', () => {
         clinic_id: 'root',
         treatment_description: 'Root Canal, Biopsy, Splint',
         total_amount: 1500.3,
-        paid_amount: 0,
         status: 'pending',
-        finalized_at: NOW.toISOString(),
       },
     ]);
     expect(lines(tables.invoice_items)).toEqual([
@@ -334,47 +332,17 @@ describe('generateVisitInvoice', () => {
     });
   });
 
-  it.each<[string, string, Row[], Row[], string, number?]>([
-    ['a paid invoice whose total rises', 'paid', [], [{ amount: 900 }], 'partial', 1200],
-    [
-      'a partial invoice whose total falls to what was paid',
-      'partial',
-      [],
-      [{ amount: 500 }, { amount: 400 }],
-      'paid',
-    ],
-    [
-      'a paid invoice covered by its discount',
-      'paid',
-      [{ amount: 100, discount_type: 'fixed' }],
-      [{ amount: 800 }],
-      'paid',
-    ],
-    [
-      'a percentage discount of the new total',
-      'paid',
-      [{ discount_value: 10, discount_type: 'percent' }],
-      [{ amount: 800 }],
-      'partial',
-    ],
-    ['an unpaid invoice', 'pending', [], [], 'pending'],
-    ['a draft', 'draft', [], [{ amount: 5000 }], 'draft'],
-  ])('%s (%s)', async (_, status, discounts, payments, expected, planned = 900) => {
+  it('a rewrite of an issued invoice leaves its status and paid amount to the server', async () => {
     const { client, tables } = invoiceBackend();
-    tables.invoices.push({
+    tables.invoices.push({ id: 'inv', clinic_id: 'root', status: 'paid', total_amount: 900 });
+    tables.invoice_payments.push({ invoice_id: 'inv', amount: 900 });
+    await generateVisitInvoice(client, request([item('tooth:a', 'Filling', 1200)], 'inv'));
+    expect(tables.invoices[0]).toEqual({
       id: 'inv',
       clinic_id: 'root',
-      status,
-      total_amount: 1000,
-      paid_amount: 777,
-    });
-    discounts.forEach((d) => tables.invoice_discounts.push({ invoice_id: 'inv', ...d }));
-    payments.forEach((p) => tables.invoice_payments.push({ invoice_id: 'inv', ...p }));
-    await generateVisitInvoice(client, request([item('tooth:a', 'Filling', planned)], 'inv'));
-    expect(tables.invoices[0]).toMatchObject({
-      status: expected,
-      paid_amount: 777,
-      total_amount: planned,
+      status: 'paid',
+      total_amount: 1200,
+      treatment_description: 'Filling',
     });
   });
 

@@ -3,7 +3,6 @@
  * later runs replaces the lines it wrote itself, keeping the lines someone added by hand.
  */
 import { invoiceCreationMessage, insertNumberedInvoice } from '../billing/invoiceNumbers';
-import { issuedAmounts } from '../billing/invoiceAmounts';
 import { readMoney, toAmount, type Money } from '../billing/money';
 import type { BackendClient } from '../foundation/backend/createBackendClient';
 import {
@@ -51,22 +50,6 @@ export function isWriterLine(line: Row): boolean {
   );
 }
 
-/** "paid" when the payments reach the amount due (total less discounts), else by what was paid. */
-export function statusAfterRewrite(
-  total: number,
-  discounts: readonly Row[],
-  payments: readonly Row[],
-) {
-  const { due, paid } = issuedAmounts(
-    { total_amount: total, cgst_percent: 0, sgst_percent: 0 },
-    [],
-    discounts,
-    payments as { amount: number }[],
-  );
-  if (readMoney(paid).gte(readMoney(due))) return 'paid';
-  return paid > 0 ? 'partial' : 'pending';
-}
-
 /** The exact sum of quantity times price over lines or items. */
 function linesSum(lines: readonly { qty: unknown; price: unknown }[]): Money {
   return lines.reduce(
@@ -83,31 +66,17 @@ const updateFailure = (message: string) => ({
   error: `Could not update invoice: ${message}`,
 });
 
-/** What the existing invoice holds (its status, lines, discounts and payments), or that it is gone. */
+/** The existing invoice's lines, or that it is gone. */
 async function readInvoice(client: Client, invoiceId: string) {
-  const invoice = await client
-    .from('invoices')
-    .select('id,status')
-    .eq('id', invoiceId)
-    .maybeSingle();
+  const invoice = await client.from('invoices').select('id').eq('id', invoiceId).maybeSingle();
   if (invoice.error) return { error: invoice.error.message };
   if (!invoice.data) return { gone: true as const };
-  const [lines, discounts, payments] = await Promise.all([
-    client
-      .from('invoice_items')
-      .select('id,description,qty,unit_price,item_type,sac_code,tooth_no')
-      .eq('invoice_id', invoiceId),
-    client.from('invoice_discounts').select('*').eq('invoice_id', invoiceId),
-    client.from('invoice_payments').select('amount').eq('invoice_id', invoiceId),
-  ]);
-  const failed = lines.error ?? discounts.error ?? payments.error;
-  if (failed) return { error: failed.message };
-  return {
-    status: String((invoice.data as Row).status ?? ''),
-    lines: (lines.data ?? []) as Row[],
-    discounts: (discounts.data ?? []) as Row[],
-    payments: (payments.data ?? []) as Row[],
-  };
+  const lines = await client
+    .from('invoice_items')
+    .select('id,description,qty,unit_price,item_type,sac_code,tooth_no')
+    .eq('invoice_id', invoiceId);
+  if (lines.error) return { error: lines.error.message };
+  return { lines: (lines.data ?? []) as Row[] };
 }
 
 async function rewrite(
@@ -135,11 +104,8 @@ async function rewrite(
 
   const keptSum = linesSum(kept.map((line) => ({ qty: line.qty, price: line.unit_price })));
   const total = toAmount(planSum(request.items).plus(keptSum));
+  // The server rewrites an issued invoice's status from its payments and the new total.
   const changes: Row = { treatment_description: description, total_amount: total };
-  // A draft stays a draft; an issued invoice takes the status its payments earn now.
-  if (stored.status !== 'draft') {
-    changes.status = statusAfterRewrite(total, stored.discounts, stored.payments);
-  }
   const updated = await updateWithSchemaRetry(client, 'invoices', invoiceId, changes);
   if (updated.error) return updateFailure(updated.error.message);
   return { ok: true, invoiceId, created: false, lineError: null };
@@ -166,9 +132,7 @@ async function create(
       clinic_id: request.rootClinicId,
       treatment_description: description,
       total_amount: toAmount(planSum(request.items)),
-      paid_amount: 0,
       status: 'pending',
-      finalized_at: now.toISOString(),
     },
     now,
   );

@@ -103,7 +103,7 @@ export function InventoryPage() {
 
   const remove = async (item: InventoryItem) => {
     if (!(await confirm(`Delete "${item.name}"?`, { confirmLabel: 'Delete' }))) return;
-    await deleteItem(clinicId, item);
+    await deleteItem(item);
     await load();
   };
 

@@ -28,8 +28,8 @@ export interface BillingTabProps {
   /** Null without the right to raise an invoice. */
   onNewInvoice: (() => void) | null;
   onOpenInvoice(invoice: ProfileInvoice): void;
-  /** Opens the editor at the payment step on this invoice. */
-  onRecordPayment(invoice: ProfileInvoice): void;
+  /** Opens the editor at the payment step on this invoice; null without the right to record one. */
+  onRecordPayment: ((invoice: ProfileInvoice) => void) | null;
   onSendReminder(invoice: ProfileInvoice): void;
   onSendInvoice(): void;
   onPrintStatement(): void;
@@ -184,14 +184,16 @@ export function BillingTab(props: BillingTabProps) {
           <Row label="Total invoiced" value={amount(totals.billed)} />
           <Row label="Total paid" value={amount(totals.paid)} />
           <Row label="Total due" value={amount(totals.due)} />
-          <button
-            type="button"
-            className={`${PRIMARY_BUTTON} mt-3 w-full`}
-            disabled={!oldest}
-            onClick={() => oldest && props.onRecordPayment(oldest)}
-          >
-            Record payment
-          </button>
+          {props.onRecordPayment && (
+            <button
+              type="button"
+              className={`${PRIMARY_BUTTON} mt-3 w-full`}
+              disabled={!oldest}
+              onClick={() => oldest && props.onRecordPayment?.(oldest)}
+            >
+              Record payment
+            </button>
+          )}
         </Card>
         {oldest && (
           <Card title="Outstanding">

@@ -181,6 +181,7 @@ export function PatientFile(props: PatientFileProps) {
 
   const mayStartCase = can('patients', 'write');
   const mayRemoveFiles = can('patients', 'delete');
+  // Raising an invoice and recording a payment are both finance writes.
   const mayRaiseInvoice = can('finance', 'write');
   const mayDeleteInvoice = can('finance', 'delete');
   const mayLinkConsent = can('consent_forms', 'write');
@@ -456,6 +457,7 @@ export function PatientFile(props: PatientFileProps) {
             onOpenPrescription={openPrescription}
             onNewPrescription={mayStartCase ? openNewPrescription : null}
             onRecordPayment={paymentRoute(lists.invoices).kind === 'none' ? null : recordPayment}
+            paymentOffered={mayRaiseInvoice}
             onNewInvoice={newInvoice}
             onUploadDocument={() => {
               setPickerRequested(true);
@@ -498,7 +500,7 @@ export function PatientFile(props: PatientFileProps) {
             onChoicesChange={(billing) => props.onChoicesChange({ billing })}
             onNewInvoice={newInvoice}
             onOpenInvoice={(invoice) => openInvoice(invoice.id)}
-            onRecordPayment={(invoice) => openInvoice(invoice.id, true)}
+            onRecordPayment={mayRaiseInvoice ? (invoice) => openInvoice(invoice.id, true) : null}
             onSendReminder={sendPaymentReminder}
             onSendInvoice={() =>
               openChat(patient.phone ?? '', balanceText(patient.name, totals.due))

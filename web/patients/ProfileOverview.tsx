@@ -29,6 +29,8 @@ export interface ProfileOverviewProps {
   onNewPrescription: (() => void) | null;
   /** Disabled when no invoice has a balance. */
   onRecordPayment: (() => void) | null;
+  /** False without the right to record a payment: the control is not offered. */
+  paymentOffered: boolean;
   /** Null without the right to raise an invoice. */
   onNewInvoice: (() => void) | null;
   onUploadDocument(): void;
@@ -94,11 +96,13 @@ function FinancialCard({
   invoices,
   onDetails,
   onRecordPayment,
+  paymentOffered,
   onNewInvoice,
 }: {
   invoices: readonly ProfileInvoice[];
   onDetails(): void;
   onRecordPayment: (() => void) | null;
+  paymentOffered: boolean;
   onNewInvoice: (() => void) | null;
 }) {
   const totals = billingTotals(invoices);
@@ -123,14 +127,16 @@ function FinancialCard({
         </dl>
       )}
       <div className="mt-3 flex flex-wrap gap-2">
-        <button
-          type="button"
-          className={PRIMARY_BUTTON}
-          disabled={!onRecordPayment}
-          onClick={onRecordPayment ?? undefined}
-        >
-          Record payment
-        </button>
+        {paymentOffered && (
+          <button
+            type="button"
+            className={PRIMARY_BUTTON}
+            disabled={!onRecordPayment}
+            onClick={onRecordPayment ?? undefined}
+          >
+            Record payment
+          </button>
+        )}
         {onNewInvoice && (
           <button type="button" className={BUTTON} onClick={onNewInvoice}>
             + New invoice
@@ -240,6 +246,7 @@ export function ProfileOverview(props: ProfileOverviewProps) {
             invoices={sources.invoices}
             onDetails={() => props.onShowTab('billing')}
             onRecordPayment={props.onRecordPayment}
+            paymentOffered={props.paymentOffered}
             onNewInvoice={props.onNewInvoice}
           />
           <Card title="Quick Actions">

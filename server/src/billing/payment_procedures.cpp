@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "billing/decimal_amount.h"
-#include "billing/invoice_figures.h"
 #include "catalog/value_codec.h"
+#include "money/decimal_amount.h"
+#include "money/invoice_figures.h"
 #include "rules/module_rights.h"
 #include "rules/stored_value.h"
 #include "security/guarded_delete.h"
@@ -15,6 +15,14 @@
 namespace veltrano::billing {
 namespace {
 
+using money::decimal;
+using money::decimal_json;
+using money::decimal_of;
+using money::decimal_text;
+using money::read_invoice_figures;
+using money::rewrite_paid_and_status;
+using money::status_for;
+using money::to_paise;
 using nlohmann::json;
 
 inline constexpr std::string_view invoice_gone = "This invoice no longer exists.";
@@ -76,18 +84,6 @@ core::result<std::optional<invoice_row>> invoice_for(rest::rpc_context& ctx,
   return std::optional<invoice_row>{std::move(row)};
 }
 
-core::result<invoice_figures> rewrite_paid(rest::rpc_context& ctx, const std::string& invoice_id,
-                                           const invoice_row& invoice, std::string& status) {
-  auto figures = read_invoice_figures(ctx.conn, invoice_id, invoice.total);
-  if (!figures) return std::move(figures).err();
-  status = status_for(*figures);
-  auto updated = ctx.conn.execute(
-      "UPDATE \"invoices\" SET \"paid_amount\" = ?, \"status\" = ? WHERE \"id\" = ?",
-      {decimal_text(figures->paid), status, invoice_id});
-  if (!updated) return std::move(updated).err();
-  return figures;
-}
-
 core::result<json> record_invoice_payment(rest::rpc_context& ctx, const json& args) {
   if (!ctx.scope.signed_in()) return core::unauthorized();
   auto invoice_id =
@@ -124,16 +120,12 @@ core::result<json> record_invoice_payment(rest::rpc_context& ctx, const json& ar
 
   auto figures = read_invoice_figures(ctx.conn, *invoice_id, (*invoice)->total);
   if (!figures) return std::move(figures).err();
-  if (*typed <= 0) return refusal(invalid_amount);
-  // The screens show the balance to the paisa: an amount equal to it there settles the invoice
-  // exactly, however many decimals the balance has; only more than that is refused.
-  decimal amount = *typed;
-  if (to_paise(amount) == to_paise(figures->balance)) {
-    amount = figures->balance;
-  } else if (amount > figures->balance) {
-    return refusal(over_balance);
-  }
-  if (amount <= 0) return refusal(over_balance);
+  // Money changes hands in whole paise: the typed amount is rounded half up at the paisa, and
+  // one that rounds to nothing is no payment. The balance is in paise too, so paying what the
+  // screens show settles the invoice however many decimals its total has.
+  const decimal amount = to_paise(*typed);
+  if (amount <= 0) return refusal(invalid_amount);
+  if (amount > figures->balance) return refusal(over_balance);
 
   const std::string paid_at = *paid_on + "T00:00:00.000Z";
   auto payment = ctx.conn.query(
@@ -151,17 +143,17 @@ core::result<json> record_invoice_payment(rest::rpc_context& ctx, const json& ar
   auto ledger = ctx.conn.execute(
       "INSERT INTO \"ledger_entries\" (\"clinic_id\", \"entry_date\", \"entity_type\", "
       "\"entity_name\", \"description\", \"category\", \"amount\", \"direction\", "
-      "\"payment_method\", \"invoice_id\") VALUES (?, ?, 'invoice', ?, ?, 'Patient Payment', ?, "
-      "'in', ?, ?)",
+      "\"payment_method\", \"invoice_id\", \"payment_id\") VALUES (?, ?, 'invoice', ?, ?, "
+      "'Patient Payment', ?, 'in', ?, ?, ?)",
       {(*invoice)->clinic_id, *paid_on, payer, description, decimal_text(amount), method,
-       *invoice_id});
+       *invoice_id, payment_id});
   if (!ledger) return std::move(ledger).err();
 
-  std::string status;
-  auto after = rewrite_paid(ctx, *invoice_id, **invoice, status);
+  auto after = rewrite_paid_and_status(ctx.conn, *invoice_id);
   if (!after) return std::move(after).err();
-  return json{
-      {"payment_id", payment_id}, {"paid_amount", decimal_json(after->paid)}, {"status", status}};
+  return json{{"payment_id", payment_id},
+              {"paid_amount", decimal_json(after->paid)},
+              {"status", status_for(*after)}};
 }
 
 core::result<json> remove_invoice_payment(rest::rpc_context& ctx, const json& args) {
@@ -193,10 +185,10 @@ core::result<json> remove_invoice_payment(rest::rpc_context& ctx, const json& ar
       ctx.conn.execute("DELETE FROM \"invoice_payments\" WHERE \"id\" = ?", {*payment_id});
   if (!removed) return std::move(removed).err();
 
-  std::string status;
-  auto after = rewrite_paid(ctx, invoice_id, **invoice, status);
+  // The payment's cash-book row goes with it (its link cascades).
+  auto after = rewrite_paid_and_status(ctx.conn, invoice_id);
   if (!after) return std::move(after).err();
-  return json{{"paid_amount", decimal_json(after->paid)}, {"status", status}};
+  return json{{"paid_amount", decimal_json(after->paid)}, {"status", status_for(*after)}};
 }
 
 }  // namespace

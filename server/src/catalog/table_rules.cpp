@@ -37,7 +37,9 @@ std::vector<table_rules> build() {
   t.push_back({"appointments", k::clinic, "clinic_id", "", true});
   t.push_back(clinic_table("doctors"));
   // Billing and finance
-  t.push_back(root_table("invoices"));
+  // paid_amount follows the payments; the payment procedures and the discount and total
+  // writes keep it.
+  t.push_back({"invoices", k::root_clinic, "clinic_id", "", false, {"paid_amount"}});
   t.push_back(child_table("invoice_items", "invoice_id", "invoices"));
   t.push_back(child_table("invoice_discounts", "invoice_id", "invoices"));
   t.push_back(child_table("invoice_payments", "invoice_id", "invoices"));
@@ -46,7 +48,7 @@ std::vector<table_rules> build() {
                "clinic_id",
                "",
                false,
-               {"petty_cash_entry_id"},
+               {"petty_cash_entry_id", "payment_id"},
                {"clinic_id"}});
   t.push_back(root_table("vendors"));
   t.push_back(root_table("vendor_transactions"));

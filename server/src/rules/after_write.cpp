@@ -1,9 +1,11 @@
 #include "rules/clinic_privileges.h"
+#include "rules/money_writes.h"
 #include "rules/refusal.h"
 #include "rules/row_fields.h"
 #include "rules/row_rules.h"
 #include "rules/server_time.h"
 #include "rules/staff_privileges.h"
+#include "rules/stock_writes.h"
 #include "rules/write_policy.h"
 #include "rules/write_rights.h"
 
@@ -205,7 +207,10 @@ core::status after_write(store::connection& conn, const catalog::table& t, opera
       break;
   }
   if (!st.ok()) return st;
-  return check_write_rights(conn, t, op, s, new_row, old_row);
+  if (auto rights = check_write_rights(conn, t, op, s, new_row, old_row); !rights.ok())
+    return rights;
+  if (auto money = after_money_write(conn, t, op, new_row, old_row); !money.ok()) return money;
+  return log_stock_write(conn, t, op, new_row, old_row);
 }
 
 }  // namespace veltrano::rules

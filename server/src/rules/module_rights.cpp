@@ -78,23 +78,23 @@ std::vector<table_access> build_tables() {
                             "reports", "consent_forms", "staff"}),
                by(r::write, {"doctors"}), by(r::edit, {"doctors"}), by(r::remove, {"doctors"})});
 
-  // Billing: the finance page, and the visit's invoice written from the case paper. The
-  // appointment card and the dashboard read what is due.
+  // Money is written under the finance module's rights whichever screen writes it: the visit's
+  // invoice from the case paper and a lab order's cost from the lab page or the visit need
+  // finance write like the finance page. The appointment card and the dashboard read what is
+  // due.
   const std::initializer_list<std::string_view> bill_readers = {
       "finance", "patients", "dashboard", "appointments", "doctors", "reports"};
-  for (std::string_view table :
-       {"invoices", "invoice_items", "invoice_discounts", "invoice_payments"})
-    t.push_back({table, by(r::read, bill_readers), by(r::write, {"finance", "patients"}),
-                 by(r::edit, {"finance", "patients"}), by(r::remove, {"finance"})});
-  // The lab order's cost goes into the cash book from the lab page and from the visit.
-  t.push_back({"ledger_entries", by(r::read, {"finance", "reports"}),
-               by(r::write, {"finance", "lab", "patients"}), by(r::edit, {"finance"}),
-               by(r::remove, {"finance"})});
+  for (std::string_view table : {"invoices", "invoice_items", "invoice_discounts"})
+    t.push_back({table, by(r::read, bill_readers), by(r::write, {"finance"}),
+                 by(r::edit, {"finance"}), by(r::remove, {"finance"})});
+  // Payments are recorded and removed by their procedures alone.
+  t.push_back({"invoice_payments", by(r::read, bill_readers), nobody, nobody, nobody});
+  t.push_back({"ledger_entries", by(r::read, {"finance", "reports"}), by(r::write, {"finance"}),
+               by(r::edit, {"finance"}), by(r::remove, {"finance"})});
   t.push_back({"vendors", by(r::read, {"finance", "vendors", "lab", "inventory"}),
-               by(r::write, {"finance", "vendors", "lab"}), by(r::edit, {"finance", "vendors"}),
-               by(r::remove, {"finance", "vendors"})});
+               by(r::write, {"finance"}), by(r::edit, {"finance"}), by(r::remove, {"finance"})});
   t.push_back({"vendor_transactions", by(r::read, {"finance", "vendors", "lab"}),
-               by(r::write, {"finance", "vendors", "lab"}), nobody, nobody});
+               by(r::write, {"finance"}), nobody, nobody});
   t.push_back(own("petty_cash_entries", {"finance"}));
 
   // Paperwork; the patient profile sends consent forms.
@@ -147,8 +147,8 @@ std::vector<table_access> build_tables() {
     t.push_back(own(table, {"marketing", "staff", "settings"}));
   t.push_back({"inventory_items", by(r::read, {"inventory"}), by(r::write, {"inventory"}),
                by(r::edit, {"inventory"}), by(r::remove, {"inventory"})});
-  t.push_back({"inventory_movements", by(r::read, {"inventory"}),
-               by(r::write, {"inventory"}) + by(r::edit, {"inventory"}), nobody, nobody});
+  // Written by apply_stock_movement and with an item's creation and deletion alone.
+  t.push_back({"inventory_movements", by(r::read, {"inventory"}), nobody, nobody, nobody});
   // Lab work is the lab module's, from the lab page and from the case paper's order form alike.
   t.push_back({"lab_orders", by(r::read, {"lab", "patients", "reports"}), by(r::write, {"lab"}),
                by(r::edit, {"lab"}), by(r::remove, {"lab"})});
@@ -190,7 +190,7 @@ std::vector<call_access> build_calls() {
       {"send-whatsapp-message", by(r::read, {"dashboard", "appointments", "patients", "finance",
                                              "consent_forms", "staff", "settings"})});
   c.push_back({"manage-staff", by(r::write, {"staff"}) + by(r::edit, {"staff"})});
-  c.push_back({"record_invoice_payment", by(r::write, {"finance", "patients"})});
+  c.push_back({"record_invoice_payment", by(r::write, {"finance"})});
   c.push_back({"remove_invoice_payment", by(r::remove, {"finance"})});
   c.push_back({"apply_stock_movement", by(r::write, {"inventory"}) + by(r::edit, {"inventory"})});
   for (std::string_view name :

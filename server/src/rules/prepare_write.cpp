@@ -5,6 +5,7 @@
 #include "markup/consent_html.h"
 #include "rules/clinic_privileges.h"
 #include "rules/clinic_reach.h"
+#include "rules/money_writes.h"
 #include "rules/parent_lookup.h"
 #include "rules/refusal.h"
 #include "rules/row_fields.h"
@@ -43,8 +44,9 @@ struct insert_only_column {
   std::string_view table;
   std::string_view column;
 };
-constexpr std::array<insert_only_column, 1> insert_only_columns{{
-    {"vendors", "amount_owed"},  // moved only by vendor_transactions
+constexpr std::array<insert_only_column, 2> insert_only_columns{{
+    {"vendors", "amount_owed"},       // moved only by vendor_transactions
+    {"inventory_items", "quantity"},  // moved only by apply_stock_movement
 }};
 
 core::status check_columns(const catalog::table& t, operation op, const json& row) {
@@ -265,6 +267,7 @@ core::status prepare_write(store::connection& conn, const catalog::table& t, ope
   if (op == operation::remove) return core::ok_v;
   if (!row.is_object()) return core::bad_request("Each row must be a JSON object.", "PGRST102");
 
+  if (auto st = prepare_money_write(t, op, row); !st.ok()) return st;
   if (auto st = check_columns(t, op, row); !st.ok()) return st;
   if (auto st = stamp_columns(t, op, s, row); !st.ok()) return st;
   if (t.name == "consent_templates") reduce_template_content(row);

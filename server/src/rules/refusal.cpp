@@ -1,5 +1,7 @@
 #include "rules/refusal.h"
 
+#include "rules/write_policy.h"
+
 namespace veltrano::rules {
 
 core::error refused(const catalog::table& t, std::string message) {
@@ -14,6 +16,8 @@ core::error refused_column(const catalog::table& t, std::string_view column) {
 }
 
 core::error refused_operation(const catalog::table& t, operation op) {
+  if (auto by = written_by_procedure(t.name); !by.empty() && op != operation::read)
+    return refused(t, std::string(by));
   const char* what = op == operation::insert   ? "Rows cannot be added to this table."
                      : op == operation::update ? "Rows of this table cannot be changed."
                      : op == operation::remove ? "Rows of this table cannot be deleted."

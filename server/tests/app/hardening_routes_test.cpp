@@ -168,7 +168,13 @@ TEST_F(hardening_routes, a_read_only_member_is_refused_every_write_of_other_modu
                               : call("nurse", a.method, a.path, a.query, a.body);
     EXPECT_EQ(r.status, 403) << a.what << ": " << r.body.dump();
     EXPECT_EQ(r.body.value("code", ""), "42501") << a.what;
-    EXPECT_EQ(r.body.value("message", ""), refusal) << a.what;
+    // Payments are refused to every caller, with the procedures to use instead.
+    EXPECT_EQ(r.body.value("message", ""),
+              a.path == "/rest/v1/invoice_payments"
+                  ? "Payments are recorded with record_invoice_payment and removed with "
+                    "remove_invoice_payment."
+                  : refusal)
+        << a.what;
   }
   EXPECT_EQ(text("SELECT count(*) || '/' || sum(total_amount) FROM invoices", {}), "1/500");
   EXPECT_EQ(count("invoice_payments"), 1);
@@ -201,9 +207,10 @@ TEST_F(hardening_routes, holders_of_a_right_and_admins_may_and_cross_module_writ
                         {"status", "pending"}});
   EXPECT_EQ(appt.status, 201) << appt.body.dump();
   const std::string appt_id = text("SELECT id FROM appointments", {});
+  // Payments are written by record_invoice_payment alone, whatever rights the caller holds.
   auto paid = call("nurse", "POST", "/rest/v1/invoice_payments", "",
                    json{{"invoice_id", invoice_a_}, {"amount", 50}});
-  EXPECT_EQ(paid.status, 201) << paid.body.dump();
+  EXPECT_EQ(paid.status, 403) << paid.body.dump();
   // The patient popover corrects a patient's details, and only those.
   EXPECT_EQ(
       call("nurse", "PATCH", "/rest/v1/patients", "id=eq." + patient_a_, json{{"city", "Pune"}})

@@ -136,7 +136,8 @@ TEST_F(invoice_payments, the_balance_shown_to_the_paisa_settles_a_balance_with_m
   auto settled = pay(1456.78);
   ASSERT_TRUE(settled.ok()) << settled.err().message;
   EXPECT_EQ((*settled)["status"], "paid");
-  EXPECT_EQ(text("SELECT CAST(amount AS TEXT) FROM invoice_payments", {}), "1456.7808");
+  EXPECT_EQ(text("SELECT CAST(amount AS TEXT) FROM invoice_payments", {}), "1456.78")
+      << "payments are whole paise";
 }
 
 TEST_F(invoice_payments, later_discounts_and_lines_decide_what_is_due) {
@@ -196,7 +197,8 @@ TEST_F(invoice_payments, removing_a_payment_needs_the_master_password_grant) {
   auto emptied = call("nurse", "remove_invoice_payment", {{"p_payment_id", first}});
   ASSERT_TRUE(emptied.ok());
   EXPECT_EQ(invoice_state(), "0 pending");
-  EXPECT_EQ(text("SELECT count(*) FROM ledger_entries", {}), "2") << "cash-book rows stay";
+  EXPECT_EQ(text("SELECT count(*) FROM ledger_entries", {}), "0")
+      << "cash-book rows go with their payments";
 
   auto other = call("other", "remove_invoice_payment", {{"p_payment_id", first}});
   ASSERT_FALSE(other.ok());

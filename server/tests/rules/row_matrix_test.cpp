@@ -140,9 +140,11 @@ class RowMatrixTest : public rules_world {
         return std::get<std::string>(r->data.at(0).at(0));
       });
     } else {
-      id = raw_insert(table_name,
-                      row_for(
-                          table(table_name), [&](const catalog::table&) { return label; }, true));
+      json row = row_for(
+          table(table_name), [&](const catalog::table&) { return label; }, true);
+      // An issued invoice, which takes discounts as well as lines.
+      if (table_name == "invoices") row["status"] = "pending";
+      id = raw_insert(table_name, row);
     }
     seeded_[key] = id;
     return id;
@@ -240,7 +242,10 @@ TEST_F(RowMatrixTest, InsertsIntoAnotherGroupAreRefusedOnEveryTable) {
   const scope alice = scope_of("alice");
   int checked = 0;
   for (const auto& t : cat_.tables()) {
-    if (t.rule.kind == rule_kind::internal || t.name == "clinics") continue;
+    // Tables only procedures write refuse every client insert before any clinic is read.
+    if (t.rule.kind == rule_kind::internal || t.name == "clinics" ||
+        !client_may(t, operation::insert))
+      continue;
     json row = row_for(
         t, [](const catalog::table&) { return std::string("B"); }, true);
     if (t.rule.kind == rule_kind::self) row["user_id"] = user("alice");
@@ -270,7 +275,7 @@ TEST_F(RowMatrixTest, InsertsWithoutClinicAreFiledUnderTheCurrentClinicOrItsRoot
   int inserted = 0;
   for (const auto& t : cat_.tables()) {
     if (t.rule.kind == rule_kind::internal || t.rule.kind == rule_kind::service ||
-        privileged.count(t.name) > 0)
+        privileged.count(t.name) > 0 || !client_may(t, operation::insert))
       continue;
     auto r = insert_as(bob, t.name, row_for(t, parent_label, false));
     ASSERT_TRUE(r.ok()) << t.name << ": " << r.err().message;
@@ -301,7 +306,7 @@ TEST_F(RowMatrixTest, ForeignKeysNameOnlyRowsWithinReach) {
   int checked = 0;
   for (const auto& t : cat_.tables()) {
     if (t.rule.kind == rule_kind::internal || t.rule.kind == rule_kind::service ||
-        privileged.count(t.name) > 0)
+        privileged.count(t.name) > 0 || !client_may(t, operation::insert))
       continue;
     for (const auto& fk : t.fks) {
       const catalog::table* ref = table_ptr(fk.ref_table);

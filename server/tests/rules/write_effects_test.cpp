@@ -117,7 +117,7 @@ TEST_F(WriteEffectsTest, ServerColumnsAreRefusedAndStampedColumnsReplaced) {
   auto item = insert_as(alice, "inventory_items", {{"kind", "general"}, {"name", "Gloves"}});
   ASSERT_TRUE(item.ok());
   ASSERT_TRUE(update_as(alice, "inventory_items", item->at("id"),
-                        {{"quantity", 5}, {"updated_at", "2000-01-01T00:00:00Z"}})
+                        {{"unit", "boxes"}, {"updated_at", "2000-01-01T00:00:00Z"}})
                   .ok());
   EXPECT_GT(raw_get("inventory_items", item->at("id"))["updated_at"].get<std::string>(),
             std::string("2024"));

@@ -25,30 +25,6 @@ export async function loadInventory(): Promise<InventoryLists> {
   return { items: items.data ?? [], movements: movements.data ?? [], vendors: vendors.data ?? [] };
 }
 
-export interface MovementLog {
-  itemName: string;
-  changeType: string;
-  delta: number;
-  note: string | null;
-  itemId: string | null;
-  patient: PatientMatch | null;
-}
-
-/** Logs one change of stock; a failed insert leaves the change without its log row. */
-export async function logInventoryMovement(clinicId: string | null, log: MovementLog) {
-  const { error } = await backendClient.from('inventory_movements').insert({
-    clinic_id: clinicId,
-    item_id: log.itemId,
-    item_name: log.itemName,
-    change_type: log.changeType,
-    quantity_delta: log.delta,
-    note: log.note,
-    patient_id: log.patient?.id ?? null,
-    patient_name: log.patient?.name ?? null,
-  });
-  if (error) console.error('The stock movement could not be logged:', error.message);
-}
-
 export interface StockChange {
   itemId: string;
   delta: number;
@@ -70,15 +46,15 @@ export async function applyStockMovement(change: StockChange): Promise<BackendEr
   return error;
 }
 
-const SAVE_NOTES: Record<ItemKind, { added: string; edited: string }> = {
-  general: { added: 'Item added', edited: 'Item edited' },
-  medication: { added: 'Medication added', edited: 'Medication edited' },
+const EDITED_NOTES: Record<ItemKind, string> = {
+  general: 'Item edited',
+  medication: 'Medication edited',
 };
 
 /**
- * Saves an item. A new one is inserted with its count and logged as created; an edit writes
- * its other columns by id and moves its count by (typed less shown) through the backend, so a
- * change made meanwhile by someone else is kept.
+ * Saves an item. A new one is inserted with its count (the backend logs it as created); an
+ * edit writes its other columns by id and moves its count by (typed less shown) through the
+ * backend, so a change made meanwhile by someone else is kept.
  */
 export async function saveItem(
   clinicId: string | null,
@@ -88,23 +64,13 @@ export async function saveItem(
 ): Promise<BackendError | null> {
   const columns = itemColumns(kind, form);
   const quantity = decimalOrZero(form.quantity);
-  const notes = SAVE_NOTES[kind];
   if (!editing) {
-    const { data, error } = await backendClient
+    const { error } = await backendClient
       .from('inventory_items')
       .insert({ ...columns, quantity, clinic_id: clinicId })
       .select('id')
       .single();
-    if (error) return error;
-    await logInventoryMovement(clinicId, {
-      itemName: form.name.trim(),
-      changeType: 'created',
-      delta: quantity,
-      note: notes.added,
-      itemId: typeof data?.id === 'string' ? data.id : null,
-      patient: null,
-    });
-    return null;
+    return error;
   }
   const { error } = await backendClient
     .from('inventory_items')
@@ -115,25 +81,13 @@ export async function saveItem(
     itemId: editing.id,
     delta: quantity - Number(editing.quantity ?? 0),
     changeType: 'adjusted',
-    note: notes.edited,
+    note: EDITED_NOTES[kind],
     patient: null,
   });
 }
 
-/** Deletes an item and, once that succeeded, logs its removal. */
-export async function deleteItem(
-  clinicId: string | null,
-  item: InventoryItem,
-): Promise<BackendError | null> {
+/** Deletes an item; the backend logs its removal with it. */
+export async function deleteItem(item: InventoryItem): Promise<BackendError | null> {
   const { error } = await backendClient.from('inventory_items').delete().eq('id', item.id);
-  if (error) return error;
-  await logInventoryMovement(clinicId, {
-    itemName: item.name,
-    changeType: 'deleted',
-    delta: -Number(item.quantity ?? 0),
-    note: 'Item removed',
-    itemId: item.id,
-    patient: null,
-  });
-  return null;
+  return error;
 }

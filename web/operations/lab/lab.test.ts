@@ -68,12 +68,13 @@ describe('lab figures', () => {
     expect(booksCost(cost, status)).toBe(booked);
   });
 
-  it('books the cost as a cash expense under the UTC day', () => {
+  it("books the cost as a cash expense under the clinics' day", () => {
     const description = labWorkDescription('Crown', 'Asha');
+    // 20:00 UTC is 01:30 the next morning on the clinics' clock.
     expect(
       labExpenseEntry('Dental Lab', description, 2500, new Date('2026-03-10T20:00:00Z')),
     ).toEqual({
-      entry_date: '2026-03-10',
+      entry_date: '2026-03-11',
       entity_type: 'expense',
       entity_name: 'Dental Lab',
       description: 'Lab Work: Crown (Asha)',

@@ -1,5 +1,5 @@
 import { buildCsv } from '../../foundation/csv/csvText';
-import { todayUtcKey } from '../../foundation/layout/links';
+import { clinicToday } from '../../billing/financeDates';
 
 export const LAB_ORDER_STATUSES = [
   { value: 'draft', label: 'Draft', tone: 'grey' },
@@ -126,7 +126,7 @@ export function labWorkDescription(workType: string, patientName: string): strin
   return `Lab Work: ${workType} (${patientName})`;
 }
 
-/** The cash-book row booking a lab order's cost: a cash expense filed under the UTC day. */
+/** The cash-book row booking a lab order's cost: a cash expense filed under the clinics' day. */
 export function labExpenseEntry(
   labName: string,
   description: string,
@@ -134,7 +134,7 @@ export function labExpenseEntry(
   now: Date = new Date(),
 ): Record<string, unknown> {
   return {
-    entry_date: todayUtcKey(now),
+    entry_date: clinicToday(now),
     entity_type: 'expense',
     entity_name: labName,
     description,

@@ -1,8 +1,8 @@
-#include "billing/invoice_figures.h"
+#include "money/invoice_figures.h"
 
 #include <algorithm>
 
-namespace veltrano::billing {
+namespace veltrano::money {
 namespace {
 
 decimal or_zero(const store::value& v) {
@@ -44,13 +44,31 @@ core::result<invoice_figures> read_invoice_figures(store::connection& c,
   if (!payments) return std::move(payments).err();
   f.paid = 0;
   for (const auto& p : payments->data) f.paid += or_zero(p[0]);
-  f.balance = std::max(decimal(0), f.due - f.paid);
+  f.balance = std::max(decimal(0), to_paise(f.due) - f.paid);
   return f;
 }
 
 std::string status_for(const invoice_figures& f) {
-  if (f.paid >= f.due) return "paid";
+  if (f.paid >= to_paise(f.due)) return "paid";
   return f.paid > 0 ? "partial" : "pending";
 }
 
-}  // namespace veltrano::billing
+core::result<invoice_figures> rewrite_paid_and_status(store::connection& c,
+                                                      std::string_view invoice_id) {
+  const std::string id(invoice_id);
+  auto row =
+      c.query("SELECT \"total_amount\", \"status\" FROM \"invoices\" WHERE \"id\" = ?", {id});
+  if (!row) return std::move(row).err();
+  if (row->data.empty()) return invoice_figures{};
+  auto figures = read_invoice_figures(c, id, row->data[0][0]);
+  if (!figures) return std::move(figures).err();
+  const auto* stored_status = std::get_if<std::string>(&row->data[0][1]);
+  if (stored_status != nullptr && *stored_status == "draft") return figures;
+  auto updated =
+      c.execute("UPDATE \"invoices\" SET \"paid_amount\" = ?, \"status\" = ? WHERE \"id\" = ?",
+                {decimal_text(figures->paid), status_for(*figures), id});
+  if (!updated) return std::move(updated).err();
+  return figures;
+}
+
+}  // namespace veltrano::money

@@ -1,0 +1,144 @@
+#include "rules/money_writes.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "money/decimal_amount.h"
+#include "money/invoice_figures.h"
+#include "rules/refusal.h"
+#include "rules/row_fields.h"
+#include "rules/server_time.h"
+#include "rules/stored_value.h"
+
+namespace veltrano::rules {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::array<std::string_view, 4> discount_value_columns{"amount", "discount_amount",
+                                                                 "discount_value", "value"};
+
+core::status prepare_invoice(const catalog::table& t, operation op, json& row) {
+  if (has_field(row, "paid_amount"))
+    return refused(t,
+                   "An invoice's paid amount follows its payments: record or remove a "
+                   "payment instead.");
+  if (op == operation::insert) {
+    const auto status = field_text(row, "status");
+    if (has_field(row, "status") && status != "draft" && status != "pending")
+      return refused(t,
+                     "A new invoice starts as a draft or pending; its payments decide the "
+                     "rest.");
+    if (status == "pending")
+      row["finalized_at"] = utc_timestamp();
+    else
+      row.erase("finalized_at");
+    return core::ok_v;
+  }
+  if (has_field(row, "finalized_at")) row["finalized_at"] = utc_timestamp();
+  return core::ok_v;
+}
+
+core::status prepare_discount(const catalog::table& t, json& row) {
+  for (auto column : discount_value_columns) {
+    auto it = row.find(std::string(column));
+    if (it == row.end()) continue;
+    const auto value = money::decimal_of(*it);
+    if (!value || *value <= 0) return refused(t, "A discount must be an amount above zero.");
+  }
+  return core::ok_v;
+}
+
+struct invoice_state {
+  std::string status;
+};
+
+core::result<std::optional<invoice_state>> stored_invoice(store::connection& conn,
+                                                          const std::string& id) {
+  auto r = conn.query("SELECT \"status\" FROM \"invoices\" WHERE \"id\" = ?", {id});
+  if (!r.ok()) return r.err();
+  if (r->data.empty()) return std::optional<invoice_state>();
+  return std::optional<invoice_state>(invoice_state{text_or_empty(r->data[0][0])});
+}
+
+core::status settle(store::connection& conn, const std::string& invoice_id) {
+  auto figures = money::rewrite_paid_and_status(conn, invoice_id);
+  if (!figures.ok()) return figures.err();
+  return core::ok_v;
+}
+
+core::status after_discount(store::connection& conn, const catalog::table& t, operation op,
+                            const json& new_row, const json& old_row) {
+  const json& row = op == operation::remove ? old_row : new_row;
+  const auto invoice_id = field_id(row, "invoice_id");
+  if (!invoice_id) return core::ok_v;  // the store refuses the missing invoice
+  if (op != operation::remove) {
+    auto invoice = stored_invoice(conn, *invoice_id);
+    if (!invoice.ok()) return invoice.err();
+    if (*invoice && (*invoice)->status == "draft")
+      return refused(t, "Finalize the invoice before granting a discount.");
+    auto figures = money::rewrite_paid_and_status(conn, *invoice_id);
+    if (!figures.ok()) return figures.err();
+    if (figures->paid > money::to_paise(figures->due))
+      return refused(t, "This discount would leave less due than has already been paid.");
+  } else if (auto st = settle(conn, *invoice_id); !st.ok()) {
+    return st;
+  }
+  // A discount moved to another invoice changes what is due on both.
+  if (op == operation::update) {
+    const auto before = field_id(old_row, "invoice_id");
+    if (before && before != invoice_id) return settle(conn, *before);
+  }
+  return core::ok_v;
+}
+
+core::status after_invoice_update(store::connection& conn, const catalog::table& t,
+                                  const json& new_row, const json& old_row) {
+  const auto id = field_id(old_row, "id");
+  if (!id) return core::internal("rules: invoice row without id");
+  if (field_changed(new_row, old_row, "status")) {
+    if (field_text(old_row, "status") != "draft" || field_text(new_row, "status") != "pending")
+      return refused(t,
+                     "An invoice's status follows its payments: record or remove a payment "
+                     "instead.");
+    if (!field_text(new_row, "finalized_at")) {
+      auto r = conn.execute("UPDATE \"invoices\" SET \"finalized_at\" = ? WHERE \"id\" = ?",
+                            {utc_timestamp(), *id});
+      if (!r.ok()) return r.err();
+    }
+  }
+  return settle(conn, *id);
+}
+
+}  // namespace
+
+core::status prepare_money_write(const catalog::table& t, operation op, json& row) {
+  if (op == operation::remove || op == operation::read) return core::ok_v;
+  if (t.name == "invoices") return prepare_invoice(t, op, row);
+  if (t.name == "invoice_discounts") return prepare_discount(t, row);
+  return core::ok_v;
+}
+
+core::status after_money_write(store::connection& conn, const catalog::table& t, operation op,
+                               const json& new_row, const json& old_row) {
+  if (t.name == "invoice_discounts") return after_discount(conn, t, op, new_row, old_row);
+  // A payment's cash-book row goes with the payment, so the collections and the invoices'
+  // paid amounts count the same money.
+  if (t.name == "ledger_entries" && op == operation::remove && field_id(old_row, "payment_id"))
+    return refused(t,
+                   "This row is a patient payment: remove the payment from its invoice "
+                   "instead.");
+  if (t.name == "invoices" && op == operation::update)
+    return after_invoice_update(conn, t, new_row, old_row);
+  // An issued invoice whose stored total is 0 is due the sum of its lines.
+  if (t.name == "invoice_items" && op != operation::read) {
+    const auto invoice_id = field_id(op == operation::remove ? old_row : new_row, "invoice_id");
+    if (invoice_id) return settle(conn, *invoice_id);
+  }
+  return core::ok_v;
+}
+
+}  // namespace veltrano::rules
