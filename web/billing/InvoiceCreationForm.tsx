@@ -1,0 +1,98 @@
+import { useState } from 'react';
+import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { usePermissions } from '../foundation/permissions/usePermissions';
+import { button, input, primary } from './invoiceEditorUi';
+import {
+  usePatientAppointments,
+  usePatientSearch,
+  type InvoicePatient,
+} from './useInvoiceEditorData';
+
+interface InvoiceCreationFormProps {
+  chosen: InvoicePatient | null;
+  onChoose(patient: InvoicePatient | null): void;
+  creating: boolean;
+  onCreate(patient: InvoicePatient, appointmentId: string | null): void;
+}
+
+/** Picks the patient (and, when there are several, the visit) a new draft invoice is for. */
+export function InvoiceCreationForm({
+  chosen,
+  onChoose,
+  creating,
+  onCreate,
+}: InvoiceCreationFormProps) {
+  const { can } = usePermissions();
+  const { rootClinicId } = useCurrentClinic();
+  const [search, setSearch] = useState('');
+  const [results, setResults] = usePatientSearch(search, rootClinicId);
+  const { appointments, linkedAppointment, setLinkedAppointment } = usePatientAppointments(chosen);
+
+  return (
+    <div className="space-y-4 p-5">
+      <h3 className="text-lg font-semibold">Create Invoice</h3>
+      <label className="block text-sm font-medium">Patient</label>
+      {chosen ? (
+        <div className="flex items-center justify-between rounded-lg border p-3 dark:border-slate-700">
+          <div>
+            <div className="font-medium">{chosen.name}</div>
+            <div className="text-sm text-slate-500">{chosen.phone}</div>
+          </div>
+          <button className={button} onClick={() => onChoose(null)}>
+            Change
+          </button>
+        </div>
+      ) : (
+        <div>
+          <input
+            className={`${input} w-full`}
+            placeholder="Search by name or phone..."
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+          <ul className="mt-2 divide-y rounded-lg border dark:divide-slate-700 dark:border-slate-700">
+            {results.map((row) => (
+              <li key={row.id}>
+                <button
+                  className="w-full px-3 py-2 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800"
+                  onClick={() => {
+                    onChoose(row);
+                    setResults([]);
+                  }}
+                >
+                  {row.name} <span className="text-slate-500">{row.phone}</span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      {chosen && appointments.length > 1 && (
+        <label className="block text-sm">
+          Link to Visit (Appointment)
+          <select
+            className={`${input} mt-1 w-full`}
+            value={linkedAppointment ?? ''}
+            onChange={(e) => setLinkedAppointment(e.target.value || null)}
+          >
+            <option value="">No specific visit</option>
+            {appointments.map((a, index) => (
+              <option key={a.id} value={a.id}>
+                {`Visit #${appointments.length - index} — ${a.date.split('-').reverse().join('/')}${a.time ? ` at ${a.time.slice(0, 5)}` : ''}`}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
+      {can('finance', 'write') && (
+        <button
+          className={primary}
+          disabled={!chosen || creating}
+          onClick={() => chosen && onCreate(chosen, linkedAppointment)}
+        >
+          {creating ? 'Creating...' : 'Create Draft Invoice'}
+        </button>
+      )}
+    </div>
+  );
+}
