@@ -25,6 +25,16 @@ function bookingDay() {
   return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
 }
 
+/** The date picker's name for a YYYY-MM-DD day: "15 December 2026". */
+function pickerDay(key) {
+  const [year, month, day] = key.split('-').map(Number);
+  return new Date(year, month - 1, day).toLocaleDateString('en-IN', {
+    day: 'numeric',
+    month: 'long',
+    year: 'numeric',
+  });
+}
+
 before(async () => {
   server = await startServer();
   staffBrowser = await launchBrowser();
@@ -107,7 +117,7 @@ test('a signed-out patient books with a coupon; staff see it live on the dashboa
   await patient.getByLabel('WhatsApp Number *').fill('98765 43210');
   await patient.getByRole('button', { name: 'Select a date' }).click();
   await patient.getByRole('button', { name: 'Next month' }).click();
-  await patient.getByRole('button', { name: day }).click();
+  await patient.getByRole('button', { name: pickerDay(day), exact: true }).click();
   await patient.getByRole('button', { name: '09:00', exact: true }).click();
   await patient.getByLabel('I have a Privilege Card code').check();
   await patient.getByLabel('Coupon Code').fill(COUPON.toLowerCase());
@@ -151,7 +161,7 @@ test('a signed-out patient books with a coupon; staff see it live on the dashboa
   await patient.reload();
   await patient.getByRole('button', { name: 'Select a date' }).click();
   await patient.getByRole('button', { name: 'Next month' }).click();
-  await patient.getByRole('button', { name: day }).click();
+  await patient.getByRole('button', { name: pickerDay(day), exact: true }).click();
   await patient.getByRole('button', { name: '09:30', exact: true }).waitFor();
   assert.equal(await patient.getByRole('button', { name: '09:00', exact: true }).count(), 0);
 

@@ -252,8 +252,10 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
         </div>
       </div>
 
-      <div className="no-print grid gap-6 2xl:grid-cols-[22rem_1fr]">
-        <div className="space-y-5 2xl:max-h-[calc(100vh-12rem)] 2xl:overflow-y-auto 2xl:pr-2">
+      {/* Settings and preview side by side from laptop widths up; the preview scrolls
+          sideways inside its own column when the paper is wider. */}
+      <div className="no-print grid gap-6 lg:grid-cols-[20rem_minmax(0,1fr)]">
+        <div className="space-y-5 lg:max-h-[calc(100vh-12rem)] lg:overflow-y-auto lg:pr-2">
           <div>
             <label className="text-sm font-medium text-gray-700" htmlFor="accent-text">
               Primary accent colour

@@ -224,7 +224,7 @@ export function PatientProfile(props: PatientProfileProps) {
                     WhatsApp
                   </>
                 }
-                triggerClass="inline-flex items-center gap-1.5 rounded-lg bg-emerald-600 px-3 py-2 text-sm font-semibold text-white hover:bg-emerald-700"
+                triggerClass="inline-flex items-center gap-1.5 rounded-lg bg-emerald-700 px-3 py-2 text-sm font-semibold text-white hover:bg-emerald-800"
               />
             </>
           )}

@@ -1,0 +1,101 @@
+// The accessibility walk: a page's opened states (dialogs, sheets, popovers, pickers) each
+// checked with axe-core in the light and the dark theme, on a laptop and a phone screen.
+// With A11Y_SHOTS set to a folder, every state is also saved there as a PNG at three widths,
+// for a person to look at; nothing is judged from the pictures.
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+
+import { axeViolations, describeViolations } from './webperf.mjs';
+import { submitSignIn } from '../tests/fixtures.mjs';
+
+export const THEMES = ['light', 'dark'];
+const CHECK_SIZES = [
+  { width: 1366, height: 768 },
+  { width: 390, height: 844 },
+];
+const SHOT_SIZES = [
+  { width: 390, height: 844 },
+  { width: 1366, height: 768 },
+  { width: 1920, height: 1080 },
+];
+const shotsDir = process.env.A11Y_SHOTS ?? null;
+
+/**
+ * A page in `theme`, signed in as `email` when given (left on the dashboard with the set-up
+ * checklist marked as seen), else on no address yet.
+ */
+export async function themedPage(server, browser, theme, email) {
+  const page = await browser.newPage();
+  await page.addInitScript((t) => {
+    localStorage.setItem('veltrano-theme', t);
+    localStorage.setItem('veltrano_setup_autoopened_v1', '1');
+  }, theme);
+  if (email) {
+    await submitSignIn(server, page, { email });
+    await page.waitForURL(`${server.url}/home`);
+    await page
+      .getByRole('navigation', { name: 'Main' })
+      .or(page.getByRole('main'))
+      .first()
+      .waitFor();
+  }
+  return page;
+}
+
+const slug = (text) =>
+  text
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-|-$/g, '');
+
+/**
+ * Opens each state on the page and checks it, at each size of the walk; answers one text
+ * listing every violation (and every state that did not open), empty when all pass.
+ * A state is {name, open(page)}: `open` starts from any address and leaves the state drawn.
+ */
+export async function walkStates(page, group, theme, states) {
+  const problems = [];
+  for (const size of shotsDir ? SHOT_SIZES : CHECK_SIZES) {
+    await page.setViewportSize(size);
+    for (const state of states) {
+      const where = `${group} › ${state.name} (${theme}, ${size.width}×${size.height})`;
+      try {
+        await state.open(page);
+      } catch (failure) {
+        problems.push(`${where} did not open: ${failure.message.split('\n')[0]}`);
+        continue;
+      }
+      if (shotsDir) {
+        await mkdir(shotsDir, { recursive: true });
+        const file = `${slug(group)}--${slug(state.name)}--${theme}-${size.width}.png`;
+        await page.screenshot({ path: path.join(shotsDir, file), fullPage: true });
+      }
+      const violations = await axeViolations(page);
+      if (violations.length) problems.push(`${where}:\n${describeViolations(violations)}`);
+    }
+  }
+  return problems.join('\n\n');
+}
+
+/** A state reached by loading `address` and waiting for `ready`, then doing `then`, if given. */
+export function at(server, address, ready, then) {
+  return async (page) => {
+    await page.goto(server.url + address);
+    await ready(page).first().waitFor();
+    if (then) await then(page);
+  };
+}
+
+/**
+ * Walks the states in both themes on fresh pages (signed in as `email` when given) and
+ * answers every problem found, as one text.
+ */
+export async function walkInBothThemes({ server, browser, email }, group, states) {
+  const problems = [];
+  for (const theme of THEMES) {
+    const page = await themedPage(server, browser, theme, email);
+    problems.push(await walkStates(page, group, theme, states));
+    await page.close();
+  }
+  return problems.filter(Boolean).join('\n\n');
+}

@@ -1,0 +1,151 @@
+// The pages reached without signing in, with what a visitor opens on them, pass axe-core's
+// WCAG 2.1 A and AA rules in both themes on a laptop and a phone screen.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
+import { createLink, createTemplate } from '../support/documents.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+import { api } from './fixtures.mjs';
+
+const SLUG = 'smile-walk';
+const OPEN_DAY = { open: '09:00', close: '18:00', closed: false };
+const WEEK = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
+const CONSENT =
+  '<h3>Root canal treatment</h3><p>I agree to the treatment explained to me.</p>'.repeat(12);
+
+let consentToken;
+const suite = clinicSuite({
+  setUp: async ({ server, owner }) => {
+    const { token } = owner;
+    await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
+      token,
+      body: { slug: SLUG },
+    });
+    await api(server, 'PATCH', `/rest/v1/clinic_settings?id=eq.${owner.settingsId}`, {
+      token,
+      body: {
+        tagline: 'Gentle care for the whole family',
+        operating_hours: Object.fromEntries(WEEK.map((day) => [day, OPEN_DAY])),
+      },
+    });
+    await api(server, 'POST', '/rest/v1/doctors', {
+      token,
+      body: { clinic_id: owner.clinicId, name: 'Dr. Kiran' },
+    });
+    const [campaign] = await api(server, 'POST', '/rest/v1/offer_campaigns?select=id', {
+      token,
+      prefer: 'return=representation',
+      body: { clinic_id: owner.clinicId, name: 'Privilege Card', is_active: true },
+    });
+    await api(server, 'POST', '/rest/v1/offer_campaign_items', {
+      token,
+      body: [{ campaign_id: campaign.id, label: 'Free scaling', sort_order: 0 }],
+    });
+    const templateId = await createTemplate(server, owner, 'Root canal consent', CONSENT);
+    consentToken = await createLink(server, owner, templateId, {
+      expires_at: new Date(Date.now() + 3 * 3600_000).toISOString(),
+    });
+  },
+});
+
+/** The 15th of next month, as the booking page's date picker names it. */
+function pickerDayName() {
+  const now = new Date();
+  return new Date(now.getFullYear(), now.getMonth() + 1, 15).toLocaleDateString('en-IN', {
+    day: 'numeric',
+    month: 'long',
+    year: 'numeric',
+  });
+}
+
+async function chooseDay(page) {
+  await page.getByRole('button', { name: 'Select a date' }).click();
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await page.getByRole('button', { name: pickerDayName(), exact: true }).click();
+  await page.getByRole('button', { name: '09:00', exact: true }).waitFor();
+}
+
+test('the sign-in and sign-up pages pass the accessibility rules', async () => {
+  const { server } = suite;
+  const login = (p) => p.getByRole('button', { name: 'Login' });
+  const problems = await walkInBothThemes(suite, 'sign-in and sign-up', [
+    { name: 'login', open: at(server, '/login', login) },
+    {
+      name: 'login with a wrong password',
+      open: at(server, '/login', login, async (p) => {
+        await p.getByLabel('Email').fill('nobody@clinic.test');
+        await p.getByLabel('Password').fill('wrong-password');
+        await login(p).click();
+        await p
+          .getByRole('alert')
+          .or(p.getByText(/invalid|incorrect|wrong/i))
+          .first()
+          .waitFor();
+      }),
+    },
+    { name: 'sign-up', open: at(server, '/signup', (p) => p.getByRole('heading', { level: 1 })) },
+  ]);
+  assert.equal(problems, '');
+});
+
+test('the public booking page and its picker, times, coupon and confirmation pass the rules', async () => {
+  const { server } = suite;
+  const book = (p) => p.getByRole('button', { name: 'Book Appointment' });
+  const page = `/book/${SLUG}`;
+  const problems = await walkInBothThemes(suite, 'public booking', [
+    { name: 'form', open: at(server, page, book) },
+    {
+      name: 'date picker open',
+      open: at(server, page, book, async (p) => {
+        await p.getByRole('button', { name: 'Select a date' }).click();
+        await p.getByRole('button', { name: 'Next month' }).waitFor();
+      }),
+    },
+    { name: 'times of a day', open: at(server, page, book, chooseDay) },
+    {
+      name: 'coupon box ticked',
+      open: at(server, page, book, async (p) => {
+        await p.getByLabel('I have a Privilege Card code').check();
+        await p.getByPlaceholder('Enter your coupon code').fill('NOPE1');
+        await p.getByText('Code not found.').waitFor();
+      }),
+    },
+    {
+      name: 'form errors',
+      open: at(server, page, book, async (p) => {
+        await p.getByPlaceholder('Enter your full name').fill('Meera Iyer');
+        await p.getByLabel(/Age/).fill('34');
+        await p.getByPlaceholder('10-digit number').fill('9876501234');
+        await book(p).click();
+        await p.getByText('Please select a date.').waitFor();
+      }),
+    },
+    {
+      name: 'booking confirmation',
+      open: at(server, page, book, async (p) => {
+        await p.getByPlaceholder('Enter your full name').fill('Meera Iyer');
+        await p.getByLabel(/Age/).fill('34');
+        await p.getByPlaceholder('10-digit number').fill('9876501234');
+        await chooseDay(p);
+        await p.getByRole('button', { name: '09:00', exact: true }).click();
+        await book(p).click();
+        await p.getByText('Appointment Requested!').waitFor();
+      }),
+    },
+  ]);
+  assert.equal(problems, '');
+});
+
+test('the consent signing page passes the accessibility rules', async () => {
+  const { server } = suite;
+  const problems = await walkInBothThemes(suite, 'consent signing', [
+    {
+      name: 'form',
+      open: at(server, `/consent/${consentToken}`, (p) =>
+        p.getByRole('heading', { name: 'Root canal consent' }),
+      ),
+    },
+  ]);
+  assert.equal(problems, '');
+});
