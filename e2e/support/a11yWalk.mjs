@@ -26,10 +26,18 @@ const shotsDir = process.env.A11Y_SHOTS ?? null;
  */
 export async function themedPage(server, browser, theme, email) {
   const page = await browser.newPage();
-  await page.addInitScript((t) => {
-    localStorage.setItem('veltrano-theme', t);
-    localStorage.setItem('veltrano_setup_autoopened_v1', '1');
-  }, theme);
+  // A state that does not open is reported and the walk goes on, so it should not stall long.
+  page.setDefaultTimeout(15000);
+  // Staff pages are walked with the phone's install offer put away: it would cover their
+  // lower controls. The public walk meets it, checks it and puts it away itself.
+  await page.addInitScript(
+    ({ t, staff }) => {
+      localStorage.setItem('veltrano-theme', t);
+      localStorage.setItem('veltrano_setup_autoopened_v1', '1');
+      if (staff) localStorage.setItem('veltrano_install_banner_dismissed', '1');
+    },
+    { t: theme, staff: Boolean(email) },
+  );
   if (email) {
     await submitSignIn(server, page, { email });
     await page.waitForURL(`${server.url}/home`);
@@ -59,22 +67,37 @@ export async function walkStates(page, group, theme, states) {
     await page.setViewportSize(size);
     for (const state of states) {
       const where = `${group} › ${state.name} (${theme}, ${size.width}×${size.height})`;
+      const shot = async (tail) => {
+        if (!shotsDir) return;
+        await mkdir(shotsDir, { recursive: true });
+        const file = `${slug(group)}--${slug(state.name)}--${theme}-${size.width}${tail}.png`;
+        await page.screenshot({ path: path.join(shotsDir, file), fullPage: true });
+      };
       try {
         await state.open(page);
       } catch (failure) {
         problems.push(`${where} did not open: ${failure.message.split('\n')[0]}`);
+        await shot('-failed');
         continue;
       }
-      if (shotsDir) {
-        await mkdir(shotsDir, { recursive: true });
-        const file = `${slug(group)}--${slug(state.name)}--${theme}-${size.width}.png`;
-        await page.screenshot({ path: path.join(shotsDir, file), fullPage: true });
-      }
+      await shot('');
       const violations = await axeViolations(page);
       if (violations.length) problems.push(`${where}:\n${describeViolations(violations)}`);
     }
   }
   return problems.join('\n\n');
+}
+
+/** Puts the phone's install offer away when it shows. */
+export async function closeInstallOffer(page) {
+  const offer = page.getByRole('region', { name: 'Install Veltrano' });
+  if (await offer.isVisible()) {
+    await offer
+      .getByRole('button', { name: /close|dismiss|not now/i })
+      .first()
+      .click();
+    await offer.waitFor({ state: 'hidden' });
+  }
 }
 
 /** A state reached by loading `address` and waiting for `ready`, then doing `then`, if given. */

@@ -8,10 +8,10 @@ import { test } from 'node:test';
 import { themedPage } from '../support/a11yWalk.mjs';
 import { seedCasePaper } from '../support/clinical.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
+import { seedCouponCampaign, seedDoctorAndProcedure } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { addToothProcedure, planRow } from '../support/visitInvoice.mjs';
 import { clickSaving } from '../support/visitTools.mjs';
-import { api } from './fixtures.mjs';
 
 const CHART = Object.fromEntries(
   ['UR3', 'UR5', 'UL4', 'UL8', 'LL2', 'LR8'].map((id, index) => [
@@ -23,15 +23,7 @@ const CHART = Object.fromEntries(
 let patientId;
 const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
-    const { token, clinicId } = owner;
-    await api(server, 'POST', '/rest/v1/doctors', {
-      token,
-      body: { clinic_id: clinicId, name: 'Dr. Arjun Menon' },
-    });
-    await api(server, 'POST', '/rest/v1/procedures', {
-      token,
-      body: { name: 'Root Canal', price: 4500 },
-    });
+    await seedDoctorAndProcedure(server, owner);
     const [patient] = await insertPatients(server, owner, [
       { name: 'Kiran Shah', phone: '9123456780' },
     ]);
@@ -40,17 +32,8 @@ const suite = clinicSuite({
       await bookAppointment(server, owner, patientId, todayKey(), { time, status: 'pending' });
     }
     await seedCasePaper(server, owner, patientId, { dental_chart: CHART });
-    const [campaign] = await api(server, 'POST', '/rest/v1/offer_campaigns?select=id', {
-      token,
-      prefer: 'return=representation',
-      body: { clinic_id: clinicId, name: 'Privilege Card', is_active: true },
-    });
-    await api(server, 'POST', '/rest/v1/privilege_coupons', {
-      token,
-      body: ['SMILEVIP-7Q2K9XWA', 'SMILEVIP-4M8T1ZQB', 'SMILEVIP-9D3R6YUC'].map((code) => ({
-        campaign_id: campaign.id,
-        code,
-      })),
+    await seedCouponCampaign(server, owner, {
+      codes: ['SMILEVIP-7Q2K9XWA', 'SMILEVIP-4M8T1ZQB', 'SMILEVIP-9D3R6YUC'],
     });
   },
 });

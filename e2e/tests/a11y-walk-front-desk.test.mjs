@@ -7,22 +7,14 @@ import { test } from 'node:test';
 import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
 import { seedCasePaper } from '../support/clinical.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
+import { seedDoctorAndProcedure } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { clickSaving } from '../support/visitTools.mjs';
-import { api } from './fixtures.mjs';
 
 let patientId;
 const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
-    const { token, clinicId } = owner;
-    await api(server, 'POST', '/rest/v1/doctors', {
-      token,
-      body: { clinic_id: clinicId, name: 'Dr. Arjun Menon', specialization: 'Endodontics' },
-    });
-    await api(server, 'POST', '/rest/v1/procedures', {
-      token,
-      body: { name: 'Root Canal', price: 4500 },
-    });
+    await seedDoctorAndProcedure(server, owner);
     const [patient] = await insertPatients(server, owner, [
       { name: 'Kiran Shah', phone: '9123456780', gender: 'female', age: 34 },
       { name: 'Ravi Kumar', phone: '9123456781' },
@@ -33,7 +25,7 @@ const suite = clinicSuite({
       status: 'pending',
       source: 'online',
     });
-    await seedCasePaper(server, owner, patientId, { chief_complaint: 'Toothache' });
+    await seedCasePaper(server, owner, patientId, { chief_complaints: ['Toothache'] });
   },
 });
 

@@ -3,44 +3,22 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
+import { at, closeInstallOffer, walkInBothThemes } from '../support/a11yWalk.mjs';
 import { createLink, createTemplate } from '../support/documents.mjs';
+import { seedBookingClinic } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
-import { api } from './fixtures.mjs';
 
 const SLUG = 'smile-walk';
-const OPEN_DAY = { open: '09:00', close: '18:00', closed: false };
-const WEEK = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 const CONSENT =
   '<h3>Root canal treatment</h3><p>I agree to the treatment explained to me.</p>'.repeat(12);
 
 let consentToken;
 const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
-    const { token } = owner;
-    await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
-      token,
-      body: { slug: SLUG },
-    });
-    await api(server, 'PATCH', `/rest/v1/clinic_settings?id=eq.${owner.settingsId}`, {
-      token,
-      body: {
-        tagline: 'Gentle care for the whole family',
-        operating_hours: Object.fromEntries(WEEK.map((day) => [day, OPEN_DAY])),
-      },
-    });
-    await api(server, 'POST', '/rest/v1/doctors', {
-      token,
-      body: { clinic_id: owner.clinicId, name: 'Dr. Kiran' },
-    });
-    const [campaign] = await api(server, 'POST', '/rest/v1/offer_campaigns?select=id', {
-      token,
-      prefer: 'return=representation',
-      body: { clinic_id: owner.clinicId, name: 'Privilege Card', is_active: true },
-    });
-    await api(server, 'POST', '/rest/v1/offer_campaign_items', {
-      token,
-      body: [{ campaign_id: campaign.id, label: 'Free scaling', sort_order: 0 }],
+    await seedBookingClinic(server, owner, {
+      slug: SLUG,
+      tagline: 'Gentle care for the whole family',
+      offers: ['Free scaling'],
     });
     const templateId = await createTemplate(server, owner, 'Root canal consent', CONSENT);
     consentToken = await createLink(server, owner, templateId, {
@@ -63,8 +41,11 @@ async function chooseDay(page) {
   await page.getByRole('button', { name: 'Select a date' }).click();
   await page.getByRole('button', { name: 'Next month' }).click();
   await page.getByRole('button', { name: pickerDayName(), exact: true }).click();
-  await page.getByRole('button', { name: '09:00', exact: true }).waitFor();
+  await firstTime(page).waitFor();
 }
+
+/** The earliest time offered; earlier walks book the ones before it. */
+const firstTime = (page) => page.getByRole('button', { name: /^\d\d:\d\d$/ }).first();
 
 test('the sign-in and sign-up pages pass the accessibility rules', async () => {
   const { server } = suite;
@@ -93,19 +74,25 @@ test('the public booking page and its picker, times, coupon and confirmation pas
   const { server } = suite;
   const book = (p) => p.getByRole('button', { name: 'Book Appointment' });
   const page = `/book/${SLUG}`;
+  // After the first state, which shows the phone's install offer, the offer is put away.
+  const form = (then) =>
+    at(server, page, book, async (p) => {
+      await closeInstallOffer(p);
+      await then(p);
+    });
   const problems = await walkInBothThemes(suite, 'public booking', [
     { name: 'form', open: at(server, page, book) },
     {
       name: 'date picker open',
-      open: at(server, page, book, async (p) => {
+      open: form(async (p) => {
         await p.getByRole('button', { name: 'Select a date' }).click();
         await p.getByRole('button', { name: 'Next month' }).waitFor();
       }),
     },
-    { name: 'times of a day', open: at(server, page, book, chooseDay) },
+    { name: 'times of a day', open: form(chooseDay) },
     {
       name: 'coupon box ticked',
-      open: at(server, page, book, async (p) => {
+      open: form(async (p) => {
         await p.getByLabel('I have a Privilege Card code').check();
         await p.getByPlaceholder('Enter your coupon code').fill('NOPE1');
         await p.getByText('Code not found.').waitFor();
@@ -113,7 +100,7 @@ test('the public booking page and its picker, times, coupon and confirmation pas
     },
     {
       name: 'form errors',
-      open: at(server, page, book, async (p) => {
+      open: form(async (p) => {
         await p.getByPlaceholder('Enter your full name').fill('Meera Iyer');
         await p.getByLabel(/Age/).fill('34');
         await p.getByPlaceholder('10-digit number').fill('9876501234');
@@ -123,12 +110,12 @@ test('the public booking page and its picker, times, coupon and confirmation pas
     },
     {
       name: 'booking confirmation',
-      open: at(server, page, book, async (p) => {
+      open: form(async (p) => {
         await p.getByPlaceholder('Enter your full name').fill('Meera Iyer');
         await p.getByLabel(/Age/).fill('34');
-        await p.getByPlaceholder('10-digit number').fill('9876501234');
+        await p.getByPlaceholder('10-digit number').fill(`98765${String(Date.now()).slice(-5)}`); // a new patient each time
         await chooseDay(p);
-        await p.getByRole('button', { name: '09:00', exact: true }).click();
+        await firstTime(p).click();
         await book(p).click();
         await p.getByText('Appointment Requested!').waitFor();
       }),

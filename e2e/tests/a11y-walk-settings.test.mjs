@@ -4,29 +4,19 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
+import { seedCouponCampaign } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { api } from './fixtures.mjs';
 
 const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
-    const { token, clinicId } = owner;
+    const { token } = owner;
     await api(server, 'POST', '/rest/v1/complaints', { token, body: { name: 'Toothache' } });
     await api(server, 'POST', '/rest/v1/procedures', {
       token,
       body: { name: 'Root Canal', price: 4500 },
     });
-    const [campaign] = await api(server, 'POST', '/rest/v1/offer_campaigns?select=id', {
-      token,
-      prefer: 'return=representation',
-      body: { clinic_id: clinicId, name: 'Privilege Card', is_active: true },
-    });
-    await api(server, 'POST', '/rest/v1/privilege_coupons', {
-      token,
-      body: ['SMILEVIP-7Q2K9X', 'SMILEVIP-4M8T1Z'].map((code) => ({
-        campaign_id: campaign.id,
-        code,
-      })),
-    });
+    await seedCouponCampaign(server, owner, { codes: ['SMILEVIP-7Q2K9X', 'SMILEVIP-4M8T1Z'] });
   },
 });
 

@@ -5,12 +5,11 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { seedBookingClinic } from '../support/seedClinic.mjs';
 import { api, call, CLINIC_PHONE, createOwner, signIn } from './fixtures.mjs';
 
 const SLUG = 'smile-dental';
 const COUPON = 'PC-12345';
-const OPEN_DAY = { open: '09:00', close: '20:00', closed: false };
-const WEEK = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 
 let server;
 let staffBrowser;
@@ -40,37 +39,12 @@ before(async () => {
   staffBrowser = await launchBrowser();
   patientBrowser = await launchBrowser();
   owner = await createOwner(server, { clinicName: 'Smile Dental' });
-  const { token } = owner;
-  await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
-    token,
-    body: { slug: SLUG },
-  });
-  await api(server, 'PATCH', `/rest/v1/clinic_settings?id=eq.${owner.settingsId}`, {
-    token,
-    body: {
-      tagline: 'Gentle care',
-      operating_hours: Object.fromEntries(WEEK.map((day) => [day, OPEN_DAY])),
-    },
-  });
-  await api(server, 'POST', '/rest/v1/doctors', {
-    token,
-    body: { clinic_id: owner.clinicId, name: 'Dr. Kiran' },
-  });
-  const [campaign] = await api(server, 'POST', '/rest/v1/offer_campaigns?select=id', {
-    token,
-    prefer: 'return=representation',
-    body: { clinic_id: owner.clinicId, name: 'Privilege Card', is_active: true },
-  });
-  await api(server, 'POST', '/rest/v1/offer_campaign_items', {
-    token,
-    body: [
-      { campaign_id: campaign.id, label: 'Free scaling', sort_order: 0 },
-      { campaign_id: campaign.id, label: '10% off fillings', sort_order: 1 },
-    ],
-  });
-  await api(server, 'POST', '/rest/v1/privilege_coupons', {
-    token,
-    body: { campaign_id: campaign.id, code: COUPON },
+  await seedBookingClinic(server, owner, {
+    slug: SLUG,
+    tagline: 'Gentle care',
+    close: '20:00',
+    offers: ['Free scaling', '10% off fillings'],
+    codes: [COUPON],
   });
 });
 
