@@ -59,13 +59,15 @@ const slug = (text) =>
 /**
  * Opens each state on the page and checks it, at each size of the walk; answers one text
  * listing every violation (and every state that did not open), empty when all pass.
- * A state is {name, open(page)}: `open` starts from any address and leaves the state drawn.
+ * A state is {name, open(page), sizes?(size)}: `open` starts from any address and leaves the
+ * state drawn; `sizes`, when given, picks the screen sizes the state exists at.
  */
 export async function walkStates(page, group, theme, states) {
   const problems = [];
   for (const size of shotsDir ? SHOT_SIZES : CHECK_SIZES) {
     await page.setViewportSize(size);
     for (const state of states) {
+      if (state.sizes && !state.sizes(size)) continue;
       const where = `${group} › ${state.name} (${theme}, ${size.width}×${size.height})`;
       const shot = async (tail) => {
         if (!shotsDir) return;
@@ -87,6 +89,10 @@ export async function walkStates(page, group, theme, states) {
   }
   return problems.join('\n\n');
 }
+
+/** For `sizes`: states of pages that are drawn only on a wide screen, or only on a phone. */
+export const WIDE = (size) => size.width >= 1024;
+export const NARROW = (size) => size.width < 1024;
 
 /** Puts the phone's install offer away when it shows. */
 export async function closeInstallOffer(page) {

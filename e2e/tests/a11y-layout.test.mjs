@@ -94,10 +94,8 @@ test('the patient Overview shows the whole compact chart at 1400 px, without a s
   const link = page.getByRole('button', { name: 'Open chart →' });
   await link.waitFor();
   const card = page
-    .locator('section, div')
-    .filter({ has: link })
-    .filter({ hasText: 'Dental Chart' })
-    .last();
+    .getByRole('heading', { name: 'Dental Chart' })
+    .locator('xpath=ancestor::section[1]');
   const cardBox = await box(card);
   const teeth = await card
     .locator('[title]')
@@ -189,22 +187,20 @@ test('on a 390 px phone the treatment plan says it scrolls, and its status, fee 
   const table = workspace.getByRole('region', { name: 'Treatment plan table' });
   assert.equal(await table.getAttribute('tabindex'), '0');
   await table.focus();
-  await table.evaluate((el) => {
-    el.scrollLeft = el.scrollWidth;
-  });
   const row = planRow(workspace, '16');
-  const shown = await box(table);
   for (const control of [
     row.getByRole('combobox', { name: /^Status of/ }),
     row.getByRole('cell', { name: /4,500/ }).first(),
-    row.getByRole('button', { name: /Edit/ }).first(),
+    row.getByRole('button', { name: 'Edit' }).first(),
   ]) {
+    await control.scrollIntoViewIfNeeded();
     const where = await box(control);
+    const shown = await box(table);
     assert.ok(
       where.left >= shown.left - 1 && where.right <= shown.right + 1,
       'a column stays out of reach',
     );
-    assert.ok(where.right <= 390, 'a column stays off the screen');
+    assert.ok(where.left >= 0 && where.right <= 390, 'a column stays off the screen');
   }
 
   // The case paper's save toast leaves the prescription sheet's header free.

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
+import { at, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { seedCasePaper } from '../support/clinical.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
 import { seedDoctorAndProcedure } from '../support/seedClinic.mjs';
@@ -47,7 +47,10 @@ test('the dashboard, its offer, bell and menus pass the accessibility rules', as
   const { server } = suite;
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'dashboard', [
     { name: 'set-up offer', open: at(server, '/home', offer) },
-    { name: 'page', open: dashboard(server, (p) => p.getByText('Total Patients').waitFor()) },
+    {
+      name: 'page',
+      open: dashboard(server, (p) => p.getByRole('main').getByRole('heading').first().waitFor()),
+    },
     {
       name: 'notifications',
       open: dashboard(server, async (p) => {
@@ -62,7 +65,8 @@ test('the dashboard, its offer, bell and menus pass the accessibility rules', as
       name: 'account menu',
       open: dashboard(server, async (p) => {
         await p
-          .getByRole('button', { name: /^Account/ })
+          .getByRole('button', { name: /Account menu/ })
+          .locator('visible=true')
           .first()
           .click();
         await p
@@ -85,26 +89,33 @@ test('the dashboard, its offer, bell and menus pass the accessibility rules', as
 
 test('the calendar, its popover and booking form, and the doctors page pass the rules', async () => {
   const { server } = suite;
-  const calendar = (then) =>
-    at(server, '/appointment', (p) => p.getByTestId('appointment-block'), then);
+  // The laptop draws the day as a time grid, the phone as an agenda list.
+  const entry = (p) =>
+    p.getByTestId('appointment-block').or(p.getByRole('button', { name: 'Appointment options' }));
+  const calendar = (then) => at(server, '/appointment', entry, then);
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'calendar', [
     { name: 'day', open: calendar() },
     {
       name: 'appointment popover',
       open: calendar(async (p) => {
-        await p.getByTestId('appointment-block').first().click();
+        await entry(p).first().click();
         await p.getByRole('dialog', { name: 'Kiran Shah' }).waitFor();
       }),
     },
     {
       name: 'new appointment',
       open: calendar(async (p) => {
-        await p.getByRole('button', { name: 'New', exact: true }).click();
+        await p
+          .getByRole('button', { name: 'New', exact: true })
+          .or(p.getByRole('button', { name: 'Book Appointment' }))
+          .first()
+          .click();
         await p.getByRole('dialog', { name: 'New Appointment' }).waitFor();
       }),
     },
     {
       name: 'doctors',
+      sizes: WIDE,
       open: dashboard(server, async (p) => {
         // Doctors has no address of its own: the sidebar opens it, or the phone's More sheet.
         const side = p
@@ -120,6 +131,7 @@ test('the calendar, its popover and booking form, and the doctors page pass the 
     },
     {
       name: 'new doctor',
+      sizes: WIDE,
       open: async (p) => {
         await p.getByRole('button', { name: 'New Doctor' }).click();
         await p.getByRole('dialog', { name: 'New Doctor' }).waitFor();

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
+import { at, NARROW, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { seedCouponCampaign } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { api } from './fixtures.mjs';
@@ -22,71 +22,87 @@ const suite = clinicSuite({
 
 const centre = (p) => p.getByRole('navigation', { name: 'Control Center' });
 /** A Control Center address once its navigation shows, then `then`. */
-const section = (address, then) => at(suite.server, address, centre, then);
+/** Sections are drawn on a wide screen only; a phone is told to use a computer. */
+const walk = (group, states) =>
+  walkInBothThemes({ ...suite, email: suite.owner.email }, group, [
+    {
+      name: 'phone notice',
+      sizes: NARROW,
+      open: at(suite.server, states[0].address, (p) =>
+        p.getByRole('heading', { name: 'Control Center is available on desktop' }),
+      ),
+    },
+    ...states.map(({ name, address, then }) => ({
+      name,
+      sizes: WIDE,
+      open: at(suite.server, address, centre, then),
+    })),
+  ]);
 const opens = (button, dialog) => async (p) => {
   await p.getByRole('button', button).first().click();
   await p.getByRole('dialog', dialog).first().waitFor();
 };
 
 test('the clinic details, team and security sections pass the accessibility rules', async () => {
-  const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'clinic', [
-    { name: 'clinic details', open: section('/admin') },
+  const problems = await walk('clinic', [
+    { name: 'clinic details', address: '/admin' },
     {
       name: 'set-up checklist',
-      open: section('/admin', opens({ name: /of setup complete/ }, { name: 'Clinic setup' })),
+      address: '/admin',
+      then: opens({ name: /of setup complete/ }, { name: 'Clinic setup' }),
     },
     {
       name: 'clinic timings',
-      open: section('/admin', async (p) => {
-        await p.getByRole('tab', { name: /Timings/ }).click();
-        await p.getByRole('tabpanel').first().waitFor();
-      }),
+      address: '/admin',
+      then: async (p) => {
+        await p.getByRole('tab', { name: 'Timings' }).click();
+        await p.getByText('Monday').first().waitFor();
+      },
     },
-    { name: 'team', open: section('/admin/staff') },
+    { name: 'team', address: '/admin/staff' },
     {
       name: 'add staff',
-      open: section('/admin/staff', opens({ name: 'Add Staff' }, { name: 'Add a staff member' })),
+      address: '/admin/staff',
+      then: opens({ name: 'Add Staff' }, { name: 'Add a staff member' }),
     },
-    { name: 'security activity', open: section('/admin/security/activity') },
-    { name: 'integrations', open: section('/admin/security/integrations') },
-    { name: 'notifications', open: section('/admin/notifications') },
+    { name: 'security activity', address: '/admin/security/activity' },
+    { name: 'integrations', address: '/admin/security/integrations' },
+    { name: 'notifications', address: '/admin/notifications' },
   ]);
   assert.equal(problems, '');
 });
 
 test('the practice lists, pricing, medications and offers pass the accessibility rules', async () => {
-  const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'practice', [
-    { name: 'chief complaints', open: section('/admin/practice-settings/chief-complaints') },
+  const problems = await walk('practice', [
+    { name: 'chief complaints', address: '/admin/practice-settings/chief-complaints' },
     {
       name: 'add chief complaint',
-      open: section('/admin/practice-settings/chief-complaints', opens({ name: 'Add New' }, {})),
+      address: '/admin/practice-settings/chief-complaints',
+      then: opens({ name: 'Add New' }, {}),
     },
-    { name: 'medical history', open: section('/admin/practice-settings/medical-history') },
-    { name: 'diagnosis', open: section('/admin/practice-settings/diagnosis') },
-    { name: 'treatments', open: section('/admin/treatments') },
+    { name: 'medical history', address: '/admin/practice-settings/medical-history' },
+    { name: 'diagnosis', address: '/admin/practice-settings/diagnosis' },
+    { name: 'treatments', address: '/admin/treatments' },
     {
       name: 'add treatment',
-      open: section(
-        '/admin/treatments',
-        opens({ name: 'Add Treatment' }, { name: 'Add Treatment' }),
-      ),
+      address: '/admin/treatments',
+      then: opens({ name: 'Add Treatment' }, { name: 'Add Treatment' }),
     },
-    { name: 'medications', open: section('/admin/medications') },
+    { name: 'medications', address: '/admin/medications' },
     {
       name: 'add medication',
-      open: section(
-        '/admin/medications',
-        opens({ name: 'Add medication' }, { name: 'Add Medication' }),
-      ),
+      address: '/admin/medications',
+      then: opens({ name: 'Add medication' }, { name: 'Add Medication' }),
     },
-    { name: 'offers', open: section('/admin/offers') },
+    { name: 'offers', address: '/admin/offers' },
     {
       name: 'coupon campaign',
-      open: section('/admin/offers', async (p) => {
+      address: '/admin/offers',
+      then: async (p) => {
         await p.getByRole('tab', { name: 'Campaigns' }).click();
         await p.getByRole('cell', { name: 'Privilege Card' }).click();
         await p.getByTestId('coupon-tile').first().waitFor();
-      }),
+      },
     },
   ]);
   assert.equal(problems, '');
@@ -96,9 +112,10 @@ test('the templates editor and its layout chooser pass the accessibility rules',
   const editor = (then) =>
     at(suite.server, '/admin/templates-editor', (p) => p.getByText('Live Preview'), then);
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'templates', [
-    { name: 'editor', open: editor() },
+    { name: 'editor', sizes: WIDE, open: editor() },
     {
       name: 'layout chooser',
+      sizes: WIDE,
       open: editor(opens({ name: /Change template/ }, {})),
     },
   ]);
