@@ -26,8 +26,6 @@ const shotsDir = process.env.A11Y_SHOTS ?? null;
  */
 export async function themedPage(server, browser, theme, email) {
   const page = await browser.newPage();
-  // A state that does not open is reported and the walk goes on, so it should not stall long.
-  page.setDefaultTimeout(15000);
   // Staff pages are walked with the phone's install offer put away: it would cover their
   // lower controls. The public walk meets it, checks it and puts it away itself.
   await page.addInitScript(

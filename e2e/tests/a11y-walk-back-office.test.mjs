@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
+import { at, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { insertPatients } from '../support/patients.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 
@@ -28,13 +28,16 @@ test('finance and its dialogs pass the accessibility rules', async () => {
     { name: 'page', open: page('/finance') },
     {
       name: 'new transaction',
+      // The phone's finance page is a list of invoices, without these tabs.
+      sizes: WIDE,
       open: page('/finance', opens({ name: 'Add Transaction' }, {})),
     },
     {
-      name: 'expenses',
+      name: 'petty cash',
+      sizes: WIDE,
       open: page('/finance', async (p) => {
-        await p.getByRole('tab', { name: /Expenses/ }).click();
-        await p.getByRole('tabpanel').first().waitFor();
+        await p.getByRole('tab', { name: 'Petty cash' }).click();
+        await p.getByRole('tab', { name: 'Petty cash', selected: true }).waitFor();
       }),
     },
   ]);

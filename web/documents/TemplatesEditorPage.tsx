@@ -384,7 +384,13 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           ) : null}
         </div>
 
-        <div className="min-w-0 overflow-x-auto">
+        {/* Focusable, so a paper wider than its column scrolls from the keyboard too. */}
+        <div
+          role="region"
+          aria-label="Live Preview"
+          tabIndex={0}
+          className="min-w-0 overflow-x-auto focus:ring-2 focus:ring-brand-500 focus:outline-none"
+        >
           <p className="mb-2 text-sm font-semibold text-gray-700">Live Preview</p>
           <SamplePaper kind={kind} template={template} className="clinic-paper-preview" />
         </div>

@@ -95,6 +95,7 @@ function HeaderMenu({
           {entries.map((entry) => (
             <li
               key={entry.label}
+              role="none"
               className={
                 entry.divider ? 'mt-1 border-t border-gray-100 pt-1 dark:border-slate-800' : ''
               }
