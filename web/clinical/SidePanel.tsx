@@ -42,7 +42,10 @@ export function SidePanel({
         aria-label={ariaLabel}
         className={`relative flex h-full w-full ${wide ? 'max-w-xl' : 'max-w-md'} flex-col bg-white shadow-2xl dark:bg-slate-900 dark:text-slate-100`}
       >
-        <div data-sheet-header className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4 dark:border-slate-800">
+        <div
+          data-sheet-header
+          className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4 dark:border-slate-800"
+        >
           <div className="min-w-0 flex-1">
             <h2 className="text-lg font-semibold">{title}</h2>
             {subtitle && <p className="text-sm text-ink-muted dark:text-slate-400">{subtitle}</p>}
