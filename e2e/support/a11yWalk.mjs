@@ -109,6 +109,8 @@ export function at(server, address, ready, then) {
   return async (page) => {
     await page.goto(server.url + address);
     await ready(page).first().waitFor();
+    // The signed-in app draws under its logo splash; axe must see the page, not the splash.
+    await page.getByTestId('logo-splash').waitFor({ state: 'detached' });
     if (then) await then(page);
   };
 }

@@ -47,7 +47,10 @@ test('finance and its dialogs pass the accessibility rules', async () => {
 test('inventory, lab and reports pass the accessibility rules', async () => {
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'operations', [
     { name: 'inventory', open: page('/inventory') },
-    { name: 'inventory new item', open: page('/inventory', opens({ name: /Add Item/ }, {})) },
+    {
+      name: 'inventory new item',
+      open: page('/inventory', opens({ name: /^Add (medication|stock item)$/ }, {})),
+    },
     { name: 'lab', open: page('/lab') },
     { name: 'lab new order', open: page('/lab', opens({ name: 'Create Order' }, {})) },
     { name: 'reports', open: page('/reports') },

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { at, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
+import { at, NARROW, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { seedCasePaper } from '../support/clinical.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
 import { seedDoctorAndProcedure } from '../support/seedClinic.mjs';
@@ -62,7 +62,19 @@ test('the dashboard, its offer, bell and menus pass the accessibility rules', as
       }),
     },
     {
+      name: 'more sheet',
+      sizes: NARROW,
+      open: dashboard(server, async (p) => {
+        await p
+          .getByRole('navigation', { name: 'Bottom' })
+          .getByRole('button', { name: /Profile/ })
+          .click();
+        await p.getByRole('dialog', { name: 'More' }).waitFor();
+      }),
+    },
+    {
       name: 'account menu',
+      sizes: WIDE,
       open: dashboard(server, async (p) => {
         await p
           .getByRole('button', { name: /Account menu/ })

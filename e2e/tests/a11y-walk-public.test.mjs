@@ -12,17 +12,12 @@ const SLUG = 'smile-walk';
 const CONSENT =
   '<h3>Root canal treatment</h3><p>I agree to the treatment explained to me.</p>'.repeat(12);
 
-let consentToken;
 const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
     await seedBookingClinic(server, owner, {
       slug: SLUG,
       tagline: 'Gentle care for the whole family',
       offers: ['Free scaling'],
-    });
-    const templateId = await createTemplate(server, owner, 'Root canal consent', CONSENT);
-    consentToken = await createLink(server, owner, templateId, {
-      expires_at: new Date(Date.now() + 3 * 3600_000).toISOString(),
     });
   },
 });
@@ -125,7 +120,10 @@ test('the public booking page and its picker, times, coupon and confirmation pas
 });
 
 test('the consent signing page passes the accessibility rules', async () => {
-  const { server } = suite;
+  const { server, owner } = suite;
+  // Made here, not with the clinic: a link lives only a short while.
+  const templateId = await createTemplate(server, owner, 'Root canal consent', CONSENT);
+  const consentToken = await createLink(server, owner, templateId);
   const problems = await walkInBothThemes(suite, 'consent signing', [
     {
       name: 'form',
