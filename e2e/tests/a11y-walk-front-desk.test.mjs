@@ -155,7 +155,17 @@ test('the calendar, its popover and booking form, and the doctors page pass the 
 
 test('the patients list, a patient file and its visit workspace pass the rules', async () => {
   const { server } = suite;
-  const list = (then) => at(server, '/patients', (p) => p.getByText('Kiran Shah'), then);
+  const list = (then) =>
+    at(
+      server,
+      '/patients',
+      (p) => p.getByRole('heading', { name: 'Patients', exact: true }),
+      async (p) => {
+        await p.getByRole('tab', { name: 'All Patients' }).click();
+        await p.getByText('Kiran Shah').first().waitFor();
+        if (then) await then(p);
+      },
+    );
   const file = (then) =>
     at(
       server,
@@ -188,6 +198,8 @@ test('the patients list, a patient file and its visit workspace pass the rules',
     { name: 'file overview', open: file((p) => p.getByText('Kiran Shah').first().waitFor()) },
     {
       name: 'file WhatsApp menu',
+      // The phone's patient file keeps WhatsApp in the More actions menu.
+      sizes: WIDE,
       open: file(async (p) => {
         await p.getByRole('button', { name: 'WhatsApp' }).click();
         await p.getByRole('menu').first().waitFor();

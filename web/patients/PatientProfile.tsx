@@ -110,7 +110,7 @@ function HeaderMenu({
                 className="w-full rounded-lg px-3 py-2 text-left hover:bg-gray-50 dark:hover:bg-slate-800"
               >
                 <span
-                  className={`block text-sm font-medium ${entry.danger ? 'text-red-600' : 'text-ink dark:text-white'}`}
+                  className={`block text-sm font-medium ${entry.danger ? 'text-red-600 dark:text-red-400' : 'text-ink dark:text-white'}`}
                 >
                   {entry.label}
                 </span>
