@@ -190,6 +190,8 @@ test('the patients list, a patient file and its visit workspace pass the rules',
     { name: 'list', open: list() },
     {
       name: 'create patient',
+      // The laptop's "Create Patient" button; the phone list has no button of that name.
+      sizes: WIDE,
       open: list(async (p) => {
         await p.getByRole('button', { name: 'Create Patient' }).click();
         await p.getByRole('dialog', { name: 'Create Patient' }).waitFor();
