@@ -5,12 +5,11 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
+import { seedBookingClinic } from '../support/seedClinic.mjs';
 import { api, call, CLINIC_PHONE, createOwner, signIn } from './fixtures.mjs';
 
 const SLUG = 'smile-dental';
 const COUPON = 'PC-12345';
-const OPEN_DAY = { open: '09:00', close: '20:00', closed: false };
-const WEEK = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 
 let server;
 let staffBrowser;
@@ -25,42 +24,27 @@ function bookingDay() {
   return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
 }
 
+/** The date picker's name for a YYYY-MM-DD day: "15 December 2026". */
+function pickerDay(key) {
+  const [year, month, day] = key.split('-').map(Number);
+  return new Date(year, month - 1, day).toLocaleDateString('en-IN', {
+    day: 'numeric',
+    month: 'long',
+    year: 'numeric',
+  });
+}
+
 before(async () => {
   server = await startServer();
   staffBrowser = await launchBrowser();
   patientBrowser = await launchBrowser();
   owner = await createOwner(server, { clinicName: 'Smile Dental' });
-  const { token } = owner;
-  await api(server, 'PATCH', `/rest/v1/clinics?id=eq.${owner.clinicId}`, {
-    token,
-    body: { slug: SLUG },
-  });
-  await api(server, 'PATCH', `/rest/v1/clinic_settings?id=eq.${owner.settingsId}`, {
-    token,
-    body: {
-      tagline: 'Gentle care',
-      operating_hours: Object.fromEntries(WEEK.map((day) => [day, OPEN_DAY])),
-    },
-  });
-  await api(server, 'POST', '/rest/v1/doctors', {
-    token,
-    body: { clinic_id: owner.clinicId, name: 'Dr. Kiran' },
-  });
-  const [campaign] = await api(server, 'POST', '/rest/v1/offer_campaigns?select=id', {
-    token,
-    prefer: 'return=representation',
-    body: { clinic_id: owner.clinicId, name: 'Privilege Card', is_active: true },
-  });
-  await api(server, 'POST', '/rest/v1/offer_campaign_items', {
-    token,
-    body: [
-      { campaign_id: campaign.id, label: 'Free scaling', sort_order: 0 },
-      { campaign_id: campaign.id, label: '10% off fillings', sort_order: 1 },
-    ],
-  });
-  await api(server, 'POST', '/rest/v1/privilege_coupons', {
-    token,
-    body: { campaign_id: campaign.id, code: COUPON },
+  await seedBookingClinic(server, owner, {
+    slug: SLUG,
+    tagline: 'Gentle care',
+    close: '20:00',
+    offers: ['Free scaling', '10% off fillings'],
+    codes: [COUPON],
   });
 });
 
@@ -107,7 +91,7 @@ test('a signed-out patient books with a coupon; staff see it live on the dashboa
   await patient.getByLabel('WhatsApp Number *').fill('98765 43210');
   await patient.getByRole('button', { name: 'Select a date' }).click();
   await patient.getByRole('button', { name: 'Next month' }).click();
-  await patient.getByRole('button', { name: day }).click();
+  await patient.getByRole('button', { name: pickerDay(day), exact: true }).click();
   await patient.getByRole('button', { name: '09:00', exact: true }).click();
   await patient.getByLabel('I have a Privilege Card code').check();
   await patient.getByLabel('Coupon Code').fill(COUPON.toLowerCase());
@@ -151,7 +135,7 @@ test('a signed-out patient books with a coupon; staff see it live on the dashboa
   await patient.reload();
   await patient.getByRole('button', { name: 'Select a date' }).click();
   await patient.getByRole('button', { name: 'Next month' }).click();
-  await patient.getByRole('button', { name: day }).click();
+  await patient.getByRole('button', { name: pickerDay(day), exact: true }).click();
   await patient.getByRole('button', { name: '09:30', exact: true }).waitFor();
   assert.equal(await patient.getByRole('button', { name: '09:00', exact: true }).count(), 0);
 

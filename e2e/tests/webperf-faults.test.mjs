@@ -104,14 +104,14 @@ test('a clinic made at onboarding is closed on Sundays and has twelve priced tre
   const sunday = new Date(next);
   sunday.setDate(1 + ((7 - sunday.getDay()) % 7));
   const key = (d) =>
-    `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-  await patient.getByRole('button', { name: key(sunday) }).click();
+    d.toLocaleDateString('en-IN', { day: 'numeric', month: 'long', year: 'numeric' });
+  await patient.getByRole('button', { name: key(sunday), exact: true }).click();
   await patient.getByText('Clinic is closed on this day.').waitFor();
   const monday = new Date(sunday);
   monday.setDate(sunday.getDate() + 1);
   await patient.getByRole('button', { name: /, / }).click();
   await patient.getByRole('button', { name: 'Next month' }).click();
-  await patient.getByRole('button', { name: key(monday) }).click();
+  await patient.getByRole('button', { name: key(monday), exact: true }).click();
   await patient.getByRole('button', { name: '08:00', exact: true }).waitFor();
   await patient.close();
 });

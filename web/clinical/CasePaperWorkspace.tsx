@@ -265,7 +265,8 @@ export function CasePaperWorkspace({
       role="dialog"
       aria-label={`Visit #${shownNumber}`}
     >
-      <header className="sticky top-0 z-10 flex items-center gap-3 border-b border-gray-200 bg-white px-4 py-3 dark:border-slate-800 dark:bg-slate-900">
+      {/* Plain blocks, not banner and main: the page under this dialog has those. */}
+      <div className="sticky top-0 z-10 flex items-center gap-3 border-b border-gray-200 bg-white px-4 py-3 dark:border-slate-800 dark:bg-slate-900">
         <button
           type="button"
           onClick={() =>
@@ -299,9 +300,9 @@ export function CasePaperWorkspace({
           <p className="text-xs text-ink-muted dark:text-slate-400">Treating Dentist</p>
           <p className="text-sm font-medium">{TREATING_DENTIST}</p>
         </div>
-      </header>
+      </div>
 
-      <main className="mx-auto max-w-6xl space-y-4 px-3 pt-4 pb-28 sm:px-6">
+      <div className="mx-auto max-w-6xl space-y-4 px-3 pt-4 pb-28 sm:px-6">
         {loadError && (
           <div
             role="alert"
@@ -404,7 +405,7 @@ export function CasePaperWorkspace({
             draft={() => buildVisitNarrative({ visitDate: visitInstant, ...record })}
           />
         </div>
-      </main>
+      </div>
 
       <footer className="fixed inset-x-0 bottom-0 z-10 border-t border-gray-200 bg-white/95 px-4 py-3 backdrop-blur dark:border-slate-800 dark:bg-slate-900/95">
         <div className="mx-auto flex max-w-6xl flex-wrap items-center justify-end gap-2">

@@ -42,7 +42,10 @@ export function SidePanel({
         aria-label={ariaLabel}
         className={`relative flex h-full w-full ${wide ? 'max-w-xl' : 'max-w-md'} flex-col bg-white shadow-2xl dark:bg-slate-900 dark:text-slate-100`}
       >
-        <header className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4 dark:border-slate-800">
+        <div
+          data-sheet-header
+          className="flex items-start justify-between gap-3 border-b border-gray-100 px-5 py-4 dark:border-slate-800"
+        >
           <div className="min-w-0 flex-1">
             <h2 className="text-lg font-semibold">{title}</h2>
             {subtitle && <p className="text-sm text-ink-muted dark:text-slate-400">{subtitle}</p>}
@@ -52,7 +55,7 @@ export function SidePanel({
             onClick={onClose}
             className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-slate-800"
           />
-        </header>
+        </div>
         <div className="flex-1 space-y-5 overflow-y-auto px-5 py-4">{children}</div>
         {footer && (
           <footer className="border-t border-gray-100 px-5 py-3 dark:border-slate-800">

@@ -100,7 +100,7 @@ export function ToothChart({
   };
 
   const renderQuadrant = (quadrant: Quadrant) => (
-    <div className="flex justify-center gap-px sm:gap-1">
+    <div className={`flex justify-center gap-px ${compact ? '' : 'sm:gap-1'}`}>
       {quadrantTeeth(arch, numbering, quadrant).map((tooth) => {
         const key = chartKey(arch, tooth.id);
         const selected = selection.includes(key);
@@ -196,19 +196,20 @@ export function ToothChart({
         </div>
       )}
 
-      <div className="overflow-x-auto">
+      {/* The compact chart sizes its teeth to the card (see ToothGlyph), so it never scrolls. */}
+      <div className={compact ? '@container' : 'overflow-x-auto'}>
         <div className="mx-auto w-max space-y-2 py-1">
           <div className="flex justify-between gap-6 px-1">
             {caption('UR')}
             {caption('UL')}
           </div>
-          <div className="flex justify-center gap-1.5 sm:gap-6">
+          <div className={`flex justify-center gap-1.5 ${compact ? '' : 'sm:gap-6'}`}>
             {renderQuadrant('UR')}
             <span className="w-px bg-gray-300 dark:bg-slate-700" aria-hidden="true" />
             {renderQuadrant('UL')}
           </div>
           <div className="h-px bg-gray-300 dark:bg-slate-700" aria-hidden="true" />
-          <div className="flex justify-center gap-1.5 sm:gap-6">
+          <div className={`flex justify-center gap-1.5 ${compact ? '' : 'sm:gap-6'}`}>
             {renderQuadrant('LR')}
             <span className="w-px bg-gray-300 dark:bg-slate-700" aria-hidden="true" />
             {renderQuadrant('LL')}

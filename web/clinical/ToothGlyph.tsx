@@ -25,7 +25,10 @@ export function ToothGlyph({ tooth, entry, selected = false, compact = false }: 
   const color = status && status !== 'healthy' ? statusColor(status) : null;
   const hasPicture = TOOTH_PICTURE_KEYS.includes(tooth.imageKey);
   const url = toothPictureUrl(tooth.imageKey);
-  const size = compact ? 'h-10 w-4 sm:w-6' : 'h-12 w-4 sm:h-20 sm:w-12';
+  // A compact tooth takes a sixteenth of its chart's width, less the gaps, up to 1.5 rem.
+  const size = compact
+    ? 'h-10 w-[min(1.5rem,calc((100cqw_-_2.5rem)/16))]'
+    : 'h-12 w-4 sm:h-20 sm:w-12';
 
   return (
     <span className="flex flex-col items-center gap-0.5" title={toothHoverText(tooth, status)}>

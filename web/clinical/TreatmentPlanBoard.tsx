@@ -111,7 +111,7 @@ function PlanCard({
                 onClick={() => onStatusChange(item, status)}
                 className={`flex-1 rounded-md px-2 py-1 text-xs font-semibold ${
                   status === 'completed'
-                    ? 'bg-green-600 text-white hover:bg-green-700'
+                    ? 'bg-green-700 text-white hover:bg-green-800'
                     : 'border border-gray-300 hover:bg-gray-50 dark:border-slate-700 dark:hover:bg-slate-800'
                 }`}
               >

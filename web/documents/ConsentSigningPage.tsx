@@ -183,7 +183,13 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
           {view === 'form' ? (
             <div className="space-y-4">
               <h1 className="text-xl font-semibold text-gray-900">{link.template_name}</h1>
-              <div className="consent-content max-h-80 space-y-3 overflow-y-auto rounded-lg border border-gray-200 bg-gray-50 p-4 text-sm leading-relaxed text-gray-800 dark:bg-slate-800 [&_h3]:font-semibold [&_h3]:text-gray-900 dark:[&_h3]:text-gray-100">
+              {/* Focusable, so the text can be scrolled from the keyboard as well. */}
+              <div
+                role="region"
+                aria-label="Consent text"
+                tabIndex={0}
+                className="consent-content max-h-80 space-y-3 overflow-y-auto rounded-lg border border-gray-200 bg-gray-50 p-4 text-sm leading-relaxed text-gray-800 focus:ring-2 focus:ring-brand-500 focus:outline-none dark:bg-slate-800 [&_h3]:font-semibold [&_h3]:text-gray-900 dark:[&_h3]:text-slate-100"
+              >
                 {consentContentNodes(link.template_content ?? '')}
               </div>
               <label className="block text-sm font-medium text-gray-700">

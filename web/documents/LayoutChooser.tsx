@@ -84,13 +84,17 @@ export function LayoutChooser({
                       document={kind === 'Prescriptions' ? SAMPLE_PRESCRIPTION : undefined}
                     />
                   </div>
+                </div>
+                {/* The badge stands beside the name, off the thumbnail, so it hides none of
+                    the letterhead. */}
+                <div className="mt-3 flex flex-wrap items-center justify-between gap-2">
+                  <p className="font-semibold text-gray-900">{layout.label}</p>
                   {inUse ? (
-                    <span className="absolute top-2 right-2 rounded-full bg-green-600 px-2 py-0.5 text-xs font-semibold text-white">
+                    <span className="rounded-full bg-green-700 px-2 py-0.5 text-xs font-semibold text-white">
                       ✓ In use
                     </span>
                   ) : null}
                 </div>
-                <p className="mt-3 font-semibold text-gray-900">{layout.label}</p>
                 <p className="flex-1 text-xs text-gray-500">{layout.description}</p>
                 <button
                   type="button"

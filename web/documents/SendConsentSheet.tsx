@@ -227,7 +227,7 @@ export function SendConsentSheet({
                 type="button"
                 disabled={busy}
                 onClick={() => void dispatch()}
-                className="w-full rounded-lg bg-green-600 px-4 py-2.5 text-sm font-semibold text-white disabled:opacity-60"
+                className="w-full rounded-lg bg-green-700 px-4 py-2.5 text-sm font-semibold text-white disabled:opacity-60"
               >
                 Dispatch via WhatsApp
               </button>

@@ -252,8 +252,10 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
         </div>
       </div>
 
-      <div className="no-print grid gap-6 2xl:grid-cols-[22rem_1fr]">
-        <div className="space-y-5 2xl:max-h-[calc(100vh-12rem)] 2xl:overflow-y-auto 2xl:pr-2">
+      {/* Settings and preview side by side from laptop widths up; the preview scrolls
+          sideways inside its own column when the paper is wider. */}
+      <div className="no-print grid gap-6 lg:grid-cols-[20rem_minmax(0,1fr)]">
+        <div className="space-y-5 lg:max-h-[calc(100vh-12rem)] lg:overflow-y-auto lg:pr-2">
           <div>
             <label className="text-sm font-medium text-gray-700" htmlFor="accent-text">
               Primary accent colour
@@ -382,7 +384,13 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           ) : null}
         </div>
 
-        <div className="min-w-0 overflow-x-auto">
+        {/* Focusable, so a paper wider than its column scrolls from the keyboard too. */}
+        <div
+          role="region"
+          aria-label="Live Preview"
+          tabIndex={0}
+          className="min-w-0 overflow-x-auto focus:ring-2 focus:ring-brand-500 focus:outline-none"
+        >
           <p className="mb-2 text-sm font-semibold text-gray-700">Live Preview</p>
           <SamplePaper kind={kind} template={template} className="clinic-paper-preview" />
         </div>

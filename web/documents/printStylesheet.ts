@@ -124,7 +124,7 @@ export const PRINT_STYLESHEET = `
   display: flex; align-items: center; justify-content: center; font-weight: 700; font-size: 14pt;
 }
 .bold-columns { display: grid; grid-template-columns: 1fr 1fr 1.1fr; gap: 6mm; margin-bottom: 6mm; font-size: 9pt; }
-.bold-label, .mono-label, .rxc-label { font-size: 8pt; text-transform: uppercase; letter-spacing: 0.08em; color: #777777; margin-bottom: 1mm; }
+.bold-label, .mono-label, .rxc-label { font-size: 8pt; text-transform: uppercase; letter-spacing: 0.08em; color: #666666; margin-bottom: 1mm; }
 .bold-strong, .corp-strong, .mono-strong, .rxc-strong, .rxm-strong { font-weight: 700; }
 .bold-fact, .corp-fact, .mono-fact { display: flex; justify-content: space-between; gap: 4mm; margin-bottom: 1mm; }
 .bold-fact span:first-child, .corp-fact span:first-child, .mono-fact span:first-child { color: #666666; }
@@ -132,7 +132,7 @@ export const PRINT_STYLESHEET = `
 .bold-items th { text-align: left; font-size: 8.5pt; text-transform: uppercase; border-bottom: 2px solid #292929; padding: 2mm; }
 .bold-items td { padding: 2mm; border-bottom: 1px solid #e6e6e6; vertical-align: top; }
 .bold-items td:nth-child(n+3), .corp-items td:nth-child(n+3), .mono-items td:last-child, .mono-items td:nth-child(3) { text-align: right; white-space: nowrap; }
-.bold-tooth, .mono-tooth { font-size: 8pt; color: #888888; }
+.bold-tooth, .mono-tooth { font-size: 8pt; color: #666666; }
 .bold-totals { width: 75mm; margin: 0 0 6mm auto; border-collapse: collapse; }
 .bold-totals td { padding: 1.2mm 0; }
 .bold-totals td:last-child, .corp-totals td:last-child { text-align: right; white-space: nowrap; }
@@ -165,7 +165,7 @@ export const PRINT_STYLESHEET = `
 .corp-items th { background: var(--clinic-accent); color: #ffffff; text-transform: uppercase; font-size: 8.5pt; padding: 2mm; text-align: left; }
 .corp-items td { padding: 2mm; vertical-align: top; }
 .corp-items tbody tr:nth-child(even) { background: #f4f4f6; }
-.corp-tooth { font-size: 8pt; color: #888888; }
+.corp-tooth { font-size: 8pt; color: #666666; }
 .corp-columns { display: grid; grid-template-columns: 1.3fr 1fr; gap: 8mm; break-inside: avoid; }
 .corp-notes-head { background: var(--clinic-accent); color: #ffffff; font-weight: 700; padding: 1.5mm 3mm; font-size: 9pt; }
 .corp-notes-body { border: 1px solid #d8d8dc; border-top: none; padding: 3mm; font-size: 8.5pt; color: #555555; }
@@ -216,7 +216,7 @@ export const PRINT_STYLESHEET = `
 .rxl-badge img { max-width: 100%; max-height: 100%; object-fit: contain; background: #ffffff; }
 .rxl-fields { display: grid; grid-template-columns: repeat(3, 1fr); gap: 4mm 6mm; margin-bottom: 5mm; }
 .rxl-field { border-bottom: 1px solid #bdbdbd; padding-bottom: 1mm; }
-.rxl-field-label, .rxm-field-label { font-size: 7.5pt; text-transform: uppercase; letter-spacing: 0.08em; color: #777777; }
+.rxl-field-label, .rxm-field-label { font-size: 7.5pt; text-transform: uppercase; letter-spacing: 0.08em; color: #666666; }
 .rxl-symbol { font-family: Georgia, 'Times New Roman', serif; font-size: 28pt; color: var(--clinic-accent); line-height: 1; margin-bottom: 2mm; }
 .rxl-medicines th { text-align: left; font-size: 8.5pt; padding: 1.5mm 2mm; border-bottom: 2px solid var(--clinic-accent); }
 .rxl-medicines td { padding: 1.8mm 2mm; border-bottom: 1px solid #eeeeee; vertical-align: top; }

@@ -95,6 +95,7 @@ function HeaderMenu({
           {entries.map((entry) => (
             <li
               key={entry.label}
+              role="none"
               className={
                 entry.divider ? 'mt-1 border-t border-gray-100 pt-1 dark:border-slate-800' : ''
               }
@@ -109,7 +110,7 @@ function HeaderMenu({
                 className="w-full rounded-lg px-3 py-2 text-left hover:bg-gray-50 dark:hover:bg-slate-800"
               >
                 <span
-                  className={`block text-sm font-medium ${entry.danger ? 'text-red-600' : 'text-ink dark:text-white'}`}
+                  className={`block text-sm font-medium ${entry.danger ? 'text-red-600 dark:text-red-400' : 'text-ink dark:text-white'}`}
                 >
                   {entry.label}
                 </span>
@@ -224,7 +225,7 @@ export function PatientProfile(props: PatientProfileProps) {
                     WhatsApp
                   </>
                 }
-                triggerClass="inline-flex items-center gap-1.5 rounded-lg bg-emerald-600 px-3 py-2 text-sm font-semibold text-white hover:bg-emerald-700"
+                triggerClass="inline-flex items-center gap-1.5 rounded-lg bg-emerald-700 px-3 py-2 text-sm font-semibold text-white hover:bg-emerald-800"
               />
             </>
           )}

@@ -26,6 +26,7 @@ import {
   placePopover,
   summarizeHistory,
   POPOVER_WIDTH,
+  popoverMaxHeight,
   type Anchor,
   type PatientHistory,
 } from './popoverModel';
@@ -157,10 +158,15 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
       <div
         role="dialog"
         aria-label={patient?.name ?? 'Appointment'}
-        className="absolute max-h-[480px] overflow-y-auto rounded-2xl border border-gray-200 bg-white p-4 shadow-xl"
-        style={{ left: position.left, top: position.top, width: POPOVER_WIDTH }}
+        className="absolute flex flex-col rounded-2xl border border-gray-200 bg-white shadow-xl"
+        style={{
+          left: position.left,
+          top: position.top,
+          width: POPOVER_WIDTH,
+          maxHeight: popoverMaxHeight(position.top, window.innerHeight),
+        }}
       >
-        <div className="flex items-start justify-between gap-2">
+        <div className="flex shrink-0 items-start justify-between gap-2 px-4 pt-4">
           <div className="min-w-0">
             <h2 className="font-semibold text-ink">
               {patient?.name ?? ''}
@@ -184,7 +190,7 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
         </div>
 
         {cancelling ? (
-          <div className="mt-4 flex flex-col gap-3">
+          <div className="flex min-h-0 flex-col gap-3 overflow-y-auto px-4 pt-4 pb-4">
             <h3 className="font-semibold text-ink">Cancel this appointment</h3>
             <p className="text-sm text-ink-muted">A short reason helps you spot a pattern later.</p>
             <input
@@ -215,115 +221,118 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
           </div>
         ) : (
           <>
-            {history === null ? (
-              <p className="mt-3 text-sm text-ink-muted">Loading patient history…</p>
-            ) : (
-              <HistoryBlock
-                appointment={appointment}
-                history={history}
-                doctorName={doctorName}
-                when={when}
-                onBill={() => {
-                  props.onBill();
-                  close();
-                }}
-              />
-            )}
-            {!closedStatus && (
-              <div className="mt-3 flex flex-col gap-3">
-                {!doctorId && rights.canEdit && (
-                  <label className="flex flex-col gap-1 text-sm">
-                    <span className="font-medium text-ink">Who is seeing them?</span>
-                    <select
-                      value=""
-                      onChange={async (event) => {
-                        const id = event.target.value || null;
-                        const doctor = props.doctors.find((d) => d.id === id) ?? null;
-                        setDoctorId(id);
-                        setDoctorName(doctor?.name ?? null);
-                        await actions.assignDoctor(appointment, id);
-                      }}
-                      className="rounded-lg border border-gray-300 px-2 py-1.5"
-                    >
-                      <option value=""></option>
-                      {props.doctors.map((d) => (
-                        <option key={d.id} value={d.id}>
-                          {withDoctorTitle(d.name)}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
-                )}
-                {missingDetails && (
-                  <div className="rounded-xl bg-gray-50 p-3 text-sm">
-                    <div className="flex items-center justify-between gap-2">
-                      <p className="text-ink">
-                        Ask {patient?.name ?? ''} for their age, gender, city
-                      </p>
-                      <button
-                        type="button"
-                        onClick={() => setAskDismissed(true)}
-                        className="text-xs text-ink-muted hover:underline"
-                      >
-                        Not now
-                      </button>
-                    </div>
-                    <div className="mt-2 grid grid-cols-3 gap-2">
-                      <input
-                        aria-label="Age"
-                        placeholder="Age"
-                        inputMode="numeric"
-                        value={details.age}
-                        onChange={(e) =>
-                          setDetails({
-                            ...details,
-                            age: e.target.value.replace(/\D/g, '').slice(0, 2),
-                          })
-                        }
-                        className="rounded-lg border border-gray-300 px-2 py-1"
-                      />
+            {/* The details scroll; the actions below stay in view on a short screen. */}
+            <div className="min-h-0 flex-1 overflow-y-auto px-4">
+              {history === null ? (
+                <p className="mt-3 text-sm text-ink-muted">Loading patient history…</p>
+              ) : (
+                <HistoryBlock
+                  appointment={appointment}
+                  history={history}
+                  doctorName={doctorName}
+                  when={when}
+                  onBill={() => {
+                    props.onBill();
+                    close();
+                  }}
+                />
+              )}
+              {!closedStatus && (
+                <div className="mt-3 flex flex-col gap-3">
+                  {!doctorId && rights.canEdit && (
+                    <label className="flex flex-col gap-1 text-sm">
+                      <span className="font-medium text-ink">Who is seeing them?</span>
                       <select
-                        aria-label="Gender"
-                        value={details.gender}
-                        onChange={(e) => setDetails({ ...details, gender: e.target.value })}
-                        className="rounded-lg border border-gray-300 px-1 py-1"
+                        value=""
+                        onChange={async (event) => {
+                          const id = event.target.value || null;
+                          const doctor = props.doctors.find((d) => d.id === id) ?? null;
+                          setDoctorId(id);
+                          setDoctorName(doctor?.name ?? null);
+                          await actions.assignDoctor(appointment, id);
+                        }}
+                        className="rounded-lg border border-gray-300 px-2 py-1.5"
                       >
-                        <option value="">Gender</option>
-                        <option value="male">Male</option>
-                        <option value="female">Female</option>
-                        <option value="other">Other</option>
+                        <option value="">Choose a doctor…</option>
+                        {props.doctors.map((d) => (
+                          <option key={d.id} value={d.id}>
+                            {withDoctorTitle(d.name)}
+                          </option>
+                        ))}
                       </select>
-                      <input
-                        aria-label="City"
-                        placeholder="City"
-                        value={details.city}
-                        onChange={(e) => setDetails({ ...details, city: e.target.value })}
-                        className="rounded-lg border border-gray-300 px-2 py-1"
-                      />
+                    </label>
+                  )}
+                  {missingDetails && (
+                    <div className="rounded-xl bg-gray-50 p-3 text-sm">
+                      <div className="flex items-center justify-between gap-2">
+                        <p className="text-ink">
+                          Ask {patient?.name ?? ''} for their age, gender, city
+                        </p>
+                        <button
+                          type="button"
+                          onClick={() => setAskDismissed(true)}
+                          className="text-xs text-ink-muted hover:underline"
+                        >
+                          Not now
+                        </button>
+                      </div>
+                      <div className="mt-2 grid grid-cols-3 gap-2">
+                        <input
+                          aria-label="Age"
+                          placeholder="Age"
+                          inputMode="numeric"
+                          value={details.age}
+                          onChange={(e) =>
+                            setDetails({
+                              ...details,
+                              age: e.target.value.replace(/\D/g, '').slice(0, 2),
+                            })
+                          }
+                          className="rounded-lg border border-gray-300 px-2 py-1"
+                        />
+                        <select
+                          aria-label="Gender"
+                          value={details.gender}
+                          onChange={(e) => setDetails({ ...details, gender: e.target.value })}
+                          className="rounded-lg border border-gray-300 px-1 py-1"
+                        >
+                          <option value="">Gender</option>
+                          <option value="male">Male</option>
+                          <option value="female">Female</option>
+                          <option value="other">Other</option>
+                        </select>
+                        <input
+                          aria-label="City"
+                          placeholder="City"
+                          value={details.city}
+                          onChange={(e) => setDetails({ ...details, city: e.target.value })}
+                          className="rounded-lg border border-gray-300 px-2 py-1"
+                        />
+                      </div>
                     </div>
-                  </div>
-                )}
-                {phone && (
-                  <div className="flex gap-2">
-                    <a
-                      href={`tel:${phone}`}
-                      className="flex flex-1 items-center justify-center gap-1 rounded-lg border border-gray-300 py-1.5 text-sm"
-                    >
-                      <Phone aria-hidden="true" className="h-4 w-4" /> Call
-                    </a>
-                    <a
-                      href={reminderLink(appointment, phone, clinic.name)}
-                      target="_blank"
-                      rel="noopener noreferrer"
-                      className="flex flex-1 items-center justify-center gap-1 rounded-lg border border-gray-300 py-1.5 text-sm"
-                    >
-                      <MessageCircle aria-hidden="true" className="h-4 w-4" /> Remind
-                    </a>
-                  </div>
-                )}
-              </div>
-            )}
-            <div className="mt-4 flex flex-col gap-2">
+                  )}
+                  {phone && (
+                    <div className="flex gap-2">
+                      <a
+                        href={`tel:${phone}`}
+                        className="flex flex-1 items-center justify-center gap-1 rounded-lg border border-gray-300 py-1.5 text-sm"
+                      >
+                        <Phone aria-hidden="true" className="h-4 w-4" /> Call
+                      </a>
+                      <a
+                        href={reminderLink(appointment, phone, clinic.name)}
+                        target="_blank"
+                        rel="noopener noreferrer"
+                        className="flex flex-1 items-center justify-center gap-1 rounded-lg border border-gray-300 py-1.5 text-sm"
+                      >
+                        <MessageCircle aria-hidden="true" className="h-4 w-4" /> Remind
+                      </a>
+                    </div>
+                  )}
+                </div>
+              )}
+            </div>
+            <div className="flex shrink-0 flex-col gap-2 border-t border-gray-100 px-4 pt-3 pb-4">
               {closedStatus ? (
                 rights.canEdit && (
                   <Action

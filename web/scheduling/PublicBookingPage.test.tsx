@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PublicBookingPage } from './PublicBookingPage';
 import { COUPON_CHECK_DELAY_MS } from './publicBooking/useCouponCheck';
+import { formatPickerDay } from './publicBooking/bookingCalendar';
 import { toLocalDateKey } from './slotEngine';
 
 type Answer = { data: unknown; error: { message: string } | null };
@@ -110,7 +111,7 @@ async function fillPatient(user: ReturnType<typeof userEvent.setup>) {
 async function chooseDay(user: ReturnType<typeof userEvent.setup>) {
   await user.click(screen.getByRole('button', { name: 'Select a date' }));
   await user.click(screen.getByRole('button', { name: 'Next month' }));
-  await user.click(screen.getByRole('button', { name: dayKey }));
+  await user.click(screen.getByRole('button', { name: formatPickerDay(nextMonth) }));
 }
 
 describe('PublicBookingPage', () => {
@@ -264,13 +265,13 @@ describe('PublicBookingPage', () => {
     await user.click(screen.getByRole('button', { name: 'Next month' }));
     const sunday = new Date(nextMonth.getFullYear(), nextMonth.getMonth(), 1);
     sunday.setDate(1 + ((7 - sunday.getDay()) % 7));
-    await user.click(screen.getByRole('button', { name: toLocalDateKey(sunday) }));
+    await user.click(screen.getByRole('button', { name: formatPickerDay(sunday) }));
     expect(screen.getByText('Clinic is closed on this day.')).toBeInTheDocument();
     expect(calls('get_public_busy_slots')).toHaveLength(0);
 
     await user.click(screen.getByRole('button', { name: /, / }));
     await user.click(screen.getByRole('button', { name: 'Next month' }));
-    await user.click(screen.getByRole('button', { name: dayKey }));
+    await user.click(screen.getByRole('button', { name: formatPickerDay(nextMonth) }));
     await settle();
     await user.click(screen.getByRole('button', { name: '10:30' }));
     await user.click(screen.getByRole('button', { name: 'Book Appointment' }));

@@ -29,6 +29,11 @@ export function placePopover(
   return { left, top };
 }
 
+/** The card's height limit at `top`: down to the window's edge, less the margin. */
+export function popoverMaxHeight(top: number, viewportHeight: number): number {
+  return Math.max(viewportHeight - top - EDGE, 160);
+}
+
 export type PatientRow = Record<string, unknown> & { id: string };
 
 export interface InvoiceRow {

@@ -215,7 +215,7 @@ export function MasterListEditor({
           <button
             type="button"
             onClick={() => openForm(null)}
-            className="inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700"
+            className="inline-flex items-center gap-2 rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800"
           >
             <Plus aria-hidden="true" className="h-4 w-4" />
             Add New
@@ -347,7 +347,7 @@ export function MasterListEditor({
             <button
               type="submit"
               disabled={saving}
-              className="inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700 disabled:opacity-60"
+              className="inline-flex items-center gap-2 rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800 disabled:opacity-60"
             >
               {saving && <Spinner />}
               {editingId ? 'Save Changes' : 'Add Item'}

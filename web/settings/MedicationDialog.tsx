@@ -100,7 +100,7 @@ export function MedicationDialog({
           </button>
           <button
             type="submit"
-            className="rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700"
+            className="rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800"
           >
             {submitLabel}
           </button>

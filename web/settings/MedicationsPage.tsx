@@ -150,7 +150,7 @@ export function MedicationsPage() {
 
   const mayWrite = can('staff', 'write');
   const accent =
-    'inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700';
+    'inline-flex items-center gap-2 rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800';
 
   return (
     <div>

@@ -91,7 +91,7 @@ export function PrescriptionSetDialog({ catalogue, onClose, onSave }: Prescripti
           <button
             type="submit"
             disabled={saving || !name.trim() || items.length === 0}
-            className="inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700 disabled:opacity-60"
+            className="inline-flex items-center gap-2 rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800 disabled:opacity-60"
           >
             {saving && <Spinner />}
             Save set

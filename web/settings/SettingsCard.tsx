@@ -11,7 +11,7 @@ export function SettingsCard({
   children: ReactNode;
 }) {
   return (
-    <section className="rounded-xl border border-gray-200 bg-white p-6 dark:[&_label]:text-gray-100">
+    <section className="rounded-xl border border-gray-200 bg-white p-6 dark:[&_label]:text-slate-100">
       <h2 className="text-base font-semibold text-ink">{title}</h2>
       <p className="mb-5 text-sm text-ink-muted">{subtitle}</p>
       <div className="flex flex-col gap-4">{children}</div>
@@ -36,7 +36,7 @@ export function SaveButton({
         type="button"
         onClick={onClick}
         disabled={busy || disabled}
-        className="inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700 disabled:cursor-not-allowed disabled:opacity-60"
+        className="inline-flex items-center gap-2 rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800 disabled:cursor-not-allowed disabled:opacity-60"
       >
         {busy && <Spinner />}
         {label}

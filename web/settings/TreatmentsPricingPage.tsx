@@ -156,7 +156,7 @@ export function TreatmentsPricingPage() {
             <button
               type="button"
               onClick={() => setAdding(true)}
-              className="inline-flex items-center gap-2 rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700"
+              className="inline-flex items-center gap-2 rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800"
             >
               <Plus aria-hidden="true" className="h-4 w-4" />
               Add Treatment
@@ -212,7 +212,7 @@ export function TreatmentsPricingPage() {
                       <button
                         type="button"
                         onClick={() => void saveEdit(row.id)}
-                        className="inline-flex items-center gap-1 rounded bg-accent-600 px-2 py-1 text-xs font-semibold text-white"
+                        className="inline-flex items-center gap-1 rounded bg-accent-700 px-2 py-1 text-xs font-semibold text-white"
                       >
                         <Check aria-hidden="true" className="h-3.5 w-3.5" />
                         Save
@@ -282,7 +282,7 @@ export function TreatmentsPricingPage() {
           {error && <ErrorBox message={error} />}
           <button
             type="submit"
-            className="rounded-lg bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-700"
+            className="rounded-lg bg-accent-700 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-800"
           >
             Add
           </button>

@@ -134,7 +134,7 @@ export function AppointmentDetailsSheet({
             type="button"
             onClick={onAccept}
             disabled={accepting}
-            className="flex w-full items-center justify-center gap-2 rounded-lg bg-green-600 px-4 py-2.5 text-sm font-semibold text-white hover:bg-green-700 disabled:opacity-60"
+            className="flex w-full items-center justify-center gap-2 rounded-lg bg-green-700 px-4 py-2.5 text-sm font-semibold text-white hover:bg-green-800 disabled:opacity-60"
           >
             <CheckCircle2 aria-hidden="true" className="h-4 w-4" /> Accept Appointment
           </button>

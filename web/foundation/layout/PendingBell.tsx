@@ -20,7 +20,7 @@ export function PendingBell({ pending, onOpenBooking }: PendingBellProps) {
     <div ref={box} className="relative">
       <button
         type="button"
-        aria-label="Notifications"
+        aria-label={count > 0 ? `Notifications, ${count} pending` : 'Notifications'}
         aria-expanded={open}
         onClick={() => setOpen((value) => !value)}
         className="relative rounded-full p-2 text-ink-muted hover:bg-gray-100 dark:hover:bg-slate-800"

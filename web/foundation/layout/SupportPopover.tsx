@@ -41,7 +41,7 @@ export function SupportPopover() {
               href={whatsappChatUrl(SUPPORT_CONTACTS.whatsapp, SUPPORT_CHAT_TEXT)}
               target="_blank"
               rel="noopener noreferrer"
-              className="flex items-center gap-2 rounded-lg bg-green-600 px-3 py-2 font-medium text-white hover:bg-green-700"
+              className="flex items-center gap-2 rounded-lg bg-green-700 px-3 py-2 font-medium text-white hover:bg-green-800"
             >
               <WhatsAppIcon className="h-4 w-4" /> Chat with Veltrano
             </a>

@@ -58,8 +58,14 @@ export function SignupAccountForm({ onContinue }: SignupAccountFormProps) {
 
   return (
     <div className="flex min-h-screen bg-white">
-      <div className="hidden w-1/2 lg:block">
-        <img src="/assets/images/veltrano-hero.png" alt="" className="h-full w-full object-cover" />
+      {/* The picture is drawn whole on its own blue, so the name, tagline and tooth are never
+          cut, whatever the window's shape. */}
+      <div className="hidden w-1/2 items-center bg-[linear-gradient(135deg,#03174f,#0736bb)] lg:flex">
+        <img
+          src="/assets/images/veltrano-hero.png"
+          alt=""
+          className="h-auto w-full object-contain"
+        />
       </div>
       <div className="flex flex-1 items-center justify-center px-4 py-10">
         <form onSubmit={submit} noValidate className="flex w-full max-w-md flex-col gap-4">

@@ -327,7 +327,7 @@ export function CampaignDetail({
               No coupons yet — generate some above.
             </p>
           ) : (
-            <ul className="grid grid-cols-2 gap-2 md:grid-cols-3 lg:grid-cols-4">
+            <ul className="grid grid-cols-[repeat(auto-fill,minmax(12.5rem,1fr))] gap-2">
               {coupons.map((coupon) => (
                 <li
                   key={coupon.id}
@@ -340,7 +340,7 @@ export function CampaignDetail({
                 >
                   <div className="min-w-0">
                     <p
-                      className={`truncate font-mono text-sm font-semibold ${coupon.is_used ? 'line-through' : 'text-ink dark:text-white'}`}
+                      className={`font-mono text-sm font-semibold break-all ${coupon.is_used ? 'line-through' : 'text-ink dark:text-white'}`}
                     >
                       {coupon.code}
                     </p>

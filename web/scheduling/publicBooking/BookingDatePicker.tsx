@@ -2,7 +2,13 @@ import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useState } from 'react';
 import { toLocalDateKey } from '../slotEngine';
 import type { BookingCampaign } from './bookingAnswers';
-import { formatPickerMonth, isDayDisabled, monthGrid, WEEKDAY_INITIALS } from './bookingCalendar';
+import {
+  formatPickerDay,
+  formatPickerMonth,
+  isDayDisabled,
+  monthGrid,
+  WEEKDAY_INITIALS,
+} from './bookingCalendar';
 
 export interface BookingDatePickerProps {
   chosenKey: string;
@@ -53,12 +59,20 @@ export function BookingDatePicker({
           <ChevronRight aria-hidden="true" className="h-4 w-4" />
         </button>
       </div>
-      <div className="grid grid-cols-7 gap-1 text-center text-xs font-medium text-gray-400">
+      {/* Each day's button speaks its full date, so the initials are for the eye only. */}
+      <div
+        aria-hidden="true"
+        className="grid grid-cols-7 gap-1 text-center text-xs font-medium text-gray-600"
+      >
         {WEEKDAY_INITIALS.map((initial, index) => (
           <span key={index}>{initial}</span>
         ))}
       </div>
-      <div role="grid" className="mt-1 grid grid-cols-7 gap-1">
+      <div
+        role="group"
+        aria-label={formatPickerMonth(month.year, month.month)}
+        className="mt-1 grid grid-cols-7 gap-1"
+      >
         {monthGrid(month.year, month.month).map((day) => {
           const key = toLocalDateKey(day);
           const chosen = key === chosenKey;
@@ -67,14 +81,14 @@ export function BookingDatePicker({
             <button
               key={key}
               type="button"
-              aria-label={key}
+              aria-label={formatPickerDay(day)}
               aria-pressed={chosen}
               disabled={isDayDisabled(day, today, couponTicked, campaign)}
               onClick={() => onChoose(key)}
               className={`rounded-lg py-1.5 text-sm focus:ring-2 focus:ring-[#03174f] focus:outline-none disabled:cursor-not-allowed disabled:opacity-30 ${
                 chosen
                   ? 'bg-[#03174f] font-semibold text-white'
-                  : `${inMonth ? 'text-gray-900' : 'text-gray-400'} hover:bg-gray-100`
+                  : `${inMonth ? 'text-gray-900' : 'text-gray-500'} hover:bg-gray-100`
               }`}
             >
               {day.getDate()}

@@ -54,6 +54,11 @@ export function couponApplies(campaign: BookingCampaign | null, chosen: Date | n
   return chosen === null || !isAfterCampaign(chosen, campaign);
 }
 
+/** A day's spoken name in the picker, led by the number it shows: "1 December 2026". */
+export function formatPickerDay(date: Date): string {
+  return date.toLocaleDateString('en-IN', { day: 'numeric', month: 'long', year: 'numeric' });
+}
+
 export function formatChosenDate(date: Date): string {
   return date.toLocaleDateString('en-IN', { weekday: 'short', month: 'short', day: 'numeric' });
 }

@@ -82,10 +82,13 @@ export function SetupChecklistDialog({
                         className="h-5 w-5 shrink-0 rounded-full border-2 border-dashed border-amber-500"
                       />
                     )}
-                    <span
-                      className={`min-w-0 flex-1 ${item.done ? 'line-through opacity-50' : ''}`}
-                    >
-                      <span className="block text-sm font-medium text-gray-900">{item.label}</span>
+                    {/* Done items are struck through, not faded, so they stay readable. */}
+                    <span className={`min-w-0 flex-1 ${item.done ? 'line-through' : ''}`}>
+                      <span
+                        className={`block text-sm font-medium ${item.done ? 'text-gray-600' : 'text-gray-900'}`}
+                      >
+                        {item.label}
+                      </span>
                       <span className="block text-xs text-gray-500">{item.description}</span>
                     </span>
                     {!item.done && (

@@ -150,7 +150,7 @@ export function IntegrationsPage() {
               setForm({ number: '', businessName: '', notes: '' });
               setFormOpen(true);
             }}
-            className="mt-4 inline-flex items-center gap-2 rounded-lg bg-[#25D366] px-4 py-2 text-sm font-semibold text-white hover:brightness-95"
+            className="mt-4 inline-flex items-center gap-2 rounded-lg bg-[#25D366] px-4 py-2 text-sm font-semibold text-[#052e16] hover:brightness-95"
           >
             <WhatsAppIcon className="h-4 w-4" />
             Connect your WhatsApp

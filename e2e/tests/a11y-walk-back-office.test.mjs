@@ -1,0 +1,73 @@
+// The back office's pages (finance, inventory, lab, reports, paperwork, marketing, profile,
+// support), with the dialogs and sheets opened on them, pass axe-core's WCAG 2.1 A and AA
+// rules in both themes on a laptop and a phone screen.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { at, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
+import { insertPatients } from '../support/patients.mjs';
+import { clinicSuite } from '../support/suite.mjs';
+
+const suite = clinicSuite({
+  setUp: async ({ server, owner }) => {
+    await insertPatients(server, owner, [{ name: 'Meera Iyer', phone: '9876501234' }]);
+  },
+});
+
+/** The page at `address` once its main heading shows, then `then`. */
+const page = (address, then) =>
+  at(suite.server, address, (p) => p.getByRole('main').getByRole('heading').first(), then);
+/** Clicks the button and waits for the dialog it opens. */
+const opens = (button, dialog) => async (p) => {
+  await p.getByRole('button', button).first().click();
+  await p.getByRole('dialog', dialog).first().waitFor();
+};
+
+test('finance and its dialogs pass the accessibility rules', async () => {
+  const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'finance', [
+    { name: 'page', open: page('/finance') },
+    {
+      name: 'new transaction',
+      // The phone's finance page is a list of invoices, without these tabs.
+      sizes: WIDE,
+      open: page('/finance', opens({ name: 'Add Transaction' }, {})),
+    },
+    {
+      name: 'petty cash',
+      sizes: WIDE,
+      open: page('/finance', async (p) => {
+        await p.getByRole('tab', { name: 'Petty cash' }).click();
+        await p.getByRole('tab', { name: 'Petty cash', selected: true }).waitFor();
+      }),
+    },
+  ]);
+  assert.equal(problems, '');
+});
+
+test('inventory, lab and reports pass the accessibility rules', async () => {
+  const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'operations', [
+    { name: 'inventory', open: page('/inventory') },
+    {
+      name: 'inventory new item',
+      open: page('/inventory', opens({ name: /^Add (medication|stock item)$/ }, {})),
+    },
+    { name: 'lab', open: page('/lab') },
+    { name: 'lab new order', open: page('/lab', opens({ name: 'Create Order' }, {})) },
+    { name: 'reports', open: page('/reports') },
+  ]);
+  assert.equal(problems, '');
+});
+
+test('paperwork, marketing, profile and support pass the accessibility rules', async () => {
+  const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'paperwork', [
+    { name: 'paperwork', open: page('/paperwork') },
+    {
+      name: 'paperwork ready-made forms',
+      open: page('/paperwork', opens({ name: 'Ready-made forms' }, {})),
+    },
+    { name: 'google reviews', open: page('/marketing/reviews') },
+    { name: 'profile', open: page('/profile') },
+    { name: 'support', open: page('/support') },
+  ]);
+  assert.equal(problems, '');
+});
