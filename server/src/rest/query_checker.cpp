@@ -235,8 +235,7 @@ core::result<checked_query> check_query(const catalog::catalog& schema, const ca
   if (!q.on_conflict.empty() && !is_unique_key(t, q.on_conflict)) {
     // On other columns the row an upsert finds would be any of several.
     return core::bad_request(
-        "on_conflict must name exactly the columns of one of the table's unique keys.",
-        "42P10");
+        "on_conflict must name exactly the columns of one of the table's unique keys.", "42P10");
   }
   for (const auto& name : tree.columns) {
     auto c = find_column(t, name);
