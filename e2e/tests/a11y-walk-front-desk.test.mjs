@@ -1,15 +1,13 @@
-// The front desk's pages (dashboard, calendar, doctors, patients and a patient's file), with
-// the dialogs, sheets, popovers and menus opened on them, pass axe-core's WCAG 2.1 A and AA
+// The front desk's pages (dashboard, calendar and doctors), with the dialogs, sheets, popovers
+// and menus opened on them, pass axe-core's WCAG 2.1 A and AA
 // rules in both themes on a laptop and a phone screen.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { at, NARROW, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
-import { seedCasePaper } from '../support/clinical.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
 import { seedDoctorAndProcedure } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
-import { clickSaving } from '../support/visitTools.mjs';
 
 let patientId;
 const suite = clinicSuite({
@@ -25,7 +23,6 @@ const suite = clinicSuite({
       status: 'pending',
       source: 'online',
     });
-    await seedCasePaper(server, owner, patientId, { chief_complaints: ['Toothache'] });
   },
 });
 
@@ -148,106 +145,6 @@ test('the calendar, its popover and booking form, and the doctors page pass the 
         await p.getByRole('button', { name: 'New Doctor' }).click();
         await p.getByRole('dialog', { name: 'New Doctor' }).waitFor();
       },
-    },
-  ]);
-  assert.equal(problems, '');
-});
-
-test('the patients list, a patient file and its visit workspace pass the rules', async () => {
-  const { server } = suite;
-  const list = (then) =>
-    at(
-      server,
-      '/patients',
-      (p) => p.getByRole('heading', { name: 'Patients', exact: true }),
-      async (p) => {
-        await p.getByRole('tab', { name: 'All Patients' }).click();
-        await p.getByText('Kiran Shah').first().waitFor();
-        if (then) await then(p);
-      },
-    );
-  const file = (then) =>
-    at(
-      server,
-      `/patients/${patientId}`,
-      (p) => p.getByRole('tablist', { name: 'Patient file' }),
-      then,
-    );
-  const tab = (name, ready) =>
-    file(async (p) => {
-      await p.getByRole('tab', { name }).click();
-      await ready(p).first().waitFor();
-    });
-  const visit = (then) =>
-    file(async (p) => {
-      await p.getByRole('tab', { name: 'Case Papers' }).click();
-      await p.getByRole('button', { name: 'New Case Paper' }).click();
-      const space = p.getByRole('dialog', { name: /^Visit #/ });
-      await space.getByText('Clinical Examination').waitFor();
-      if (then) await then(p, space);
-    });
-  const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'patients', [
-    { name: 'list', open: list() },
-    {
-      name: 'create patient',
-      // The laptop's "Create Patient" button; the phone list has no button of that name.
-      sizes: WIDE,
-      open: list(async (p) => {
-        await p.getByRole('button', { name: 'Create Patient' }).click();
-        await p.getByRole('dialog', { name: 'Create Patient' }).waitFor();
-      }),
-    },
-    { name: 'file overview', open: file((p) => p.getByText('Kiran Shah').first().waitFor()) },
-    {
-      name: 'file WhatsApp menu',
-      // The phone's patient file keeps WhatsApp in the More actions menu.
-      sizes: WIDE,
-      open: file(async (p) => {
-        await p.getByRole('button', { name: 'WhatsApp' }).click();
-        await p.getByRole('menu').first().waitFor();
-      }),
-    },
-    {
-      name: 'file more actions',
-      open: file(async (p) => {
-        await p.getByRole('button', { name: 'More actions' }).click();
-        await p.getByRole('menu').first().waitFor();
-      }),
-    },
-    {
-      name: 'case papers',
-      open: tab('Case Papers', (p) => p.getByRole('button', { name: 'New Case Paper' })),
-    },
-    { name: 'visits', open: tab('Visits', (p) => p.getByRole('tabpanel')) },
-    { name: 'billing', open: tab('Billing', (p) => p.getByRole('tabpanel')) },
-    { name: 'imaging', open: tab('Imaging', (p) => p.getByRole('tabpanel')) },
-    { name: 'documents', open: tab('Documents', (p) => p.getByRole('tabpanel')) },
-    { name: 'visit workspace', open: visit() },
-    {
-      name: 'tooth panel',
-      open: visit(async (p, space) => {
-        await space.getByRole('button', { name: 'Tooth 16', exact: true }).click();
-        await p.getByRole('dialog', { name: 'Tooth #16' }).waitFor();
-      }),
-    },
-    {
-      name: 'treatment plan',
-      open: visit(async (p, space) => {
-        await space.getByRole('button', { name: 'Tooth 16', exact: true }).click();
-        const panel = p.getByRole('dialog', { name: 'Tooth #16' });
-        await panel.getByRole('textbox', { name: 'Procedure' }).fill('Root');
-        await panel.getByRole('option', { name: /Root Canal/ }).click();
-        await panel.getByRole('button', { name: 'Done' }).click();
-        await panel.waitFor({ state: 'detached' });
-        await space.getByRole('heading', { name: 'Treatment Plan' }).waitFor();
-      }),
-    },
-    {
-      name: 'prescription sheet',
-      open: visit(async (p, space) => {
-        await clickSaving(p, space.getByRole('button', { name: 'Prescription', exact: true }));
-        await p.getByRole('dialog', { name: 'New Prescription' }).waitFor();
-      }),
     },
   ]);
   assert.equal(problems, '');

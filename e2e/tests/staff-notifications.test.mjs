@@ -93,8 +93,13 @@ test('a request for the clinic’s own number shows as received', async () => {
     .waitFor();
 
   const sendOwn = page.getByRole('switch', { name: 'Send WhatsApp manually from my own number' });
+  // The switch turns at once; the setting is stored when its save is answered.
+  const saved = page.waitForResponse(
+    (res) => res.url().includes('/rest/v1/clinic_settings') && res.request().method() === 'PATCH',
+  );
   await sendOwn.click();
   await page.getByRole('switch', { checked: true }).waitFor();
+  await saved;
   const [settings] = await api(
     server,
     'GET',
