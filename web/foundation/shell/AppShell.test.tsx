@@ -1,6 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AuthContextValue } from '../auth/AuthProvider';
 import { ToastProvider } from '../ui/ToastProvider';
 import { AppShell } from './AppShell';
@@ -86,9 +86,22 @@ function signedIn(role: string | null = 'admin') {
 const heading = () => screen.getByRole('heading', { level: 1 }).textContent;
 
 beforeEach(() => {
+  // The shell's identity hooks read the backend; here no answer ever comes, so none of them
+  // logs a failure after the file's environment has been torn down.
+  vi.stubGlobal(
+    'fetch',
+    () =>
+      new Promise<Response>(() => {
+        /* never answered */
+      }),
+  );
   signedIn();
   rights.readable = new Set();
   rights.loading = false;
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
 });
 
 describe('AppShell addresses', () => {
