@@ -251,8 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   recipe r(data + 2, size - 2);
   if (data[1] & 0x80)
     req.body.assign(reinterpret_cast<const char*>(data + 2), size - 2);
-  else
-    req.body = object_of(r, w, 0).dump();
+  else  // text the fuzzer made may not be UTF-8; a JSON body on the wire always is
+    req.body = object_of(r, w, 0).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   try {
     (void)w.router.dispatch(req);
   } catch (const std::exception&) {
