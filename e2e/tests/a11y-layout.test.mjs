@@ -73,12 +73,22 @@ test('the appointment popover shows all its actions on a 1366 × 768 laptop, wit
     await blocks.nth(index).click();
     const card = page.getByRole('dialog', { name: 'Kiran Shah' });
     await card.getByRole('button', { name: 'Patient file' }).waitFor();
-    const seen = await box(card);
-    assert.ok(inside(seen, viewportOf(page)), `popover ${index} leaves the window`);
-    for (const name of ['Edit', 'No show', 'Cancel', 'Book again', 'Patient file']) {
-      const button = await box(card.getByRole('button', { name, exact: true }));
-      assert.ok(inside(button, seen), `"${name}" of popover ${index} lies outside the card`);
+    // The popover places itself once it has measured its content: judge where it settles.
+    const outside = async () => {
+      const seen = await box(card);
+      if (!inside(seen, viewportOf(page))) return `popover ${index} leaves the window`;
+      for (const name of ['Edit', 'No show', 'Cancel', 'Book again', 'Patient file']) {
+        const button = await box(card.getByRole('button', { name, exact: true }));
+        if (!inside(button, seen)) return `"${name}" of popover ${index} lies outside the card`;
+      }
+      return '';
+    };
+    let problem = await outside();
+    for (let tries = 0; problem && tries < 50; tries += 1) {
+      await page.waitForTimeout(100);
+      problem = await outside();
     }
+    assert.equal(problem, '');
     const choice = card.getByRole('combobox', { name: 'Who is seeing them?' });
     const shown = await choice.evaluate((el) => el.options[el.selectedIndex].text);
     assert.notEqual(shown.trim(), '');
