@@ -1,5 +1,6 @@
 #include "realtime/hub.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/write.hpp>
 #include <chrono>
@@ -57,6 +58,8 @@ hub::hub(const hub_context& ctx, std::string anon_key, hub_options options)
       anon_key_(std::move(anon_key)),
       options_(options),
       sessions_(std::make_shared<session_registry>()),
+      io_work_(boost::asio::make_work_guard(io_)),
+      io_thread_([this] { io_.run(); }),
       dispatcher_([this] { run(); }) {}
 
 hub::~hub() {
@@ -66,6 +69,9 @@ hub::~hub() {
   }
   changed_.notify_all();
   dispatcher_.join();
+  io_work_.reset();
+  io_.stop();
+  io_thread_.join();
 }
 
 void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::string_body> req,
@@ -79,12 +85,23 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
         std::move(socket), req.version(),
         core::error{401, "401", "No API key found in request or it is not valid."});
   }
+  // The connection moves from the loop that read its upgrade to the hub's own.
+  boost::system::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return;
+  const auto handle = socket.release(ec);
+  if (ec) {
+    core::log_error("realtime: a connection could not be taken over: " + ec.message());
+    return;
+  }
+  boost::asio::ip::tcp::socket own(io_, protocol, handle);
   auto session = std::make_shared<ws_session>(
-      std::move(socket), ctx_,
+      std::move(own), ctx_,
       session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout,
                      options_.stall_limit});
   sessions_->add(session);
-  session->start(std::move(req));
+  boost::asio::post(io_,
+                    [session, req = std::move(req)]() mutable { session->start(std::move(req)); });
 }
 
 void hub::on_change(const catalog::table& t, std::string event, nlohmann::json record,

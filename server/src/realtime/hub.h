@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -68,6 +70,12 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   const std::string anon_key_;
   const hub_options options_;
   std::shared_ptr<session_registry> sessions_;
+
+  // The change connections' own event loop: their frames go out as fast as clients read,
+  // never queued behind the table reads of the loop that accepted them.
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> io_work_;
+  std::thread io_thread_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

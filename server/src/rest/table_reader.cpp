@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -165,7 +166,12 @@ class read_clock {
  public:
   enum class stop { none, walk, hand_over, budget };
 
-  read_clock(store::connection& conn, const read_time& time) : db_(conn.raw()), time_(time) {
+  read_clock(store::connection& conn, const read_time& time)
+      : db_(conn.raw()), time_(time), hand_over_(time.hand_over) {
+    if (hand_over_) {
+      loop_share_ = *hand_over_ - std::chrono::steady_clock::now();
+      cpu_start_ = thread_cpu_time();
+    }
     sqlite3_progress_handler(db_, steps_per_check, &read_clock::check, this);
   }
   ~read_clock() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
@@ -188,19 +194,36 @@ class read_clock {
       return 1;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (self.time_.hand_over && now >= *self.time_.hand_over) {
-      self.stopped_ = stop::hand_over;
-      return 1;
+    if (self.hand_over_ && now >= *self.hand_over_) {
+      // Time the thread spent waiting for a core held no other connection up more than the
+      // read's own work would: the read leaves the loop once its own work reaches the share,
+      // rather than starting over on the pool after the machine merely got busy.
+      const auto spent = thread_cpu_time() - self.cpu_start_;
+      if (spent >= self.loop_share_) {
+        self.stopped_ = stop::hand_over;
+        return 1;
+      }
+      self.hand_over_ = now + (self.loop_share_ - spent);
     }
     if (now >= self.time_.deadline) {
-      self.stopped_ = stop::budget;
+      // On a loop the read has not had its own time yet: the pool's run gets the whole budget.
+      self.stopped_ = self.hand_over_ ? stop::hand_over : stop::budget;
       return 1;
     }
     return 0;
   }
 
+  static std::chrono::nanoseconds thread_cpu_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  }
+
   sqlite3* db_;
   const read_time& time_;
+  std::optional<std::chrono::steady_clock::time_point> hand_over_;
+  std::chrono::nanoseconds loop_share_{0};
+  std::chrono::nanoseconds cpu_start_{0};
   std::optional<int> walk_left_;
   stop stopped_ = stop::none;
 };

@@ -68,7 +68,7 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
                                "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"
                              : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                                "PRAGMA busy_timeout=5000; PRAGMA query_only=ON; "
-                               "PRAGMA mmap_size=268435456;";
+                               "PRAGMA mmap_size=0; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
                                   nullptr, nullptr);
@@ -111,7 +111,81 @@ std::uint64_t next_database_id() {
   return ++last;
 }
 
+// The log is copied back once it holds this many pages (SQLite's own default). Under a steady
+// stream of commits the copy runs behind and the log can only start over once a copy caught up
+// with it; past the second bound the committing writer finishes the copy itself, as SQLite
+// would, so that the log stays bounded.
+constexpr int checkpoint_pages = 1000;
+constexpr int checkpoint_in_commit_pages = 4 * checkpoint_pages;
+
 }  // namespace
+
+class database::checkpointer {
+ public:
+  explicit checkpointer(std::unique_ptr<connection> conn)
+      : conn_(std::move(conn)), thread_([this] { run(); }) {}
+  ~checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  checkpointer(const checkpointer&) = delete;
+  checkpointer& operator=(const checkpointer&) = delete;
+
+  // The writer's log hook: after each commit, with the pages the log holds.
+  static int on_commit(void* self, sqlite3* writer, const char* name, int pages) {
+    if (pages >= checkpoint_in_commit_pages) {
+      // After the copy running beside it, if any: SQLite lets one copy run at a time, and
+      // this one, holding the writer, is the one that can catch up with the log.
+      std::lock_guard copying(static_cast<checkpointer*>(self)->copying_);
+      const int rc =
+          sqlite3_wal_checkpoint_v2(writer, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        core::log_error("checkpoint: " + sqlite_error(writer, rc, "checkpoint").message);
+    } else if (pages >= checkpoint_pages) {
+      static_cast<checkpointer*>(self)->request();
+    }
+    return SQLITE_OK;
+  }
+
+ private:
+  void request() {
+    {
+      std::lock_guard lock(mutex_);
+      requested_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return requested_ || stopping_; });
+      if (stopping_) return;
+      requested_ = false;
+      lock.unlock();
+      std::unique_lock copying(copying_);
+      // Passive: copies what no reader still needs and never holds the writer back.
+      const int rc = sqlite3_wal_checkpoint_v2(conn_->raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                               nullptr, nullptr);
+      copying.unlock();
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        core::log_error("checkpoint: " + sqlite_error(conn_->raw(), rc, "checkpoint").message);
+      lock.lock();
+    }
+  }
+
+  std::unique_ptr<connection> conn_;
+  std::mutex copying_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 database::database() : id_(next_database_id()) {}
 
@@ -125,6 +199,11 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
   db->writer_ = std::move(writer).value();
   db->writer_->attach(db->id_, db->changes_);
   db->writer_->watch_changes();
+  auto copier = open_connection(file, false);
+  if (!copier.ok()) return std::move(copier).err();
+  db->checkpointer_ = std::make_unique<checkpointer>(std::move(copier).value());
+  // Replaces SQLite's own checkpoint at commit.
+  sqlite3_wal_hook(db->writer_->raw(), &checkpointer::on_commit, db->checkpointer_.get());
   const int count = readers < 1 ? 1 : readers;
   for (int i = 0; i < count; ++i) {
     auto reader = open_connection(file, false);
@@ -136,7 +215,11 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
   return db;
 }
 
-database::~database() = default;
+database::~database() {
+  // Before the writer whose hook points at it.
+  if (writer_) sqlite3_wal_hook(writer_->raw(), nullptr, nullptr);
+  checkpointer_.reset();
+}
 
 core::status database::keep_reader_for_this_thread(std::function<bool()> on_hold) {
   for (const auto& r : own_readers)

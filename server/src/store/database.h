@@ -158,6 +158,11 @@ class database {
 
   std::vector<std::unique_ptr<connection>> own_readers_;
   std::mutex own_readers_mutex_;
+
+  // Copies the log back into the database file on a thread and connection of its own, so that
+  // no commit waits for it (SQLite would run it inside the commit that filled the log).
+  class checkpointer;
+  std::unique_ptr<checkpointer> checkpointer_;
 };
 
 // Applies server/migrations-style files (NNN_name.sql) from migrations_dir in order of their

@@ -7,7 +7,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,6 +147,7 @@ class RealtimeHub : public ::testing::Test {
   }
 
   int port() const { return server_->port(); }
+  http::router& routes() { return routes_; }
 
   seeded_clinics seed;
   std::shared_ptr<hub> changes;
@@ -204,6 +207,47 @@ TEST_F(RealtimeHub, EachClinicSeesOnlyItsOwnAppointmentChanges) {
 
 // The listener deals connections to its event loops in turn, so eight subscribers sit on all
 // four loops; the dispatcher thread reaches each one on its own loop.
+// Change frames go out on the hub's own loop: a subscriber keeps receiving while the event
+// loop that accepted its connection is busy with other work.
+TEST_F(RealtimeHub, ChangesReachASubscriberWhileItsAcceptingLoopIsBusy) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool holding = false, released = false;
+  routes().add("/hold", [&](const http::request&) {
+    std::unique_lock lock(m);
+    holding = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return released; });
+    return http::response::text(200, "released");
+  });
+  start({}, 1);
+  auto client = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt);
+  std::thread holder([&] {
+    asio::io_context ioc;
+    asio::ip::tcp::socket sock(ioc);
+    sock.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port())});
+    const std::string req = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    asio::write(sock, asio::buffer(req));
+    beast::error_code ec;
+    std::string answer(4096, '\0');
+    sock.read_some(asio::buffer(answer), ec);
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return holding; });
+  }
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  auto got = client->read();
+  {
+    std::lock_guard lock(m);
+    released = true;
+  }
+  cv.notify_all();
+  holder.join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["record"]["id"], appt_a);
+}
+
 TEST_F(RealtimeHub, SubscribersOnEveryEventLoopGetTheChange) {
   start({}, 4);
   std::vector<std::unique_ptr<ws_client>> clients;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -461,6 +462,42 @@ TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
   ASSERT_TRUE(ids.ok());
   EXPECT_EQ(std::get<std::string>(ids->data[0][0]), "1,9,10,11,12,14,16,17");
   EXPECT_EQ(count("children"), 6);
+}
+
+// The log is copied back beside the writer, not inside its commits, and stays bounded under a
+// stream of commits that never pauses, also while a reader holds a snapshot now and then;
+// every row is in the database file once the database is closed.
+TEST_F(database_test, the_log_stays_bounded_under_a_stream_of_commits) {
+  ASSERT_TRUE(db_->write([](connection& c) {
+                   return c.exec_script("CREATE TABLE \"blobs\" (\"b\" blob NOT NULL)");
+                 })
+                  .ok());
+  const auto log = dir_.path() / "test.db-wal";
+  std::uintmax_t largest = 0;
+  constexpr int rows = 12000;  // about 12,000 pages of log when nothing is copied back
+  for (int i = 0; i < rows; ++i) {
+    auto st = db_->write(
+        [](connection& c) { return c.execute("INSERT INTO \"blobs\" VALUES (randomblob(3500))"); });
+    ASSERT_TRUE(st.ok()) << st.err().message;
+    if (i % 500 == 0) {
+      // A read between commits, as the loops make all day.
+      EXPECT_EQ(count("parents"), 1);
+      largest = std::max(largest, std::filesystem::file_size(log));
+    }
+  }
+  // SQLite's page is 4 KiB; the writer finishes a copy itself past 4,000 pages of log.
+  EXPECT_LT(largest, std::uintmax_t{4500} * 4096);
+  EXPECT_EQ(count("blobs"), rows);
+  db_.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir_.path() / "test.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM blobs", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), rows);
+  sqlite3_finalize(st);
+  sqlite3_close_v2(raw);
 }
 
 // Commit callbacks run in the order the writes ran on the writer, also when many writers
