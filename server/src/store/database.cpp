@@ -199,6 +199,8 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
   db->writer_ = std::move(writer).value();
   db->writer_->attach(db->id_, db->changes_);
   db->writer_->watch_changes();
+  db->write_loop_ = std::thread([writes = db.get()] { writes->run_writes(); });
+  db->writer_thread_.store(db->write_loop_.get_id());
   auto copier = open_connection(file, false);
   if (!copier.ok()) return std::move(copier).err();
   db->checkpointer_ = std::make_unique<checkpointer>(std::move(copier).value());
@@ -216,6 +218,14 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
 }
 
 database::~database() {
+  if (write_loop_.joinable()) {
+    {
+      std::lock_guard lock(write_mutex_);
+      stopping_writes_ = true;
+    }
+    job_queued_.notify_one();
+    write_loop_.join();
+  }
   // Before the writer whose hook points at it.
   if (writer_) sqlite3_wal_hook(writer_->raw(), nullptr, nullptr);
   checkpointer_.reset();
@@ -320,39 +330,38 @@ constexpr std::string_view rollback_to = "ROLLBACK TO \"veltrano_write\"";
 }  // namespace
 
 core::status database::write_in_group(const std::function<bool(connection&)>& work) {
+  write_job job;
+  job.work = &work;
   std::unique_lock lock(write_mutex_);
-  ++writers_waiting_;
-  writer_free_.wait(lock, [this] { return !writer_taken_; });
-  --writers_waiting_;
-  writer_taken_ = true;
-  std::shared_ptr<write_group> g = group_;
+  if (stopping_writes_) return core::internal("The database is closing.");
+  write_queue_.push_back(&job);
+  job_queued_.notify_one();
+  job.answered.wait(lock, [&] { return job.done; });
   lock.unlock();
+  if (job.thrown) std::rethrow_exception(job.thrown);
+  if (job.own_error) return std::move(*job.own_error);
+  return job.outcome;
+}
 
-  writer_thread_.store(std::this_thread::get_id());
-  if (!g) {
-    if (auto r = writer_->execute("BEGIN IMMEDIATE"); !r.ok()) {
-      writer_thread_.store(std::thread::id());
-      release_writer();
-      return std::move(r).err();
-    }
-    g = std::make_shared<write_group>();
-    g->opened = std::chrono::steady_clock::now();
-    group_ = g;
+void database::answer(write_job& job) {
+  {
+    std::lock_guard lock(write_mutex_);
+    job.done = true;
   }
+  job.answered.notify_one();
+}
 
+void database::run_one(write_job& job, write_group& g, bool& intact) {
   bool succeeded = false;
-  bool intact = true;
-  std::exception_ptr thrown;
-  std::optional<core::error> own_error;
   if (auto r = writer_->execute(savepoint); !r.ok()) {
-    own_error = std::move(r).err();
+    job.own_error = std::move(r).err();
     // SQLite may have ended the whole transaction on its way out.
     intact = writer_->in_transaction();
   } else {
     try {
-      succeeded = work(*writer_);
+      succeeded = (*job.work)(*writer_);
     } catch (...) {
-      thrown = std::current_exception();
+      job.thrown = std::current_exception();
     }
     // An I/O, memory or disk-full error can make SQLite roll back the whole transaction: the
     // group's earlier writes are gone too, and only the group's failure may answer them.
@@ -360,7 +369,7 @@ core::status database::write_in_group(const std::function<bool(connection&)>& wo
       intact = false;
     } else if (succeeded) {
       if (auto r = writer_->execute(release); !r.ok()) {
-        own_error = std::move(r).err();
+        job.own_error = std::move(r).err();
         succeeded = false;
         intact = undo_request();
       }
@@ -369,41 +378,52 @@ core::status database::write_in_group(const std::function<bool(connection&)>& wo
     }
   }
   if (succeeded) {
-    ++g->members;
-    for (auto& cb : writer_->take_commit_callbacks()) g->callbacks.push_back(std::move(cb));
+    g.members.push_back(&job);
+    for (auto& cb : writer_->take_commit_callbacks()) g.callbacks.push_back(std::move(cb));
   } else {
     writer_->drop_commit_callbacks();
-  }
-  writer_thread_.store(std::thread::id());
-
-  lock.lock();
-  const bool commit_now = !intact || writers_waiting_ == 0 || g->members >= max_group_members ||
-                          std::chrono::steady_clock::now() - g->opened >= max_group_age;
-  if (commit_now) {
-    lock.unlock();
-    settle_group(*g, !intact);
-    lock.lock();
-    group_.reset();
-    g->settled = true;
-    writer_taken_ = false;
-    lock.unlock();
-    group_settled_.notify_all();
-    writer_free_.notify_one();
-  } else {
-    writer_taken_ = false;
-    lock.unlock();
-    writer_free_.notify_one();
     // A failed write left nothing in the group and needs no commit to answer.
-    if (succeeded) {
-      lock.lock();
-      group_settled_.wait(lock, [&] { return g->settled; });
-      lock.unlock();
-    }
+    answer(job);
   }
-  if (thrown) std::rethrow_exception(thrown);
-  if (own_error) return std::move(*own_error);
-  if (!succeeded) return core::ok_v;
-  return g->outcome;
+}
+
+void database::run_writes() {
+  write_group g;
+  bool open = false;
+  std::unique_lock lock(write_mutex_);
+  for (;;) {
+    job_queued_.wait(lock, [&] { return !write_queue_.empty() || stopping_writes_; });
+    if (write_queue_.empty()) return;
+    write_job& job = *write_queue_.front();
+    write_queue_.pop_front();
+    lock.unlock();
+    if (!open) {
+      if (auto r = writer_->execute("BEGIN IMMEDIATE"); !r.ok()) {
+        job.own_error = std::move(r).err();
+        answer(job);
+        lock.lock();
+        continue;
+      }
+      open = true;
+      g.opened = std::chrono::steady_clock::now();
+    }
+    bool intact = true;
+    run_one(job, g, intact);
+    lock.lock();
+    const bool commit_now = !intact || write_queue_.empty() ||
+                            g.members.size() >= max_group_members ||
+                            std::chrono::steady_clock::now() - g.opened >= max_group_age;
+    if (!commit_now) continue;
+    lock.unlock();
+    settle_group(g, !intact);
+    open = false;
+    for (write_job* member : g.members) {
+      member->outcome = g.outcome;
+      answer(*member);
+    }
+    g = write_group{};
+    lock.lock();
+  }
 }
 
 bool database::undo_request() {
@@ -433,9 +453,8 @@ void database::settle_group(write_group& g, bool abandon) {
     g.callbacks.clear();
     return;
   }
-  // While the writer is still held, so that callbacks run in commit order; marked as the
-  // writer's thread, so that one that writes is refused instead of waiting forever.
-  writer_thread_.store(std::this_thread::get_id());
+  // On the writer's thread before the next group begins, so that callbacks run in commit
+  // order; one that writes is refused instead of waiting for itself.
   for (auto& cb : g.callbacks) {
     try {
       cb();
@@ -443,16 +462,7 @@ void database::settle_group(write_group& g, bool abandon) {
       core::log_error(std::string("a commit callback failed: ") + e.what());
     }
   }
-  writer_thread_.store(std::thread::id());
   g.callbacks.clear();
-}
-
-void database::release_writer() {
-  {
-    std::lock_guard lock(write_mutex_);
-    writer_taken_ = false;
-  }
-  writer_free_.notify_one();
 }
 
 }  // namespace veltrano::store

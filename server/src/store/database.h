@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,12 +62,12 @@ class database {
   // fn(connection&) -> core::result<T>; runs on the single writer connection, all or nothing:
   // when fn returns an error or throws, everything it did is undone and nothing else is.
   // Concurrent writes share one transaction and one commit (a group): each runs alone on the
-  // writer inside a savepoint of its own, in turn, and the group commits once no write waits
-  // for the writer (or it is large or old enough). A write answers only after the commit that
-  // holds it; a commit that fails answers its error to every write in the group. After the
-  // commit, in commit order and before the group's writes answer, the callbacks each
-  // successful fn registered through connection::on_commit run; they must not write. fn must
-  // not call write itself (that answers an internal error).
+  // writer's own thread inside a savepoint of its own, in turn, and the group commits once no
+  // write is queued (or it is large or old enough). The caller waits meanwhile. A write answers
+  // only after the commit that holds it; a commit that fails answers its error to every write in
+  // the group. After the commit, in commit order and before the group's writes answer, the
+  // callbacks each successful fn registered through connection::on_commit run; they must not write.
+  // fn must not call write itself (that answers an internal error).
   template <class F>
   auto write(F&& fn) {
     using R = std::invoke_result_t<F&, connection&>;
@@ -104,27 +106,40 @@ class database {
     connection* conn_ = nullptr;
   };
 
-  // The writes sharing the open transaction: how many succeeded, their commit callbacks in
-  // order, and, once the commit ended, its outcome.
+  // One call of write, queued for the writer's thread: its work and, once it ran, how it ended.
+  struct write_job {
+    const std::function<bool(connection&)>* work = nullptr;
+    std::exception_ptr thrown;
+    std::optional<core::error> own_error;
+    core::status outcome = core::ok_v;  // the group's commit, for a write that succeeded
+    bool done = false;
+    std::condition_variable answered;
+  };
+  // The writes sharing the open transaction, in order, with their commit callbacks and, once
+  // the commit ended, its outcome.
   struct write_group {
-    std::size_t members = 0;
+    std::vector<write_job*> members;
     std::chrono::steady_clock::time_point opened;
     std::vector<std::function<void()>> callbacks;
-    bool settled = false;
     core::status outcome = core::ok_v;
   };
 
-  // Runs work (true when it succeeded) on the writer within the open group, opening one when
-  // none is, and answers once the group's commit ended: its error, or ok (work's own failure
-  // is work's to report). Rethrows what work threw after undoing it.
+  // Queues work (true when it succeeded) for the writer's thread and answers once the group
+  // that holds it ended: its commit's error, or ok (work's own failure is work's to report).
+  // Rethrows what work threw after undoing it.
   core::status write_in_group(const std::function<bool(connection&)>& work);
-  // Holding the writer: undoes a failed write back to its savepoint; false when that failed
-  // too (the group's transaction must then be abandoned).
+  // The writer's thread: runs queued writes back to back, one group after another.
+  void run_writes();
+  // On the writer's thread: runs one write in the open group inside a savepoint of its own;
+  // clears `intact` when the group's transaction is gone.
+  void run_one(write_job& job, write_group& g, bool& intact);
+  void answer(write_job& job);
+  // On the writer's thread: undoes a failed write back to its savepoint; false when that
+  // failed too (the group's transaction must then be abandoned).
   bool undo_request();
-  // Holding the writer: commits (or, when `abandon`, rolls back) the open group and runs its
-  // callbacks after a successful commit.
+  // On the writer's thread: commits (or, when `abandon`, rolls back) the open group and runs
+  // its callbacks after a successful commit.
   void settle_group(write_group& g, bool abandon);
-  void release_writer();
 
   connection* acquire_reader();
   void release_reader(connection* c);
@@ -139,13 +154,13 @@ class database {
   change_counters changes_;
 
   std::unique_ptr<connection> writer_;
-  // The writer is taken by one thread at a time; threads waiting for it keep a group open.
+  // Every write runs on one thread of its own, which keeps the writer busy for as long as
+  // writes are queued: no write waits for another thread to wake up and take the writer.
   std::mutex write_mutex_;
-  std::condition_variable writer_free_;
-  std::condition_variable group_settled_;
-  bool writer_taken_ = false;
-  std::size_t writers_waiting_ = 0;
-  std::shared_ptr<write_group> group_;
+  std::condition_variable job_queued_;
+  std::deque<write_job*> write_queue_;
+  bool stopping_writes_ = false;
+  std::thread write_loop_;
   std::atomic<std::thread::id> writer_thread_{};
   // Moves before a commit reaches the file and again after it: a snapshot taken under one
   // value is current for as long as the value stays.
