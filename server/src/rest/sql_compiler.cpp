@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "rest/json_text.h"
-#include "rest/substring_index.h"
 
 namespace veltrano::rest {
 namespace {
@@ -274,17 +273,17 @@ class builder {
     return core::ok_v;
   }
 
-  // `FROM` the table as `alias`, or only its rows among the matches of `candidates` on the
-  // table's substring index, read first (CROSS JOIN keeps SQLite from scanning the table).
+  // `FROM` the table as `alias`, or only its rows among `candidates`, each once, read first
+  // (CROSS JOIN keeps SQLite from scanning the table).
   void source(const catalog::table& t, std::string_view alias,
-              const std::optional<std::string>& candidates) {
+              const std::optional<candidate_rows>& candidates) {
     add(" FROM ");
     if (candidates) {
-      const substring_index* ix = substring_index_of(t);
-      const std::string index = quote_name(ix ? ix->index : std::string_view());
-      add("(SELECT rowid AS \"c\" FROM " + index + " WHERE " + index + " MATCH ");
-      bind(*candidates);
-      add(") AS \"m\" CROSS JOIN ");
+      const statement& rowids = candidates->rowids;
+      add(candidates->occurrences ? "(SELECT DISTINCT \"c\" FROM (" + rowids.sql + "))"
+                                  : "(" + rowids.sql + ")");
+      add(" AS \"m\" CROSS JOIN ");
+      st_.params.insert(st_.params.end(), rowids.params.begin(), rowids.params.end());
     }
     append_quoted_name(st_.sql, t.name);
     add(" AS ");
@@ -508,10 +507,11 @@ core::result<statement> compile_embed_lookup(const checked_embed& e, const rules
   return b.take();
 }
 
-statement compile_candidate_count(std::string_view index, std::string match, std::int64_t most) {
-  const std::string ix = quote_name(index);
-  return {"SELECT count(*) FROM (SELECT 1 FROM " + ix + " WHERE " + ix + " MATCH ? LIMIT ?)",
-          {std::move(match), most}};
+statement compile_candidate_count(const candidate_rows& candidates, std::int64_t most) {
+  statement out{"SELECT count(*) FROM (" + candidates.rowids.sql + " LIMIT ?)",
+                candidates.rowids.params};
+  out.params.emplace_back(most);
+  return out;
 }
 
 core::result<statement> compile_representation(const checked_select& sel, const rules::scope& s,

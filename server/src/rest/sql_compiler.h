@@ -38,11 +38,19 @@ struct tie_term {
   std::string collation;  // empty: BINARY
 };
 
+// Rowids, as column "c", among which a read's rows lie.
+struct candidate_rows {
+  statement rowids;
+  // One rowid per occurrence of a term in the index's vocabulary, so a rowid may come more
+  // than once; else each comes once.
+  bool occurrences = false;
+};
+
 // How a read finds its rows and embeds; the default is one statement doing everything.
 struct read_plan {
-  // An FTS5 query on the table's substring index: rows are chosen among its matches instead of
-  // the whole table (the filters still apply, so the answer is the same).
-  std::optional<std::string> candidates;
+  // Rowids from the table's substring index: rows are chosen among them instead of the whole
+  // table (the filters still apply, so the answer is the same).
+  std::optional<candidate_rows> candidates;
   // Orders rows the read's own order leaves tied, after its terms: the order the plain plan's
   // index walk gives them, so both plans answer ties alike.
   std::vector<tie_term> then_by;
@@ -75,9 +83,8 @@ core::result<statement> compile_count(const checked_query& q, const rules::scope
 core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
                                              std::string keys);
 
-// The number of matches of FTS5 query `match` on substring index `index`, counting at most
-// `most`.
-statement compile_candidate_count(std::string_view index, std::string match, std::int64_t most);
+// The number of rowids `candidates` answers, repeats included, counting at most `most`.
+statement compile_candidate_count(const candidate_rows& candidates, std::int64_t most);
 
 // The JSON objects of `sel` for the rows whose rowids `rowids` (a JSON array) lists, in that
 // order, under the read rules: the representation of written rows.

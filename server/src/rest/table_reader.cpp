@@ -46,11 +46,21 @@ void append_cell(std::string& out, const store::row_view& row, int i, bool json)
 // its rows sooner than sorting every match.
 constexpr std::int64_t most_candidates = 4096;
 
+// The same for the occurrences the vocabulary lists for a term of one or two characters:
+// counting them costs more per row, and past this many a walk over 100,000 patients reaches
+// its page about as soon as a sort of them ends.
+constexpr std::int64_t most_occurrences = 512;
+
 // The walk in the read's order is tried first for this many SQLite steps (about a tenth of a
 // millisecond): a common term finds its page of rows early, as it always has, and only a rare
 // one pays the index's lookup and sort.
 constexpr int steps_per_check = 100;
 constexpr int walk_checks = 30;
+
+// A walk for a term of one or two characters that has met this many rows in its allowance goes
+// on: the term is common enough that the rest of its page is near, sooner reached than its
+// occurrences are counted.
+constexpr std::int64_t walk_on_rows = 5;
 
 // The answer buffer's capacity kept from one read to the next: a day's appointments fit.
 constexpr std::size_t kept_buffer = 1 << 20;
@@ -125,38 +135,35 @@ core::result<std::optional<std::vector<tie_term>>> plain_ties(store::connection&
   return out;
 }
 
-// A read whose rows may be found through the substring index: its FTS5 query, and the plan
-// that reads them among the index's matches. Nullopt when the index cannot serve it.
-struct narrowing {
-  std::string_view index;
-  read_plan plan;
-};
-
-core::result<std::optional<narrowing>> narrowing_of(store::connection& conn, const checked_query& q,
+// The plan of a read whose rows may be found through the substring index: it reads them among
+// the index's candidates. Nullopt when the index cannot serve it.
+core::result<std::optional<read_plan>> narrowing_of(store::connection& conn, const checked_query& q,
                                                     const rules::scope& s,
                                                     const read_paths& paths) {
   const substring_index* ix = paths.substring_index ? substring_index_of(*q.select.table) : nullptr;
-  if (ix == nullptr) return std::optional<narrowing>();
-  auto match = substring_match(q, *ix);
-  if (!match) return std::optional<narrowing>();
+  if (ix == nullptr) return std::optional<read_plan>();
+  auto candidates = substring_candidates(q, *ix);
+  if (!candidates) return std::optional<read_plan>();
   auto ties = plain_ties(conn, q, s);
   if (!ties.ok()) return std::move(ties).err();
-  if (!*ties) return std::optional<narrowing>();
-  narrowing n{ix->index, {}};
-  n.plan.candidates = std::move(match);
-  n.plan.then_by = std::move(**ties);
-  n.plan.embeds_per_read = paths.embeds_per_read;
-  return std::optional<narrowing>(std::move(n));
+  if (!*ties) return std::optional<read_plan>();
+  read_plan plan;
+  plan.candidates = std::move(candidates);
+  plan.then_by = std::move(**ties);
+  plan.embeds_per_read = paths.embeds_per_read;
+  return std::optional<read_plan>(std::move(plan));
 }
 
-// Whether the index holds fewer than most_candidates matches for the narrowing.
-core::result<bool> few_candidates(store::connection& conn, const narrowing& n) {
-  statement probe = compile_candidate_count(n.index, *n.plan.candidates, most_candidates);
+// Whether the index gives few enough candidates for the narrowing to be read among them.
+core::result<bool> few_candidates(store::connection& conn, const read_plan& narrowed) {
+  const candidate_rows& c = *narrowed.candidates;
+  const std::int64_t most = c.occurrences ? most_occurrences : most_candidates;
+  statement probe = compile_candidate_count(c, most);
   auto r = conn.query(probe.sql, probe.params);
   if (!r.ok()) return std::move(r).err();
   const auto* count = r->data.empty() ? nullptr : std::get_if<std::int64_t>(&r->data[0][0]);
   if (!count) return core::internal("candidate count answered no number");
-  return *count < most_candidates;
+  return *count < most;
 }
 
 // Watches every statement of one read on its connection and interrupts the one running when
@@ -178,20 +185,28 @@ class read_clock {
   read_clock(const read_clock&) = delete;
   read_clock& operator=(const read_clock&) = delete;
 
-  // The statements from here on until walk_done may take walk_checks checks.
-  void walk() {
+  // The statements from here on until walk_done may take walk_checks checks. With `met` (the
+  // rows met so far), a walk that has met walk_on_rows by then goes on to its end.
+  void walk(const std::int64_t* met) {
     walk_left_ = walk_checks;
+    met_ = met;
     stopped_ = stop::none;
   }
-  void walk_done() { walk_left_.reset(); }
+  void walk_done() {
+    walk_left_.reset();
+    met_ = nullptr;
+  }
   stop stopped() const { return stopped_; }
 
  private:
   static int check(void* p) {
     auto& self = *static_cast<read_clock*>(p);
     if (self.walk_left_ && --*self.walk_left_ < 0) {
-      self.stopped_ = stop::walk;
-      return 1;
+      if (self.met_ == nullptr || *self.met_ < walk_on_rows) {
+        self.stopped_ = stop::walk;
+        return 1;
+      }
+      self.walk_left_.reset();
     }
     const auto now = std::chrono::steady_clock::now();
     if (self.hand_over_ && now >= *self.hand_over_) {
@@ -225,6 +240,7 @@ class read_clock {
   std::chrono::nanoseconds loop_share_{0};
   std::chrono::nanoseconds cpu_start_{0};
   std::optional<int> walk_left_;
+  const std::int64_t* met_ = nullptr;
   stop stopped_ = stop::none;
 };
 
@@ -388,10 +404,13 @@ core::status count_rows(store::connection& conn, const checked_query& q, const r
   return core::ok_v;
 }
 
-// The rows of the read as the answer's body, with its embeds; with `walk`, the statement may be
-// interrupted before its end (the clock then tells).
+// How a read's statement may stop before its end (the clock then tells): never, once the
+// walk's allowance is taken, or then only if it has met fewer than walk_on_rows.
+enum class walk { none, allowance, until_met };
+
+// The rows of the read as the answer's body, with its embeds.
 core::status read_rows(store::connection& conn, const checked_query& q, const rules::scope& s,
-                       const read_plan& plan, read_answer& a, read_clock& clock, bool walk) {
+                       const read_plan& plan, read_answer& a, read_clock& clock, walk w) {
   auto st = compile_read(q, s, plan);
   if (!st.ok()) return std::move(st).err();
   const std::vector<read_cell>& cells = st->cells;
@@ -402,7 +421,7 @@ core::status read_rows(store::connection& conn, const checked_query& q, const ru
   thread_local std::string buffer;
   buffer.assign(1, '[');
   a.rows = 0;
-  if (walk) clock.walk();
+  if (w != walk::none) clock.walk(w == walk::until_met ? &a.rows : nullptr);
   auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
     if (a.rows++ > 0) buffer.push_back(',');
     buffer.push_back('{');
@@ -418,7 +437,7 @@ core::status read_rows(store::connection& conn, const checked_query& q, const ru
     buffer.push_back('}');
     return core::status(core::ok_v);
   });
-  if (walk) clock.walk_done();
+  if (w != walk::none) clock.walk_done();
   // A rare large answer leaves the buffer no larger than the common ones need.
   const auto shrink = [] {
     if (buffer.capacity() > kept_buffer) std::string().swap(buffer);
@@ -457,7 +476,7 @@ core::result<read_answer> timed_read(store::connection& conn, const checked_quer
       if (!f.ok()) return std::move(f).err();
       few = *f;
     }
-    return *few ? &(*narrow)->plan : &plain;
+    return *few ? &**narrow : &plain;
   };
 
   read_answer a;
@@ -476,18 +495,21 @@ core::result<read_answer> timed_read(store::connection& conn, const checked_quer
     return a;
   }
   if (!*narrow || (few && !*few)) {
-    if (auto st = read_rows(conn, q, s, plain, a, clock, false); !st.ok())
+    if (auto st = read_rows(conn, q, s, plain, a, clock, walk::none); !st.ok())
       return std::move(st).err();
     return a;
   }
   if (!few && paths.walk_first) {
-    auto st = read_rows(conn, q, s, plain, a, clock, true);
+    // A term of one or two characters is mostly a common one: met often enough, it walks on as
+    // such a search always has.
+    auto st = read_rows(conn, q, s, plain, a, clock,
+                        (*narrow)->candidates->occurrences ? walk::until_met : walk::allowance);
     if (st.ok()) return a;
     if (clock.stopped() != read_clock::stop::walk) return std::move(st).err();
   }
   auto plan = narrowed_if_few();
   if (!plan.ok()) return std::move(plan).err();
-  if (auto st = read_rows(conn, q, s, **plan, a, clock, false); !st.ok())
+  if (auto st = read_rows(conn, q, s, **plan, a, clock, walk::none); !st.ok())
     return std::move(st).err();
   return a;
 }

@@ -31,7 +31,7 @@ struct read_time {
 // The faster paths a read may take; each gives the same answer as the plain single statement,
 // which is what turning them off runs.
 struct read_paths {
-  bool substring_index = true;  // a search of three or more characters may read its index
+  bool substring_index = true;  // a substring search may read its index
   bool embeds_per_read = true;  // one lookup per embed for all rows, not a subquery per row
   // A search walks the table in its order for a short while before it turns to the index;
   // false: to the index at once.

@@ -6,6 +6,7 @@
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
 #include "rest/rest_world.h"
+#include "rest/substring_index.h"
 #include "rest/table_reader.h"
 #include "rules/scope.h"
 
@@ -18,13 +19,27 @@ class ReadPathsTest : public rest_world {
  protected:
   void SetUp() override {
     rest_world::SetUp();
+    // The last ones hold values of fewer than three characters, which have no trigram of
+    // their own, and a character the index pads values with.
     const std::pair<const char*, const char*> people[] = {
-        {"Asha Patel", "9876543210"}, {"ASHA PATIL", "9876500000"},
-        {"asha k", nullptr},          {"Émile Zola", "555-0101"},
-        {"émile zola", "555 0102"},   {"René Descartes", "+91 98 7654"},
-        {"Star * Man", "12*34"},      {"Back\\slash Bob", "00\\11"},
-        {"100% Sure_Thing", "100"},   {"Quote \"Q\" Lee", "42"},
-        {"Ravi Kumar", "9123456789"}, {"ravikumar", "9123400000"},
+        {"Asha Patel", "9876543210"},
+        {"ASHA PATIL", "9876500000"},
+        {"asha k", nullptr},
+        {"Émile Zola", "555-0101"},
+        {"émile zola", "555 0102"},
+        {"René Descartes", "+91 98 7654"},
+        {"Star * Man", "12*34"},
+        {"Back\\slash Bob", "00\\11"},
+        {"100% Sure_Thing", "100"},
+        {"Quote \"Q\" Lee", "42"},
+        {"Ravi Kumar", "9123456789"},
+        {"ravikumar", "9123400000"},
+        {"Al", "7"},
+        {"b", "42"},
+        {"É", "é"},
+        {"ÖZ", "1"},
+        {"Tab\x01", nullptr},
+        {"", "Zq"},
     };
     for (const auto& [name, phone] : people) {
       raw("INSERT INTO patients (clinic_id, name, phone, created_at) VALUES (?, ?, ?, "
@@ -134,6 +149,64 @@ TEST_F(ReadPathsTest, searches_answer_the_same_through_the_index) {
   expect_same("patients", "select=name&clinic_id=eq." + clinics_["B"] + "&name=ilike.*asha*");
 }
 
+// Terms of one or two characters are read among the rows the vocabulary gives, and answer what
+// the plain plan answers: at a value's start, middle and end, in values shorter than three
+// characters, in either case for ASCII letters and exactly for others, split by wildcards.
+TEST_F(ReadPathsTest, short_terms_answer_the_same_through_the_vocabulary) {
+  const char* terms[] = {
+      "a",  "A",  "l", "AL", "aL", "b",    "B",  "7",   "42",  "2",    "4",     "zq",
+      "ZQ", "q",  "é", "É",  "ÉM", "ém",   "mi", "É*a", "a*l", "\\",   "\\*",   "%",
+      "_",  "\"", " ", "x",  "qx", "r*zz", "0",  "10",  "i*k", "\x01", "b\x01", "b\x01\x01",
+  };
+  for (const char* term : terms) {
+    const std::string t = encoded(term);
+    expect_same("patients", "select=*&or=(name.ilike.*" + t + "*,phone.ilike.*" + t +
+                                "*)&order=created_at.desc&limit=50");
+    expect_same("patients", "select=id,name&name=ilike.*" + t + "*&order=name.asc");
+    expect_same("patients", "select=id,phone&phone=ilike.*" + t + "&or=(name.is.null,age.gt.1)");
+    expect_same("patients", "select=id&name=ilike." + t + "*&phone=ilike.*" + t + "*");
+    expect_same("patients", "select=name&or=(name.ilike.*" + t + "*,phone.ilike.*zzz" + t + "*)");
+  }
+  expect_same("patients", "select=name&name=ilike.*a*&phone=ilike.*2*&order=name.desc");
+  expect_same("patients", "select=name&name=ilike.*a*&offset=3&limit=2&order=created_at");
+}
+
+// Which reads the vocabulary narrows: ASCII runs of one or two characters, alone or in an
+// or-group of indexed columns; longer runs keep the FTS5 query, and a search that begins with
+// another letter (folded by the tokenizer's own tables) keeps the plain plan.
+TEST_F(ReadPathsTest, the_vocabulary_narrows_reads_with_short_ascii_runs) {
+  struct expect {
+    const char* query;
+    std::optional<bool> occurrences;  // nullopt: not narrowed
+  };
+  const expect cases[] = {
+      {"or=(name.ilike.*q*,phone.ilike.*q*)", true},
+      {"name=ilike.*Zq*", true},
+      {"phone=ilike.12*", true},
+      {"name=ilike.*é*", std::nullopt},
+      {"name=ilike.*éa*", std::nullopt},
+      {"name=ilike.*aé*", true},
+      {"name=ilike.***", std::nullopt},
+      {"notes=ilike.*q*", std::nullopt},
+      {"or=(name.ilike.*q*,notes.ilike.*q*)", std::nullopt},
+      {"name=not.ilike.*q*", std::nullopt},
+      {"or=(name.ilike.*qz*,phone.ilike.*qzx*)", true},
+      {"name=ilike.*qzx*", false},
+      {"name=ilike.*qzx*&phone=ilike.*1*", false},
+  };
+  const substring_index* ix = substring_index_of(*cat_->find("patients"));
+  ASSERT_NE(ix, nullptr);
+  for (const auto& c : cases) {
+    const auto q = checked("patients", c.query);
+    ASSERT_TRUE(q) << c.query;
+    const auto candidates = substring_candidates(*q, *ix);
+    EXPECT_EQ(candidates ? std::optional<bool>(candidates->occurrences) : std::nullopt,
+              c.occurrences)
+        << c.query;
+    expect_same("patients", std::string("select=name&") + c.query);
+  }
+}
+
 // Terms most patients have: the walk finds them at once, and above the most candidates the
 // index may hand over the read walks the table as before.
 TEST_F(ReadPathsTest, common_terms_keep_the_walk_in_order) {
@@ -146,7 +219,14 @@ TEST_F(ReadPathsTest, common_terms_keep_the_walk_in_order) {
         "name=ilike.*mmon 69*&order=id.desc", "name=ilike.*on 1*&offset=10",
         "name=ilike.*mmon 69*&order=phone.desc&limit=4&offset=2",
         "name=ilike.*mmon 69*&order=phone.asc.nullsfirst", "name=ilike.*mmon 69*&order=age.desc",
-        "name=ilike.*mmon 69*&order=created_at.asc,id.desc&limit=5"})
+        "name=ilike.*mmon 69*&order=created_at.asc,id.desc&limit=5",
+        // Short terms: missing, rare, common, and common among the first rows walked only.
+        "or=(name.ilike.*zq*,phone.ilike.*zq*)&order=created_at.desc&limit=50",
+        "or=(name.ilike.*É*,phone.ilike.*É*)&order=created_at.desc&limit=50",
+        "or=(name.ilike.*Q*,phone.ilike.*Q*)&order=created_at.desc&limit=50",
+        "or=(name.ilike.*77*,phone.ilike.*77*)&order=created_at.desc&limit=50",
+        "name=ilike.*49*&order=created_at.desc&limit=50", "name=ilike.*9*&order=id.desc",
+        "phone=ilike.*4*&order=phone.asc&limit=7&offset=20"})
     expect_same("patients", std::string("select=*&") + q);
 }
 
@@ -177,6 +257,40 @@ TEST_F(ReadPathsTest, the_index_follows_inserts_updates_and_deletes) {
   ASSERT_LT(r.status, 300) << r.body;
   EXPECT_EQ(found(), 1u);
   expect_same("patients", search);
+  raw("INSERT INTO patients_search (patients_search, rank) VALUES ('integrity-check', 1)");
+}
+
+// Short values through the API: each write leaves the vocabulary giving what a plain scan
+// finds, for terms at a value's start and end and for whole values of one or two characters.
+TEST_F(ReadPathsTest, the_vocabulary_follows_short_values_written) {
+  auto found = [&](const std::string& term) {
+    const std::string search =
+        "select=name,phone&or=(name.ilike.*" + term + "*,phone.ilike.*" + term + "*)";
+    expect_same("patients", search);
+    return body(call("GET", "/rest/v1/patients?" + search, "alice")).size();
+  };
+  struct step {
+    const char* method;
+    const char* target;
+    const char* body;
+    std::size_t wj, jw, y;  // rows found for each term after the write
+  };
+  const step steps[] = {
+      {"POST", "", R"([{"name":"Wj","phone":"y"},{"name":"x","phone":"jW"}])", 1, 1, 1},
+      {"PATCH", "?name=eq.Wj", R"({"name":"wJw"})", 1, 2, 1},
+      {"PATCH", "?name=eq.x", R"({"phone":"YWJ"})", 2, 1, 2},
+      {"PATCH", "?name=eq.wJw", R"({"phone":null})", 2, 1, 1},
+      {"DELETE", "?name=eq.x", nullptr, 1, 1, 0},
+      {"PATCH", "?name=eq.wJw", R"({"name":"Y"})", 0, 0, 1},
+  };
+  for (const auto& st : steps) {
+    auto r = call(st.method, std::string("/rest/v1/patients") + st.target, "alice",
+                  st.body ? st.body : "");
+    ASSERT_LT(r.status, 300) << st.method << st.target << ": " << r.body;
+    EXPECT_EQ(found("wj"), st.wj) << st.method << st.target;
+    EXPECT_EQ(found("JW"), st.jw) << st.method << st.target;
+    EXPECT_EQ(found("y"), st.y) << st.method << st.target;
+  }
   raw("INSERT INTO patients_search (patients_search, rank) VALUES ('integrity-check', 1)");
 }
 
