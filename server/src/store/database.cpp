@@ -68,7 +68,7 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
                                "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"
                              : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                                "PRAGMA busy_timeout=5000; PRAGMA query_only=ON; "
-                               "PRAGMA mmap_size=268435456;";
+                               "PRAGMA mmap_size=0; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
                                   nullptr, nullptr);
