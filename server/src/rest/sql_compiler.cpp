@@ -489,13 +489,14 @@ core::result<statement> compile_count(const checked_query& q, const rules::scope
   return b.take();
 }
 
-core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
-                                             std::string keys) {
+core::result<read_statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
+                                                  std::string keys) {
   builder b(s);
   const catalog::table& t = *e.select.table;
   std::string a = b.alias();
+  read_statement out;
   b.add("SELECT \"k\".key, ");
-  if (auto st = b.object(e.select, a); !st.ok()) return std::move(st).err();
+  if (auto st = b.cells(e.select, a, out.cells, false); !st.ok()) return std::move(st).err();
   b.add(" FROM json_each(");
   b.bind(std::move(keys));
   b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON ");
@@ -505,7 +506,8 @@ core::result<statement> compile_embed_lookup(const checked_embed& e, const rules
   // A many-to-one key names at most one row (foreign keys reference unique columns); only the
   // arrays of one-to-many embeds need their order.
   if (e.to_many) b.add(" ORDER BY \"k\".key, " + a + ".rowid");
-  return b.take();
+  static_cast<statement&>(out) = b.take();
+  return out;
 }
 
 statement compile_candidate_count(std::string_view index, std::string match, std::int64_t most) {

@@ -70,10 +70,11 @@ core::result<statement> compile_count(const checked_query& q, const rules::scope
                                       const read_plan& plan = {});
 
 // The embedded rows of `e` for the outer keys `keys` lists (a JSON array), under the read
-// rules: per embedded row, the key's index in the array and the row's JSON object; for a
-// one-to-many embed ordered by key index and then by insertion (the order of its array).
-core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
-                                             std::string keys);
+// rules: per embedded row, the key's index in the array and then one column per cell of the
+// row's object; for a one-to-many embed ordered by key index and then by insertion (the order
+// of its array).
+core::result<read_statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
+                                                  std::string keys);
 
 // The number of matches of FTS5 query `match` on substring index `index`, counting at most
 // `most`.
