@@ -1,7 +1,9 @@
 #include "rest/answer_rows.h"
 
-#include <charconv>
 #include <functional>
+#include <utility>
+
+#include "store/value_list.h"
 
 namespace veltrano::rest {
 namespace {
@@ -28,24 +30,21 @@ void append_cell(json_sink& out, const store::row_view::cell& c, bool json) {
   }
 }
 
-// The outer key of an embed as a JSON value, as the lookup reads it back through json_each,
-// written over `out`; false for null, which joins no row.
-bool key_as_json(std::string& out, const store::row_view::cell& c) {
+// The outer key of an embed as the lookup's value_list holds it, written over `out`; false
+// for null, which joins no row.
+bool key_of(std::string& out, const store::row_view::cell& c) {
   out.clear();
   switch (c.type) {
     case store::row_view::kind::null:
       return false;
     case store::row_view::kind::integer:
-      out = std::to_string(c.integer);
+      store::append_list_value(out, c.integer);
       return true;
-    case store::row_view::kind::real: {
-      char buf[32];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, c.real);
-      out.assign(buf, end);
+    case store::row_view::kind::real:
+      store::append_list_value(out, c.real);
       return true;
-    }
     case store::row_view::kind::text:
-      append_json_string(out, c.text);
+      store::append_list_value(out, c.text);
       return true;
   }
   return false;
@@ -85,19 +84,10 @@ std::size_t key_set::number(std::string_view key) {
   }
 }
 
-std::string key_set::take_array() {
-  std::string out;
-  out.reserve(text_.size() + entries_.size() + 1);
-  out.push_back('[');
-  for (const entry& e : entries_) {
-    if (out.size() > 1) out.push_back(',');
-    out.append(text(e));
-  }
-  out.push_back(']');
+std::string key_set::take_list() {
   entries_.clear();
   table_.clear();
-  text_.clear();
-  return out;
+  return std::exchange(text_, std::string());
 }
 
 void key_set::rehash() {
@@ -120,7 +110,7 @@ embed_holes::embed_holes(const std::vector<read_cell>& cells) {
 
 void embed_holes::add(std::size_t at, std::size_t cell, const store::row_view::cell& key) {
   slot& sl = slots_[slot_of_cell_[cell]];
-  const std::size_t number = key_as_json(key_, key) ? sl.keys.number(key_) : none;
+  const std::size_t number = key_of(key_, key) ? sl.keys.number(key_) : none;
   holes_.push_back({at, slot_of_cell_[cell], number});
 }
 
@@ -128,7 +118,7 @@ core::status embed_holes::fetch(store::connection& conn, const rules::scope& s) 
   for (auto& sl : slots_) {
     sl.answers.assign(sl.keys.size(), {});
     if (sl.keys.size() == 0) continue;
-    auto st = compile_embed_lookup(*sl.embed, s, sl.keys.take_array());
+    auto st = compile_embed_lookup(*sl.embed, s, sl.keys.take_list());
     if (!st.ok()) return std::move(st).err();
     const bool to_many = sl.embed->to_many;
     // The rows of one key come together (the lookup orders a one-to-many embed by key), so

@@ -22,14 +22,15 @@ class embed_holes;
 void append_object(json_sink& out, const store::row_view& row, const std::vector<read_cell>& cells,
                    int from, embed_holes* holes);
 
-// The distinct keys met, numbered by first appearance, with the JSON array that lists them.
+// The distinct keys met, numbered by first appearance, with the list that holds them.
 class key_set {
  public:
-  // The number of `key` (a JSON value); a key not met before takes the next.
+  // The number of `key` (one value of a store::value_list); a key not met before takes the
+  // next.
   std::size_t number(std::string_view key);
   std::size_t size() const { return entries_.size(); }
-  // "[key0,key1,...]", in the order of their numbers; the set is empty afterwards.
-  std::string take_array();
+  // The value_list of the keys in the order of their numbers; the set is empty afterwards.
+  std::string take_list();
 
  private:
   struct entry {
@@ -44,7 +45,7 @@ class key_set {
 
   std::vector<entry> entries_;
   std::vector<std::uint32_t> table_;  // 0 free, else an index into entries_ plus one
-  std::string text_;                  // every key, one after another
+  std::string text_;                  // every key, one after another: the list
 };
 
 // The embeds of one read, looked up once for all its rows: the distinct outer keys met per

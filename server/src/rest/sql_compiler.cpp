@@ -497,7 +497,7 @@ core::result<read_statement> compile_embed_lookup(const checked_embed& e, const 
   read_statement out;
   b.add("SELECT \"k\".key, ");
   if (auto st = b.cells(e.select, a, out.cells, false); !st.ok()) return std::move(st).err();
-  b.add(" FROM json_each(");
+  b.add(" FROM value_list(");
   b.bind(std::move(keys));
   b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON ");
   b.column(a, e.embedded_column);

@@ -69,7 +69,7 @@ core::result<statement> compile_keys(const checked_query& q, const rules::scope&
 core::result<statement> compile_count(const checked_query& q, const rules::scope& s,
                                       const read_plan& plan = {});
 
-// The embedded rows of `e` for the outer keys `keys` lists (a JSON array), under the read
+// The embedded rows of `e` for the outer keys `keys` lists (a store::value_list), under the read
 // rules: per embedded row, the key's index in the array and then one column per cell of the
 // row's object; for a one-to-many embed ordered by key index and then by insertion (the order
 // of its array).
