@@ -7,6 +7,7 @@
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
 #include "rest/rest_world.h"
+#include "rest/sql_compiler.h"
 #include "rest/table_reader.h"
 #include "rules/scope.h"
 
@@ -280,6 +281,37 @@ TEST_F(ReadPathsTest, a_days_list_keeps_its_order_and_its_clinics) {
     for (const auto& row : body(call("GET", "/rest/v1/appointments?" + query, "alice")))
       got.push_back(row["time"]);
     EXPECT_EQ(got, times) << order;
+  }
+}
+
+// SQLite has no statistics to choose between indexes that serve a read alike, and takes the one
+// made last: the reads the screens make most must each still find their rows by the index that
+// narrows them, never by walking a whole clinic's.
+TEST_F(ReadPathsTest, screens_reads_search_by_the_narrowest_index) {
+  const std::string day = "date=eq.2026-03-15";
+  const std::string by = "INDEX appointments_clinic_id_date_time_idx";
+  const std::pair<std::string, std::string> reads[] = {
+      {"patient_id=eq." + patient_id("Asha Patel") + "&order=date.desc",
+       "INDEX appointments_patient_id_date_idx (patient_id=?)"},
+      {day + "&order=time.asc", "COVERING " + by + " (clinic_id=? AND date=?)"},
+      {day + "&doctor_id=eq." + doctor_, by + " (clinic_id=? AND date=?)"},
+      {"clinic_id=eq." + clinics_["A"] + "&order=date.asc", "COVERING " + by + " (clinic_id=?)"},
+      {"id=eq." + doctor_, "INDEX sqlite_autoindex_appointments_1 (id=?)"},
+  };
+  const rules::scope s = scope_of("alice");
+  for (const auto& [query, index] : reads) {
+    const auto q = checked("appointments", query);
+    ASSERT_TRUE(q) << query;
+    auto keys = compile_keys(*q, s);
+    ASSERT_TRUE(keys.ok()) << query;
+    auto plan = db_->read([&](store::connection& conn) {
+      return conn.query("EXPLAIN QUERY PLAN " + keys->sql, keys->params);
+    });
+    ASSERT_TRUE(plan.ok()) << query;
+    std::string details;
+    for (const auto& row : plan->data) details += std::get<std::string>(row[3]) + "; ";
+    EXPECT_NE(details.find("SEARCH t0 USING " + index), std::string::npos)
+        << query << ": " << details;
   }
 }
 
