@@ -488,14 +488,15 @@ core::result<statement> compile_count(const checked_query& q, const rules::scope
   return b.take();
 }
 
-core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
-                                             std::string keys) {
+core::result<read_statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
+                                                  std::string keys) {
   builder b(s);
   const catalog::table& t = *e.select.table;
   std::string a = b.alias();
+  read_statement out;
   b.add("SELECT \"k\".key, ");
-  if (auto st = b.object(e.select, a); !st.ok()) return std::move(st).err();
-  b.add(" FROM json_each(");
+  if (auto st = b.cells(e.select, a, out.cells, false); !st.ok()) return std::move(st).err();
+  b.add(" FROM value_list(");
   b.bind(std::move(keys));
   b.add(") AS \"k\" CROSS JOIN " + quote_name(t.name) + " AS " + a + " ON ");
   b.column(a, e.embedded_column);
@@ -504,7 +505,8 @@ core::result<statement> compile_embed_lookup(const checked_embed& e, const rules
   // A many-to-one key names at most one row (foreign keys reference unique columns); only the
   // arrays of one-to-many embeds need their order.
   if (e.to_many) b.add(" ORDER BY \"k\".key, " + a + ".rowid");
-  return b.take();
+  static_cast<statement&>(out) = b.take();
+  return out;
 }
 
 statement compile_candidate_count(const candidate_rows& candidates, std::int64_t most) {

@@ -77,11 +77,12 @@ core::result<statement> compile_keys(const checked_query& q, const rules::scope&
 core::result<statement> compile_count(const checked_query& q, const rules::scope& s,
                                       const read_plan& plan = {});
 
-// The embedded rows of `e` for the outer keys `keys` lists (a JSON array), under the read
-// rules: per embedded row, the key's index in the array and the row's JSON object; for a
-// one-to-many embed ordered by key index and then by insertion (the order of its array).
-core::result<statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
-                                             std::string keys);
+// The embedded rows of `e` for the outer keys `keys` lists (a store::value_list), under the read
+// rules: per embedded row, the key's index in the array and then one column per cell of the
+// row's object; for a one-to-many embed ordered by key index and then by insertion (the order
+// of its array).
+core::result<read_statement> compile_embed_lookup(const checked_embed& e, const rules::scope& s,
+                                                  std::string keys);
 
 // The number of rowids `candidates` answers, repeats included, counting at most `most`.
 statement compile_candidate_count(const candidate_rows& candidates, std::int64_t most);

@@ -3,44 +3,19 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "rest/answer_rows.h"
 #include "rest/json_text.h"
 #include "rest/sql_compiler.h"
 #include "rest/substring_index.h"
 
 namespace veltrano::rest {
 namespace {
-
-// One cell as a JSON value, written the way SQLite's json_object writes its arguments.
-void append_cell(std::string& out, const store::row_view& row, int i, bool json) {
-  switch (row.type(i)) {
-    case store::row_view::kind::null:
-      out += "null";
-      break;
-    case store::row_view::kind::integer: {
-      char buf[24];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, row.integer(i));
-      out.append(buf, end);
-      break;
-    }
-    case store::row_view::kind::real:
-      out += store::real_as_json(row.real(i));
-      break;
-    case store::row_view::kind::text:
-      if (json) {
-        out += row.text(i);
-      } else {
-        append_json_string(out, row.text(i));
-      }
-      break;
-  }
-}
 
 // Above this many matches in the substring index, walking the table in the read's order finds
 // its rows sooner than sorting every match.
@@ -244,131 +219,6 @@ class read_clock {
   stop stopped_ = stop::none;
 };
 
-// The outer key of an embed as a JSON value (the lookup reads it back through json_each);
-// nullopt for null, which joins no row.
-std::optional<std::string> key_as_json(const store::row_view& row, int i) {
-  std::string out;
-  switch (row.type(i)) {
-    case store::row_view::kind::null:
-      return std::nullopt;
-    case store::row_view::kind::integer:
-    case store::row_view::kind::real: {
-      char buf[32];
-      auto [end, ec] = row.type(i) == store::row_view::kind::integer
-                           ? std::to_chars(buf, buf + sizeof buf, row.integer(i))
-                           : std::to_chars(buf, buf + sizeof buf, row.real(i));
-      out.assign(buf, end);
-      break;
-    }
-    case store::row_view::kind::text:
-      append_json_string(out, row.text(i));
-      break;
-  }
-  return out;
-}
-
-// The embeds of one read: the distinct outer keys met per embed, and where each row's embedded
-// rows go in the answer.
-class embed_holes {
- public:
-  explicit embed_holes(const std::vector<read_cell>& cells) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      slot_of_cell_.push_back(cells[i].embed ? slots_.size() : none);
-      if (cells[i].embed) slots_.push_back({cells[i].embed, {}, {}, {}});
-    }
-  }
-
-  bool empty() const { return slots_.empty(); }
-  bool is_embed(std::size_t cell) const { return slot_of_cell_[cell] != none; }
-
-  // Marks the spot `at` of the answer for cell `cell` of `row`.
-  void add(std::size_t at, std::size_t cell, const store::row_view& row) {
-    slot& sl = slots_[slot_of_cell_[cell]];
-    std::size_t key = none;
-    if (auto k = key_as_json(row, static_cast<int>(cell))) {
-      auto [it, inserted] = sl.index.emplace(std::move(*k), sl.keys.size());
-      if (inserted) sl.keys.push_back(&it->first);
-      key = it->second;
-    }
-    holes_.push_back({at, slot_of_cell_[cell], key});
-  }
-
-  // Looks up every embed's rows, one statement per embed.
-  core::status fetch(store::connection& conn, const rules::scope& s) {
-    for (auto& sl : slots_) {
-      sl.answers.assign(sl.keys.size(), {});
-      if (sl.keys.empty()) continue;
-      std::string keys = "[";
-      for (const std::string* k : sl.keys) {
-        if (keys.size() > 1) keys.push_back(',');
-        keys += *k;
-      }
-      keys.push_back(']');
-      auto st = compile_embed_lookup(*sl.embed, s, std::move(keys));
-      if (!st.ok()) return std::move(st).err();
-      auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
-        const auto k = static_cast<std::size_t>(row.integer(0));
-        if (k >= sl.answers.size()) return core::status(core::internal("embed key out of range"));
-        std::string& answer = sl.answers[k];
-        if (sl.embed->to_many) {
-          answer.push_back(answer.empty() ? '[' : ',');
-          answer += row.text(1);
-        } else if (answer.empty()) {
-          answer = row.text(1);
-        }
-        return core::status(core::ok_v);
-      });
-      if (!done.ok()) return done;
-      if (sl.embed->to_many) {
-        for (auto& answer : sl.answers)
-          if (!answer.empty()) answer.push_back(']');
-      }
-    }
-    return core::ok_v;
-  }
-
-  // `body` with every hole filled.
-  std::string fill(std::string_view body) const {
-    std::size_t size = body.size();
-    for (const auto& h : holes_) size += answer(h).size();
-    std::string out;
-    out.reserve(size);
-    std::size_t from = 0;
-    for (const auto& h : holes_) {
-      out.append(body.substr(from, h.at - from));
-      out += answer(h);
-      from = h.at;
-    }
-    out.append(body.substr(from));
-    return out;
-  }
-
- private:
-  static constexpr std::size_t none = static_cast<std::size_t>(-1);
-
-  struct slot {
-    const checked_embed* embed;
-    std::unordered_map<std::string, std::size_t> index;
-    std::vector<const std::string*> keys;  // into `index`, by first appearance
-    std::vector<std::string> answers;      // per key; empty: no row
-  };
-  struct hole {
-    std::size_t at;
-    std::size_t slot;
-    std::size_t key;
-  };
-
-  std::string_view answer(const hole& h) const {
-    const slot& sl = slots_[h.slot];
-    if (h.key != none && !sl.answers[h.key].empty()) return sl.answers[h.key];
-    return sl.embed->to_many ? "[]" : "null";
-  }
-
-  std::vector<std::size_t> slot_of_cell_;
-  std::vector<slot> slots_;
-  std::vector<hole> holes_;
-};
-
 }  // namespace
 
 std::string json_array_of_rows(const store::rows& rows) {
@@ -415,47 +265,32 @@ core::status read_rows(store::connection& conn, const checked_query& q, const ru
   if (!st.ok()) return std::move(st).err();
   const std::vector<read_cell>& cells = st->cells;
   embed_holes embeds(cells);
-  // The answer is written into this thread's buffer, which keeps its capacity from request to
+  // The answer is written into this thread's buffer, which keeps its storage from request to
   // request, and copied out once at its final size: growing a fresh string for every answer
   // made the allocator hand large blocks back to the system and fault them in again.
-  thread_local std::string buffer;
-  buffer.assign(1, '[');
+  thread_local json_sink buffer;
+  buffer.clear();
+  buffer.put('[');
   a.rows = 0;
   if (w != walk::none) clock.walk(w == walk::until_met ? &a.rows : nullptr);
   auto done = conn.for_each_row(st->sql, st->params, [&](const store::row_view& row) {
-    if (a.rows++ > 0) buffer.push_back(',');
-    buffer.push_back('{');
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) buffer.push_back(',');
-      buffer += cells[i].key;
-      if (embeds.is_embed(i)) {
-        embeds.add(buffer.size(), i, row);
-      } else {
-        append_cell(buffer, row, static_cast<int>(i), cells[i].json);
-      }
-    }
-    buffer.push_back('}');
+    if (a.rows++ > 0) buffer.put(',');
+    append_object(buffer, row, cells, 0, &embeds);
     return core::status(core::ok_v);
   });
   if (w != walk::none) clock.walk_done();
+  if (done.ok()) {
+    buffer.put(']');
+    if (embeds.empty()) {
+      a.body.assign(buffer.view());
+    } else {
+      done = embeds.fetch(conn, s);
+      if (done.ok()) embeds.fill(buffer.view(), a.body);
+    }
+  }
   // A rare large answer leaves the buffer no larger than the common ones need.
-  const auto shrink = [] {
-    if (buffer.capacity() > kept_buffer) std::string().swap(buffer);
-  };
-  if (!done.ok()) {
-    shrink();
-    return done;
-  }
-  buffer.push_back(']');
-  if (embeds.empty()) {
-    a.body.assign(buffer);
-    shrink();
-    return core::ok_v;
-  }
-  auto f = embeds.fetch(conn, s);
-  if (f.ok()) a.body = embeds.fill(buffer);
-  shrink();
-  return f;
+  buffer.release_above(kept_buffer);
+  return done;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "store/sqlite_error.h"
+#include "store/value_list.h"
 
 namespace veltrano::store {
 
@@ -73,6 +74,8 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
                                   nullptr, nullptr);
   if (rc != SQLITE_OK) return sqlite_error(db, rc, "register uuid_v4");
+  rc = register_value_list(db);
+  if (rc != SQLITE_OK) return sqlite_error(db, rc, "register value_list");
   return conn;
 }
 

@@ -35,6 +35,31 @@ std::string_view row_view::text(int i) const {
   return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))};
 }
 
+row_view::cell row_view::at(int i) const {
+  // The column's value read in place: a connection is only ever used by one thread at a time,
+  // which is all its unprotected value asks.
+  sqlite3_value* v = sqlite3_column_value(stmt_, i);
+  cell c;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      c.type = kind::integer;
+      c.integer = static_cast<std::int64_t>(sqlite3_value_int64(v));
+      break;
+    case SQLITE_FLOAT:
+      c.type = kind::real;
+      c.real = sqlite3_value_double(v);
+      break;
+    case SQLITE_NULL:
+      break;
+    default: {
+      c.type = kind::text;
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (p != nullptr) c.text = {p, static_cast<std::size_t>(sqlite3_value_bytes(v))};
+    }
+  }
+  return c;
+}
+
 std::string real_as_json(double d) {
   char buf[64];
   sqlite3_snprintf(sizeof buf, buf, "%!0.15g", d);

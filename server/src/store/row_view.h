@@ -23,6 +23,16 @@ class row_view {
   // The cell's text (a blob's bytes); numbers are converted the way SQLite converts them.
   std::string_view text(int i) const;
 
+  // One cell's kind and content, read in one step: for a cell read once, cheaper than type()
+  // and then its value.
+  struct cell {
+    kind type = kind::null;
+    std::int64_t integer = 0;  // kind::integer
+    double real = 0;           // kind::real
+    std::string_view text;     // kind::text (a blob's bytes)
+  };
+  cell at(int i) const;
+
  private:
   sqlite3_stmt* stmt_;
 };

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 namespace veltrano::rest {
 namespace {
@@ -38,9 +39,24 @@ TEST(JsonText, escapes_every_byte_as_sqlite_does_wherever_it_stands) {
       }
     }
   }
-  std::string empty;
-  append_json_string(empty, "");
-  EXPECT_EQ(empty, "\"\"");
+  // Texts of every length around the sizes read at once, plain and with one byte that needs an
+  // escape (or a high byte that does not) at each place; written to a string and to a sink.
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string plain(size, 'x');
+    std::vector<std::string> texts{plain};
+    for (const char b : {'"', '\\', '\n', '\x01', '\x1f', ' ', '\x7f', '\x80', '\xff'})
+      for (std::size_t at = 0; at < size; ++at)
+        texts.push_back(plain.substr(0, at) + b + plain.substr(at + 1));
+    for (const std::string& text : texts) {
+      std::string mine;
+      append_json_string(mine, text);
+      json_sink sink;
+      sink.put_string(text);
+      const std::string expected = sqlite_quote(db, text);
+      EXPECT_EQ(mine, expected) << "size " << size;
+      EXPECT_EQ(sink.view(), expected) << "size " << size;
+    }
+  }
   sqlite3_close(db);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <optional>
 
 #include "rest/query_checker.h"
 #include "rest/query_parser.h"
 #include "rest/rest_world.h"
+#include "rest/sql_compiler.h"
 #include "rest/substring_index.h"
 #include "rest/table_reader.h"
 #include "rules/scope.h"
@@ -326,6 +328,105 @@ TEST_F(ReadPathsTest, embeds_answer_the_same_looked_up_per_read) {
   expect_same("patients", "select=name,appointments(date,time,doctors(name))&order=name");
   expect_same("patients", "select=name,appointments(*)&name=ilike.*a*&limit=3");
   expect_same("treatments", "select=*,appointments(date,patients(name))");
+}
+
+// A day's list in the order each screen asks for it: times in order, nulls where asked, rows
+// of one time in the order they were booked, the patient beside each (no doctor: null), and
+// nothing of a clinic the caller is not in; alike for the current clinic (the index gives the
+// order) and for two clinics (a sort gives it), on both paths.
+TEST_F(ReadPathsTest, a_days_list_keeps_its_order_and_its_clinics) {
+  const std::string asha = patient_id("Asha Patel");
+  const std::string ravi = patient_id("Ravi Kumar");
+  auto booked = [&](const std::string& clinic, const std::string& patient, const char* time) {
+    return raw(
+        "INSERT INTO appointments (clinic_id, patient_id, date, time, status) VALUES (?, ?, "
+        "'2026-03-15', ?, 'confirmed') RETURNING id",
+        {clinics_[clinic], patient, time ? store::value(std::string(time)) : store::value()});
+  };
+  std::vector<std::string> a;  // clinic A's, in booking order
+  std::map<std::string, std::string> whose;
+  const char* const booked_at[] = {"10:00", nullptr, "09:00", "10:00", nullptr, "09:00", "11:00"};
+  for (const char* time : booked_at) {
+    const bool odd = a.size() % 2 == 1;
+    a.push_back(booked("A", odd ? ravi : asha, time));
+    whose[a.back()] = odd ? "Ravi Kumar" : "Asha Patel";
+  }
+  const std::string branch = booked("A1", ravi, "09:30");
+  whose[branch] = "Ravi Kumar";
+  booked("B", patient_id("Asha Other Clinic"), "09:00");
+  appointment(asha, "2026-03-16", "09:00");
+
+  const std::string both = "&clinic_id=in.(" + clinics_["A"] + "," + clinics_["A1"] + ")";
+  struct tc {
+    std::string query;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"order=time.asc", {a[2], a[5], a[0], a[3], a[6], a[1], a[4]}},
+      {"order=time.asc" + both, {a[2], a[5], branch, a[0], a[3], a[6], a[1], a[4]}},
+      {"order=time.asc.nullsfirst" + both, {a[1], a[4], a[2], a[5], branch, a[0], a[3], a[6]}},
+      {"order=time.asc&limit=3&offset=1", {a[5], a[0], a[3]}},
+      {"order=time.asc&clinic_id=eq." + clinics_["B"], {}},
+  };
+  for (const auto& c : cases) {
+    const std::string query =
+        "select=id,time,patients(name),doctors(name)&date=eq.2026-03-15&" + c.query;
+    expect_same("appointments", query);
+    auto r = call("GET", "/rest/v1/appointments?" + query, "alice");
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::vector<std::string> ids;
+    for (const auto& row : body(r)) {
+      ids.push_back(row["id"]);
+      EXPECT_EQ(row["patients"], json({{"name", whose[row["id"]]}})) << row;
+      EXPECT_TRUE(row["doctors"].is_null()) << "no doctor booked: " << row;
+    }
+    EXPECT_EQ(ids, c.ids) << c.query;
+  }
+  // Descending, ties may come either way; the times and the nulls' place may not.
+  const std::pair<std::string, std::vector<json>> descending[] = {
+      {"order=time.desc" + both,
+       {nullptr, nullptr, "11:00", "10:00", "10:00", "09:30", "09:00", "09:00"}},
+      {"order=time.desc.nullslast",
+       {"11:00", "10:00", "10:00", "09:00", "09:00", nullptr, nullptr}},
+  };
+  for (const auto& [order, times] : descending) {
+    const std::string query = "select=id,time&date=eq.2026-03-15&" + order;
+    expect_same("appointments", query);
+    std::vector<json> got;
+    for (const auto& row : body(call("GET", "/rest/v1/appointments?" + query, "alice")))
+      got.push_back(row["time"]);
+    EXPECT_EQ(got, times) << order;
+  }
+}
+
+// SQLite has no statistics to choose between indexes that serve a read alike, and takes the one
+// made last: the reads the screens make most must each still find their rows by the index that
+// narrows them, never by walking a whole clinic's.
+TEST_F(ReadPathsTest, screens_reads_search_by_the_narrowest_index) {
+  const std::string day = "date=eq.2026-03-15";
+  const std::string by = "INDEX appointments_clinic_id_date_time_idx";
+  const std::pair<std::string, std::string> reads[] = {
+      {"patient_id=eq." + patient_id("Asha Patel") + "&order=date.desc",
+       "INDEX appointments_patient_id_date_idx (patient_id=?)"},
+      {day + "&order=time.asc", "COVERING " + by + " (clinic_id=? AND date=?)"},
+      {day + "&doctor_id=eq." + doctor_, by + " (clinic_id=? AND date=?)"},
+      {"clinic_id=eq." + clinics_["A"] + "&order=date.asc", "COVERING " + by + " (clinic_id=?)"},
+      {"id=eq." + doctor_, "INDEX sqlite_autoindex_appointments_1 (id=?)"},
+  };
+  const rules::scope s = scope_of("alice");
+  for (const auto& [query, index] : reads) {
+    const auto q = checked("appointments", query);
+    ASSERT_TRUE(q) << query;
+    auto keys = compile_keys(*q, s);
+    ASSERT_TRUE(keys.ok()) << query;
+    auto plan = db_->read([&](store::connection& conn) {
+      return conn.query("EXPLAIN QUERY PLAN " + keys->sql, keys->params);
+    });
+    ASSERT_TRUE(plan.ok()) << query;
+    std::string details;
+    for (const auto& row : plan->data) details += std::get<std::string>(row[3]) + "; ";
+    EXPECT_NE(details.find("SEARCH t0 USING " + index), std::string::npos)
+        << query << ": " << details;
+  }
 }
 
 }  // namespace
