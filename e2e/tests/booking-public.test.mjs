@@ -158,12 +158,16 @@ test('a signed-out patient books with a coupon; staff see it live on the dashboa
   });
   assert.deepEqual(checked.body, [{ valid: false, reason: 'This code has already been used.' }]);
 
-  // The page sent the patient's confirmation and the clinic's alert.
+  // The page sent the patient's confirmation and the clinic's alert (only these kinds: the
+  // day's scheduled sends go out too once the server starts after their time of day).
   const sent = async () =>
     (
-      await api(server, 'GET', '/rest/v1/message_logs?select=event_key,recipient', {
-        token: owner.token,
-      })
+      await api(
+        server,
+        'GET',
+        '/rest/v1/message_logs?select=event_key,recipient&event_key=in.(appointment_booked,new_online_booking_alert)',
+        { token: owner.token },
+      )
     ).map((row) => `${row.event_key}>${row.recipient}`);
   let messages = [];
   for (let attempt = 0; attempt < 50 && messages.length < 2; attempt += 1) {

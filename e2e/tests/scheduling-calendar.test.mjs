@@ -130,10 +130,15 @@ test('a walk-in booking takes a free slot and reaches another screen live', asyn
   assert.equal(await offered.getByRole('button', { name: '09:00', exact: true }).count(), 0);
   await again.getByRole('button', { name: 'Close' }).click();
 
+  // Only the booking's own kinds: the day's scheduled sends (the doctors' summary, reminders)
+  // go out too once the server starts after their time of day.
   const sent = await eventually(async () => {
-    const logs = await api(server, 'GET', '/rest/v1/message_logs?select=event_key,recipient', {
-      token: owner.token,
-    });
+    const logs = await api(
+      server,
+      'GET',
+      '/rest/v1/message_logs?select=event_key,recipient&event_key=in.(appointment_booked,doctor_appointment_alert)',
+      { token: owner.token },
+    );
     return logs.length >= 2 ? logs : null;
   }, 'the two booking messages in the message log');
   assert.deepEqual(sent.map((l) => l.event_key).sort(), [
