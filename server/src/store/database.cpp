@@ -143,11 +143,7 @@ class database::checkpointer {
     if (pages >= checkpoint_in_commit_pages) {
       // After the copy running beside it, if any: SQLite lets one copy run at a time, and
       // this one, holding the writer, is the one that can catch up with the log.
-      std::lock_guard copying(static_cast<checkpointer*>(self)->copying_);
-      const int rc =
-          sqlite3_wal_checkpoint_v2(writer, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-        core::log_error("checkpoint: " + sqlite_error(writer, rc, "checkpoint").message);
+      static_cast<checkpointer*>(self)->copy_back(writer, name);
     } else if (pages >= checkpoint_pages) {
       static_cast<checkpointer*>(self)->request();
     }
@@ -163,6 +159,15 @@ class database::checkpointer {
     wake_.notify_one();
   }
 
+  // Passive: copies what no reader still needs and never holds the writer back; one copy at a
+  // time.
+  void copy_back(sqlite3* db, const char* name) {
+    std::lock_guard copying(copying_);
+    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      core::log_error("checkpoint: " + sqlite_error(db, rc, "checkpoint").message);
+  }
+
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -170,13 +175,7 @@ class database::checkpointer {
       if (stopping_) return;
       requested_ = false;
       lock.unlock();
-      std::unique_lock copying(copying_);
-      // Passive: copies what no reader still needs and never holds the writer back.
-      const int rc = sqlite3_wal_checkpoint_v2(conn_->raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                               nullptr, nullptr);
-      copying.unlock();
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-        core::log_error("checkpoint: " + sqlite_error(conn_->raw(), rc, "checkpoint").message);
+      copy_back(conn_->raw(), nullptr);
       lock.lock();
     }
   }

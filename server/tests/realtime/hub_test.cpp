@@ -115,7 +115,7 @@ class RealtimeHub : public ::testing::Test {
 
   ~RealtimeHub() override {
     if (server_) {
-      // The dispatcher may still hold a session whose socket belongs to the server's loop.
+      // Every change offered so far reaches its sessions before the server's loops go.
       changes->wait_idle();
       server_->stop();
       runner_.join();
