@@ -48,6 +48,12 @@ bool router::runs_blocking(const request& req) const {
   return false;
 }
 
+bool router::waits_for_writer(const request& req) const {
+  const route* r = find(req.path);
+  return r != nullptr && r->where == placement::reads_on_loop && req.method != "GET" &&
+         req.method != "HEAD";
+}
+
 response router::dispatch(const request& req) const {
   if (const route* r = find(req.path)) {
     if (guard_) {

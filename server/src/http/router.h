@@ -19,8 +19,8 @@ enum class placement {
   loop,           // on the connection's event loop: quick work (reads, files)
   blocking,       // on the pool for slow calls (password hashing, outbound mail and messages,
                   // reports), so that no event loop waits on them
-  reads_on_loop,  // GET and HEAD on the loop; other methods write, and may wait for the
-                  // database's one writer, so they go to the pool
+  reads_on_loop,  // GET and HEAD on the loop; other methods write, and mostly wait for the
+                  // database's one writer, so they go to the writers' pool
 };
 
 // Maps requests to handlers by path prefix, longest prefix first. A route also states the
@@ -41,6 +41,9 @@ class router {
   std::size_t body_limit_for(const std::string& path) const;
   // Whether the handler for a request runs on the blocking pool; the fallback runs on the loop.
   bool runs_blocking(const request& req) const;
+  // Whether that is the writers' pool: many threads that mostly sleep while the database's
+  // writer runs their writes, so that as many writes as are sent can share one commit.
+  bool waits_for_writer(const request& req) const;
   response dispatch(const request& req) const;
 
  private:

@@ -17,6 +17,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -57,6 +59,7 @@ struct listener_context {
   const router& routes;
   const upgrade_routes& upgrades;
   asio::io_context& blocking;
+  asio::io_context& writes;
   const server_options& options;
   std::atomic<std::size_t>& pool_load;
 };
@@ -82,6 +85,51 @@ response respond(const router& routes, const request& req) {
   compress_answer(req, res);
   return res;
 }
+
+// The handlers a connection's loop runs that do real work (a read of the database), one per
+// turn of the loop: each waits in line here and runs from the loop's own queue, so that a
+// request's header, an answer back from a pool or a change frame waits for at most one of them,
+// not for every read the loop has been handed.
+class loop_turns {
+ public:
+  explicit loop_turns(asio::io_context& ioc) : ioc_(ioc) {}
+
+  void add(std::function<void()> fn) {
+    waiting_.push_back(std::move(fn));
+    if (!scheduled_) schedule();
+  }
+
+ private:
+  void schedule() {
+    scheduled_ = true;
+    asio::post(ioc_, [this] {
+      auto fn = std::move(waiting_.front());
+      waiting_.pop_front();
+      fn();
+      if (waiting_.empty())
+        scheduled_ = false;
+      else
+        schedule();
+    });
+  }
+
+  asio::io_context& ioc_;
+  std::deque<std::function<void()>> waiting_;
+  bool scheduled_ = false;
+};
+
+// An event loop, kept alive while idle until the server stops. A connection's loop is run
+// by one thread (which lets Asio skip waking others); the blocking pool's by several.
+struct event_loop {
+  explicit event_loop(int concurrency) : ioc(concurrency) {}
+  asio::io_context ioc;
+  asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+  // After the context: what waits here holds sockets of it.
+  loop_turns turns{ioc};
+};
+
+// The event loop the calling thread runs, if it runs one.
+thread_local event_loop* this_threads_loop = nullptr;
 
 // One connection: reads requests one after another, answers each, keeps the connection
 // open while both sides want keep-alive. Every step runs on the loop that owns the socket.
@@ -130,6 +178,19 @@ class http_session : public std::enable_shared_from_this<http_session> {
       return refuse(413, "Request body too large.");
     }
     parser_->body_limit(limit);
+    // A body that came with the header (or none at all) is parsed here and now: an async read
+    // would only wait for the loop's next turn to find it.
+    beast::error_code parsed;
+    while (!parser_->is_done() && buffer_.size() > 0) {
+      const std::size_t used = parser_->put(buffer_.data(), parsed);
+      buffer_.consume(used);
+      if (parsed == bhttp::error::need_more) {
+        parsed = {};
+        break;
+      }
+      if (parsed || used == 0) break;
+    }
+    if (parsed || parser_->is_done()) return on_read(parsed, 0);
     // The body's own time, whenever in the keep-alive it begins; without a length (chunked),
     // as long as the largest body the route takes.
     stream_.expires_after(transfer_time(ctx_.options, parser_->content_length().value_or(limit)));
@@ -186,15 +247,20 @@ class http_session : public std::enable_shared_from_this<http_session> {
     }
     req.body = std::move(breq.body());
 
-    if (ctx_.routes.runs_blocking(req)) return on_pool(std::move(req));
-    response res = respond(ctx_.routes, req);
-    if (res.again_on_pool) return on_pool(std::move(req));
-    send(std::move(res));
+    if (ctx_.routes.runs_blocking(req)) {
+      return on_pool(std::move(req),
+                     ctx_.routes.waits_for_writer(req) ? ctx_.writes : ctx_.blocking);
+    }
+    this_threads_loop->turns.add([self = shared_from_this(), req = std::move(req)]() mutable {
+      response res = respond(self->ctx_.routes, req);
+      if (res.again_on_pool) return self->on_pool(std::move(req), self->ctx_.blocking);
+      self->send(std::move(res));
+    });
   }
 
   // Runs the request on the blocking pool and sends its answer from this loop; past the pool's
   // bound it is answered at once instead of queued behind every clinic's writes.
-  void on_pool(request req) {
+  void on_pool(request req, asio::io_context& pool) {
     if (ctx_.pool_load.fetch_add(1) >= ctx_.options.pool_queue) {
       ctx_.pool_load.fetch_sub(1);
       response busy = response::from_error(
@@ -202,7 +268,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
       busy.headers.set("Retry-After", "1");
       return send(std::move(busy));
     }
-    asio::post(ctx_.blocking, [self = shared_from_this(), req = std::move(req)] {
+    asio::post(pool, [self = shared_from_this(), req = std::move(req)] {
       response res = respond(self->ctx_.routes, req);
       self->ctx_.pool_load.fetch_sub(1);
       asio::post(self->stream_.get_executor(),
@@ -374,17 +440,6 @@ class http_session : public std::enable_shared_from_this<http_session> {
   unsigned version_ = 11;
 };
 
-// An event loop, kept alive while idle until the server stops. A connection's loop is run
-// by one thread (which lets Asio skip waking others); the blocking pool's by several.
-struct event_loop {
-  explicit event_loop(int concurrency) : ioc(concurrency) {}
-  asio::io_context ioc;
-  asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
-};
-
-// The event loop the calling thread runs, if it runs one.
-thread_local event_loop* this_threads_loop = nullptr;
-
 }  // namespace
 
 std::chrono::milliseconds transfer_time(const server_options& o, std::uint64_t bytes) {
@@ -419,11 +474,15 @@ struct server::impl {
   int port;
   unsigned thread_count;
   unsigned blocking_count;
+  // As many as a group commit takes (the database's own bound), so the writers' pool never
+  // makes a write wait for a thread while its group is still open.
+  static constexpr unsigned writes_count = 64;
   server_options options;
   std::atomic<std::size_t> pool_load{0};
   upgrade_routes upgrades;
   std::function<void(bool)> thread_start;
   std::unique_ptr<event_loop> blocking;
+  std::unique_ptr<event_loop> writes;
   listener_context context;
   std::vector<std::unique_ptr<event_loop>> loops;
   std::optional<tcp::acceptor> acceptor;
@@ -435,10 +494,11 @@ struct server::impl {
         host(std::move(h)),
         port(p),
         thread_count(t ? t : std::max(1u, std::thread::hardware_concurrency())),
-        blocking_count(b ? b : std::clamp(thread_count / 2, 2u, 8u)),
+        blocking_count(b ? b : std::clamp(thread_count, 2u, 16u)),
         options(std::move(o)),
         blocking(std::make_unique<event_loop>(static_cast<int>(blocking_count))),
-        context{routes, upgrades, blocking->ioc, options, pool_load} {
+        writes(std::make_unique<event_loop>(static_cast<int>(writes_count))),
+        context{routes, upgrades, blocking->ioc, writes->ioc, options, pool_load} {
     for (unsigned i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<event_loop>(1));
     acceptor.emplace(loops.front()->ioc);
     signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);
@@ -448,6 +508,7 @@ struct server::impl {
     // Work still queued on the pool and the listener's pending accept hold sockets of the
     // loops: they go first.
     blocking.reset();
+    writes.reset();
     acceptor.reset();
     signals.reset();
     loops.clear();
@@ -544,6 +605,10 @@ void server::run() {
   for (unsigned i = 0; i < impl_->blocking_count; ++i) {
     threads.emplace_back([this] { impl_->serve(*impl_->blocking, false); });
   }
+  // No per-thread set-up: these threads read through the database's shared readers, if at all.
+  for (unsigned i = 0; i < impl::writes_count; ++i) {
+    threads.emplace_back([this] { impl_->writes->ioc.run(); });
+  }
   for (std::size_t i = 1; i < impl_->loops.size(); ++i) {
     threads.emplace_back([this, i] { impl_->serve(*impl_->loops[i], true); });
   }
@@ -561,8 +626,10 @@ void server::stop() {
       loop->work.reset();
       loop->ioc.stop();
     }
-    impl_->blocking->work.reset();
-    impl_->blocking->ioc.stop();
+    for (auto* pool : {impl_->blocking.get(), impl_->writes.get()}) {
+      pool->work.reset();
+      pool->ioc.stop();
+    }
   });
 }
 

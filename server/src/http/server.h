@@ -45,13 +45,14 @@ bool on_event_loop();
 
 // HTTP/1.1 with keep-alive on one event loop per thread. One listener hands accepted
 // connections to the loops in turn; a connection stays on its loop from accept to close, so
-// a request never changes threads unless its route runs on the blocking pool, whose answer is
-// posted back to the connection's loop. `start` binds and listens (an error when the address
+// a request never changes threads unless it runs on a pool, whose answer is posted back to the
+// connection's loop: the blocking pool for slow routes and for reads that lately took long,
+// the writers' pool for a route's writes. `start` binds and listens (an error when the address
 // is taken); `run` blocks until SIGINT, SIGTERM or `stop`, then flushes the log.
 class server {
  public:
   // `threads` event loops (0: one per hardware thread); `blocking_threads` for the routes
-  // placed on the blocking pool (0: a few, by the number of loops).
+  // placed on the blocking pool and the reads handed to it (0: one per loop, 2 to 16).
   server(const router& routes, std::string host, int port, unsigned threads,
          unsigned blocking_threads = 0, server_options options = {});
   ~server();
@@ -60,7 +61,7 @@ class server {
 
   // WebSocket upgrades on `path` go to `handler` (the change-notification hub).
   void set_upgrade_handler(std::string path, std::shared_ptr<upgrade_handler> handler);
-  // Runs on every loop and pool thread before it serves anything (the thread that calls
+  // Runs on every loop and blocking-pool thread before it serves anything (the thread that calls
   // `run` included): per-thread set-up such as a database connection of its own. The argument
   // is true on an event loop's thread, which alone runs what its loop runs.
   void on_thread_start(std::function<void(bool event_loop)> fn);

@@ -1,5 +1,6 @@
 #include "realtime/hub.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/write.hpp>
@@ -22,6 +23,9 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 
 namespace {
+
+// Changes offered under one snapshot at most: a long backlog still lets go of its reader.
+constexpr std::size_t max_batch = 256;
 
 std::string utc_now_text() {
   return store::instant_text(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -57,10 +61,16 @@ hub::hub(const hub_context& ctx, std::string anon_key, hub_options options)
     : ctx_(ctx),
       anon_key_(std::move(anon_key)),
       options_(options),
-      sessions_(std::make_shared<session_registry>()),
-      io_work_(boost::asio::make_work_guard(io_)),
-      io_thread_([this] { io_.run(); }),
-      dispatcher_([this] { run(); }) {}
+      sessions_(std::make_shared<session_registry>()) {
+  const unsigned loops = options_.io_threads
+                             ? options_.io_threads
+                             : std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+  for (unsigned i = 0; i < loops; ++i) {
+    auto& loop = *io_loops_.emplace_back(std::make_unique<io_loop>());
+    loop.thread = std::thread([&io = loop.io] { io.run(); });
+  }
+  dispatcher_ = std::thread([this] { run(); });
+}
 
 hub::~hub() {
   {
@@ -69,9 +79,11 @@ hub::~hub() {
   }
   changed_.notify_all();
   dispatcher_.join();
-  io_work_.reset();
-  io_.stop();
-  io_thread_.join();
+  for (auto& loop : io_loops_) {
+    loop->work.reset();
+    loop->io.stop();
+  }
+  for (auto& loop : io_loops_) loop->thread.join();
 }
 
 void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::string_body> req,
@@ -94,13 +106,14 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
     core::log_error("realtime: a connection could not be taken over: " + ec.message());
     return;
   }
-  boost::asio::ip::tcp::socket own(io_, protocol, handle);
+  auto& io = io_loops_[next_loop_.fetch_add(1) % io_loops_.size()]->io;
+  boost::asio::ip::tcp::socket own(io, protocol, handle);
   auto session = std::make_shared<ws_session>(
       std::move(own), ctx_,
       session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout,
                      options_.stall_limit});
   sessions_->add(session);
-  boost::asio::post(io_,
+  boost::asio::post(io,
                     [session, req = std::move(req)]() mutable { session->start(std::move(req)); });
 }
 
@@ -125,13 +138,20 @@ void hub::run() {
   for (;;) {
     changed_.wait(lock, [&] { return !pending_.empty() || stopping_; });
     if (pending_.empty()) return;
-    change c = std::move(pending_.front());
-    pending_.pop_front();
+    // Every change waiting so far, in order, offered under one snapshot: a busy day's changes
+    // share its reader and each user's scope instead of taking them one change at a time.
+    std::vector<change> batch;
+    const std::size_t n = std::min(pending_.size(), max_batch);
+    batch.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      batch.push_back(std::move(pending_.front()));
+      pending_.pop_front();
+    }
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
     try {
-      dispatch(c);
+      dispatch(batch);
     } catch (const std::exception& e) {
       core::log_error(std::string("realtime: a change could not be offered: ") + e.what());
     }
@@ -141,16 +161,14 @@ void hub::run() {
   }
 }
 
-void hub::dispatch(const change& c) {
-  const bool removed = c.event == "DELETE";
-  const nlohmann::json& row = removed ? c.old_record : c.record;
-  if (!row.is_object()) return;
+void hub::dispatch(const std::vector<change>& batch) {
   auto live = sessions_->live();
   if (live.empty()) return;
   const std::int64_t now = unix_now();
 
   auto offered = ctx_.db.read([&](store::connection& conn) -> core::status {
-    // Resolved once per user and change, so a membership change takes effect at once.
+    // Resolved once per user and batch: a membership change committed before the batch's
+    // changes were reported takes effect in it.
     std::map<std::string, std::optional<rules::scope>> scopes;
     auto scope_for = [&](const auth::claims& claims) -> const rules::scope* {
       auto [it, fresh] = scopes.try_emplace(claims.user_id);
@@ -165,7 +183,21 @@ void hub::dispatch(const change& c) {
       }
       return it->second ? &*it->second : nullptr;
     };
+    for (const change& c : batch) {
+      if (auto st = offer(conn, c, live, now, scope_for); !st) return st;
+    }
+    return core::ok_v;
+  });
+  if (!offered) core::log_error("realtime: changes could not be offered: " + offered.err().message);
+}
 
+core::status hub::offer(store::connection& conn, const change& c,
+                        const std::vector<std::shared_ptr<ws_session>>& live, std::int64_t now,
+                        const std::function<const rules::scope*(const auth::claims&)>& scope_for) {
+  const bool removed = c.event == "DELETE";
+  const nlohmann::json& row = removed ? c.old_record : c.record;
+  if (!row.is_object()) return core::ok_v;
+  {
     // Subscriptions of one user asking the same of the table see the same row: checked once
     // per change, however many connections and topics hold them. The frame's members sort
     // by name, its topic and type last, so the rest is encoded once too.
@@ -224,10 +256,8 @@ void hub::dispatch(const change& c) {
         }
       }
     }
-    return core::ok_v;
-  });
-  if (!offered)
-    core::log_error("realtime: a change could not be offered: " + offered.err().message);
+  }
+  return core::ok_v;
 }
 
 }  // namespace veltrano::realtime

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/upgrade_handler.h"
 #include "realtime/subscriber.h"
 #include "rest/change_sink.h"
+#include "rules/scope.h"
 
 namespace veltrano::realtime {
 
@@ -27,9 +31,12 @@ struct hub_options {
   std::chrono::seconds idle_timeout{60};
   // Committed changes waiting for the dispatcher; a writer waits while it is full.
   std::size_t max_pending_changes = 1024;
+  // Threads writing the change frames (0: one for every four hardware threads, at most four).
+  unsigned io_threads = 0;
 };
 
 class session_registry;
+class ws_session;
 
 // The change-notification hub: accepts WebSocket connections on /realtime/v1/websocket
 // (apikey in the query) and offers every committed change it is told about to each
@@ -64,18 +71,28 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   };
 
   void run();
-  void dispatch(const change& c);
+  void dispatch(const std::vector<change>& batch);
+  // Offers one change to every live subscription that may see it.
+  core::status offer(store::connection& conn, const change& c,
+                     const std::vector<std::shared_ptr<ws_session>>& live, std::int64_t now,
+                     const std::function<const rules::scope*(const auth::claims&)>& scope_for);
 
   const hub_context ctx_;
   const std::string anon_key_;
   const hub_options options_;
   std::shared_ptr<session_registry> sessions_;
 
-  // The change connections' own event loop: their frames go out as fast as clients read,
-  // never queued behind the table reads of the loop that accepted them.
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> io_work_;
-  std::thread io_thread_;
+  // The change connections' own event loops, which take them in turn: their frames go out as
+  // fast as clients read, never queued behind the table reads of the loop that accepted them.
+  // A busy clinic's frames (every change to every open screen) take more than one thread.
+  struct io_loop {
+    boost::asio::io_context io{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
+        boost::asio::make_work_guard(io)};
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<io_loop>> io_loops_;
+  std::atomic<std::size_t> next_loop_{0};
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -115,6 +115,9 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
       if (!go.ok()) return error_response(go.err());
       if (!*go) return again_on_pool();
     }
+    // A shape that lately took long goes to the pool at once, where it holds up no connection.
+    const std::uint64_t shape = read_costs::shape_of(name, req.query);
+    if (on_loop && costs_.costly(shape)) return again_on_pool();
     const auto now = std::chrono::steady_clock::now();
     read_time time{now + svc_.read_budget, std::nullopt};
     if (on_loop) time.hand_over = now + svc_.loop_share;
@@ -123,6 +126,7 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
       if (!scope.ok()) return std::move(scope).err();
       return run_read(conn, q, *scope, !head, pref.count_exact, {}, time);
     });
+    costs_.record(shape, std::chrono::steady_clock::now() - now);
     if (!answer.ok()) return error_response(answer.err());
     if (answer->handed_over) return again_on_pool();
     http::response res = json_text(200, head ? std::string() : std::move(answer->body));

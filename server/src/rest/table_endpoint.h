@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "http/message.h"
+#include "rest/read_costs.h"
 #include "rest/service.h"
 
 namespace veltrano::rest {
@@ -16,6 +17,8 @@ class table_endpoint {
 
  private:
   service& svc_;
+  // Learnt from the reads themselves: a cache, whatever the endpoint is asked.
+  mutable read_costs costs_;
 };
 
 }  // namespace veltrano::rest

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/log.h"
 #include "live_server.h"
@@ -76,18 +78,122 @@ TEST(HttpServer, EachRequestRunsWhereItsRoutePlacesIt) {
     const char* method;
     const char* path;
     bool blocking;
+    bool writes;
   };
   const item cases[] = {
-      {"POST", "/quick", false}, {"GET", "/slow", true},    {"GET", "/rows/a", false},
-      {"HEAD", "/rows", false},  {"POST", "/rows", true},   {"PATCH", "/rows/a", true},
-      {"DELETE", "/rows", true}, {"POST", "/other", false},
+      {"POST", "/quick", false, false}, {"GET", "/slow", true, false},
+      {"POST", "/slow", true, false},   {"GET", "/rows/a", false, false},
+      {"HEAD", "/rows", false, false},  {"POST", "/rows", true, true},
+      {"PATCH", "/rows/a", true, true}, {"DELETE", "/rows", true, true},
+      {"POST", "/other", false, false},
   };
   for (const auto& c : cases) {
     request req;
     req.method = c.method;
     req.path = c.path;
     EXPECT_EQ(routes.runs_blocking(req), c.blocking) << c.method << " " << c.path;
+    EXPECT_EQ(routes.waits_for_writer(req), c.writes) << c.method << " " << c.path;
   }
+}
+
+// Writes wait for the database's writer on a pool of their own: a blocking pool held by slow
+// calls (or reads handed to it) delays no write.
+TEST(HttpServer, AWriteIsAnsweredWhileTheBlockingPoolIsHeld) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  router routes;
+  routes.add(
+      "/slow",
+      [&](const request&) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return open; });
+        return text_answer("slow");
+      },
+      router::default_body_limit, placement::blocking);
+  routes.add(
+      "/rows", [](const request& req) { return text_answer(req.method + " " + req.body); },
+      router::default_body_limit, placement::reads_on_loop);
+  live_server server(routes, 1, 1);
+  http_connection slow(server.port()), writes(server.port());
+  slow.send(bhttp::verb::post, "/slow");
+  ASSERT_FALSE(slow.answer_within(30ms));
+  for (const auto verb : {bhttp::verb::post, bhttp::verb::patch, bhttp::verb::delete_}) {
+    writes.send(verb, "/rows", "{}");
+    auto res = writes.receive();
+    EXPECT_EQ(res.result_int(), 200);
+    EXPECT_EQ(res.body(), std::string(bhttp::to_string(verb)) + " {}");
+  }
+  {
+    std::lock_guard lock(m);
+    open = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(slow.receive().body(), "slow");
+}
+
+// Reads on a loop take turns with its other connections: a write that arrives behind five long
+// reads on the same loop is under way before the last of them has run.
+TEST(HttpServer, ALoopsLongReadsTakeTurnsWithItsOtherConnections) {
+  std::mutex m;
+  std::vector<std::string> order;
+  const auto note = [&](std::string what) {
+    std::lock_guard lock(m);
+    order.push_back(std::move(what));
+  };
+  router routes;
+  routes.add("/read", [&](const request&) {
+    const auto until = std::chrono::steady_clock::now() + 60ms;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    note("read");
+    return text_answer("read");
+  });
+  routes.add(
+      "/rows",
+      [&](const request&) {
+        note("write");
+        return text_answer("written");
+      },
+      router::default_body_limit, placement::reads_on_loop);
+  routes.add("/hello", [](const request&) { return text_answer("hello"); });
+  live_server server(routes, 1, 1);
+  // Every connection is open and answered once before the reads begin.
+  std::vector<std::unique_ptr<http_connection>> readers;
+  for (int i = 0; i < 5; ++i) readers.push_back(std::make_unique<http_connection>(server.port()));
+  http_connection writer(server.port());
+  for (auto* c : {readers[0].get(), readers[1].get(), readers[2].get(), readers[3].get(),
+                  readers[4].get(), &writer}) {
+    c->send(bhttp::verb::get, "/hello");
+    ASSERT_EQ(c->receive().body(), "hello");
+  }
+  for (auto& r : readers) r->send(bhttp::verb::get, "/read");
+  writer.send(bhttp::verb::post, "/rows", "{}");
+  EXPECT_EQ(writer.receive().body(), "written");
+  for (auto& r : readers) EXPECT_EQ(r->receive().body(), "read");
+  std::lock_guard lock(m);
+  ASSERT_EQ(order.size(), 6u);
+  const auto at = std::find(order.begin(), order.end(), "write") - order.begin();
+  EXPECT_LT(at, 4) << "the write waited for every read its loop had been handed";
+}
+
+// Requests sent together in one packet, with and without bodies, are each answered in turn.
+TEST(HttpServer, AnswersRequestsThatArriveTogetherInOrder) {
+  router routes;
+  routes.add("/echo", [](const request& req) { return text_answer(req.method + ":" + req.body); });
+  live_server server(routes, 1, 1);
+  http_connection c(server.port());
+  c.write_raw(
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\none"
+      "DELETE /echo HTTP/1.1\r\nHost: x\r\n\r\n"
+      "PATCH /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nthree"
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nfo");
+  EXPECT_EQ(c.receive().body(), "POST:one");
+  EXPECT_EQ(c.receive().body(), "DELETE:");
+  EXPECT_EQ(c.receive().body(), "PATCH:three");
+  ASSERT_FALSE(c.answer_within(30ms)) << "the last body is not all there yet";
+  c.write_raw("ur");
+  EXPECT_EQ(c.receive().body(), "POST:four");
 }
 
 // Work deferred from a loop runs on that loop's own thread once its delay has passed; a pool

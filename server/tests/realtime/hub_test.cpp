@@ -248,18 +248,27 @@ TEST_F(RealtimeHub, ChangesReachASubscriberWhileItsAcceptingLoopIsBusy) {
   EXPECT_EQ((*got)["record"]["id"], appt_a);
 }
 
-TEST_F(RealtimeHub, SubscribersOnEveryEventLoopGetTheChange) {
-  start({}, 4);
+// Subscribers accepted on every event loop and written to by each of the hub's threads get
+// every change, each in the order of the reports.
+TEST_F(RealtimeHub, SubscribersOnEveryEventLoopGetTheChangesInOrder) {
+  hub_options three_writers;
+  three_writers.io_threads = 3;
+  start(three_writers, 4);
   std::vector<std::unique_ptr<ws_client>> clients;
   for (int i = 0; i < 8; ++i) {
     clients.push_back(subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt));
   }
-  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  constexpr int offered = 40;
+  for (int n = 0; n < offered; ++n) {
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(n)));
+  }
   for (std::size_t i = 0; i < clients.size(); ++i) {
-    auto got = clients[i]->read();
-    ASSERT_TRUE(got) << "subscriber " << i;
-    EXPECT_EQ((*got)["event"], "INSERT") << "subscriber " << i;
-    EXPECT_EQ((*got)["record"]["id"], appt_a) << "subscriber " << i;
+    for (int n = 0; n < offered; ++n) {
+      auto got = clients[i]->read();
+      ASSERT_TRUE(got) << "subscriber " << i;
+      EXPECT_EQ((*got)["event"], "INSERT") << "subscriber " << i;
+      ASSERT_EQ((*got)["record"]["notes"], std::to_string(n)) << "subscriber " << i;
+    }
   }
   for (auto& c : clients) expect_nothing_more(*c, *changes);
 }
