@@ -27,6 +27,33 @@ response text_answer(std::string body) {
   return response::text(200, std::move(body));
 }
 
+// A route on the blocking pool whose calls hold their thread until the gate opens.
+class held_route {
+ public:
+  held_route(router& routes, const std::string& path, std::string answer) {
+    routes.add(
+        path,
+        [this, answer = std::move(answer)](const request&) {
+          std::unique_lock lock(m_);
+          cv_.wait(lock, [&] { return open_; });
+          return text_answer(answer);
+        },
+        router::default_body_limit, placement::blocking);
+  }
+  void open() {
+    {
+      std::lock_guard lock(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
 // Requests on many connections, answered by handlers on the loops and on the blocking pool:
 // each answer is its own request's, and slow routes run off the loops.
 TEST(HttpServer, AnswersOnTheLoopsAndThePoolEachToItsOwnConnection) {
@@ -99,18 +126,8 @@ TEST(HttpServer, EachRequestRunsWhereItsRoutePlacesIt) {
 // Writes wait for the database's writer on a pool of their own: a blocking pool held by slow
 // calls (or reads handed to it) delays no write.
 TEST(HttpServer, AWriteIsAnsweredWhileTheBlockingPoolIsHeld) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
   router routes;
-  routes.add(
-      "/slow",
-      [&](const request&) {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return open; });
-        return text_answer("slow");
-      },
-      router::default_body_limit, placement::blocking);
+  held_route slow_route(routes, "/slow", "slow");
   routes.add(
       "/rows", [](const request& req) { return text_answer(req.method + " " + req.body); },
       router::default_body_limit, placement::reads_on_loop);
@@ -124,11 +141,7 @@ TEST(HttpServer, AWriteIsAnsweredWhileTheBlockingPoolIsHeld) {
     EXPECT_EQ(res.result_int(), 200);
     EXPECT_EQ(res.body(), std::string(bhttp::to_string(verb)) + " {}");
   }
-  {
-    std::lock_guard lock(m);
-    open = true;
-  }
-  cv.notify_all();
+  slow_route.open();
   EXPECT_EQ(slow.receive().body(), "slow");
 }
 
@@ -376,18 +389,8 @@ TEST(HttpServer, ABodyBegunLateInAKeepAliveHasItsOwnTime) {
 
 // Past its bound the blocking pool answers 503 at once; what it holds still completes.
 TEST(HttpServer, AFullPoolAnswersBusyWithRetryAfter) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
   router routes;
-  routes.add(
-      "/slow",
-      [&](const request&) {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return open; });
-        return text_answer("done");
-      },
-      router::default_body_limit, placement::blocking);
+  held_route slow(routes, "/slow", "done");
   server_options o;
   o.pool_queue = 2;
   live_server server(routes, 1, 1, o);
@@ -399,11 +402,7 @@ TEST(HttpServer, AFullPoolAnswersBusyWithRetryAfter) {
   auto busy = third.receive();
   EXPECT_EQ(busy.result_int(), 503);
   EXPECT_EQ(busy[bhttp::field::retry_after], "1");
-  {
-    std::lock_guard lock(m);
-    open = true;
-  }
-  cv.notify_all();
+  slow.open();
   EXPECT_EQ(first.receive().body(), "done");
   EXPECT_EQ(second.receive().body(), "done");
   third.send(bhttp::verb::post, "/slow");
