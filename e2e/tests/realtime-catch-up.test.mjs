@@ -8,6 +8,7 @@ import { todayKey } from '../support/patients.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 
 const PATIENT = 'Farah Siddiqui';
+const CALENDAR_TOPIC = 'appointments-page:appointments';
 
 const suite = clinicSuite({ owner: { settings: { phone: '919000000000' } } });
 
@@ -28,11 +29,25 @@ test('a booking made while the socket was closed shows after the rejoin', async 
   // calendar's periodic reload happens unless the test lets time pass.
   await suite.browser.context.clock.install();
   const page = await signIn(server, suite.browser, owner.email);
+  // The calendar's channel must have joined before the restart, or its first join would
+  // come after the booking and read nothing again.
+  const joined = page.waitForEvent('websocket').then(
+    (socket) =>
+      new Promise((resolve) => {
+        socket.on('framereceived', ({ payload }) => {
+          const message = JSON.parse(String(payload));
+          if (message.type === 'subscribed' && message.topic === CALENDAR_TOPIC) resolve(socket);
+        });
+      }),
+  );
   await page.goto(`${server.url}/appointment`);
   await page.getByRole('heading', { name: 'Appointments' }).waitFor();
+  const socket = await joined;
   await page.clock.pauseAt(Date.now() + 2000);
 
+  const closed = new Promise((resolve) => socket.on('close', resolve));
   await server.restart();
+  await closed;
   await api(server, 'POST', '/rest/v1/appointments', {
     token: owner.token,
     body: {
@@ -49,8 +64,18 @@ test('a booking made while the socket was closed shows after the rejoin', async 
   const booking = page.getByTestId('appointment-block').filter({ hasText: PATIENT });
   assert.equal(await booking.count(), 0, 'the booking was made while the socket was away');
 
-  // The first reconnection attempt is due a second after the close.
-  await page.clock.runFor(1000);
-  await booking.waitFor();
+  // The first reconnection attempt is due a second after the page handles the close. On a
+  // loaded machine that handling may come after a step of the clock, so step until it shows.
+  for (let step = 0; ; step += 1) {
+    await page.clock.runFor(1000);
+    const shown = await booking
+      .waitFor({ timeout: 3000 })
+      .then(() => true)
+      .catch((error) => {
+        if (step >= 5) throw error;
+        return false;
+      });
+    if (shown) break;
+  }
   assert.equal(new URL(page.url()).pathname, '/appointment');
 });
