@@ -13,6 +13,7 @@
 #include "http/message.h"
 #include "realtime/row_check.h"
 #include "realtime/session_registry.h"
+#include "realtime/ws_handshake.h"
 #include "realtime/ws_session.h"
 #include "rules/scope.h"
 #include "store/instant_text.h"
@@ -45,6 +46,7 @@ void refuse_upgrade(boost::asio::ip::tcp::socket socket, unsigned version, const
   auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
       static_cast<bhttp::status>(e.http_status), version);
   res->set(bhttp::field::content_type, "application/json; charset=utf-8");
+  if (e.http_status == 426) res->set(bhttp::field::sec_websocket_version, "13");
   res->body() = e.to_json().dump();
   res->keep_alive(false);
   res->prepare_payload();
@@ -97,6 +99,13 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
         std::move(socket), req.version(),
         core::error{401, "401", "No API key found in request or it is not valid."});
   }
+  const auto version = req[bhttp::field::sec_websocket_version];
+  std::string key(req[bhttp::field::sec_websocket_key]);
+  if (auto refused = ws::check_handshake({version.data(), version.size()}, key)) {
+    return refuse_upgrade(std::move(socket), req.version(),
+                          core::error{static_cast<int>(refused->status),
+                                      std::to_string(refused->status), refused->message});
+  }
   // The connection moves from the loop that read its upgrade to the hub's own.
   boost::system::error_code ec;
   const auto protocol = socket.local_endpoint(ec).protocol();
@@ -114,7 +123,7 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
                      options_.stall_limit});
   sessions_->add(session);
   boost::asio::post(io,
-                    [session, req = std::move(req)]() mutable { session->start(std::move(req)); });
+                    [session, key = std::move(key)]() mutable { session->start(std::move(key)); });
 }
 
 void hub::on_change(const catalog::table& t, std::string event, nlohmann::json record,

@@ -40,17 +40,27 @@ outbox::push_result outbox::enqueue(std::string frame) {
   return push_result::start_writer;
 }
 
-std::optional<std::string> outbox::take() {
+void outbox::take(std::vector<std::string>& into, std::size_t max_bytes, bool keep_writing) {
   std::lock_guard lock(mutex_);
   if (closed_ || frames_.empty()) {
-    writing_ = false;
-    return std::nullopt;
+    writing_ = keep_writing;
+    return;
   }
-  std::string frame = std::move(frames_.front());
-  frames_.pop_front();
-  bytes_ -= frame.size();
+  std::size_t bytes = 0;
+  do {
+    bytes += frames_.front().size();
+    bytes_ -= frames_.front().size();
+    into.push_back(std::move(frames_.front()));
+    frames_.pop_front();
+  } while (!frames_.empty() && bytes + frames_.front().size() <= max_bytes);
   room_.notify_all();
-  return frame;
+}
+
+bool outbox::claim_writer() {
+  std::lock_guard lock(mutex_);
+  if (writing_) return false;
+  writing_ = true;
+  return true;
 }
 
 void outbox::close() {

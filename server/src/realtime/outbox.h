@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrano::realtime {
 
@@ -30,8 +30,13 @@ class outbox {
   // `patience` at a time. A connection that reads keeps every frame however far a burst puts
   // it behind; one whose writer takes nothing for that long is over the bound.
   push_result push_waiting(std::string frame, std::chrono::milliseconds patience);
-  // The next frame to write, or nullopt (the writer stops; the next push restarts it).
-  std::optional<std::string> take();
+  // Moves the waiting frames into `into`: the first, then the next ones while the total stays
+  // within `max_bytes`, so that one write carries them all. When none wait the writer stops
+  // (the next push restarts it), unless `keep_writing`: the caller has other bytes to write.
+  void take(std::vector<std::string>& into, std::size_t max_bytes, bool keep_writing);
+  // For bytes that do not pass through the queue: true when no write is in progress, and
+  // the caller now starts one.
+  bool claim_writer();
   void close();
 
  private:

@@ -1,76 +1,101 @@
 #include "realtime/ws_session.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket.hpp>
+#include <boost/asio/write.hpp>
 
 #include "core/log.h"
+#include "realtime/ws_handshake.h"
 
 namespace veltrano::realtime {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
+using boost::system::error_code;
 
 namespace {
 
-constexpr std::size_t max_incoming_frame = 64 * 1024;
+constexpr std::size_t max_incoming_message = 64 * 1024;
+// Frames gathered into one write at most; one larger frame goes alone.
+constexpr std::size_t max_write_batch = 64 * 1024;
 
-bool quiet_end(beast::error_code ec) {
-  return ec == websocket::error::closed || ec == asio::error::operation_aborted ||
-         ec == beast::error::timeout || ec == asio::error::eof ||
-         ec == asio::error::connection_reset || ec == asio::error::broken_pipe;
+bool quiet_end(error_code ec) {
+  return ec == asio::error::operation_aborted || ec == asio::error::eof ||
+         ec == asio::error::connection_reset || ec == asio::error::broken_pipe ||
+         ec == asio::error::bad_descriptor;
+}
+
+std::string control_frame(ws::opcode op, std::string_view payload) {
+  std::string frame;
+  ws::append_frame(frame, op, payload);
+  return frame;
 }
 
 }  // namespace
 
 ws_session::ws_session(asio::ip::tcp::socket socket, const hub_context& ctx,
                        const session_limits& limits)
-    : ws_(std::move(socket)),
+    : socket_(std::move(socket)),
+      idle_timer_(socket_.get_executor()),
+      reader_(max_incoming_message),
       subscriber_(ctx),
       outbox_(limits.max_queued_frames, limits.max_queued_bytes),
       idle_timeout_(limits.idle_timeout),
       stall_limit_(limits.stall_limit) {}
 
-void ws_session::start(beast::http::request<beast::http::string_body> req) {
-  websocket::stream_base::timeout t =
-      websocket::stream_base::timeout::suggested(beast::role_type::server);
-  t.idle_timeout = idle_timeout_;
-  t.keep_alive_pings = true;
-  ws_.set_option(t);
-  ws_.read_message_max(max_incoming_frame);
-  ws_.text(true);
-  ws_.async_accept(req, beast::bind_front_handler(&ws_session::on_accept, shared_from_this()));
-}
-
-void ws_session::on_accept(beast::error_code ec) {
-  if (ec) {
-    if (!quiet_end(ec)) core::log_error("realtime: handshake failed: " + ec.message());
-    return;
-  }
+void ws_session::start(std::string client_key) {
+  write_control(ws::switching_protocols(client_key));
+  watch_idle();
   read_next();
 }
 
 void ws_session::read_next() {
-  ws_.async_read(in_, beast::bind_front_handler(&ws_session::on_read, shared_from_this()));
+  socket_.async_read_some(
+      asio::buffer(chunk_),
+      [self = shared_from_this()](error_code ec, std::size_t n) { self->on_read(ec, n); });
 }
 
-void ws_session::on_read(beast::error_code ec, std::size_t) {
+void ws_session::on_read(error_code ec, std::size_t bytes) {
   if (ec) {
-    outbox_.close();
     if (!quiet_end(ec)) core::log_error("realtime: read failed: " + ec.message());
-    return;
+    return end();
   }
-  if (!ws_.got_text()) {
-    in_.consume(in_.size());
-    send(error_frame(nullptr, "Frames must be JSON text.").dump());
-    return read_next();
+  heard_ = true;
+  in_.append(chunk_.data(), bytes);
+  std::size_t used = 0;
+  for (;;) {
+    auto e = reader_.next(std::string_view(in_).substr(used));
+    if (e.what == ws::frame_event::kind::need_more) break;
+    used += e.consumed;
+    if (!handle(e)) return;
   }
-  const std::string text = beast::buffers_to_string(in_.data());
-  in_.consume(in_.size());
-  for (const auto& reply : subscriber_.handle(text)) send(reply.dump());
+  in_.erase(0, used);
   read_next();
+}
+
+bool ws_session::handle(ws::frame_event& e) {
+  using kind = ws::frame_event::kind;
+  switch (e.what) {
+    case kind::message:
+      if (!e.text) {
+        send(error_frame(nullptr, "Frames must be JSON text.").dump());
+      } else {
+        for (const auto& reply : subscriber_.handle(e.payload)) send(reply.dump());
+      }
+      return true;
+    case kind::ping:
+      write_control(control_frame(ws::opcode::pong, e.payload));
+      return true;
+    case kind::close:
+      close_with(e.close_code);
+      return false;
+    case kind::fail:
+      close_with(e.close_code);
+      return false;
+    case kind::need_more:
+    case kind::fragment:
+    case kind::pong:
+      return true;
+  }
+  return true;
 }
 
 void ws_session::send(std::string frame) {
@@ -84,12 +109,10 @@ void ws_session::offer(std::string frame) {
 void ws_session::after_push(outbox::push_result pushed) {
   switch (pushed) {
     case outbox::push_result::start_writer:
-      asio::post(ws_.get_executor(),
-                 beast::bind_front_handler(&ws_session::write_next, shared_from_this()));
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write_next(); });
       break;
     case outbox::push_result::overflow:
-      asio::post(ws_.get_executor(),
-                 beast::bind_front_handler(&ws_session::cut_off, shared_from_this()));
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->cut_off(); });
       break;
     case outbox::push_result::queued:
     case outbox::push_result::closed:
@@ -97,30 +120,81 @@ void ws_session::after_push(outbox::push_result pushed) {
   }
 }
 
-void ws_session::write_next() {
-  auto frame = outbox_.take();
-  if (!frame) return;
-  writing_ = std::move(*frame);
-  ws_.async_write(asio::buffer(writing_),
-                  beast::bind_front_handler(&ws_session::on_write, shared_from_this()));
+void ws_session::write_control(std::string bytes) {
+  if (closing_) return;
+  control_ += bytes;
+  if (outbox_.claim_writer()) write_next();
 }
 
-void ws_session::on_write(beast::error_code ec, std::size_t) {
+void ws_session::close_with(std::uint16_t code) {
+  if (closing_) return;
+  control_ += control_frame(ws::opcode::close, ws::close_payload(code));
+  closing_ = true;
+  // Changes queued after the close frame would never be read.
+  outbox_.close();
+  if (outbox_.claim_writer()) write_next();
+}
+
+void ws_session::write_next() {
+  if (!socket_.is_open()) return;
+  batch_.clear();
+  outbox_.take(batch_, max_write_batch, !control_.empty());
+  if (batch_.empty() && control_.empty()) return;
+  out_.clear();
+  out_.swap(control_);
+  last_write_ = closing_;
+  for (const auto& frame : batch_) ws::append_frame(out_, ws::opcode::text, frame);
+  asio::async_write(
+      socket_, asio::buffer(out_),
+      [self = shared_from_this()](error_code ec, std::size_t n) { self->on_write(ec, n); });
+}
+
+void ws_session::on_write(error_code ec, std::size_t) {
   if (ec) {
-    outbox_.close();
     if (!quiet_end(ec)) core::log_error("realtime: write failed: " + ec.message());
-    return;
+    return end();
+  }
+  if (last_write_) {
+    // The close frame is out: the client may not send anything more, so the connection ends.
+    error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    return end();
   }
   write_next();
 }
 
-// The peer stopped reading: a close handshake would queue behind the stuck writes, so the
+// A ping at half the idle time; a client that answers nothing by the next check has gone.
+void ws_session::watch_idle() {
+  idle_timer_.expires_after(idle_timeout_ / 2);
+  idle_timer_.async_wait([self = shared_from_this()](error_code ec) {
+    if (ec || !self->socket_.is_open()) return;
+    if (self->heard_) {
+      self->heard_ = false;
+      self->pinged_ = false;
+    } else if (!self->pinged_) {
+      self->pinged_ = true;
+      self->write_control(control_frame(ws::opcode::ping, {}));
+    } else {
+      return self->end();
+    }
+    self->watch_idle();
+  });
+}
+
+// The peer stopped reading: a close frame would queue behind the stuck writes, so the
 // connection is dropped at once. The client reconnects and subscribes again.
 void ws_session::cut_off() {
   core::log_info("realtime: disconnected a subscriber that fell behind");
-  beast::error_code ec;
-  beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-  beast::get_lowest_layer(ws_).close();
+  error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  end();
+}
+
+void ws_session::end() {
+  outbox_.close();
+  idle_timer_.cancel();
+  error_code ignored;
+  socket_.close(ignored);
 }
 
 }  // namespace veltrano::realtime

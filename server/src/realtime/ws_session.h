@@ -1,19 +1,18 @@
 #pragma once
 
-// Internal to the realtime module: the one header here that needs Beast.
+// Internal to the realtime module: the one header here that needs Asio.
 
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/websocket/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "realtime/outbox.h"
 #include "realtime/subscriber.h"
+#include "realtime/ws_frames.h"
 
 namespace veltrano::realtime {
 
@@ -26,15 +25,18 @@ struct session_limits {
 };
 
 // One change-notification WebSocket: reads the client's frames and answers them through its
-// subscriber, and writes queued frames one at a time from its bounded outbox. A client whose
-// outbox stays full while it reads nothing is disconnected; one that sends nothing (not even a
-// control frame) for the idle timeout is disconnected too, after a ping at half that time.
+// subscriber, and writes its bounded outbox, every frame waiting at the time in one write (a
+// busy day's changes would otherwise cost a system call each). A client whose outbox stays
+// full while it reads nothing is disconnected; one that sends nothing (not even a control
+// frame) for the idle timeout is disconnected too, after a ping at half that time.
+// Every member but send and offer runs on the connection's own event loop.
 class ws_session : public std::enable_shared_from_this<ws_session> {
  public:
   ws_session(boost::asio::ip::tcp::socket socket, const hub_context& ctx,
              const session_limits& limits);
 
-  void start(boost::beast::http::request<boost::beast::http::string_body> req);
+  // Answers the upgrade (its headers checked already) with the key's accept value.
+  void start(std::string client_key);
   // Thread-safe. Queues a text frame; closes the connection when the queue is over its bound.
   void send(std::string frame);
   // For the change dispatcher: as send, but a full queue first waits up to the stall limit
@@ -43,17 +45,33 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   const subscriber& state() const { return subscriber_; }
 
  private:
-  void on_accept(boost::beast::error_code ec);
   void read_next();
-  void on_read(boost::beast::error_code ec, std::size_t bytes);
+  void on_read(boost::system::error_code ec, std::size_t bytes);
+  // Handles one frame event; false when the connection reads nothing more.
+  bool handle(ws::frame_event& e);
+  // Queues bytes written ahead of the outbox's frames: the handshake and control frames.
+  void write_control(std::string bytes);
+  // Sends a close frame after whatever is being written, then ends the connection.
+  void close_with(std::uint16_t code);
   void write_next();
-  void on_write(boost::beast::error_code ec, std::size_t bytes);
+  void on_write(boost::system::error_code ec, std::size_t bytes);
+  void watch_idle();
   void cut_off();
+  void end();
   void after_push(outbox::push_result pushed);
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
-  boost::beast::flat_buffer in_;
-  std::string writing_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer idle_timer_;
+  std::array<char, 16 * 1024> chunk_{};
+  std::string in_;
+  ws::frame_reader reader_;
+  std::string control_;
+  std::vector<std::string> batch_;
+  std::string out_;
+  bool closing_ = false;     // a close frame is queued: nothing follows it
+  bool last_write_ = false;  // the write in progress carries that close frame
+  bool heard_ = true;        // the client sent something since the last idle check
+  bool pinged_ = false;      // a ping went out at the last idle check
   subscriber subscriber_;
   outbox outbox_;
   std::chrono::seconds idle_timeout_;

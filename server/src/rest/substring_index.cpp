@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace veltrano::rest {
 namespace {
 
@@ -17,28 +19,8 @@ constexpr std::size_t shortest_run = 3;
 // The number of code points of `s`, or nullopt when `s` is not well-formed UTF-8 or holds a
 // NUL: the index and LIKE could read such text differently, so it is left to the plain plan.
 std::optional<std::size_t> code_points(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80           ? 1
-                      : (c >> 5) == 0x6  ? 2
-                      : (c >> 4) == 0xE  ? 3
-                      : (c >> 3) == 0x1E ? 4
-                                         : 0;
-    if (c == 0 || len == 0 || (len == 2 && c < 0xC2) || i + len > s.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return std::nullopt;
-    if (len == 3) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return std::nullopt;
-    } else if (len == 4) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if (c > 0xF4 || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return std::nullopt;
-    }
-    i += len;
-    ++n;
-  }
-  return n;
+  if (s.find('\0') != std::string_view::npos) return std::nullopt;
+  return core::utf8_code_points(s);
 }
 
 // The literal runs of a LIKE pattern written with ESCAPE '\' (as the query checker writes

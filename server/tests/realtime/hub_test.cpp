@@ -5,6 +5,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -69,10 +70,14 @@ class ws_client {
     return json::parse(beast::buffers_to_string(buf.data()));
   }
 
-  void close() {
+  // A clean close: the server answers the close frame and ends the connection.
+  beast::error_code close() {
     beast::error_code ec;
     ws_.close(websocket::close_code::normal, ec);
+    return ec;
   }
+
+  websocket::stream<asio::ip::tcp::socket>& stream() { return ws_; }
 
  private:
   asio::io_context ioc_;
@@ -104,6 +109,7 @@ json appointment(const std::string& id, const std::string& clinic, const std::st
 
 class RealtimeHub : public ::testing::Test {
  protected:
+  asio::io_context client_io;
   void start(hub_options options = {}, unsigned loops = 2) {
     ctx_.emplace(hub_context{*seed.db, *seed.schema, seed.verifier});
     changes = std::make_shared<hub>(*ctx_, anon_key, options);
@@ -427,6 +433,61 @@ TEST_F(RealtimeHub, AReconnectedClientSubscribesAgain) {
   ASSERT_EQ((*pong)["type"], "pong") << pong->dump();
   offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
   expect_nothing_more(*second, *changes);
+}
+
+// The browser's side of the wire, spoken by an independent client: fragments, control frames
+// and the close handshake, and text that is not UTF-8.
+TEST_F(RealtimeHub, SpeaksTheWebSocketProtocol) {
+  start();
+  ws_client c;
+  ASSERT_TRUE(c.connect(port(), anon_key));
+  const std::string subscribe =
+      subscribe_frame("dashboard:appointments", seed.token_for(seeded_clinics::user_a),
+                      std::nullopt)
+          .dump();
+  auto& ws = c.stream();
+  bool ponged = false;
+  ws.control_callback([&](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::pong) ponged = true;
+  });
+  ws.write_some(false, asio::buffer(subscribe.substr(0, 10)));
+  ws.ping({});
+  ws.write_some(true, asio::buffer(subscribe.substr(10)));
+  auto answer = c.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["type"], "subscribed") << answer->dump();
+  EXPECT_TRUE(ponged);
+
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  auto change = c.read();
+  ASSERT_TRUE(change);
+  EXPECT_EQ((*change)["record"]["id"], appt_a);
+  EXPECT_FALSE(c.close());
+
+  ws_client bad;
+  ASSERT_TRUE(bad.connect(port(), anon_key));
+  bad.send_text("caf\xC3");
+  EXPECT_FALSE(bad.read());
+  EXPECT_EQ(bad.stream().reason().code, websocket::close_code::bad_payload);
+}
+
+TEST_F(RealtimeHub, RefusesAnUpgradeInAnotherVersion) {
+  start();
+  beast::tcp_stream stream(client_io);
+  stream.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port())});
+  beast::http::request<beast::http::empty_body> req{
+      beast::http::verb::get, std::string("/realtime/v1/websocket?apikey=") + anon_key, 11};
+  req.set(beast::http::field::host, "127.0.0.1");
+  req.set(beast::http::field::connection, "Upgrade");
+  req.set(beast::http::field::upgrade, "websocket");
+  req.set(beast::http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  req.set(beast::http::field::sec_websocket_version, "8");
+  beast::http::write(stream, req);
+  beast::flat_buffer buf;
+  beast::http::response<beast::http::string_body> res;
+  beast::http::read(stream, buf, res);
+  EXPECT_EQ(res.result_int(), 426);
+  EXPECT_EQ(res[beast::http::field::sec_websocket_version], "13");
 }
 
 }  // namespace
