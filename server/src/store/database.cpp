@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "store/mapped_vfs.h"
 #include "store/sqlite_error.h"
 #include "store/value_list.h"
 
@@ -48,7 +49,7 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
                                                           bool writer) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, mapped_vfs_name());
   if (rc != SQLITE_OK) {
     core::error e = sqlite_error(db, rc, "open " + file.string());
     sqlite3_close_v2(db);
@@ -69,7 +70,7 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
                                "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"
                              : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                                "PRAGMA busy_timeout=5000; PRAGMA query_only=ON; "
-                               "PRAGMA mmap_size=0; PRAGMA cache_size=-32768;";
+                               "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
                                   nullptr, nullptr);

@@ -500,6 +500,53 @@ TEST_F(database_test, the_log_stays_bounded_under_a_stream_of_commits) {
   sqlite3_close_v2(raw);
 }
 
+// Readers take unchanged pages from one mapping of the file that outlives their snapshots,
+// while the writer rewrites every row and the copies back to the file grow and change it: each
+// read sees one whole commit, and a read after a write sees that write.
+TEST_F(database_test, readers_see_every_commit_through_pages_copied_back_to_the_file) {
+  constexpr int rows = 2000;
+  ASSERT_TRUE(
+      db_->write([](connection& c) {
+           return c.exec_script(
+               "CREATE TABLE \"pages\" (\"id\" integer PRIMARY KEY, \"v\" text NOT NULL);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "INSERT INTO \"pages\" SELECT i, printf('0-%0900d', i) FROM n;");
+         })
+          .ok());
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  auto watch = [&] {
+    while (!done) {
+      auto r = db_->read([](connection& c) {
+        return c.query(
+            "SELECT count(DISTINCT substr(\"v\", 1, instr(\"v\", '-'))), count(*) "
+            "FROM \"pages\"");
+      });
+      if (!r.ok() || std::get<std::int64_t>(r->data.at(0).at(0)) != 1 ||
+          std::get<std::int64_t>(r->data.at(0).at(1)) != rows)
+        ++torn;
+    }
+  };
+  std::thread a(watch), b(watch);
+  for (int round = 1; round <= 60; ++round) {
+    auto st = db_->write([&](connection& c) {
+      return c.execute("UPDATE \"pages\" SET \"v\" = printf('%d-%0900d', " + std::to_string(round) +
+                       ", \"id\")");
+    });
+    ASSERT_TRUE(st.ok()) << st.err().message;
+    auto r = db_->read([&](connection& c) {
+      return c.query("SELECT count(*) FROM \"pages\" WHERE \"v\" = printf('%d-%0900d', " +
+                     std::to_string(round) + ", \"id\")");
+    });
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(std::get<std::int64_t>(r->data.at(0).at(0)), rows) << "round " << round;
+  }
+  done = true;
+  a.join();
+  b.join();
+  EXPECT_EQ(torn, 0);
+}
+
 // Commit callbacks run in the order the writes ran on the writer, also when many writers
 // share commits, and every write's callback has run when it answers.
 TEST_F(database_test, commit_callbacks_run_in_commit_order) {

@@ -1,0 +1,279 @@
+#include "store/mapped_vfs.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "core/log.h"
+
+namespace veltrano::store {
+
+namespace {
+
+// Address space set aside per file, not memory: pages past the file's end are never handed out.
+constexpr std::int64_t reserved_bytes = std::int64_t{16} << 30;
+
+// One database file's mapping, shared by every connection that has it open. The file only
+// grows while it is open here (nothing runs VACUUM), and every write to it passes through this
+// VFS, so `size` is how far the mapping may be read.
+struct shared_map {
+  char* base = nullptr;
+  std::atomic<std::int64_t> size{0};
+  int users = 0;
+};
+
+std::mutex maps_mutex;
+std::map<std::pair<dev_t, ino_t>, std::shared_ptr<shared_map>>& maps() {
+  static std::map<std::pair<dev_t, ino_t>, std::shared_ptr<shared_map>> m;
+  return m;
+}
+
+sqlite3_vfs* system_vfs = nullptr;
+
+// The system file comes right after ours, in the space SQLite allocates for it.
+struct mapped_file {
+  sqlite3_file base;
+  std::shared_ptr<shared_map>* map;  // null for files that are not main databases
+  std::pair<dev_t, ino_t> key;
+  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+mapped_file* of(sqlite3_file* f) {
+  return reinterpret_cast<mapped_file*>(f);
+}
+
+void grow_to(mapped_file* f, std::int64_t end) {
+  if (!f->map) return;
+  auto& size = (*f->map)->size;
+  std::int64_t seen = size.load();
+  while (end > seen && !size.compare_exchange_weak(seen, end)) {
+  }
+}
+
+void release(mapped_file* f) {
+  if (!f->map) return;
+  std::lock_guard lock(maps_mutex);
+  auto& m = **f->map;
+  if (--m.users == 0) {
+    if (m.base) munmap(m.base, static_cast<std::size_t>(reserved_bytes));
+    maps().erase(f->key);
+  }
+  delete f->map;
+  f->map = nullptr;
+}
+
+int x_close(sqlite3_file* f) {
+  release(of(f));
+  return of(f)->real()->pMethods->xClose(of(f)->real());
+}
+int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
+  return of(f)->real()->pMethods->xRead(of(f)->real(), buf, amt, off);
+}
+int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
+  const int rc = of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off);
+  if (rc == SQLITE_OK) grow_to(of(f), off + amt);
+  return rc;
+}
+int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
+  // Shrink first: no connection may be handed a page past the new end.
+  if (of(f)->map) {
+    auto& s = (**of(f)->map).size;
+    std::int64_t seen = s.load();
+    while (size < seen && !s.compare_exchange_weak(seen, size)) {
+    }
+  }
+  return of(f)->real()->pMethods->xTruncate(of(f)->real(), size);
+}
+int x_sync(sqlite3_file* f, int flags) {
+  return of(f)->real()->pMethods->xSync(of(f)->real(), flags);
+}
+int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
+  return of(f)->real()->pMethods->xFileSize(of(f)->real(), size);
+}
+int x_lock(sqlite3_file* f, int l) {
+  return of(f)->real()->pMethods->xLock(of(f)->real(), l);
+}
+int x_unlock(sqlite3_file* f, int l) {
+  return of(f)->real()->pMethods->xUnlock(of(f)->real(), l);
+}
+int x_check_reserved(sqlite3_file* f, int* out) {
+  return of(f)->real()->pMethods->xCheckReservedLock(of(f)->real(), out);
+}
+int x_file_control(sqlite3_file* f, int op, void* arg) {
+  return of(f)->real()->pMethods->xFileControl(of(f)->real(), op, arg);
+}
+int x_sector_size(sqlite3_file* f) {
+  return of(f)->real()->pMethods->xSectorSize(of(f)->real());
+}
+int x_device_characteristics(sqlite3_file* f) {
+  return of(f)->real()->pMethods->xDeviceCharacteristics(of(f)->real());
+}
+int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** pp) {
+  return of(f)->real()->pMethods->xShmMap(of(f)->real(), region, size, extend, pp);
+}
+int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
+  return of(f)->real()->pMethods->xShmLock(of(f)->real(), offset, n, flags);
+}
+void x_shm_barrier(sqlite3_file* f) {
+  of(f)->real()->pMethods->xShmBarrier(of(f)->real());
+}
+int x_shm_unmap(sqlite3_file* f, int del) {
+  return of(f)->real()->pMethods->xShmUnmap(of(f)->real(), del);
+}
+int x_fetch(sqlite3_file* f, sqlite3_int64 off, int amt, void** pp) {
+  *pp = nullptr;
+  if (auto* m = of(f)->map;
+      m && (**m).base && off + amt <= (**m).size.load() && off + amt <= reserved_bytes) {
+    *pp = (**m).base + off;
+  }
+  return SQLITE_OK;
+}
+int x_unfetch(sqlite3_file*, sqlite3_int64, void*) {
+  return SQLITE_OK;
+}
+
+const sqlite3_io_methods mapped_methods = {
+    3,
+    x_close,
+    x_read,
+    x_write,
+    x_truncate,
+    x_sync,
+    x_file_size,
+    x_lock,
+    x_unlock,
+    x_check_reserved,
+    x_file_control,
+    x_sector_size,
+    x_device_characteristics,
+    x_shm_map,
+    x_shm_lock,
+    x_shm_barrier,
+    x_shm_unmap,
+    x_fetch,
+    x_unfetch,
+};
+
+// The shared mapping of the database file `name`, made by its first opener.
+std::shared_ptr<shared_map>* share_map(const char* name, std::pair<dev_t, ino_t>& key) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  key = {st.st_dev, st.st_ino};
+  std::lock_guard lock(maps_mutex);
+  auto& slot = maps()[key];
+  if (!slot) {
+    slot = std::make_shared<shared_map>();
+    void* p = mmap(nullptr, static_cast<std::size_t>(reserved_bytes), PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+      core::log_error("sqlite: the database could not be mapped; its readers read it instead");
+    } else {
+      slot->base = static_cast<char*>(p);
+    }
+  }
+  // The mapping outlives the descriptor.
+  ::close(fd);
+  std::int64_t seen = slot->size.load();
+  while (st.st_size > seen && !slot->size.compare_exchange_weak(seen, st.st_size)) {
+  }
+  ++slot->users;
+  return new std::shared_ptr<shared_map>(slot);
+}
+
+int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+  auto* f = of(file);
+  f->map = nullptr;
+  file->pMethods = nullptr;
+  const int rc = system_vfs->xOpen(system_vfs, name, f->real(), flags, out_flags);
+  if (rc != SQLITE_OK) return rc;
+  file->pMethods = &mapped_methods;
+  if ((flags & SQLITE_OPEN_MAIN_DB) && name) f->map = share_map(name, f->key);
+  return rc;
+}
+
+int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+  return system_vfs->xDelete(system_vfs, name, sync_dir);
+}
+int x_access(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return system_vfs->xAccess(system_vfs, name, flags, out);
+}
+int x_full_pathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return system_vfs->xFullPathname(system_vfs, name, n, out);
+}
+void* x_dl_open(sqlite3_vfs*, const char* name) {
+  return system_vfs->xDlOpen(system_vfs, name);
+}
+void x_dl_error(sqlite3_vfs*, int n, char* out) {
+  system_vfs->xDlError(system_vfs, n, out);
+}
+void (*x_dl_sym(sqlite3_vfs*, void* h, const char* sym))(void) {
+  return system_vfs->xDlSym(system_vfs, h, sym);
+}
+void x_dl_close(sqlite3_vfs*, void* h) {
+  system_vfs->xDlClose(system_vfs, h);
+}
+int x_randomness(sqlite3_vfs*, int n, char* out) {
+  return system_vfs->xRandomness(system_vfs, n, out);
+}
+int x_sleep(sqlite3_vfs*, int us) {
+  return system_vfs->xSleep(system_vfs, us);
+}
+int x_current_time(sqlite3_vfs*, double* out) {
+  return system_vfs->xCurrentTime(system_vfs, out);
+}
+int x_get_last_error(sqlite3_vfs*, int n, char* out) {
+  return system_vfs->xGetLastError(system_vfs, n, out);
+}
+int x_current_time_int64(sqlite3_vfs*, sqlite3_int64* out) {
+  return system_vfs->xCurrentTimeInt64(system_vfs, out);
+}
+
+}  // namespace
+
+const char* mapped_vfs_name() {
+  static const char* name = []() -> const char* {
+    system_vfs = sqlite3_vfs_find(nullptr);
+    if (!system_vfs || system_vfs->iVersion < 2) return nullptr;
+    static sqlite3_vfs vfs{};
+    vfs.iVersion = 2;
+    vfs.szOsFile = static_cast<int>(sizeof(mapped_file)) + system_vfs->szOsFile;
+    vfs.mxPathname = system_vfs->mxPathname;
+    vfs.zName = "veltrano-mapped";
+    vfs.xOpen = x_open;
+    vfs.xDelete = x_delete;
+    vfs.xAccess = x_access;
+    vfs.xFullPathname = x_full_pathname;
+    vfs.xDlOpen = x_dl_open;
+    vfs.xDlError = x_dl_error;
+    vfs.xDlSym = x_dl_sym;
+    vfs.xDlClose = x_dl_close;
+    vfs.xRandomness = x_randomness;
+    vfs.xSleep = x_sleep;
+    vfs.xCurrentTime = x_current_time;
+    vfs.xGetLastError = x_get_last_error;
+    vfs.xCurrentTimeInt64 = x_current_time_int64;
+    if (int rc = sqlite3_vfs_register(&vfs, 0); rc != SQLITE_OK) {
+      core::log_error("sqlite: the mapped VFS could not be registered (" +
+                      std::string(sqlite3_errstr(rc)) + ")");
+      return nullptr;
+    }
+    return vfs.zName;
+  }();
+  return name;
+}
+
+}  // namespace veltrano::store
