@@ -23,10 +23,14 @@ namespace {
 // Address space set aside per file, not memory: pages past the file's end are never handed out.
 constexpr std::int64_t reserved_bytes = std::int64_t{16} << 30;
 
-// One database file's mapping, shared by every connection that has it open. The file only
-// grows while it is open here (nothing runs VACUUM), and every write to it passes through this
-// VFS, so `size` is how far the mapping may be read.
+// One database file's mapping, shared by every connection that has it open. `size` is how far
+// the mapping may be read: the file's size when a reader last began a snapshot, moved on by
+// this process's own writes and truncations as they happen.
 struct shared_map {
+  // Held open for as long as the mapping: closing any descriptor of a file drops every lock
+  // this process holds on it, SQLite's included, and another program would then take the
+  // server's connections for gone.
+  int fd = -1;
   char* base = nullptr;
   std::atomic<std::int64_t> size{0};
   int users = 0;
@@ -66,6 +70,7 @@ void release(mapped_file* f) {
   auto& m = **f->map;
   if (--m.users == 0) {
     if (m.base) munmap(m.base, static_cast<std::size_t>(reserved_bytes));
+    ::close(m.fd);
     maps().erase(f->key);
   }
   delete f->map;
@@ -73,8 +78,10 @@ void release(mapped_file* f) {
 }
 
 int x_close(sqlite3_file* f) {
+  // The file's own close first: SQLite's locks must stay until it is done with the file.
+  const int rc = of(f)->real()->pMethods->xClose(of(f)->real());
   release(of(f));
-  return of(f)->real()->pMethods->xClose(of(f)->real());
+  return rc;
 }
 int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
   return of(f)->real()->pMethods->xRead(of(f)->real(), buf, amt, off);
@@ -121,8 +128,16 @@ int x_device_characteristics(sqlite3_file* f) {
 int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** pp) {
   return of(f)->real()->pMethods->xShmMap(of(f)->real(), region, size, extend, pp);
 }
+// A shared lock on the wal-index is a reader beginning a snapshot: the file's size is read
+// again then, so that a file another program shrank (a VACUUM) is never read past its end.
 int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
-  return of(f)->real()->pMethods->xShmLock(of(f)->real(), offset, n, flags);
+  const int rc = of(f)->real()->pMethods->xShmLock(of(f)->real(), offset, n, flags);
+  if (rc == SQLITE_OK && of(f)->map && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED)) {
+    sqlite3_int64 size = 0;
+    if (of(f)->real()->pMethods->xFileSize(of(f)->real(), &size) == SQLITE_OK)
+      (**of(f)->map).size.store(size);
+  }
+  return rc;
 }
 void x_shm_barrier(sqlite3_file* f) {
   of(f)->real()->pMethods->xShmBarrier(of(f)->real());
@@ -166,27 +181,27 @@ const sqlite3_io_methods mapped_methods = {
 
 // The shared mapping of the database file `name`, made by its first opener.
 std::shared_ptr<shared_map>* share_map(const char* name, std::pair<dev_t, ino_t>& key) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (::stat(name, &st) != 0) return nullptr;
   key = {st.st_dev, st.st_ino};
   std::lock_guard lock(maps_mutex);
   auto& slot = maps()[key];
   if (!slot) {
-    slot = std::make_shared<shared_map>();
-    void* p = mmap(nullptr, static_cast<std::size_t>(reserved_bytes), PROT_READ, MAP_SHARED, fd, 0);
+    auto made = std::make_shared<shared_map>();
+    made->fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (made->fd < 0) {
+      maps().erase(key);
+      return nullptr;
+    }
+    void* p =
+        mmap(nullptr, static_cast<std::size_t>(reserved_bytes), PROT_READ, MAP_SHARED, made->fd, 0);
     if (p == MAP_FAILED) {
       core::log_error("sqlite: the database could not be mapped; its readers read it instead");
     } else {
-      slot->base = static_cast<char*>(p);
+      made->base = static_cast<char*>(p);
     }
+    slot = std::move(made);
   }
-  // The mapping outlives the descriptor.
-  ::close(fd);
   std::int64_t seen = slot->size.load();
   while (st.st_size > seen && !slot->size.compare_exchange_weak(seen, st.st_size)) {
   }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "store/sqlite_error.h"
 #include "temp_dir.h"
@@ -582,6 +583,66 @@ TEST_F(database_test, commit_callbacks_run_in_commit_order) {
 }
 
 // A write that answered is in the file: killing the process right after loses none of them.
+// Another program may write the file while the server has it open. It must still see the
+// server's connections (SQLite's file locks), or on closing it would take itself for the last
+// user and delete the write-ahead log from under them.
+TEST(database_sharing_test, another_program_writing_the_file_leaves_the_servers_log_alone) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "shared.db";
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  // Forked before the server's threads start, so the child may use SQLite freely.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(1);
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+    sqlite3_busy_timeout(raw, 5000);
+    if (sqlite3_exec(raw,
+                     "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "1500) INSERT INTO \"t\" SELECT i FROM n",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+      _exit(3);
+    if (sqlite3_close_v2(raw) != SQLITE_OK) _exit(4);
+    _exit(::write(done[1], &byte, 1) == 1 ? 0 : 5);
+  }
+  auto db = database::open(file, 4);
+  ASSERT_TRUE(db.ok()) << db.err().message;
+  ASSERT_TRUE(db.value()
+                  ->write([](connection& c) {
+                    return c.exec_script(
+                        "CREATE TABLE \"t\" (\"id\" integer PRIMARY KEY);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                        "1000) INSERT INTO \"t\" SELECT i FROM n;");
+                  })
+                  .ok());
+  auto count = [&] {
+    auto r = db.value()->read([](connection& c) { return c.query("SELECT count(*) FROM \"t\""); });
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? std::get<std::int64_t>(r->data.at(0).at(0)) : -1;
+  };
+  // Reads on several threads open the pool's connections.
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { EXPECT_EQ(count(), 1000); });
+  for (auto& t : readers) t.join();
+
+  char byte = 1;
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  ASSERT_EQ(read(done[0], &byte, 1), 1);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "shared.db-wal"));
+  EXPECT_EQ(count(), 1500);
+  auto checked = db.value()->read([](connection& c) { return c.query("PRAGMA quick_check"); });
+  ASSERT_TRUE(checked.ok()) << checked.err().message;
+  EXPECT_EQ(std::get<std::string>(checked->data.at(0).at(0)), "ok");
+  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+}
+
 TEST(database_durability_test, answered_writes_survive_a_kill) {
   testkit::temp_dir dir;
   const auto file = dir.path() / "kill.db";
