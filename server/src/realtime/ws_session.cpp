@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t max_incoming_message = 64 * 1024;
 // Frames gathered into one write at most; one larger frame goes alone.
 constexpr std::size_t max_write_batch = 64 * 1024;
+// Control frames waiting behind a write in progress.
+constexpr std::size_t max_pending_control = 16 * 1024;
 
 bool quiet_end(error_code ec) {
   return ec == asio::error::operation_aborted || ec == asio::error::eof ||
@@ -122,6 +124,8 @@ void ws_session::after_push(outbox::push_result pushed) {
 
 void ws_session::write_control(std::string bytes) {
   if (closing_) return;
+  // Pongs pile up only for a client that pings without reading the answers.
+  if (control_.size() + bytes.size() > max_pending_control) return cut_off();
   control_ += bytes;
   if (outbox_.claim_writer()) write_next();
 }
@@ -165,7 +169,7 @@ void ws_session::on_write(error_code ec, std::size_t) {
 
 // A ping at half the idle time; a client that answers nothing by the next check has gone.
 void ws_session::watch_idle() {
-  idle_timer_.expires_after(idle_timeout_ / 2);
+  idle_timer_.expires_after(std::chrono::milliseconds(idle_timeout_) / 2);
   idle_timer_.async_wait([self = shared_from_this()](error_code ec) {
     if (ec || !self->socket_.is_open()) return;
     if (self->heard_) {

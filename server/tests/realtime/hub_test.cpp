@@ -471,6 +471,38 @@ TEST_F(RealtimeHub, SpeaksTheWebSocketProtocol) {
   EXPECT_EQ(bad.stream().reason().code, websocket::close_code::bad_payload);
 }
 
+// A client that sends nothing is pinged at half the idle time and closed after it; one that
+// keeps talking stays.
+TEST_F(RealtimeHub, ASilentClientIsClosedAfterTheIdleTime) {
+  hub_options quick;
+  quick.idle_timeout = std::chrono::seconds(1);
+  start(quick);
+  ws_client talking, silent;
+  ASSERT_TRUE(talking.connect(port(), anon_key));
+  ASSERT_TRUE(silent.connect(port(), anon_key));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  while (std::chrono::steady_clock::now() < until) {
+    talking.send({{"type", "ping"}});
+    auto pong = talking.read();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ((*pong)["type"], "pong");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_FALSE(silent.read());
+}
+
+// Pings whose answers the client never reads cannot grow the server's memory: past a bound
+// of waiting pongs the client counts as not reading and is cut off.
+TEST_F(RealtimeHub, AClientThatPingsWithoutReadingIsCutOff) {
+  start();
+  ws_client flood;
+  ASSERT_TRUE(flood.connect(port(), anon_key, 4096));
+  const websocket::ping_data payload(std::string(125, 'p'));
+  beast::error_code ec;
+  for (int i = 0; i < 100000 && !ec; ++i) flood.stream().ping(payload, ec);
+  EXPECT_TRUE(ec) << "the server took every ping without its answers being read";
+}
+
 TEST_F(RealtimeHub, RefusesAnUpgradeInAnotherVersion) {
   start();
   beast::tcp_stream stream(client_io);
