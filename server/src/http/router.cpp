@@ -34,24 +34,18 @@ std::size_t router::body_limit_for(const std::string& path) const {
   return r ? r->body_limit : 0;
 }
 
-bool router::runs_blocking(const request& req) const {
+runs_on router::where_runs(const request& req) const {
   const route* r = find(req.path);
-  if (r == nullptr) return false;
+  if (r == nullptr) return runs_on::loop;
   switch (r->where) {
     case placement::loop:
-      return false;
+      return runs_on::loop;
     case placement::blocking:
-      return true;
+      return runs_on::blocking_pool;
     case placement::reads_on_loop:
-      return req.method != "GET" && req.method != "HEAD";
+      return req.method == "GET" || req.method == "HEAD" ? runs_on::loop : runs_on::writers_pool;
   }
-  return false;
-}
-
-bool router::waits_for_writer(const request& req) const {
-  const route* r = find(req.path);
-  return r != nullptr && r->where == placement::reads_on_loop && req.method != "GET" &&
-         req.method != "HEAD";
+  return runs_on::loop;
 }
 
 response router::dispatch(const request& req) const {

@@ -23,6 +23,11 @@ enum class placement {
                   // database's one writer, so they go to the writers' pool
 };
 
+// Where a request runs: on its connection's loop, on the blocking pool, or on the writers'
+// pool (many threads that mostly sleep while the database's writer runs their writes, so that
+// as many writes as are sent can share one commit).
+enum class runs_on { loop, blocking_pool, writers_pool };
+
 // Maps requests to handlers by path prefix, longest prefix first. A route also states the
 // largest body it accepts; the listener answers 413 before reading more than that.
 class router {
@@ -39,11 +44,8 @@ class router {
 
   // The body limit for a path, known from the headers alone.
   std::size_t body_limit_for(const std::string& path) const;
-  // Whether the handler for a request runs on the blocking pool; the fallback runs on the loop.
-  bool runs_blocking(const request& req) const;
-  // Whether that is the writers' pool: many threads that mostly sleep while the database's
-  // writer runs their writes, so that as many writes as are sent can share one commit.
-  bool waits_for_writer(const request& req) const;
+  // Where the handler for a request runs; the fallback runs on the loop.
+  runs_on where_runs(const request& req) const;
   response dispatch(const request& req) const;
 
  private:

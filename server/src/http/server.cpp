@@ -247,9 +247,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
     }
     req.body = std::move(breq.body());
 
-    if (ctx_.routes.runs_blocking(req)) {
-      return on_pool(std::move(req),
-                     ctx_.routes.waits_for_writer(req) ? ctx_.writes : ctx_.blocking);
+    if (const runs_on where = ctx_.routes.where_runs(req); where != runs_on::loop) {
+      return on_pool(std::move(req), where == runs_on::writers_pool ? ctx_.writes : ctx_.blocking);
     }
     this_threads_loop->turns.add([self = shared_from_this(), req = std::move(req)]() mutable {
       response res = respond(self->ctx_.routes, req);

@@ -86,10 +86,8 @@ bool ws_session::handle(ws::frame_event& e) {
     case kind::ping:
       write_control(control_frame(ws::opcode::pong, e.payload));
       return true;
-    case kind::close:
-      close_with(e.close_code);
-      return false;
-    case kind::fail:
+    case kind::close:  // the peer's code, echoed
+    case kind::fail:   // ours for what was broken
       close_with(e.close_code);
       return false;
     case kind::need_more:

@@ -24,9 +24,10 @@ namespace {
 constexpr std::int64_t reserved_bytes = std::int64_t{16} << 30;
 
 // One database file's mapping, shared by every connection that has it open. `size` is how far
-// the mapping may be read: the file's size when a reader last began a snapshot, moved on by
-// this process's own writes and truncations as they happen.
+// the mapping may be read: the file's size when a reader last began a snapshot (a snapshot
+// needs no page of the file past that), lowered at once by this process's own truncations.
 struct shared_map {
+  std::pair<dev_t, ino_t> key;
   // Held open for as long as the mapping: closing any descriptor of a file drops every lock
   // this process holds on it, SQLite's included, and another program would then take the
   // server's connections for gone.
@@ -37,8 +38,8 @@ struct shared_map {
 };
 
 std::mutex maps_mutex;
-std::map<std::pair<dev_t, ino_t>, std::shared_ptr<shared_map>>& maps() {
-  static std::map<std::pair<dev_t, ino_t>, std::shared_ptr<shared_map>> m;
+std::map<std::pair<dev_t, ino_t>, std::unique_ptr<shared_map>>& maps() {
+  static std::map<std::pair<dev_t, ino_t>, std::unique_ptr<shared_map>> m;
   return m;
 }
 
@@ -47,8 +48,7 @@ sqlite3_vfs* system_vfs = nullptr;
 // The system file comes right after ours, in the space SQLite allocates for it.
 struct mapped_file {
   sqlite3_file base;
-  std::shared_ptr<shared_map>* map;  // null for files that are not main databases
-  std::pair<dev_t, ino_t> key;
+  shared_map* map;  // null for files that are not main databases
   sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -56,25 +56,15 @@ mapped_file* of(sqlite3_file* f) {
   return reinterpret_cast<mapped_file*>(f);
 }
 
-void grow_to(mapped_file* f, std::int64_t end) {
-  if (!f->map) return;
-  auto& size = (*f->map)->size;
-  std::int64_t seen = size.load();
-  while (end > seen && !size.compare_exchange_weak(seen, end)) {
-  }
-}
-
 void release(mapped_file* f) {
   if (!f->map) return;
   std::lock_guard lock(maps_mutex);
-  auto& m = **f->map;
-  if (--m.users == 0) {
-    if (m.base) munmap(m.base, static_cast<std::size_t>(reserved_bytes));
-    ::close(m.fd);
-    maps().erase(f->key);
-  }
-  delete f->map;
+  shared_map& m = *f->map;
   f->map = nullptr;
+  if (--m.users > 0) return;
+  if (m.base) munmap(m.base, static_cast<std::size_t>(reserved_bytes));
+  ::close(m.fd);
+  maps().erase(m.key);
 }
 
 int x_close(sqlite3_file* f) {
@@ -87,14 +77,12 @@ int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
   return of(f)->real()->pMethods->xRead(of(f)->real(), buf, amt, off);
 }
 int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
-  const int rc = of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off);
-  if (rc == SQLITE_OK) grow_to(of(f), off + amt);
-  return rc;
+  return of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off);
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
   // Shrink first: no connection may be handed a page past the new end.
   if (of(f)->map) {
-    auto& s = (**of(f)->map).size;
+    auto& s = of(f)->map->size;
     std::int64_t seen = s.load();
     while (size < seen && !s.compare_exchange_weak(seen, size)) {
     }
@@ -135,7 +123,7 @@ int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
   if (rc == SQLITE_OK && of(f)->map && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED)) {
     sqlite3_int64 size = 0;
     if (of(f)->real()->pMethods->xFileSize(of(f)->real(), &size) == SQLITE_OK)
-      (**of(f)->map).size.store(size);
+      of(f)->map->size.store(size);
   }
   return rc;
 }
@@ -147,9 +135,9 @@ int x_shm_unmap(sqlite3_file* f, int del) {
 }
 int x_fetch(sqlite3_file* f, sqlite3_int64 off, int amt, void** pp) {
   *pp = nullptr;
-  if (auto* m = of(f)->map;
-      m && (**m).base && off + amt <= (**m).size.load() && off + amt <= reserved_bytes) {
-    *pp = (**m).base + off;
+  if (const shared_map* m = of(f)->map;
+      m && m->base && off + amt <= m->size.load() && off + amt <= reserved_bytes) {
+    *pp = m->base + off;
   }
   return SQLITE_OK;
 }
@@ -180,14 +168,16 @@ const sqlite3_io_methods mapped_methods = {
 };
 
 // The shared mapping of the database file `name`, made by its first opener.
-std::shared_ptr<shared_map>* share_map(const char* name, std::pair<dev_t, ino_t>& key) {
+shared_map* share_map(const char* name) {
   struct stat st {};
   if (::stat(name, &st) != 0) return nullptr;
-  key = {st.st_dev, st.st_ino};
+  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
   std::lock_guard lock(maps_mutex);
   auto& slot = maps()[key];
   if (!slot) {
-    auto made = std::make_shared<shared_map>();
+    auto made = std::make_unique<shared_map>();
+    made->key = key;
+    made->size = st.st_size;
     made->fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (made->fd < 0) {
       maps().erase(key);
@@ -202,11 +192,8 @@ std::shared_ptr<shared_map>* share_map(const char* name, std::pair<dev_t, ino_t>
     }
     slot = std::move(made);
   }
-  std::int64_t seen = slot->size.load();
-  while (st.st_size > seen && !slot->size.compare_exchange_weak(seen, st.st_size)) {
-  }
   ++slot->users;
-  return new std::shared_ptr<shared_map>(slot);
+  return slot.get();
 }
 
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
@@ -216,7 +203,7 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, i
   const int rc = system_vfs->xOpen(system_vfs, name, f->real(), flags, out_flags);
   if (rc != SQLITE_OK) return rc;
   file->pMethods = &mapped_methods;
-  if ((flags & SQLITE_OPEN_MAIN_DB) && name) f->map = share_map(name, f->key);
+  if ((flags & SQLITE_OPEN_MAIN_DB) && name) f->map = share_map(name);
   return rc;
 }
 

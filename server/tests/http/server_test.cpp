@@ -118,8 +118,9 @@ TEST(HttpServer, EachRequestRunsWhereItsRoutePlacesIt) {
     request req;
     req.method = c.method;
     req.path = c.path;
-    EXPECT_EQ(routes.runs_blocking(req), c.blocking) << c.method << " " << c.path;
-    EXPECT_EQ(routes.waits_for_writer(req), c.writes) << c.method << " " << c.path;
+    const runs_on where = routes.where_runs(req);
+    EXPECT_EQ(where != runs_on::loop, c.blocking) << c.method << " " << c.path;
+    EXPECT_EQ(where == runs_on::writers_pool, c.writes) << c.method << " " << c.path;
   }
 }
 
