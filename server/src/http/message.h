@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -54,6 +55,11 @@ struct response {
   // or one that must write): the listener runs the request again on the blocking pool, and
   // this answer is never sent.
   bool again_on_pool = false;
+  // Set by a handler that answers once other work is done (a write waiting for the database's
+  // writer): the listener calls it with `reply`, to be called once, from any thread, with the
+  // function that makes the answer; the answer is then made and sent on the connection's loop.
+  using reply_fn = std::function<void(std::function<response()>)>;
+  std::function<void(reply_fn)> later;
 
   static response json(int status, const nlohmann::json& body);
   static response text(int status, std::string body,

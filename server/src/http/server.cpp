@@ -73,17 +73,21 @@ std::string_view path_of(beast::string_view target) {
   return t.substr(0, t.find('?'));
 }
 
-// The handler's answer to a request, compressed when the client accepts it. Runs on the
-// connection's loop or on the blocking pool.
-response respond(const router& routes, const request& req) {
+// The answer `make` gives (a handler's, or one it left for later), compressed when the client
+// accepts it; what it throws becomes an internal error. Runs on the connection's loop or a pool.
+response make_answer(const request& req, const std::function<response()>& make) {
   response res;
   try {
-    res = routes.dispatch(req);
+    res = make();
   } catch (const std::exception& e) {
     res = response::from_error(core::internal(std::string("unhandled exception: ") + e.what()));
   }
-  compress_answer(req, res);
+  if (!res.later) compress_answer(req, res);
   return res;
+}
+
+response respond(const router& routes, const request& req) {
+  return make_answer(req, [&] { return routes.dispatch(req); });
 }
 
 // The handlers a connection's loop runs that do real work (a read of the database), one per
@@ -253,25 +257,50 @@ class http_session : public std::enable_shared_from_this<http_session> {
     this_threads_loop->turns.add([self = shared_from_this(), req = std::move(req)]() mutable {
       response res = respond(self->ctx_.routes, req);
       if (res.again_on_pool) return self->on_pool(std::move(req), self->ctx_.blocking);
+      if (res.later) return self->answer_later(std::move(req), std::move(res.later));
       self->send(std::move(res));
     });
+  }
+
+  // A handler's answer that waits for other work (a write for the database's writer): counted
+  // against the pool's bound like a write on the pool, and made and sent on this loop.
+  void answer_later(request req, std::function<void(response::reply_fn)> later) {
+    if (!take_pool_place()) return;
+    req.body.clear();
+    auto reply = [self = shared_from_this(), req = std::make_shared<const request>(std::move(req))](
+                     std::function<response()> make) {
+      self->ctx_.pool_load.fetch_sub(1);
+      asio::post(self->stream_.get_executor(), [self, req, make = std::move(make)] {
+        response res = make_answer(*req, make);
+        self->send(std::move(res));
+      });
+    };
+    later(std::move(reply));
+  }
+
+  // False, with a 503 sent, when the pool's bound is reached.
+  bool take_pool_place() {
+    if (ctx_.pool_load.fetch_add(1) < ctx_.options.pool_queue) return true;
+    ctx_.pool_load.fetch_sub(1);
+    response busy =
+        response::from_error(core::error{503, "503", "The server is busy. Try again in a moment."});
+    busy.headers.set("Retry-After", "1");
+    send(std::move(busy));
+    return false;
   }
 
   // Runs the request on the blocking pool and sends its answer from this loop; past the pool's
   // bound it is answered at once instead of queued behind every clinic's writes.
   void on_pool(request req, asio::io_context& pool) {
-    if (ctx_.pool_load.fetch_add(1) >= ctx_.options.pool_queue) {
-      ctx_.pool_load.fetch_sub(1);
-      response busy = response::from_error(
-          core::error{503, "503", "The server is busy. Try again in a moment."});
-      busy.headers.set("Retry-After", "1");
-      return send(std::move(busy));
-    }
-    asio::post(pool, [self = shared_from_this(), req = std::move(req)] {
+    if (!take_pool_place()) return;
+    asio::post(pool, [self = shared_from_this(), req = std::move(req)]() mutable {
       response res = respond(self->ctx_.routes, req);
       self->ctx_.pool_load.fetch_sub(1);
       asio::post(self->stream_.get_executor(),
-                 [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+                 [self, req = std::move(req), res = std::move(res)]() mutable {
+                   if (res.later) return self->answer_later(std::move(req), std::move(res.later));
+                   self->send(std::move(res));
+                 });
     });
   }
 

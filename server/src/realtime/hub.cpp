@@ -243,16 +243,18 @@ core::status hub::offer(store::connection& conn, const change& c,
       }
       return it->second ? &*it->second : nullptr;
     };
-    auto frame_of = [](const std::string& body, const std::string& topic) {
-      std::string frame = body;
-      frame += ",\"topic\":";
-      frame += nlohmann::json(topic).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      frame += ",\"type\":\"change\"}";
+    auto frame_of = [](const std::string& body, const subscription& sub) {
+      constexpr std::string_view topic_key = ",\"topic\":";
+      constexpr std::string_view tail = ",\"type\":\"change\"}";
+      std::string frame;
+      frame.reserve(body.size() + topic_key.size() + sub.quoted_topic.size() + tail.size());
+      frame.append(body).append(topic_key).append(sub.quoted_topic).append(tail);
       return frame;
     };
 
     for (const auto& session : live) {
-      for (const auto& sub : session->state().subscriptions()) {
+      const auto subs = session->state().subscriptions();
+      for (const auto& sub : *subs) {
         // An expired token receives nothing until the client sends a fresh one.
         if (sub.claims.exp <= now) continue;
         for (const auto& request : sub.changes) {
@@ -260,7 +262,7 @@ core::status hub::offer(store::connection& conn, const change& c,
           auto body = body_for(sub, request);
           if (!body) return std::move(body).err();
           if (!*body) continue;
-          session->offer(frame_of(**body, sub.topic));
+          session->offer(frame_of(**body, sub));
           break;
         }
       }

@@ -25,7 +25,7 @@ std::vector<nlohmann::json> subscriber::handle(std::string_view text) {
   if (type == "unsubscribe") {
     if (msg.contains("topic") && msg["topic"].is_string()) {
       std::lock_guard lock(mutex_);
-      subs_.erase(msg["topic"].get<std::string>());
+      if (subs_.erase(msg["topic"].get<std::string>()) > 0) publish();
     }
     return {};
   }
@@ -33,12 +33,16 @@ std::vector<nlohmann::json> subscriber::handle(std::string_view text) {
       error_frame(msg.value("topic", nlohmann::json()), "Unknown frame type \"" + type + "\".")};
 }
 
-std::vector<subscription> subscriber::subscriptions() const {
+std::shared_ptr<const std::vector<subscription>> subscriber::subscriptions() const {
   std::lock_guard lock(mutex_);
-  std::vector<subscription> out;
-  out.reserve(subs_.size());
-  for (const auto& [topic, sub] : subs_) out.push_back(sub);
-  return out;
+  return published_;
+}
+
+void subscriber::publish() {
+  auto out = std::make_shared<std::vector<subscription>>();
+  out->reserve(subs_.size());
+  for (const auto& [topic, sub] : subs_) out->push_back(sub);
+  published_ = std::move(out);
 }
 
 core::result<std::pair<auth::claims, rules::scope>> subscriber::sign_in(
@@ -68,7 +72,10 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
   auto who = sign_in(msg.value("access_token", nlohmann::json()));
   if (!who) return {error_frame(topic, who.err().message)};
 
-  subscription sub{topic.get<std::string>(), {}, who->first};
+  subscription sub{topic.get<std::string>(),
+                   topic.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                   {},
+                   who->first};
   for (const auto& entry : changes) {
     auto request = parse_change_request(entry, ctx_.schema);
     if (!request) return {error_frame(topic, request.err().message)};
@@ -81,6 +88,7 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
     return {error_frame(topic, "Too many subscriptions on one connection.")};
   }
   subs_[sub.topic] = std::move(sub);
+  publish();
   return {{{"type", "subscribed"}, {"topic", topic}}};
 }
 
@@ -110,6 +118,7 @@ std::vector<nlohmann::json> subscriber::refresh(const nlohmann::json& msg) {
     it->second.claims = who->first;
     ++it;
   }
+  publish();
   if (!who && out.empty()) out.push_back(error_frame(nullptr, who.err().message));
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,6 +26,8 @@ struct hub_context {
 // One topic of one connection, with the signed-in user it was checked for.
 struct subscription {
   std::string topic;
+  // The topic as a JSON string, as every change frame of this subscription carries it.
+  std::string quoted_topic;
   std::vector<change_request> changes;
   auth::claims claims;
 };
@@ -42,17 +45,23 @@ class subscriber {
 
   // Answers one text frame from the client with the frames to send back, in order.
   std::vector<nlohmann::json> handle(std::string_view text);
-  std::vector<subscription> subscriptions() const;
+  // The subscriptions as they stand, shared rather than copied: the hub reads them for every
+  // change it offers, and they change only when the client asks.
+  std::shared_ptr<const std::vector<subscription>> subscriptions() const;
 
  private:
   std::vector<nlohmann::json> subscribe(const nlohmann::json& msg);
   std::vector<nlohmann::json> refresh(const nlohmann::json& msg);
   // The checked claims and scope of an access token, or the reason it is refused.
   core::result<std::pair<auth::claims, rules::scope>> sign_in(const nlohmann::json& token) const;
+  // After any change to subs_, under mutex_.
+  void publish();
 
   const hub_context ctx_;  // references owned by the application, not by the hub
   mutable std::mutex mutex_;
   std::map<std::string, subscription> subs_;
+  std::shared_ptr<const std::vector<subscription>> published_ =
+      std::make_shared<const std::vector<subscription>>();
 };
 
 // {"type":"error","topic":...,"message":...}; topic null when the frame named none.

@@ -17,8 +17,9 @@ void register_routes(http::router& router, service& svc) {
     if (rest.substr(0, 4) == "rpc/") return procedures->handle(req, rest.substr(4));
     return tables->handle(req, rest);
   };
-  // Reads on the event loop; writes may wait for the database's one writer, so not there.
-  router.add("/rest/v1", handle, http::router::default_body_limit, http::placement::reads_on_loop);
+  // On the event loop: a read runs there (or moves to the pool when it is long), and a write
+  // is queued for the database's one writer and answered once committed, holding no thread.
+  router.add("/rest/v1", handle, http::router::default_body_limit, http::placement::loop);
   // Procedures may hash a password, send a code or build a report: on the blocking pool.
   router.add("/rest/v1/rpc", handle, http::router::default_body_limit, http::placement::blocking);
 }

@@ -150,20 +150,35 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
           "At most " + std::to_string(rules::insert_row_limit(t)) + " rows per insert."));
     }
   }
-  auto result =
-      svc_.db.write([&](store::connection& conn) -> core::result<std::optional<std::string>> {
-        auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
-        if (!scope.ok()) return std::move(scope).err();
-        table_writer writer(conn, *scope, svc_.changes, svc_.guard_delete);
-        if (method == "POST") {
-          return writer.insert(q, std::move(rows), pref.merge_duplicates, pref.representation);
-        }
-        if (method == "PATCH")
-          return writer.update(q, std::move(rows.front()), pref.representation);
-        return writer.remove(q, pref.representation);
-      });
-  if (method == "POST") return written(201, 201, result);
-  return written(200, 204, result);
+  using written_rows = core::result<std::optional<std::string>>;
+  // Shared: the query cannot be copied, and the write may be handed on before it runs.
+  auto work = [&svc = svc_, claims = std::move(*claims),
+               q = std::make_shared<const checked_query>(std::move(*query)), rows = std::move(rows),
+               pref, method](store::connection& conn) mutable -> written_rows {
+    auto scope = rules::resolve_scope(conn, svc.schema, claims);
+    if (!scope.ok()) return std::move(scope).err();
+    table_writer writer(conn, *scope, svc.changes, svc.guard_delete);
+    if (method == "POST") {
+      return writer.insert(*q, std::move(rows), pref.merge_duplicates, pref.representation);
+    }
+    if (method == "PATCH") return writer.update(*q, std::move(rows.front()), pref.representation);
+    return writer.remove(*q, pref.representation);
+  };
+  const bool post = method == "POST";
+  auto answer = [post](const written_rows& r) {
+    return post ? written(201, 201, r) : written(200, 204, r);
+  };
+  if (!http::on_event_loop()) return answer(svc_.db.write(work));
+  // On a loop the write is queued for the writer and answered once its group has committed;
+  // the loop serves its other connections meanwhile.
+  http::response res;
+  res.later = [&db = svc_.db, work = std::move(work),
+               answer](http::response::reply_fn reply) mutable {
+    db.write_then(std::move(work), [reply = std::move(reply), answer](written_rows r) {
+      reply([answer, r = std::move(r)] { return answer(r); });
+    });
+  };
+  return res;
 }
 
 }  // namespace veltrano::rest

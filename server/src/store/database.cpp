@@ -1,6 +1,8 @@
 #include "store/database.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <exception>
@@ -15,6 +17,20 @@
 namespace veltrano::store {
 
 namespace {
+
+// Every write in the process waits its turn on this one thread, so on a busy machine it must
+// not wait for a core behind the request threads, which are many: it asks for a higher
+// priority. That needs the right to raise one (root, or CAP_SYS_NICE); without it the thread
+// keeps the process's own, and writes slow down only as much as everything else does.
+constexpr int writer_nice = -10;
+
+void run_ahead_of_requests() {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), writer_nice) == 0) return;
+  static std::once_flag told;
+  std::call_once(told, [] {
+    core::log_info("the database writer keeps the normal priority: raising it needs CAP_SYS_NICE");
+  });
+}
 
 // uuid_v4(): a random version-4 UUID in lower case, for SQL that needs a fresh id.
 void uuid_v4_function(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -116,11 +132,17 @@ std::uint64_t next_database_id() {
 }
 
 // The log is copied back once it holds this many pages (SQLite's own default). Under a steady
-// stream of commits the copy runs behind and the log can only start over once a copy caught up
-// with it; past the second bound the committing writer finishes the copy itself, as SQLite
-// would, so that the log stays bounded.
+// stream of commits the copy runs behind, and the log can only start over once a copy caught up
+// with it while no read still used it; under a steady stream of reads as well, that never
+// happens by itself. Past the second bound the committing writer therefore copies the rest and
+// starts the log over, waiting a moment for the reads still on it (reads begun meanwhile take
+// the file), so that the log stays bounded; when a long read outlasts the wait, it tries again
+// a thousand pages on.
 constexpr int checkpoint_pages = 1000;
 constexpr int checkpoint_in_commit_pages = 4 * checkpoint_pages;
+constexpr int restart_wait_ms = 20;
+// As every connection's busy_timeout pragma.
+constexpr int busy_timeout_ms = 5000;
 
 }  // namespace
 
@@ -141,12 +163,13 @@ class database::checkpointer {
 
   // The writer's log hook: after each commit, with the pages the log holds.
   static int on_commit(void* self, sqlite3* writer, const char* name, int pages) {
-    if (pages >= checkpoint_in_commit_pages) {
-      // After the copy running beside it, if any: SQLite lets one copy run at a time, and
-      // this one, holding the writer, is the one that can catch up with the log.
-      static_cast<checkpointer*>(self)->copy_back(writer, name);
-    } else if (pages >= checkpoint_pages) {
-      static_cast<checkpointer*>(self)->request();
+    auto& copier = *static_cast<checkpointer*>(self);
+    if (pages < checkpoint_in_commit_pages) {
+      copier.next_restart_ = checkpoint_in_commit_pages;
+      if (pages >= checkpoint_pages) copier.request();
+    } else if (pages >= copier.next_restart_) {
+      copier.next_restart_ = pages + checkpoint_pages;
+      copier.restart_log(writer, name);
     }
     return SQLITE_OK;
   }
@@ -169,6 +192,17 @@ class database::checkpointer {
       core::log_error("checkpoint: " + sqlite_error(db, rc, "checkpoint").message);
   }
 
+  // On the writer's thread, after the copy running beside it, if any (SQLite lets one copy run
+  // at a time): the rest of the log, then the log started over once no read uses it.
+  void restart_log(sqlite3* db, const char* name) {
+    std::lock_guard copying(copying_);
+    sqlite3_busy_timeout(db, restart_wait_ms);
+    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    sqlite3_busy_timeout(db, busy_timeout_ms);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      core::log_error("checkpoint: " + sqlite_error(db, rc, "checkpoint").message);
+  }
+
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -187,6 +221,8 @@ class database::checkpointer {
   std::condition_variable wake_;
   bool requested_ = false;
   bool stopping_ = false;
+  // Only the writer's thread, in on_commit: the log's size at which it next starts the log over.
+  int next_restart_ = checkpoint_in_commit_pages;
   std::thread thread_;
 };
 
@@ -202,7 +238,10 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
   db->writer_ = std::move(writer).value();
   db->writer_->attach(db->id_, db->changes_);
   db->writer_->watch_changes();
-  db->write_loop_ = std::thread([writes = db.get()] { writes->run_writes(); });
+  db->write_loop_ = std::thread([writes = db.get()] {
+    run_ahead_of_requests();
+    writes->run_writes();
+  });
   db->writer_thread_.store(db->write_loop_.get_id());
   auto copier = open_connection(file, false);
   if (!copier.ok()) return std::move(copier).err();
@@ -346,7 +385,36 @@ core::status database::write_in_group(const std::function<bool(connection&)>& wo
   return job.outcome;
 }
 
+void database::queue_write(write_job& job) {
+  {
+    std::lock_guard lock(write_mutex_);
+    if (!stopping_writes_) {
+      write_queue_.push_back(&job);
+      job_queued_.notify_one();
+      return;
+    }
+  }
+  job.own_error = core::internal("The database is closing.");
+  answer(job);
+}
+
+std::optional<core::error> database::failure_of(write_job& job) {
+  if (job.thrown) {
+    try {
+      std::rethrow_exception(job.thrown);
+    } catch (const std::exception& e) {
+      return core::internal(std::string("unhandled exception: ") + e.what());
+    } catch (...) {
+      return core::internal("unhandled exception");
+    }
+  }
+  if (job.own_error) return std::move(*job.own_error);
+  if (!job.outcome.ok()) return job.outcome.err();
+  return std::nullopt;
+}
+
 void database::answer(write_job& job) {
+  if (job.then) return job.then(job);
   {
     std::lock_guard lock(write_mutex_);
     job.done = true;

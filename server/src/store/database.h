@@ -81,6 +81,38 @@ class database {
     return std::move(*r);
   }
 
+  // As write(), without waiting: `then(result)` runs on the writer's thread once the group that
+  // holds the write has ended (at once on the calling thread when the database is closing). It
+  // must be short and must not write: it hands the result to the thread that answers. What fn
+  // throws reaches `then` as an internal error.
+  template <class F, class Then>
+  void write_then(F fn, Then then) {
+    using R = std::invoke_result_t<F&, connection&>;
+    struct call {
+      F fn;
+      Then then;
+      std::optional<R> r;
+      std::function<bool(connection&)> work;
+      write_job job;
+    };
+    auto* c = new call{std::move(fn), std::move(then), std::nullopt, {}, {}};
+    c->work = [c](connection& conn) {
+      c->r.emplace(c->fn(conn));
+      return c->r->ok();
+    };
+    c->job.work = &c->work;
+    c->job.then = [c](write_job& job) {
+      std::unique_ptr<call> owned(c);
+      if (auto failed = failure_of(job)) return owned->then(R(std::move(*failed)));
+      owned->then(std::move(*owned->r));
+    };
+    if (writer_thread_.load() == std::this_thread::get_id()) {
+      c->job.own_error = nested_write_error();
+      return c->job.then(c->job);
+    }
+    queue_write(c->job);
+  }
+
  private:
   database();
 
@@ -114,6 +146,9 @@ class database {
     core::status outcome = core::ok_v;  // the group's commit, for a write that succeeded
     bool done = false;
     std::condition_variable answered;
+    // Set for a write no thread waits for (write_then): runs in place of waking a waiter, and
+    // may free the job.
+    std::function<void(write_job&)> then;
   };
   // The writes sharing the open transaction, in order, with their commit callbacks and, once
   // the commit ended, its outcome.
@@ -128,6 +163,12 @@ class database {
   // that holds it ended: its commit's error, or ok (work's own failure is work's to report).
   // Rethrows what work threw after undoing it.
   core::status write_in_group(const std::function<bool(connection&)>& work);
+  // Queues a job for the writer's thread; one queued while the database closes is answered at
+  // once with an error.
+  void queue_write(write_job& job);
+  // How a job that ran (or could not) failed: what it threw, its own error or its group's;
+  // nullopt when it succeeded.
+  static std::optional<core::error> failure_of(write_job& job);
   // The writer's thread: runs queued writes back to back, one group after another.
   void run_writes();
   // On the writer's thread: runs one write in the open group inside a savepoint of its own;

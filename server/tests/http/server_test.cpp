@@ -428,6 +428,55 @@ TEST(HttpServer, AnAnswerOnALoopMayAskForThePool) {
   EXPECT_FALSE(on_event_loop());
 }
 
+// A handler may leave its answer for later (a write waiting for the database's writer): the loop
+// serves others meanwhile, the answer is made on the loop whichever thread replies, and what
+// waits counts against the pool's bound.
+TEST(HttpServer, AnAnswerLeftForLaterIsMadeOnTheLoop) {
+  router routes;
+  std::mutex m;
+  std::vector<response::reply_fn> waiting;
+  routes.add("/later", [&](const request&) {
+    response res;
+    res.later = [&](response::reply_fn reply) {
+      std::lock_guard lock(m);
+      waiting.push_back(std::move(reply));
+    };
+    return res;
+  });
+  routes.add("/now", [](const request&) { return text_answer("now"); });
+  server_options o;
+  o.pool_queue = 1;
+  live_server server(routes, 1, 1, o);
+  auto reply_first = [&](std::string text) {
+    response::reply_fn reply;
+    {
+      std::lock_guard lock(m);
+      ASSERT_EQ(waiting.size(), 1u);
+      reply = std::move(waiting.front());
+      waiting.clear();
+    }
+    reply([text] {
+      EXPECT_TRUE(on_event_loop());
+      return text_answer(text);
+    });
+  };
+
+  http_connection first(server.port()), second(server.port()), other(server.port());
+  first.send(bhttp::verb::post, "/later", "{}");
+  ASSERT_FALSE(first.answer_within(50ms));
+  second.send(bhttp::verb::post, "/later", "{}");
+  EXPECT_EQ(second.receive().result_int(), 503);
+  other.send(bhttp::verb::get, "/now");
+  EXPECT_EQ(other.receive().body(), "now") << "the loop is free while an answer waits";
+
+  reply_first("made later");
+  EXPECT_EQ(first.receive().body(), "made later");
+  second.send(bhttp::verb::post, "/later", "{}");
+  ASSERT_FALSE(second.answer_within(50ms)) << "room again once the answer went";
+  reply_first("second");
+  EXPECT_EQ(second.receive().body(), "second");
+}
+
 TEST(HttpServer, StoppingWritesEveryBufferedAccessLine) {
   router routes;
   routes.add("/logged", [](const request&) { return text_answer("ok"); });

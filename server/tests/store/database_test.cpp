@@ -10,10 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,28 @@ class database_test : public ::testing::Test {
     return std::get<std::int64_t>(r->data.at(0).at(0));
   }
 
+  // Writes `rows` rows of 3,500 bytes, a commit each, calling `every_500` now and then; answers
+  // the largest the log grew meanwhile.
+  std::uintmax_t write_blobs(int rows, const std::function<void()>& every_500) {
+    auto made = db_->write([](connection& c) {
+      return c.exec_script("CREATE TABLE \"blobs\" (\"b\" blob NOT NULL)");
+    });
+    EXPECT_TRUE(made.ok());
+    const auto log = dir_.path() / "test.db-wal";
+    std::uintmax_t largest = 0;
+    for (int i = 0; i < rows; ++i) {
+      auto st = db_->write([](connection& c) {
+        return c.execute("INSERT INTO \"blobs\" VALUES (randomblob(3500))");
+      });
+      EXPECT_TRUE(st.ok()) << st.err().message;
+      if (i % 500 == 0) {
+        every_500();
+        largest = std::max(largest, std::filesystem::file_size(log));
+      }
+    }
+    return largest;
+  }
+
   testkit::temp_dir dir_;
   std::unique_ptr<database> db_;
 };
@@ -83,6 +107,46 @@ TEST_F(database_test, write_commits_and_answers_changes_and_returning_rows) {
   ASSERT_TRUE(r.ok()) << r.err().message;
   EXPECT_EQ(r->data.size(), 2u);
   EXPECT_EQ(count("parents"), 2);
+}
+
+// A write no thread waits for: its result reaches `then` once its group has ended, with what
+// failed or was thrown turned into errors, each undone alone.
+TEST_F(database_test, write_then_hands_each_outcome_on) {
+  struct outcome {
+    std::optional<std::int64_t> id;
+    std::string error;
+  };
+  using write_fn = std::function<core::result<std::int64_t>(connection&)>;
+  const std::vector<std::pair<write_fn, outcome>> cases = {
+      {[](connection& c) {
+         return c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (2, 'two')");
+       },
+       {1, ""}},
+      {[](connection& c) -> core::result<std::int64_t> {
+         EXPECT_TRUE(c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (3, 'x')").ok());
+         return core::bad_request("refused");
+       },
+       {std::nullopt, "refused"}},
+      {[](connection& c) -> core::result<std::int64_t> {
+         EXPECT_TRUE(c.execute("INSERT INTO \"parents\" (\"id\", \"name\") VALUES (4, 'y')").ok());
+         throw std::runtime_error("boom");
+       },
+       {std::nullopt, "Internal server error."}},
+  };
+  std::vector<std::future<outcome>> answers;
+  for (const auto& [fn, expected] : cases) {
+    auto answered = std::make_shared<std::promise<outcome>>();
+    answers.push_back(answered->get_future());
+    db_->write_then(fn, [answered](core::result<std::int64_t> r) {
+      answered->set_value(r.ok() ? outcome{*r, ""} : outcome{std::nullopt, r.err().message});
+    });
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const outcome got = answers[i].get();
+    EXPECT_EQ(got.id, cases[i].second.id) << i;
+    EXPECT_EQ(got.error, cases[i].second.error) << i;
+  }
+  EXPECT_EQ(count("parents"), 2) << "only the write that succeeded is kept";
 }
 
 TEST_F(database_test, write_rolls_back_when_fn_fails_or_throws) {
@@ -469,24 +533,12 @@ TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
 // stream of commits that never pauses, also while a reader holds a snapshot now and then;
 // every row is in the database file once the database is closed.
 TEST_F(database_test, the_log_stays_bounded_under_a_stream_of_commits) {
-  ASSERT_TRUE(db_->write([](connection& c) {
-                   return c.exec_script("CREATE TABLE \"blobs\" (\"b\" blob NOT NULL)");
-                 })
-                  .ok());
-  const auto log = dir_.path() / "test.db-wal";
-  std::uintmax_t largest = 0;
   constexpr int rows = 12000;  // about 12,000 pages of log when nothing is copied back
-  for (int i = 0; i < rows; ++i) {
-    auto st = db_->write(
-        [](connection& c) { return c.execute("INSERT INTO \"blobs\" VALUES (randomblob(3500))"); });
-    ASSERT_TRUE(st.ok()) << st.err().message;
-    if (i % 500 == 0) {
-      // A read between commits, as the loops make all day.
-      EXPECT_EQ(count("parents"), 1);
-      largest = std::max(largest, std::filesystem::file_size(log));
-    }
-  }
-  // SQLite's page is 4 KiB; the writer finishes a copy itself past 4,000 pages of log.
+  const std::uintmax_t largest = write_blobs(rows, [&] {
+    // A read between commits, as the loops make all day.
+    EXPECT_EQ(count("parents"), 1);
+  });
+  // SQLite's page is 4 KiB; past 4,000 pages of log the writer copies the rest and starts over.
   EXPECT_LT(largest, std::uintmax_t{4500} * 4096);
   EXPECT_EQ(count("blobs"), rows);
   db_.reset();
@@ -499,6 +551,36 @@ TEST_F(database_test, the_log_stays_bounded_under_a_stream_of_commits) {
   EXPECT_EQ(sqlite3_column_int(st, 0), rows);
   sqlite3_finalize(st);
   sqlite3_close_v2(raw);
+}
+
+// A busy day: reads that overlap, so that some read always holds a snapshot, all through a
+// stream of commits. The log never empties by itself then; the writer must start it over.
+TEST_F(database_test, the_log_stays_bounded_while_reads_never_pause) {
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      std::this_thread::sleep_for(std::chrono::microseconds(700 * r));
+      while (writing.load()) {
+        auto held = db_->read([](connection& c) -> core::result<std::int64_t> {
+          if (auto st = c.execute("BEGIN"); !st.ok()) return st;
+          auto n = c.query("SELECT count(*) FROM \"parents\"");
+          if (!n.ok()) return std::move(n).err();
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return c.execute("COMMIT");
+        });
+        ASSERT_TRUE(held.ok()) << held.err().message;
+      }
+    });
+  }
+  constexpr int rows = 12000;  // about 12,000 pages of log when it never starts over
+  const std::uintmax_t largest = write_blobs(rows, [] {});
+  writing = false;
+  for (auto& t : readers) t.join();
+  // Never started over, it passes 35,000 pages; a start-over that misses its wait once in a
+  // while lets it grow a thousand pages more.
+  EXPECT_LT(largest, std::uintmax_t{8000} * 4096);
+  EXPECT_EQ(count("blobs"), rows);
 }
 
 // Readers take unchanged pages from one mapping of the file that outlives their snapshots,
