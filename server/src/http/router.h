@@ -16,7 +16,8 @@ using guard = std::function<std::optional<response>(const request&)>;
 
 // Where the listener runs a route's handler.
 enum class placement {
-  loop,           // on the connection's event loop: quick work (reads, files)
+  loop,           // on the connection's event loop: quick work (reads, files, or a write the
+                  // handler queues for the database's writer and answers later)
   blocking,       // on the pool for slow calls (password hashing, outbound mail and messages,
                   // reports), so that no event loop waits on them
   reads_on_loop,  // GET and HEAD on the loop; other methods write, and mostly wait for the
