@@ -24,6 +24,9 @@ namespace {
 // keeps the process's own, and writes slow down only as much as everything else does.
 constexpr int writer_nice = -10;
 
+// How long a connection waits for a lock another connection holds.
+constexpr int busy_timeout_ms = 5000;
+
 void run_ahead_of_requests() {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), writer_nice) == 0) return;
   static std::once_flag told;
@@ -72,6 +75,7 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
     return e;
   }
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, busy_timeout_ms);
   // A stable plan per statement: without it a LIKE or GLOB with a bound pattern marks the
   // cached statement expired on every rebind and SQLite re-prepares it for each request.
   rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
@@ -83,9 +87,9 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
   auto conn = std::make_unique<connection>(db);
   // WAL is a property of the file: the writer sets it before any reader opens.
   const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
-                               "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"
+                               "PRAGMA synchronous=NORMAL;"
                              : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                               "PRAGMA busy_timeout=5000; PRAGMA query_only=ON; "
+                               "PRAGMA query_only=ON; "
                                "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
@@ -141,8 +145,6 @@ std::uint64_t next_database_id() {
 constexpr int checkpoint_pages = 1000;
 constexpr int checkpoint_in_commit_pages = 4 * checkpoint_pages;
 constexpr int restart_wait_ms = 20;
-// As every connection's busy_timeout pragma.
-constexpr int busy_timeout_ms = 5000;
 
 }  // namespace
 
@@ -374,10 +376,8 @@ constexpr std::string_view rollback_to = "ROLLBACK TO \"veltrano_write\"";
 core::status database::write_in_group(const std::function<bool(connection&)>& work) {
   write_job job;
   job.work = &work;
+  queue_write(job);
   std::unique_lock lock(write_mutex_);
-  if (stopping_writes_) return core::internal("The database is closing.");
-  write_queue_.push_back(&job);
-  job_queued_.notify_one();
   job.answered.wait(lock, [&] { return job.done; });
   lock.unlock();
   if (job.thrown) std::rethrow_exception(job.thrown);
