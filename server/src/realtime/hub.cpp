@@ -171,8 +171,13 @@ void hub::run() {
 }
 
 void hub::dispatch(const std::vector<change>& batch) {
-  auto live = sessions_->live();
-  if (live.empty()) return;
+  std::vector<recipient> recipients;
+  for (auto& session : sessions_->live()) {
+    auto subscriptions = session->state().subscriptions();
+    if (!subscriptions->empty())
+      recipients.push_back({std::move(session), std::move(subscriptions), {}});
+  }
+  if (recipients.empty()) return;
   const std::int64_t now = unix_now();
 
   auto offered = ctx_.db.read([&](store::connection& conn) -> core::status {
@@ -193,15 +198,21 @@ void hub::dispatch(const std::vector<change>& batch) {
       return it->second ? &*it->second : nullptr;
     };
     for (const change& c : batch) {
-      if (auto st = offer(conn, c, live, now, scope_for); !st) return st;
+      if (auto st = offer(conn, c, recipients, now, scope_for); !st) return st;
     }
     return core::ok_v;
   });
   if (!offered) core::log_error("realtime: changes could not be offered: " + offered.err().message);
+  // A connection's frames of the whole batch go to its outbox together, so that its writer
+  // wakes once and writes them in one go rather than one change at a time. The changes offered
+  // before a failure still go out.
+  for (auto& r : recipients) {
+    if (!r.frames.empty()) r.session->offer(std::move(r.frames));
+  }
 }
 
 core::status hub::offer(store::connection& conn, const change& c,
-                        const std::vector<std::shared_ptr<ws_session>>& live, std::int64_t now,
+                        std::vector<recipient>& recipients, std::int64_t now,
                         const std::function<const rules::scope*(const auth::claims&)>& scope_for) {
   const bool removed = c.event == "DELETE";
   const nlohmann::json& row = removed ? c.old_record : c.record;
@@ -252,9 +263,8 @@ core::status hub::offer(store::connection& conn, const change& c,
       return frame;
     };
 
-    for (const auto& session : live) {
-      const auto subs = session->state().subscriptions();
-      for (const auto& sub : *subs) {
+    for (auto& r : recipients) {
+      for (const auto& sub : *r.subscriptions) {
         // An expired token receives nothing until the client sends a fresh one.
         if (sub.claims.exp <= now) continue;
         for (const auto& request : sub.changes) {
@@ -262,7 +272,7 @@ core::status hub::offer(store::connection& conn, const change& c,
           auto body = body_for(sub, request);
           if (!body) return std::move(body).err();
           if (!*body) continue;
-          session->offer(frame_of(**body, sub));
+          r.frames.push_back(frame_of(**body, sub));
           break;
         }
       }

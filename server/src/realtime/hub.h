@@ -71,10 +71,18 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   };
 
   void run();
+  // The live connections of one batch, each with its subscriptions as they stood when the
+  // batch began and the frames it is to be sent.
+  struct recipient {
+    std::shared_ptr<ws_session> session;
+    std::shared_ptr<const std::vector<subscription>> subscriptions;
+    std::vector<std::string> frames;
+  };
+
   void dispatch(const std::vector<change>& batch);
-  // Offers one change to every live subscription that may see it.
-  core::status offer(store::connection& conn, const change& c,
-                     const std::vector<std::shared_ptr<ws_session>>& live, std::int64_t now,
+  // Adds one change to the frames of every recipient's subscription that may see it.
+  core::status offer(store::connection& conn, const change& c, std::vector<recipient>& recipients,
+                     std::int64_t now,
                      const std::function<const rules::scope*(const auth::claims&)>& scope_for);
 
   const hub_context ctx_;

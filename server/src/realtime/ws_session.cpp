@@ -102,8 +102,12 @@ void ws_session::send(std::string frame) {
   after_push(outbox_.push(std::move(frame)));
 }
 
-void ws_session::offer(std::string frame) {
-  after_push(outbox_.push_waiting(std::move(frame), stall_limit_));
+void ws_session::offer(std::vector<std::string> frames) {
+  for (auto& frame : frames) {
+    const auto pushed = outbox_.push_waiting(std::move(frame), stall_limit_);
+    after_push(pushed);
+    if (pushed == outbox::push_result::overflow || pushed == outbox::push_result::closed) return;
+  }
 }
 
 void ws_session::after_push(outbox::push_result pushed) {

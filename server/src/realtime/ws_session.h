@@ -39,9 +39,9 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   void start(std::string client_key);
   // Thread-safe. Queues a text frame; closes the connection when the queue is over its bound.
   void send(std::string frame);
-  // For the change dispatcher: as send, but a full queue first waits up to the stall limit
-  // for the client to read (never call it on the connection's own loop).
-  void offer(std::string frame);
+  // For the change dispatcher: as send for each frame in turn, but a full queue first waits up
+  // to the stall limit for the client to read (never call it on the connection's own loop).
+  void offer(std::vector<std::string> frames);
   const subscriber& state() const { return subscriber_; }
 
  private:

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/log.h"
 #include "store/mapped_vfs.h"
@@ -145,6 +147,15 @@ std::uint64_t next_database_id() {
 constexpr int checkpoint_pages = 1000;
 constexpr int checkpoint_in_commit_pages = 4 * checkpoint_pages;
 constexpr int restart_wait_ms = 20;
+// Every write waits while the log starts over, and the reads it waits for end within a few
+// milliseconds: it looks again this often, not in SQLite's own steps of up to ten.
+constexpr auto restart_poll = std::chrono::microseconds(200);
+
+int wait_for_reads(void*, int tries) {
+  if (tries >= std::chrono::milliseconds(restart_wait_ms) / restart_poll) return 0;
+  std::this_thread::sleep_for(restart_poll);
+  return 1;
+}
 
 }  // namespace
 
@@ -198,7 +209,7 @@ class database::checkpointer {
   // at a time): the rest of the log, then the log started over once no read uses it.
   void restart_log(sqlite3* db, const char* name) {
     std::lock_guard copying(copying_);
-    sqlite3_busy_timeout(db, restart_wait_ms);
+    sqlite3_busy_handler(db, &wait_for_reads, nullptr);
     const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     sqlite3_busy_timeout(db, busy_timeout_ms);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
