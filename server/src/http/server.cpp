@@ -27,6 +27,7 @@
 
 #include "core/log.h"
 #include "http/compression.h"
+#include "http/loop_mailbox.h"
 #include "http/upgrade_handler.h"
 
 namespace veltrano::http {
@@ -130,6 +131,7 @@ struct event_loop {
   asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
   // After the context: what waits here holds sockets of it.
   loop_turns turns{ioc};
+  loop_mailbox mail{ioc};
 };
 
 // The event loop the calling thread runs, if it runs one.
@@ -267,10 +269,12 @@ class http_session : public std::enable_shared_from_this<http_session> {
   void answer_later(request req, std::function<void(response::reply_fn)> later) {
     if (!take_pool_place()) return;
     req.body.clear();
-    auto reply = [self = shared_from_this(), req = std::make_shared<const request>(std::move(req))](
-                     std::function<response()> make) {
+    // Called where the answer is ready (for a write, the writer's thread): it reaches this loop
+    // through the mailbox.
+    auto reply = [self = shared_from_this(), req = std::make_shared<const request>(std::move(req)),
+                  &mail = this_threads_loop->mail](std::function<response()> make) {
       self->ctx_.pool_load.fetch_sub(1);
-      asio::post(self->stream_.get_executor(), [self, req, make = std::move(make)] {
+      mail.send([self, req, make = std::move(make)] {
         response res = make_answer(*req, make);
         self->send(std::move(res));
       });
