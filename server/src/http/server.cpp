@@ -297,14 +297,18 @@ class http_session : public std::enable_shared_from_this<http_session> {
   // bound it is answered at once instead of queued behind every clinic's writes.
   void on_pool(request req, asio::io_context& pool) {
     if (!take_pool_place()) return;
-    asio::post(pool, [self = shared_from_this(), req = std::move(req)]() mutable {
+    asio::post(pool, [self = shared_from_this(), req = std::move(req),
+                      &mail = this_threads_loop->mail]() mutable {
       response res = respond(self->ctx_.routes, req);
       self->ctx_.pool_load.fetch_sub(1);
-      asio::post(self->stream_.get_executor(),
-                 [self, req = std::move(req), res = std::move(res)]() mutable {
-                   if (res.later) return self->answer_later(std::move(req), std::move(res.later));
-                   self->send(std::move(res));
-                 });
+      // Shared: the mailbox's work is copyable, a request and its answer are only movable.
+      auto answered =
+          std::make_shared<std::pair<request, response>>(std::move(req), std::move(res));
+      mail.send([self, answered] {
+        auto& [req, res] = *answered;
+        if (res.later) return self->answer_later(std::move(req), std::move(res.later));
+        self->send(std::move(res));
+      });
     });
   }
 
