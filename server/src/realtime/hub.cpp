@@ -134,6 +134,8 @@ void hub::on_change(const catalog::table& t, std::string event, nlohmann::json r
   if (stopping_) return;
   pending_.push_back(
       {&t, std::move(event), std::move(record), std::move(old_record), utc_now_text()});
+  // The dispatcher wakes once the lock is free to take.
+  lock.unlock();
   changed_.notify_all();
 }
 

@@ -398,9 +398,12 @@ core::status database::write_in_group(const std::function<bool(connection&)>& wo
 
 void database::queue_write(write_job& job) {
   {
-    std::lock_guard lock(write_mutex_);
+    std::unique_lock lock(write_mutex_);
     if (!stopping_writes_) {
       write_queue_.push_back(&job);
+      // Woken after the lock is let go: the writer runs at a higher priority and would take
+      // the core only to wait for the lock this thread still holds.
+      lock.unlock();
       job_queued_.notify_one();
       return;
     }
