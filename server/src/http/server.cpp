@@ -301,11 +301,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
                       &mail = this_threads_loop->mail]() mutable {
       response res = respond(self->ctx_.routes, req);
       self->ctx_.pool_load.fetch_sub(1);
-      // Shared: the mailbox's work is copyable, a request and its answer are only movable.
-      auto answered =
-          std::make_shared<std::pair<request, response>>(std::move(req), std::move(res));
-      mail.send([self, answered] {
-        auto& [req, res] = *answered;
+      mail.send([self, req = std::move(req), res = std::move(res)]() mutable {
         if (res.later) return self->answer_later(std::move(req), std::move(res.later));
         self->send(std::move(res));
       });
