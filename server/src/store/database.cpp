@@ -87,9 +87,13 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
     return e;
   }
   auto conn = std::make_unique<connection>(db);
-  // WAL is a property of the file: the writer sets it before any reader opens.
+  // WAL is a property of the file: the writer sets it before any reader opens. The writer
+  // reads as the readers do, through the shared mapping and a cache that holds a busy day's
+  // pages, and keeps its savepoints' undo pages in memory rather than in a temporary file:
+  // without these, every write read pages with pread and wrote its undo pages with pwrite.
   const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
-                               "PRAGMA synchronous=NORMAL;"
+                               "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+                               "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;"
                              : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                                "PRAGMA query_only=ON; "
                                "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
