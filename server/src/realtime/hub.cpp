@@ -199,8 +199,9 @@ void hub::dispatch(const std::vector<change>& batch) {
       }
       return it->second ? &*it->second : nullptr;
     };
+    row_checker checker(conn);
     for (const change& c : batch) {
-      if (auto st = offer(conn, c, recipients, now, scope_for); !st) return st;
+      if (auto st = offer(checker, c, recipients, now, scope_for); !st) return st;
     }
     return core::ok_v;
   });
@@ -213,8 +214,8 @@ void hub::dispatch(const std::vector<change>& batch) {
   }
 }
 
-core::status hub::offer(store::connection& conn, const change& c,
-                        std::vector<recipient>& recipients, std::int64_t now,
+core::status hub::offer(row_checker& checker, const change& c, std::vector<recipient>& recipients,
+                        std::int64_t now,
                         const std::function<const rules::scope*(const auth::claims&)>& scope_for) {
   const bool removed = c.event == "DELETE";
   const nlohmann::json& row = removed ? c.old_record : c.record;
@@ -233,14 +234,14 @@ core::status hub::offer(store::connection& conn, const change& c,
       if (fresh) {
         const rules::scope* s = scope_for(sub.claims);
         if (!s) return nullptr;
-        auto seen = visible_row(conn, request, *s, row);
+        auto seen = checker.visible_row(request, *s, row);
         if (!seen) return std::move(seen).err();
         if (!*seen) return nullptr;
         nlohmann::json old_record = nullptr;
         if (removed) {
           old_record = **seen;
         } else if (c.old_record.is_object()) {
-          auto masked = masked_row(conn, *c.table, *s, c.old_record);
+          auto masked = checker.masked_row(*c.table, *s, c.old_record);
           if (!masked) return std::move(masked).err();
           old_record = std::move(masked).value();
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "http/upgrade_handler.h"
+#include "realtime/row_check.h"
 #include "realtime/subscriber.h"
 #include "rest/change_sink.h"
 #include "rules/scope.h"
@@ -81,7 +82,7 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
 
   void dispatch(const std::vector<change>& batch);
   // Adds one change to the frames of every recipient's subscription that may see it.
-  core::status offer(store::connection& conn, const change& c, std::vector<recipient>& recipients,
+  core::status offer(row_checker& checker, const change& c, std::vector<recipient>& recipients,
                      std::int64_t now,
                      const std::function<const rules::scope*(const auth::claims&)>& scope_for);
 

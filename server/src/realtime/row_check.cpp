@@ -9,38 +9,6 @@ namespace {
 
 constexpr std::string_view alias = "r";
 
-// SELECT <masked columns> FROM (SELECT ? AS "c1", ...) AS r, with the row's values bound.
-core::result<rules::predicate> projection_of(const catalog::table& t, const rules::scope& s,
-                                             const nlohmann::json& row) {
-  rules::predicate q{"SELECT ", {}};
-  std::string values = "SELECT ";
-  // The values stand after the projections in the text, so they are bound after theirs.
-  std::vector<store::value> value_params;
-  for (std::size_t i = 0; i < t.columns.size(); ++i) {
-    const auto& c = t.columns[i];
-    const std::string sep = i == 0 ? "" : ", ";
-    auto projected = rules::column_projection(t, c, s, alias);
-    if (projected) {
-      q.sql += sep + projected->sql;
-      for (auto& v : projected->params) q.params.push_back(std::move(v));
-    } else {
-      q.sql += sep + std::string(alias) + "." + "\"" + c.name + "\"";
-    }
-    values += sep + "? AS \"" + c.name + "\"";
-    const auto it = row.find(c.name);
-    if (it == row.end() || it->is_null()) {
-      value_params.emplace_back(std::monostate{});
-      continue;
-    }
-    auto v = catalog::encode_value(c, *it);
-    if (!v) return core::internal("change of " + t.name + ": " + v.err().message);
-    value_params.push_back(std::move(v).value());
-  }
-  q.sql += " FROM (" + values + ") AS " + std::string(alias);
-  q.params.insert(q.params.end(), value_params.begin(), value_params.end());
-  return q;
-}
-
 nlohmann::json decode_row(const catalog::table& t, const std::vector<store::value>& cells) {
   auto out = nlohmann::json::object();
   for (std::size_t i = 0; i < t.columns.size() && i < cells.size(); ++i) {
@@ -51,36 +19,81 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
 
 }  // namespace
 
-core::result<std::optional<nlohmann::json>> visible_row(store::connection& conn,
-                                                        const change_request& request,
-                                                        const rules::scope& s,
-                                                        const nlohmann::json& row) {
-  const catalog::table& t = *request.table;
-  auto q = projection_of(t, s, row);
-  if (!q) return std::move(q).err();
-  auto rule = rules::row_predicate(t, rules::operation::read, s, alias, request.names_clinic);
-  if (!rule) return std::move(rule).err();
-  q->sql += " WHERE (" + rule->sql + ")";
-  q->params.insert(q->params.end(), rule->params.begin(), rule->params.end());
-  if (request.filter) {
-    q->sql +=
-        std::string(" AND ") + std::string(alias) + ".\"" + request.filter->column->name + "\" = ?";
-    q->params.push_back(request.filter->value);
+// SELECT <masked columns> FROM (SELECT ? AS "c1", ...) AS r [WHERE (<read rule>) [AND r."f" = ?]]
+core::result<const row_checker::statement*> row_checker::statement_for(
+    const catalog::table& t, const rules::scope& s, const change_request* request) {
+  const catalog::column* filter = request && request->filter ? request->filter->column : nullptr;
+  key k{&t, &s, request && request->names_clinic, filter, request != nullptr};
+  if (auto it = statements_.find(k); it != statements_.end()) return &it->second;
+
+  statement st{"SELECT ", {}, {}};
+  std::string values = "SELECT ";
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    const auto& c = t.columns[i];
+    const std::string_view sep = i == 0 ? "" : ", ";
+    st.sql += sep;
+    if (auto projected = rules::column_projection(t, c, s, alias)) {
+      st.sql += projected->sql;
+      for (auto& v : projected->params) st.before.push_back(std::move(v));
+    } else {
+      st.sql.append(alias).append(".\"").append(c.name).append("\"");
+    }
+    values.append(sep).append("? AS \"").append(c.name).append("\"");
   }
-  auto found = conn.query(q->sql, q->params);
+  st.sql.append(" FROM (").append(values).append(") AS ").append(alias);
+  if (request) {
+    auto rule = rules::row_predicate(t, rules::operation::read, s, alias, request->names_clinic);
+    if (!rule) return std::move(rule).err();
+    st.sql.append(" WHERE (").append(rule->sql).append(")");
+    st.after = std::move(rule->params);
+    if (filter) {
+      st.sql.append(" AND ").append(alias).append(".\"").append(filter->name).append("\" = ?");
+    }
+  }
+  return &statements_.emplace(std::move(k), std::move(st)).first->second;
+}
+
+core::result<std::optional<nlohmann::json>> row_checker::run(const statement& st,
+                                                             const catalog::table& t,
+                                                             const nlohmann::json& row,
+                                                             const store::value* filter_value) {
+  std::vector<store::value> params;
+  params.reserve(st.before.size() + t.columns.size() + st.after.size() + 1);
+  params.insert(params.end(), st.before.begin(), st.before.end());
+  for (const auto& c : t.columns) {
+    const auto it = row.find(c.name);
+    if (it == row.end() || it->is_null()) {
+      params.emplace_back(std::monostate{});
+      continue;
+    }
+    auto v = catalog::encode_value(c, *it);
+    if (!v) return core::internal("change of " + t.name + ": " + v.err().message);
+    params.push_back(std::move(v).value());
+  }
+  params.insert(params.end(), st.after.begin(), st.after.end());
+  if (filter_value) params.push_back(*filter_value);
+  auto found = conn_.query(st.sql, params);
   if (!found) return std::move(found).err();
   if (found->data.empty()) return std::optional<nlohmann::json>();
   return std::optional<nlohmann::json>(decode_row(t, found->data[0]));
 }
 
-core::result<nlohmann::json> masked_row(store::connection& conn, const catalog::table& t,
-                                        const rules::scope& s, const nlohmann::json& row) {
-  auto q = projection_of(t, s, row);
-  if (!q) return std::move(q).err();
-  auto found = conn.query(q->sql, q->params);
+core::result<std::optional<nlohmann::json>> row_checker::visible_row(const change_request& request,
+                                                                     const rules::scope& s,
+                                                                     const nlohmann::json& row) {
+  auto st = statement_for(*request.table, s, &request);
+  if (!st) return std::move(st).err();
+  return run(**st, *request.table, row, request.filter ? &request.filter->value : nullptr);
+}
+
+core::result<nlohmann::json> row_checker::masked_row(const catalog::table& t, const rules::scope& s,
+                                                     const nlohmann::json& row) {
+  auto st = statement_for(t, s, nullptr);
+  if (!st) return std::move(st).err();
+  auto found = run(**st, t, row, nullptr);
   if (!found) return std::move(found).err();
-  if (found->data.empty()) return core::internal("change of " + t.name + ": no projected row");
-  return decode_row(t, found->data[0]);
+  if (!*found) return core::internal("change of " + t.name + ": no projected row");
+  return std::move(**found);
 }
 
 }  // namespace veltrano::realtime

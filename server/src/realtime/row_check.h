@@ -1,27 +1,60 @@
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "catalog/catalog.h"
 #include "core/result.h"
 #include "realtime/change_request.h"
 #include "rules/scope.h"
 #include "store/connection.h"
+#include "store/value.h"
 
 namespace veltrano::realtime {
 
-// Evaluates the table's read rule and the subscription's filter against one changed row
-// (given as stored, decoded to JSON) without reading the table: the row may already be gone.
-// Answers the row with its columns masked as table reads mask them, or nullopt when the
-// subscriber may not read it.
-core::result<std::optional<nlohmann::json>> visible_row(store::connection& conn,
-                                                        const change_request& request,
-                                                        const rules::scope& s,
-                                                        const nlohmann::json& row);
+// Checks changed rows (given as stored, decoded to JSON) against the tables' read rules and the
+// subscriptions' filters without reading the tables: a row may already be gone. One checker
+// serves one batch of changes under one snapshot; each statement's text, which depends only on
+// the table, the scope and the request, is built once for the batch and reused for every change.
+// The scopes passed must outlive the checker.
+class row_checker {
+ public:
+  explicit row_checker(store::connection& conn) : conn_(conn) {}
 
-// The row masked for this scope, with no rule check (the old row of an update).
-core::result<nlohmann::json> masked_row(store::connection& conn, const catalog::table& t,
-                                        const rules::scope& s, const nlohmann::json& row);
+  // The row with its columns masked as table reads mask them, or nullopt when the subscriber
+  // may not read it.
+  core::result<std::optional<nlohmann::json>> visible_row(const change_request& request,
+                                                          const rules::scope& s,
+                                                          const nlohmann::json& row);
+
+  // The row masked for this scope, with no rule check (the old row of an update).
+  core::result<nlohmann::json> masked_row(const catalog::table& t, const rules::scope& s,
+                                          const nlohmann::json& row);
+
+ private:
+  // A statement over one row's values: they are bound between `before` and `after`.
+  struct statement {
+    std::string sql;
+    std::vector<store::value> before;
+    std::vector<store::value> after;
+  };
+  // Table, scope, whether the request names the clinic, its filter column, and whether the
+  // read rule applies at all (false for masking alone).
+  using key =
+      std::tuple<const catalog::table*, const rules::scope*, bool, const catalog::column*, bool>;
+
+  core::result<const statement*> statement_for(const catalog::table& t, const rules::scope& s,
+                                               const change_request* request);
+  core::result<std::optional<nlohmann::json>> run(const statement& st, const catalog::table& t,
+                                                  const nlohmann::json& row,
+                                                  const store::value* filter_value);
+
+  store::connection& conn_;
+  std::map<key, statement> statements_;
+};
 
 }  // namespace veltrano::realtime
