@@ -223,20 +223,22 @@ core::status hub::offer(row_checker& checker, const change& c, std::vector<recip
   {
     // Subscriptions of one user asking the same of the table see the same row: checked once
     // per change, however many connections and topics hold them. The frame's members sort
-    // by name, its topic and type last, so the rest is encoded once too.
+    // by name, its topic and type last, so the rest is encoded once too, and every frame
+    // queued for it shares that one body (null: the row is not theirs to see).
     using check_key = std::tuple<std::string, const catalog::column*, store::value, bool>;
-    std::map<check_key, std::optional<std::string>> bodies;
+    using body = std::shared_ptr<const std::string>;
+    std::map<check_key, body> bodies;
     auto body_for = [&](const subscription& sub,
-                        const change_request& request) -> core::result<const std::string*> {
+                        const change_request& request) -> core::result<body> {
       check_key key{sub.claims.user_id, request.filter ? request.filter->column : nullptr,
                     request.filter ? request.filter->value : store::value{}, request.names_clinic};
       auto [it, fresh] = bodies.try_emplace(std::move(key));
       if (fresh) {
         const rules::scope* s = scope_for(sub.claims);
-        if (!s) return nullptr;
+        if (!s) return body{};
         auto seen = checker.visible_row(request, *s, row);
         if (!seen) return std::move(seen).err();
-        if (!*seen) return nullptr;
+        if (!*seen) return body{};
         nlohmann::json old_record = nullptr;
         if (removed) {
           old_record = **seen;
@@ -251,19 +253,11 @@ core::status hub::offer(row_checker& checker, const change& c, std::vector<recip
                                 {"record", removed ? nlohmann::json() : **seen},
                                 {"old_record", std::move(old_record)},
                                 {"commit_timestamp", c.commit_timestamp}};
-        std::string body = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        body.pop_back();
-        it->second = std::move(body);
+        std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        text.pop_back();
+        it->second = std::make_shared<const std::string>(std::move(text));
       }
-      return it->second ? &*it->second : nullptr;
-    };
-    auto frame_of = [](const std::string& body, const subscription& sub) {
-      constexpr std::string_view topic_key = ",\"topic\":";
-      constexpr std::string_view tail = ",\"type\":\"change\"}";
-      std::string frame;
-      frame.reserve(body.size() + topic_key.size() + sub.quoted_topic.size() + tail.size());
-      frame.append(body).append(topic_key).append(sub.quoted_topic).append(tail);
-      return frame;
+      return it->second;
     };
 
     for (auto& r : recipients) {
@@ -272,10 +266,10 @@ core::status hub::offer(row_checker& checker, const change& c, std::vector<recip
         if (sub.claims.exp <= now) continue;
         for (const auto& request : sub.changes) {
           if (request.table != c.table || !request.wants(c.event)) continue;
-          auto body = body_for(sub, request);
-          if (!body) return std::move(body).err();
-          if (!*body) continue;
-          r.frames.push_back(frame_of(**body, sub));
+          auto seen = body_for(sub, request);
+          if (!seen) return std::move(seen).err();
+          if (!*seen) continue;
+          r.frames.emplace_back(std::move(seen).value(), sub.change_tail);
           break;
         }
       }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "http/upgrade_handler.h"
+#include "realtime/outbox.h"
 #include "realtime/row_check.h"
 #include "realtime/subscriber.h"
 #include "rest/change_sink.h"
@@ -77,7 +78,7 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   struct recipient {
     std::shared_ptr<ws_session> session;
     std::shared_ptr<const std::vector<subscription>> subscriptions;
-    std::vector<std::string> frames;
+    std::vector<queued_frame> frames;
   };
 
   void dispatch(const std::vector<change>& batch);

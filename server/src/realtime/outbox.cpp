@@ -5,16 +5,16 @@ namespace veltrano::realtime {
 outbox::outbox(std::size_t max_frames, std::size_t max_bytes)
     : max_frames_(max_frames), max_bytes_(max_bytes) {}
 
-bool outbox::full_for(const std::string& frame) const {
+bool outbox::full_for(const queued_frame& frame) const {
   return frames_.size() + 1 > max_frames_ || bytes_ + frame.size() > max_bytes_;
 }
 
-outbox::push_result outbox::push(std::string frame) {
+outbox::push_result outbox::push(queued_frame frame) {
   std::lock_guard lock(mutex_);
   return enqueue(std::move(frame));
 }
 
-outbox::push_result outbox::push_waiting(std::string frame, std::chrono::milliseconds patience) {
+outbox::push_result outbox::push_waiting(queued_frame frame, std::chrono::milliseconds patience) {
   std::unique_lock lock(mutex_);
   // A frame too large for an empty outbox never fits.
   while (!closed_ && !frames_.empty() && full_for(frame)) {
@@ -25,7 +25,7 @@ outbox::push_result outbox::push_waiting(std::string frame, std::chrono::millise
   return enqueue(std::move(frame));
 }
 
-outbox::push_result outbox::enqueue(std::string frame) {
+outbox::push_result outbox::enqueue(queued_frame frame) {
   if (closed_) return push_result::closed;
   if (full_for(frame)) {
     closed_ = true;
@@ -40,7 +40,7 @@ outbox::push_result outbox::enqueue(std::string frame) {
   return push_result::start_writer;
 }
 
-void outbox::take(std::vector<std::string>& into, std::size_t max_bytes, bool keep_writing) {
+void outbox::take(std::vector<queued_frame>& into, std::size_t max_bytes, bool keep_writing) {
   std::lock_guard lock(mutex_);
   if (closed_ || frames_.empty()) {
     writing_ = keep_writing;

@@ -5,6 +5,13 @@
 
 namespace veltrano::realtime {
 
+// The members that follow a change frame's body, which sorts before "topic" and "type".
+std::shared_ptr<const std::string> change_tail_of(const nlohmann::json& topic) {
+  return std::make_shared<const std::string>(
+      ",\"topic\":" + topic.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+      ",\"type\":\"change\"}");
+}
+
 nlohmann::json error_frame(const nlohmann::json& topic, std::string message) {
   return {{"type", "error"}, {"topic", topic}, {"message", std::move(message)}};
 }
@@ -72,10 +79,7 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
   auto who = sign_in(msg.value("access_token", nlohmann::json()));
   if (!who) return {error_frame(topic, who.err().message)};
 
-  subscription sub{topic.get<std::string>(),
-                   topic.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                   {},
-                   who->first};
+  subscription sub{topic.get<std::string>(), change_tail_of(topic), {}, who->first};
   for (const auto& entry : changes) {
     auto request = parse_change_request(entry, ctx_.schema);
     if (!request) return {error_frame(topic, request.err().message)};

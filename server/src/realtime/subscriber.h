@@ -26,8 +26,9 @@ struct hub_context {
 // One topic of one connection, with the signed-in user it was checked for.
 struct subscription {
   std::string topic;
-  // The topic as a JSON string, as every change frame of this subscription carries it.
-  std::string quoted_topic;
+  // How every change frame of this subscription ends: its topic and type. Shared, so that
+  // a frame queued for the connection points at it rather than copying it.
+  std::shared_ptr<const std::string> change_tail;
   std::vector<change_request> changes;
   auth::claims claims;
 };

@@ -32,8 +32,12 @@ bool valid_close_code(std::uint16_t code) {
 }  // namespace
 
 void append_frame(std::string& out, opcode op, std::string_view payload) {
+  append_frame(out, op, payload, {});
+}
+
+void append_frame(std::string& out, opcode op, std::string_view head, std::string_view tail) {
   out.push_back(static_cast<char>(0x80 | static_cast<unsigned>(op)));
-  const std::size_t n = payload.size();
+  const std::size_t n = head.size() + tail.size();
   if (n < 126) {
     out.push_back(static_cast<char>(n));
   } else if (n <= 0xFFFF) {
@@ -45,7 +49,7 @@ void append_frame(std::string& out, opcode op, std::string_view payload) {
     for (int shift = 56; shift >= 0; shift -= 8)
       out.push_back(static_cast<char>((static_cast<std::uint64_t>(n) >> shift) & 0xFF));
   }
-  out.append(payload);
+  out.append(head).append(tail);
 }
 
 std::string close_payload(std::uint16_t code, std::string_view reason) {

@@ -27,6 +27,8 @@ inline constexpr std::uint16_t close_too_big = 1009;
 
 // Appends one final, unmasked frame: its header, then the payload.
 void append_frame(std::string& out, opcode op, std::string_view payload);
+// The same for a payload given in two parts, written one after the other.
+void append_frame(std::string& out, opcode op, std::string_view head, std::string_view tail);
 // A close frame's payload: the code, then a reason of at most 123 bytes.
 std::string close_payload(std::uint16_t code, std::string_view reason = {});
 

@@ -99,10 +99,10 @@ bool ws_session::handle(ws::frame_event& e) {
 }
 
 void ws_session::send(std::string frame) {
-  after_push(outbox_.push(std::move(frame)));
+  after_push(outbox_.push(queued_frame(std::move(frame))));
 }
 
-void ws_session::offer(std::vector<std::string> frames) {
+void ws_session::offer(std::vector<queued_frame> frames) {
   for (auto& frame : frames) {
     const auto pushed = outbox_.push_waiting(std::move(frame), stall_limit_);
     after_push(pushed);
@@ -149,7 +149,10 @@ void ws_session::write_next() {
   out_.clear();
   out_.swap(control_);
   last_write_ = closing_;
-  for (const auto& frame : batch_) ws::append_frame(out_, ws::opcode::text, frame);
+  for (const auto& frame : batch_) {
+    ws::append_frame(out_, ws::opcode::text, frame.head ? *frame.head : std::string_view(),
+                     frame.tail ? *frame.tail : std::string_view());
+  }
   asio::async_write(
       socket_, asio::buffer(out_),
       [self = shared_from_this()](error_code ec, std::size_t n) { self->on_write(ec, n); });

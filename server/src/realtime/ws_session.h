@@ -41,7 +41,7 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   void send(std::string frame);
   // For the change dispatcher: as send for each frame in turn, but a full queue first waits up
   // to the stall limit for the client to read (never call it on the connection's own loop).
-  void offer(std::vector<std::string> frames);
+  void offer(std::vector<queued_frame> frames);
   const subscriber& state() const { return subscriber_; }
 
  private:
@@ -66,7 +66,7 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   std::string in_;
   ws::frame_reader reader_;
   std::string control_;
-  std::vector<std::string> batch_;
+  std::vector<queued_frame> batch_;
   std::string out_;
   bool closing_ = false;     // a close frame is queued: nothing follows it
   bool last_write_ = false;  // the write in progress carries that close frame
