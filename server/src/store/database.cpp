@@ -91,12 +91,11 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
   // reads as the readers do, through the shared mapping and a cache that holds a busy day's
   // pages, and keeps its savepoints' undo pages in memory rather than in a temporary file:
   // without these, every write read pages with pread and wrote its undo pages with pwrite.
-  const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
-                               "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
-                               "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;"
-                             : "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                               "PRAGMA query_only=ON; "
-                               "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
+  const std::string setup =
+      std::string(writer ? "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; "
+                         : "PRAGMA query_only=ON; ") +
+      "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+      "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
                                   nullptr, nullptr);
