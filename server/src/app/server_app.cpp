@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "app/api_key.h"
 #include "auth/routes.h"
@@ -14,6 +13,7 @@
 #include "consent/link_expiry.h"
 #include "consent/procedures.h"
 #include "core/log.h"
+#include "core/usable_cores.h"
 #include "functions/clinic_zone.h"
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
@@ -58,7 +58,7 @@ int run_server(const core::settings& settings) {
                 ec.message());
 
   const unsigned threads =
-      settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+      settings.threads ? settings.threads : core::usable_cores();
   // The event loops and the blocking pool keep readers of their own; the shared ones serve
   // the change hub's dispatcher, the send timer and start-up.
   auto db = store::database::open(settings.data_dir / "veltrano.db", 4);

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/thread_name.h"
+
 namespace veltrano::core {
 namespace {
 
@@ -62,7 +64,11 @@ class buffers {
   void add(std::shared_ptr<line_buffer> b) {
     std::lock_guard lock(mutex_);
     all_.push_back(std::move(b));
-    if (!flusher_.joinable()) flusher_ = std::thread([this] { run(); });
+    if (!flusher_.joinable())
+      flusher_ = std::thread([this] {
+        name_this_thread("vt-log");
+        run();
+      });
   }
 
   void remove(const line_buffer* b) {

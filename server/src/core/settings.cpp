@@ -50,7 +50,7 @@ const std::map<std::string, option>& options() {
           return ok_v;
         }}},
       {"threads",
-       {"event loops, one thread each (the machine's hardware threads)",
+       {"event loops, one thread each (the cores the server may run on)",
         [](settings& s, const std::string& v) -> status {
           int n = 0;
           auto st = parse_int(v, 0, 1024, n, "threads");

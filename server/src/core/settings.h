@@ -16,7 +16,7 @@ struct settings {
   int port = 8080;
   std::filesystem::path data_dir = "data";
   std::filesystem::path web_dir = "web/dist";
-  unsigned threads = 0;  // event loops; 0: the machine's hardware threads
+  unsigned threads = 0;  // event loops; 0: the cores the server may run on
   // The longest a table read may run before it answers an error; far above any screen's read.
   int read_budget_ms = 30'000;
   // The reverse proxy in front of the server, whose X-Forwarded-For names the client; empty:

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/thread_name.h"
+#include "core/usable_cores.h"
 #include "http/compression.h"
 #include "http/loop_mailbox.h"
 #include "http/upgrade_handler.h"
@@ -525,7 +527,7 @@ struct server::impl {
       : routes(r),
         host(std::move(h)),
         port(p),
-        thread_count(t ? t : std::max(1u, std::thread::hardware_concurrency())),
+        thread_count(t ? t : core::usable_cores()),
         blocking_count(b ? b : std::clamp(thread_count, 2u, 16u)),
         options(std::move(o)),
         blocking(std::make_unique<event_loop>(static_cast<int>(blocking_count))),
@@ -635,15 +637,25 @@ int server::port() const {
 void server::run() {
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < impl_->blocking_count; ++i) {
-    threads.emplace_back([this] { impl_->serve(*impl_->blocking, false); });
+    threads.emplace_back([this] {
+      core::name_this_thread("vt-pool");
+      impl_->serve(*impl_->blocking, false);
+    });
   }
   // No per-thread set-up: these threads read through the database's shared readers, if at all.
   for (unsigned i = 0; i < impl::writes_count; ++i) {
-    threads.emplace_back([this] { impl_->writes->ioc.run(); });
+    threads.emplace_back([this] {
+      core::name_this_thread("vt-write-pool");
+      impl_->writes->ioc.run();
+    });
   }
   for (std::size_t i = 1; i < impl_->loops.size(); ++i) {
-    threads.emplace_back([this, i] { impl_->serve(*impl_->loops[i], true); });
+    threads.emplace_back([this, i] {
+      core::name_this_thread("vt-loop");
+      impl_->serve(*impl_->loops[i], true);
+    });
   }
+  // The calling thread keeps its name: it is the process's, as `ps` and `pkill` see it.
   impl_->serve(*impl_->loops.front(), true);
   for (auto& t : threads) t.join();
   core::flush_log();

@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include "core/log.h"
+#include "core/thread_name.h"
+#include "core/usable_cores.h"
 #include "http/message.h"
 #include "realtime/row_check.h"
 #include "realtime/session_registry.h"
@@ -66,12 +68,18 @@ hub::hub(const hub_context& ctx, std::string anon_key, hub_options options)
       sessions_(std::make_shared<session_registry>()) {
   const unsigned loops = options_.io_threads
                              ? options_.io_threads
-                             : std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+                             : std::clamp(core::usable_cores() / 4, 1u, 4u);
   for (unsigned i = 0; i < loops; ++i) {
     auto& loop = *io_loops_.emplace_back(std::make_unique<io_loop>());
-    loop.thread = std::thread([&io = loop.io] { io.run(); });
+    loop.thread = std::thread([&io = loop.io] {
+      core::name_this_thread("vt-hub-io");
+      io.run();
+    });
   }
-  dispatcher_ = std::thread([this] { run(); });
+  dispatcher_ = std::thread([this] {
+    core::name_this_thread("vt-fan-out");
+    run();
+  });
 }
 
 hub::~hub() {

@@ -6,6 +6,7 @@
 
 #include "booking/opening_hours.h"
 #include "core/log.h"
+#include "core/thread_name.h"
 #include "functions/clinic_messages.h"
 #include "functions/clinic_zone.h"
 #include "functions/phone_number.h"
@@ -423,6 +424,7 @@ core::result<sweep_result> run_due_sends(functions::service& svc, const send_tim
 send_timer::send_timer(functions::service& svc, send_times times,
                        std::function<std::int64_t()> now_ms, std::chrono::milliseconds interval) {
   thread_ = std::thread([this, &svc, times, now_ms = std::move(now_ms), interval] {
+    core::name_this_thread("vt-schedule");
     std::unique_lock lock(mutex_);
     while (!stopping_) {
       lock.unlock();

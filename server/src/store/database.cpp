@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "core/thread_name.h"
 #include "store/mapped_vfs.h"
 #include "store/sqlite_error.h"
 #include "store/value_list.h"
@@ -165,7 +166,10 @@ int wait_for_reads(void*, int tries) {
 class database::checkpointer {
  public:
   explicit checkpointer(std::unique_ptr<connection> conn)
-      : conn_(std::move(conn)), thread_([this] { run(); }) {}
+      : conn_(std::move(conn)), thread_([this] {
+          core::name_this_thread("vt-checkpoint");
+          run();
+        }) {}
   ~checkpointer() {
     {
       std::lock_guard lock(mutex_);
@@ -255,6 +259,7 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
   db->writer_->attach(db->id_, db->changes_);
   db->writer_->watch_changes();
   db->write_loop_ = std::thread([writes = db.get()] {
+    core::name_this_thread("vt-db-writer");
     run_ahead_of_requests();
     writes->run_writes();
   });
