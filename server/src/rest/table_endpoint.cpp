@@ -92,6 +92,12 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   if (name.empty() || name.find('/') != std::string_view::npos) {
     return error_response(undefined_table(name));
   }
+  // On an event loop a read may not write, nor hold the loop's other connections for long. A
+  // shape that lately took long goes to the pool at once, before any of its checks: the pool
+  // makes them all again.
+  const bool on_loop = http::on_event_loop();
+  const std::uint64_t shape = is_read ? read_costs::shape_of(name, req.query) : 0;
+  if (is_read && on_loop && costs_.costly(shape)) return again_on_pool();
   auto params = http::parse_query(req.query);
   if (!params) return error_response(core::bad_request("The query string is malformed."));
   auto tree = parse_query_tree(*params);
@@ -108,16 +114,11 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
 
   if (is_read) {
     const bool head = method == "HEAD";
-    // On an event loop a read may not write, nor hold the loop's other connections for long.
-    const bool on_loop = http::on_event_loop();
     if (svc_.before_read) {
       auto go = svc_.before_read(svc_.db, q, !on_loop);
       if (!go.ok()) return error_response(go.err());
       if (!*go) return again_on_pool();
     }
-    // A shape that lately took long goes to the pool at once, where it holds up no connection.
-    const std::uint64_t shape = read_costs::shape_of(name, req.query);
-    if (on_loop && costs_.costly(shape)) return again_on_pool();
     const auto now = std::chrono::steady_clock::now();
     read_time time{now + svc_.read_budget, std::nullopt};
     if (on_loop) time.hand_over = now + svc_.loop_share;
@@ -168,7 +169,7 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   auto answer = [post](const written_rows& r) {
     return post ? written(201, 201, r) : written(200, 204, r);
   };
-  if (!http::on_event_loop()) return answer(svc_.db.write(work));
+  if (!on_loop) return answer(svc_.db.write(work));
   // On a loop the write is queued for the writer and answered once its group has committed;
   // the loop serves its other connections meanwhile.
   http::response res;
