@@ -13,7 +13,6 @@
 #include "consent/link_expiry.h"
 #include "consent/procedures.h"
 #include "core/log.h"
-#include "core/usable_cores.h"
 #include "functions/clinic_zone.h"
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
@@ -57,8 +56,6 @@ int run_server(const core::settings& settings) {
     return fail("cannot create the data folder " + settings.data_dir.string() + ": " +
                 ec.message());
 
-  const unsigned threads =
-      settings.threads ? settings.threads : core::usable_cores();
   // The event loops and the blocking pool keep readers of their own; the shared ones serve
   // the change hub's dispatcher, the send timer and start-up.
   auto db = store::database::open(settings.data_dir / "veltrano.db", 4);
@@ -79,7 +76,7 @@ int run_server(const core::settings& settings) {
   // event loop must outlive every socket.
   http::server_options listening;
   listening.trusted_proxy = settings.trusted_proxy;
-  http::server server(routes, settings.host, settings.port, threads, 0, listening);
+  http::server server(routes, settings.host, settings.port, settings.threads, 0, listening);
   server.on_thread_start([&database = **db, &server](bool event_loop) {
     // A loop's reads share a snapshot for a short while (a change committed here ends it at
     // once); the pool's reads, slower and fewer, each take their own.

@@ -51,8 +51,8 @@ bool on_event_loop();
 // is taken); `run` blocks until SIGINT, SIGTERM or `stop`, then flushes the log.
 class server {
  public:
-  // `threads` event loops (0: one per hardware thread); `blocking_threads` for the routes
-  // placed on the blocking pool and the reads handed to it (0: one per loop, 2 to 16).
+  // `threads` event loops (0: one per core the process may run on); `blocking_threads` for the
+  // routes placed on the blocking pool and the reads handed to it (0: one per loop, 2 to 16).
   server(const router& routes, std::string host, int port, unsigned threads,
          unsigned blocking_threads = 0, server_options options = {});
   ~server();

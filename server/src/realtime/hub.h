@@ -33,7 +33,8 @@ struct hub_options {
   std::chrono::seconds idle_timeout{60};
   // Committed changes waiting for the dispatcher; a writer waits while it is full.
   std::size_t max_pending_changes = 1024;
-  // Threads writing the change frames (0: one for every four cores the server may run on, at most four).
+  // Threads writing the change frames (0: one for every four cores the server may run on, at most
+  // four).
   unsigned io_threads = 0;
 };
 
