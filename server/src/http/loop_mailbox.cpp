@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/log.h"
+#include "core/wake_batch.h"
 
 namespace veltrano::http {
 
@@ -33,10 +34,14 @@ void loop_mailbox::send(std::function<void()> fn) {
     wake = !woken_;
     woken_ = true;
   }
-  if (!wake) return;
+  if (wake) core::wake_batch::wake(this, &loop_mailbox::wake_loop);
+}
+
+void loop_mailbox::wake_loop(void* self) {
   const std::uint64_t one = 1;
   // The counter only fails to take a one when it is near its maximum: the loop is awake then.
-  if (::write(wake_.native_handle(), &one, sizeof one) < 0 && errno != EAGAIN)
+  if (::write(static_cast<loop_mailbox*>(self)->wake_.native_handle(), &one, sizeof one) < 0 &&
+      errno != EAGAIN)
     core::log_error("a loop could not be woken for its mail");
 }
 

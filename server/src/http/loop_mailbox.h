@@ -20,10 +20,12 @@ class loop_mailbox {
   loop_mailbox(const loop_mailbox&) = delete;
   loop_mailbox& operator=(const loop_mailbox&) = delete;
 
-  // Any thread: runs fn on the loop, after what was sent before it.
+  // Any thread: runs fn on the loop, after what was sent before it. Inside a core::wake_batch
+  // the loop is woken when the batch closes.
   void send(std::function<void()> fn);
 
  private:
+  static void wake_loop(void* self);
   void wait_for_mail();
   void deliver();
 

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/thread_name.h"
 #include "core/usable_cores.h"
+#include "core/wake_batch.h"
 #include "http/message.h"
 #include "realtime/row_check.h"
 #include "realtime/session_registry.h"
@@ -66,9 +67,8 @@ hub::hub(const hub_context& ctx, std::string anon_key, hub_options options)
       anon_key_(std::move(anon_key)),
       options_(options),
       sessions_(std::make_shared<session_registry>()) {
-  const unsigned loops = options_.io_threads
-                             ? options_.io_threads
-                             : std::clamp(core::usable_cores() / 4, 1u, 4u);
+  const unsigned loops =
+      options_.io_threads ? options_.io_threads : std::clamp(core::usable_cores() / 4, 1u, 4u);
   for (unsigned i = 0; i < loops; ++i) {
     auto& loop = *io_loops_.emplace_back(std::make_unique<io_loop>());
     loop.thread = std::thread([&io = loop.io] {
@@ -138,13 +138,23 @@ void hub::on_change(const catalog::table& t, std::string event, nlohmann::json r
                     nlohmann::json old_record) {
   if (!t.published) return;
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return pending_.size() < options_.max_pending_changes || stopping_; });
+  if (pending_.size() >= options_.max_pending_changes) {
+    // The dispatcher may not have been woken yet for what waits: a wake batch holds it back.
+    changed_.notify_all();
+    changed_.wait(lock,
+                  [&] { return pending_.size() < options_.max_pending_changes || stopping_; });
+  }
   if (stopping_) return;
   pending_.push_back(
       {&t, std::move(event), std::move(record), std::move(old_record), utc_now_text()});
-  // The dispatcher wakes once the lock is free to take.
+  // The dispatcher wakes once the lock is free to take, and once for all the changes of a
+  // batch (a group's commit) rather than for each.
   lock.unlock();
-  changed_.notify_all();
+  core::wake_batch::wake(this, &hub::wake_dispatcher);
+}
+
+void hub::wake_dispatcher(void* self) {
+  static_cast<hub*>(self)->changed_.notify_all();
 }
 
 void hub::wait_idle() {

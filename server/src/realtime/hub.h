@@ -65,6 +65,8 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   void wait_idle();
 
  private:
+  static void wake_dispatcher(void* self);
+
   struct change {
     const catalog::table* table;
     std::string event;

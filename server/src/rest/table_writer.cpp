@@ -1,5 +1,7 @@
 #include "rest/table_writer.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "catalog/value_codec.h"
@@ -10,7 +12,7 @@
 namespace veltrano::rest {
 namespace {
 
-std::string returning_list(const catalog::table& t) {
+std::string stored_columns(const catalog::table& t) {
   std::string out = "rowid";
   for (const auto& c : t.columns) out += ", " + quote_name(c.name);
   return out;
@@ -53,6 +55,14 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
 table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
                            delete_guard guard)
     : conn_(conn), scope_(s), changes_(changes), guard_(std::move(guard)) {}
+
+// The row as stored, read back after the write: a RETURNING clause would have SQLite fill a
+// temporary table of its own for each write, which costs the writer more than this lookup.
+// No trigger changes the row it fires for, so both see the same values.
+core::result<store::rows> table_writer::stored_row(const catalog::table& t, std::int64_t rowid) {
+  return conn_.query(
+      "SELECT " + stored_columns(t) + " FROM " + quote_name(t.name) + " WHERE rowid = ?", {rowid});
+}
 
 core::status table_writer::check_rule(const catalog::table& t, rules::operation op,
                                       std::int64_t rowid) {
@@ -175,12 +185,11 @@ core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlo
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  sql += " RETURNING " + returning_list(t);
-  auto r = conn_.query(sql, params);
+  if (auto done = conn_.execute(sql, params); !done.ok()) return std::move(done).err();
+  const std::int64_t rowid = sqlite3_last_insert_rowid(conn_.raw());
+  auto r = stored_row(t, rowid);
   if (!r.ok()) return std::move(r).err();
   if (r->data.empty()) return core::internal("insert answered no row");
-  auto rowid = rowid_of(r->data.front());
-  if (!rowid.ok()) return rowid;
   nlohmann::json stored = decode_row(t, r->data.front(), 1);
   if (auto s = rules::after_write(conn_, t, rules::operation::insert, scope_, stored, nullptr);
       !s.ok()) {
@@ -201,9 +210,12 @@ core::status table_writer::update_one(const catalog::table& t, const encoded_row
     sql += quote_name(c->name) + " = ?";
     params.push_back(v);
   }
-  sql += " WHERE rowid = ? RETURNING " + returning_list(t);
+  sql += " WHERE rowid = ?";
   params.emplace_back(rowid);
-  auto r = conn_.query(sql, params);
+  auto changed = conn_.execute(sql, params);
+  if (!changed.ok()) return std::move(changed).err();
+  if (*changed == 0) return core::internal("update answered no row");
+  auto r = stored_row(t, rowid);
   if (!r.ok()) return std::move(r).err();
   if (r->data.empty()) return core::internal("update answered no row");
   nlohmann::json stored = decode_row(t, r->data.front(), 1);
@@ -252,7 +264,7 @@ core::result<std::optional<std::string>> table_writer::insert(const checked_quer
           return std::move(s).err();
         }
       }
-      std::string sql = "SELECT " + returning_list(t) + " FROM " + quote_name(t.name) + " WHERE ";
+      std::string sql = "SELECT " + stored_columns(t) + " FROM " + quote_name(t.name) + " WHERE ";
       std::vector<store::value> params;
       bool matchable = true;
       for (const catalog::column* c : conflict) {

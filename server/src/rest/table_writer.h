@@ -53,6 +53,7 @@ class table_writer {
   core::result<std::int64_t> insert_one(const catalog::table& t, nlohmann::json row);
   core::status update_one(const catalog::table& t, const encoded_row& set, std::int64_t rowid,
                           const nlohmann::json& old_row);
+  core::result<store::rows> stored_row(const catalog::table& t, std::int64_t rowid);
   core::status check_rule(const catalog::table& t, rules::operation op, std::int64_t rowid);
   core::result<std::optional<std::string>> represent(const checked_query& q,
                                                      const std::vector<std::int64_t>& rowids,

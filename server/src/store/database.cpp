@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/thread_name.h"
+#include "core/wake_batch.h"
 #include "store/mapped_vfs.h"
 #include "store/sqlite_error.h"
 #include "store/value_list.h"
@@ -184,9 +185,20 @@ class database::checkpointer {
   // The writer's log hook: after each commit, with the pages the log holds.
   static int on_commit(void* self, sqlite3* writer, const char* name, int pages) {
     auto& copier = *static_cast<checkpointer*>(self);
+    // A log that shrank has started over.
+    if (pages < copier.next_copy_ - checkpoint_pages) copier.next_copy_ = checkpoint_pages;
     if (pages < checkpoint_in_commit_pages) {
       copier.next_restart_ = checkpoint_in_commit_pages;
-      if (pages >= checkpoint_pages) copier.request();
+      // A copy for every thousand pages the log gains, not for every commit past the first
+      // thousand: each copy syncs the log and the file, and a log that cannot start over under
+      // steady reads would otherwise be copied, and synced twice, after every commit. Close to
+      // the size at which the writer starts the log over itself, after every commit again, so
+      // that the writer, and every write behind it, finds little left to copy then.
+      if (pages >= copier.next_copy_) {
+        copier.next_copy_ =
+            pages + (pages >= checkpoint_in_commit_pages - checkpoint_pages ? 1 : checkpoint_pages);
+        copier.request();
+      }
     } else if (pages >= copier.next_restart_) {
       copier.next_restart_ = pages + checkpoint_pages;
       copier.restart_log(writer, name);
@@ -241,7 +253,9 @@ class database::checkpointer {
   std::condition_variable wake_;
   bool requested_ = false;
   bool stopping_ = false;
-  // Only the writer's thread, in on_commit: the log's size at which it next starts the log over.
+  // Only the writer's thread, in on_commit: the log's sizes at which it next asks for a copy
+  // and next starts the log over itself.
+  int next_copy_ = checkpoint_pages;
   int next_restart_ = checkpoint_in_commit_pages;
   std::thread thread_;
 };
@@ -508,11 +522,15 @@ void database::run_writes() {
                             std::chrono::steady_clock::now() - g.opened >= max_group_age;
     if (!commit_now) continue;
     lock.unlock();
-    settle_group(g, !intact);
-    open = false;
-    for (write_job* member : g.members) {
-      member->outcome = g.outcome;
-      answer(*member);
+    {
+      // The group's change reports and answers wake each thread they go to once.
+      core::wake_batch wakes;
+      settle_group(g, !intact);
+      open = false;
+      for (write_job* member : g.members) {
+        member->outcome = g.outcome;
+        answer(*member);
+      }
     }
     g = write_group{};
     lock.lock();

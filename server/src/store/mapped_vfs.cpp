@@ -45,15 +45,71 @@ std::map<std::pair<dev_t, ino_t>, std::unique_ptr<shared_map>>& maps() {
 
 sqlite3_vfs* system_vfs = nullptr;
 
+// What the writer appends to its log and no one has seen yet: SQLite writes every frame of a
+// commit with two system calls (its header, then its page), and they go out in one here, when
+// the commit is complete. The frames count only once the wal-index says so, which SQLite
+// updates after the commit's last write returned; until then no reader looks at them.
+struct pending_log {
+  std::string bytes;
+  sqlite3_int64 start = 0;    // where bytes[0] goes in the file
+  bool commit_frame = false;  // the last write was the header of a commit's last frame
+};
+
+// Frames of a large transaction go out once this much waits. SQLite's own file writes no more
+// than 128 KiB in one call and takes a longer write for a full disk.
+constexpr std::size_t pending_log_limit = std::size_t{64} << 10;
+constexpr int frame_header_bytes = 24;
+
 // The system file comes right after ours, in the space SQLite allocates for it.
 struct mapped_file {
   sqlite3_file base;
-  shared_map* map;  // null for files that are not main databases
+  shared_map* map;       // null for files that are not main databases
+  pending_log* pending;  // a log file's, once it was written
+  mapped_file* log;      // a main database's log, while open
+  mapped_file* db;       // a log's main database
   sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
 mapped_file* of(sqlite3_file* f) {
   return reinterpret_cast<mapped_file*>(f);
+}
+
+// Writes out what waits, if anything.
+int flush(mapped_file* f) {
+  pending_log* p = f->pending;
+  if (!p || p->bytes.empty()) return SQLITE_OK;
+  const int rc = f->real()->pMethods->xWrite(f->real(), p->bytes.data(),
+                                             static_cast<int>(p->bytes.size()), p->start);
+  p->bytes.clear();
+  p->commit_frame = false;
+  return rc;
+}
+
+bool is_commit_frame_header(const void* buf, int amt) {
+  if (amt != frame_header_bytes) return false;
+  // Bytes 4 to 7 of a frame's header: the database's size in pages after a commit, else zero.
+  const auto* b = static_cast<const unsigned char*>(buf);
+  return (b[4] | b[5] | b[6] | b[7]) != 0;
+}
+
+// A log's write: appended to what waits when it follows on from it, and everything written out
+// once a commit's last page is in.
+int write_log(mapped_file* f, const void* buf, int amt, sqlite3_int64 off) {
+  if (!f->pending) f->pending = new pending_log();
+  pending_log& p = *f->pending;
+  const auto end = p.start + static_cast<sqlite3_int64>(p.bytes.size());
+  if (!p.bytes.empty() && off != end) {
+    // Not an append (SQLite rewrites a frame of the open transaction in place).
+    if (const int rc = flush(f); rc != SQLITE_OK) return rc;
+  }
+  if (p.bytes.size() + static_cast<std::size_t>(amt) > pending_log_limit) {
+    if (const int rc = flush(f); rc != SQLITE_OK) return rc;
+  }
+  if (p.bytes.empty()) p.start = off;
+  const bool completes_commit = p.commit_frame;
+  p.bytes.append(static_cast<const char*>(buf), static_cast<std::size_t>(amt));
+  p.commit_frame = is_commit_frame_header(buf, amt);
+  return completes_commit ? flush(f) : SQLITE_OK;
 }
 
 void release(mapped_file* f) {
@@ -67,19 +123,34 @@ void release(mapped_file* f) {
   maps().erase(m.key);
 }
 
+void forget_log(mapped_file* f) {
+  if (f->db) f->db->log = nullptr;
+  if (f->log) f->log->db = nullptr;
+  f->db = f->log = nullptr;
+  delete f->pending;
+  f->pending = nullptr;
+}
+
+// Every call on a log file but a write first writes out what waits: nothing it reads or
+// decides may miss a write.
 int x_close(sqlite3_file* f) {
+  const int flushed = flush(of(f));
+  forget_log(of(f));
   // The file's own close first: SQLite's locks must stay until it is done with the file.
   const int rc = of(f)->real()->pMethods->xClose(of(f)->real());
   release(of(f));
-  return rc;
+  return flushed != SQLITE_OK ? flushed : rc;
 }
 int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
+  if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
   return of(f)->real()->pMethods->xRead(of(f)->real(), buf, amt, off);
 }
 int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
+  if (of(f)->db) return write_log(of(f), buf, amt, off);
   return of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off);
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
   // Shrink first: no connection may be handed a page past the new end.
   if (of(f)->map) {
     auto& s = of(f)->map->size;
@@ -90,9 +161,11 @@ int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
   return of(f)->real()->pMethods->xTruncate(of(f)->real(), size);
 }
 int x_sync(sqlite3_file* f, int flags) {
+  if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
   return of(f)->real()->pMethods->xSync(of(f)->real(), flags);
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
+  if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
   return of(f)->real()->pMethods->xFileSize(of(f)->real(), size);
 }
 int x_lock(sqlite3_file* f, int l) {
@@ -105,6 +178,7 @@ int x_check_reserved(sqlite3_file* f, int* out) {
   return of(f)->real()->pMethods->xCheckReservedLock(of(f)->real(), out);
 }
 int x_file_control(sqlite3_file* f, int op, void* arg) {
+  if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
   return of(f)->real()->pMethods->xFileControl(of(f)->real(), op, arg);
 }
 int x_sector_size(sqlite3_file* f) {
@@ -119,6 +193,13 @@ int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile**
 // A shared lock on the wal-index is a reader beginning a snapshot: the file's size is read
 // again then, so that a file another program shrank (a VACUUM) is never read past its end.
 int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
+  if (of(f)->log) {
+    // An unlock must go ahead: SQLite has no way back from a failed one.
+    if (const int rc = flush(of(f)->log); rc != SQLITE_OK) {
+      if (!(flags & SQLITE_SHM_UNLOCK)) return rc;
+      core::log_error("sqlite: the log could not be written out before a lock was let go");
+    }
+  }
   const int rc = of(f)->real()->pMethods->xShmLock(of(f)->real(), offset, n, flags);
   if (rc == SQLITE_OK && of(f)->map && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED)) {
     sqlite3_int64 size = 0;
@@ -128,6 +209,11 @@ int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
   return rc;
 }
 void x_shm_barrier(sqlite3_file* f) {
+  // SQLite publishes a commit's header around this barrier. Its log is written out by then
+  // (at the commit's last page), so this only guards against a build of SQLite that writes
+  // frames in another shape.
+  if (of(f)->log && flush(of(f)->log) != SQLITE_OK)
+    core::log_error("sqlite: the log could not be written before its commit was published");
   of(f)->real()->pMethods->xShmBarrier(of(f)->real());
 }
 int x_shm_unmap(sqlite3_file* f, int del) {
@@ -199,11 +285,21 @@ shared_map* share_map(const char* name) {
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* f = of(file);
   f->map = nullptr;
+  f->pending = nullptr;
+  f->log = f->db = nullptr;
   file->pMethods = nullptr;
   const int rc = system_vfs->xOpen(system_vfs, name, f->real(), flags, out_flags);
   if (rc != SQLITE_OK) return rc;
   file->pMethods = &mapped_methods;
   if ((flags & SQLITE_OPEN_MAIN_DB) && name) f->map = share_map(name);
+  if ((flags & SQLITE_OPEN_WAL) && name) {
+    // Every file of a connection is opened through this VFS, its main database first.
+    auto* db = of(sqlite3_database_file_object(name));
+    if (db && db->base.pMethods == &mapped_methods && !db->log) {
+      f->db = db;
+      db->log = f;
+    }
+  }
   return rc;
 }
 

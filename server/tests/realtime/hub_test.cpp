@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/wake_batch.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "storage/seeded_clinics.h"
@@ -405,6 +406,28 @@ TEST_F(RealtimeHub, AReadingClientKeepsUpWithABurstAndAStalledOneIsCutOff) {
   int received = 0;
   while (received < offered && stalled->read()) ++received;
   EXPECT_LT(received, offered);
+}
+
+// The database's writer reports a group's changes inside one wake batch, which holds the
+// dispatcher's wake back until it closes; more changes than may wait must still go through.
+TEST_F(RealtimeHub, ChangesReportedInOneWakeBatchAllArriveInOrder) {
+  hub_options few;
+  few.max_pending_changes = 8;
+  start(few);
+  auto c = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt);
+  constexpr int offered = 50;
+  {
+    core::wake_batch wakes;
+    for (int i = 0; i < offered; ++i) {
+      offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(i)));
+    }
+  }
+  for (int i = 0; i < offered; ++i) {
+    auto frame = c->read();
+    ASSERT_TRUE(frame) << "change " << i << " never arrived";
+    EXPECT_EQ((*frame)["record"]["notes"], std::to_string(i));
+  }
+  expect_nothing_more(*c, *changes);
 }
 
 TEST_F(RealtimeHub, AReconnectedClientSubscribesAgain) {

@@ -725,6 +725,44 @@ TEST(database_sharing_test, another_program_writing_the_file_leaves_the_servers_
   for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
 }
 
+// The writer's log writes wait to go out together with the commit that holds them: by the
+// time a write answers they are in the file, where another program's connection finds them.
+TEST(database_sharing_test, another_program_sees_every_answered_write_at_once) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "seen.db";
+  auto db = database::open(file, 1);
+  ASSERT_TRUE(db.ok()) << db.err().message;
+  ASSERT_TRUE(db.value()
+                  ->write([](connection& c) {
+                    return c.exec_script(
+                        "CREATE TABLE \"t\" (\"id\" integer PRIMARY KEY, \"v\" text);");
+                  })
+                  .ok());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  auto newest = [&] {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(other, "SELECT max(\"id\") FROM \"t\"", -1, &st, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const auto id = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return id;
+  };
+  // Small commits, and ones of several pages each (a value larger than a page).
+  const std::string large(3 * 4096, 'x');
+  for (std::int64_t n = 1; n <= 200; ++n) {
+    auto st = db.value()->write([&](connection& c) {
+      return c.execute("INSERT INTO \"t\" VALUES (?, ?)",
+                       {n, n % 10 == 0 ? large : std::string("v")});
+    });
+    ASSERT_TRUE(st.ok()) << st.err().message;
+    ASSERT_EQ(newest(), n);
+  }
+  sqlite3_close_v2(other);
+}
+
 TEST(database_durability_test, answered_writes_survive_a_kill) {
   testkit::temp_dir dir;
   const auto file = dir.path() / "kill.db";
