@@ -185,7 +185,10 @@ core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlo
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  if (auto done = conn_.execute(sql, params); !done.ok()) return std::move(done).err();
+  auto done = conn_.execute(sql, params);
+  if (!done.ok()) return std::move(done).err();
+  // An insert a trigger ignored leaves the last rowid as it was.
+  if (*done == 0) return core::internal("insert answered no row");
   const std::int64_t rowid = sqlite3_last_insert_rowid(conn_.raw());
   auto r = stored_row(t, rowid);
   if (!r.ok()) return std::move(r).err();
