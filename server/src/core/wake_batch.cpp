@@ -1,7 +1,6 @@
 #include "core/wake_batch.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace veltrano::core {
@@ -26,12 +25,8 @@ wake_batch::wake_batch() {
 
 wake_batch::~wake_batch() {
   if (--open_batches > 0) return;
-  // A wake may hand out more work and open a batch of its own: it gets a fresh list.
-  std::vector<pending_wake> due;
-  due.swap(pending);
-  for (const auto& w : due) w.wake(w.target);
-  due.clear();
-  if (pending.empty()) pending.swap(due);
+  for (const auto& w : pending) w.wake(w.target);
+  pending.clear();
 }
 
 void wake_batch::wake(void* target, void (*wake)(void*)) {

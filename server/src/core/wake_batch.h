@@ -16,7 +16,8 @@ class wake_batch {
   wake_batch& operator=(const wake_batch&) = delete;
 
   // wake(target) now when the calling thread has no batch open, else once when it closes,
-  // however often it is asked for the same target meanwhile. The target must outlive the batch.
+  // however often it is asked for the same target meanwhile. The target must outlive the batch,
+  // and a wake must not open a batch of its own.
   static void wake(void* target, void (*wake)(void*));
 };
 

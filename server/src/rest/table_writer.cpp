@@ -56,12 +56,24 @@ table_writer::table_writer(store::connection& conn, const rules::scope& s, chang
                            delete_guard guard)
     : conn_(conn), scope_(s), changes_(changes), guard_(std::move(guard)) {}
 
-// The row as stored, read back after the write: a RETURNING clause would have SQLite fill a
-// temporary table of its own for each write, which costs the writer more than this lookup.
-// No trigger changes the row it fires for, so both see the same values.
-core::result<store::rows> table_writer::stored_row(const catalog::table& t, std::int64_t rowid) {
-  return conn_.query(
-      "SELECT " + stored_columns(t) + " FROM " + quote_name(t.name) + " WHERE rowid = ?", {rowid});
+// Runs `sql`, an insert or an update of the one row `rowid` (an insert's own when unset), and
+// reads that row back as stored: a RETURNING clause would have SQLite fill a temporary table of
+// its own for each write, which costs the writer more than this lookup. No trigger changes the
+// row it fires for, so both see the same values.
+core::result<table_writer::stored_row> table_writer::write_row(
+    const catalog::table& t, const std::string& sql, const std::vector<store::value>& params,
+    std::optional<std::int64_t> rowid, std::string_view verb) {
+  const auto none = [&] { return core::internal(std::string(verb) + " answered no row"); };
+  auto changed = conn_.execute(sql, params);
+  if (!changed.ok()) return std::move(changed).err();
+  // A write a trigger ignored changed nothing and left the last insert's rowid as it was.
+  if (*changed == 0) return none();
+  const std::int64_t id = rowid.value_or(sqlite3_last_insert_rowid(conn_.raw()));
+  auto r = conn_.query(
+      "SELECT " + stored_columns(t) + " FROM " + quote_name(t.name) + " WHERE rowid = ?", {id});
+  if (!r.ok()) return std::move(r).err();
+  if (r->data.empty()) return none();
+  return stored_row{id, decode_row(t, r->data.front(), 1)};
 }
 
 core::status table_writer::check_rule(const catalog::table& t, rules::operation op,
@@ -185,15 +197,9 @@ core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlo
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  auto done = conn_.execute(sql, params);
-  if (!done.ok()) return std::move(done).err();
-  // An insert a trigger ignored leaves the last rowid as it was.
-  if (*done == 0) return core::internal("insert answered no row");
-  const std::int64_t rowid = sqlite3_last_insert_rowid(conn_.raw());
-  auto r = stored_row(t, rowid);
-  if (!r.ok()) return std::move(r).err();
-  if (r->data.empty()) return core::internal("insert answered no row");
-  nlohmann::json stored = decode_row(t, r->data.front(), 1);
+  auto written = write_row(t, sql, params, std::nullopt, "insert");
+  if (!written.ok()) return std::move(written).err();
+  auto& [rowid, stored] = *written;
   if (auto s = rules::after_write(conn_, t, rules::operation::insert, scope_, stored, nullptr);
       !s.ok()) {
     return std::move(s).err();
@@ -215,13 +221,9 @@ core::status table_writer::update_one(const catalog::table& t, const encoded_row
   }
   sql += " WHERE rowid = ?";
   params.emplace_back(rowid);
-  auto changed = conn_.execute(sql, params);
-  if (!changed.ok()) return std::move(changed).err();
-  if (*changed == 0) return core::internal("update answered no row");
-  auto r = stored_row(t, rowid);
-  if (!r.ok()) return std::move(r).err();
-  if (r->data.empty()) return core::internal("update answered no row");
-  nlohmann::json stored = decode_row(t, r->data.front(), 1);
+  auto written = write_row(t, sql, params, rowid, "update");
+  if (!written.ok()) return std::move(written).err();
+  nlohmann::json& stored = written->row;
   if (auto s = check_rule(t, rules::operation::update, rowid); !s.ok()) return s;
   if (auto s = rules::after_write(conn_, t, rules::operation::update, scope_, stored, old_row);
       !s.ok()) {

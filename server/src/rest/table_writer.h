@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -53,7 +54,13 @@ class table_writer {
   core::result<std::int64_t> insert_one(const catalog::table& t, nlohmann::json row);
   core::status update_one(const catalog::table& t, const encoded_row& set, std::int64_t rowid,
                           const nlohmann::json& old_row);
-  core::result<store::rows> stored_row(const catalog::table& t, std::int64_t rowid);
+  struct stored_row {
+    std::int64_t rowid;
+    nlohmann::json row;
+  };
+  core::result<stored_row> write_row(const catalog::table& t, const std::string& sql,
+                                     const std::vector<store::value>& params,
+                                     std::optional<std::int64_t> rowid, std::string_view verb);
   core::status check_rule(const catalog::table& t, rules::operation op, std::int64_t rowid);
   core::result<std::optional<std::string>> represent(const checked_query& q,
                                                      const std::vector<std::int64_t>& rowids,
