@@ -257,22 +257,23 @@ core::status hub::offer(row_checker& checker, const change& c, std::vector<recip
         auto seen = checker.visible_row(request, *s, row);
         if (!seen) return std::move(seen).err();
         if (!*seen) return body{};
-        nlohmann::json old_record = nullptr;
+        std::string old_record = "null";
         if (removed) {
-          old_record = **seen;
+          old_record = std::move(**seen);
         } else if (c.old_record.is_object()) {
           auto masked = checker.masked_row(*c.table, *s, c.old_record);
           if (!masked) return std::move(masked).err();
           old_record = std::move(masked).value();
         }
-        nlohmann::json frame = {{"event", c.event},
-                                {"schema", "public"},
-                                {"table", c.table->name},
-                                {"record", removed ? nlohmann::json() : **seen},
-                                {"old_record", std::move(old_record)},
-                                {"commit_timestamp", c.commit_timestamp}};
-        std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        text.pop_back();
+        // The frame's object as nlohmann::json would write it, members in the order of their
+        // names, without its closing brace: the topic and type follow.
+        std::string text = "{\"commit_timestamp\":" + frame_text(c.commit_timestamp) +
+                           ",\"event\":" + frame_text(c.event) + ",\"old_record\":";
+        text += old_record;
+        text += ",\"record\":";
+        text += removed ? std::string_view("null") : std::string_view(**seen);
+        text += ",\"schema\":\"public\",\"table\":";
+        text += frame_text(c.table->name);
         it->second = std::make_shared<const std::string>(std::move(text));
       }
       return it->second;

@@ -1,5 +1,8 @@
 #include "realtime/row_check.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "catalog/value_codec.h"
 #include "rules/row_rules.h"
 
@@ -9,15 +12,42 @@ namespace {
 
 constexpr std::string_view alias = "r";
 
-nlohmann::json decode_row(const catalog::table& t, const std::vector<store::value>& cells) {
-  auto out = nlohmann::json::object();
-  for (std::size_t i = 0; i < t.columns.size() && i < cells.size(); ++i) {
-    out[t.columns[i].name] = catalog::decode_value(t.columns[i].type, cells[i]);
+// One cell as nlohmann::json writes its decoded value; null and the integers of number
+// columns, most of a row, without a value built first.
+void append_value(std::string& out, catalog::col_type type, const store::value& v) {
+  if (std::holds_alternative<std::monostate>(v)) {
+    out += "null";
+    return;
   }
-  return out;
+  const auto* n = std::get_if<std::int64_t>(&v);
+  if (n && (type == catalog::col_type::integer || type == catalog::col_type::numeric ||
+            type == catalog::col_type::json)) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, *n).ptr;
+    out.append(digits, end);
+    return;
+  }
+  out += frame_text(catalog::decode_value(type, v));
 }
 
 }  // namespace
+
+std::string frame_text(const nlohmann::json& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+const std::vector<row_checker::member>& row_checker::members_of(const catalog::table& t) {
+  auto [it, fresh] = members_.try_emplace(&t);
+  if (fresh) {
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+      it->second.push_back({i, frame_text(t.columns[i].name) + ":"});
+    }
+    std::sort(it->second.begin(), it->second.end(), [&](const member& a, const member& b) {
+      return t.columns[a.cell].name < t.columns[b.cell].name;
+    });
+  }
+  return it->second;
+}
 
 // SELECT <masked columns> FROM (SELECT ? AS "c1", ...) AS r [WHERE (<read rule>) [AND r."f" = ?]]
 core::result<const row_checker::statement*> row_checker::statement_for(
@@ -53,10 +83,10 @@ core::result<const row_checker::statement*> row_checker::statement_for(
   return &statements_.emplace(std::move(k), std::move(st)).first->second;
 }
 
-core::result<std::optional<nlohmann::json>> row_checker::run(const statement& st,
-                                                             const catalog::table& t,
-                                                             const nlohmann::json& row,
-                                                             const store::value* filter_value) {
+core::result<std::optional<std::string>> row_checker::run(const statement& st,
+                                                          const catalog::table& t,
+                                                          const nlohmann::json& row,
+                                                          const store::value* filter_value) {
   std::vector<store::value> params;
   params.reserve(st.before.size() + t.columns.size() + st.after.size() + 1);
   params.insert(params.end(), st.before.begin(), st.before.end());
@@ -74,20 +104,29 @@ core::result<std::optional<nlohmann::json>> row_checker::run(const statement& st
   if (filter_value) params.push_back(*filter_value);
   auto found = conn_.query(st.sql, params);
   if (!found) return std::move(found).err();
-  if (found->data.empty()) return std::optional<nlohmann::json>();
-  return std::optional<nlohmann::json>(decode_row(t, found->data[0]));
+  if (found->data.empty()) return std::optional<std::string>();
+  const auto& cells = found->data[0];
+  std::string text = "{";
+  for (const member& m : members_of(t)) {
+    if (m.cell >= cells.size()) continue;
+    if (text.size() > 1) text += ',';
+    text += m.key;
+    append_value(text, t.columns[m.cell].type, cells[m.cell]);
+  }
+  text += '}';
+  return std::optional<std::string>(std::move(text));
 }
 
-core::result<std::optional<nlohmann::json>> row_checker::visible_row(const change_request& request,
-                                                                     const rules::scope& s,
-                                                                     const nlohmann::json& row) {
+core::result<std::optional<std::string>> row_checker::visible_row(const change_request& request,
+                                                                  const rules::scope& s,
+                                                                  const nlohmann::json& row) {
   auto st = statement_for(*request.table, s, &request);
   if (!st) return std::move(st).err();
   return run(**st, *request.table, row, request.filter ? &request.filter->value : nullptr);
 }
 
-core::result<nlohmann::json> row_checker::masked_row(const catalog::table& t, const rules::scope& s,
-                                                     const nlohmann::json& row) {
+core::result<std::string> row_checker::masked_row(const catalog::table& t, const rules::scope& s,
+                                                  const nlohmann::json& row) {
   auto st = statement_for(t, s, nullptr);
   if (!st) return std::move(st).err();
   auto found = run(**st, t, row, nullptr);

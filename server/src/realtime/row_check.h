@@ -16,8 +16,14 @@
 
 namespace veltrano::realtime {
 
+// A value as every change frame writes it: compact, invalid UTF-8 replaced.
+std::string frame_text(const nlohmann::json& v);
+
 // Checks changed rows (given as stored, decoded to JSON) against the tables' read rules and the
-// subscriptions' filters without reading the tables: a row may already be gone. One checker
+// subscriptions' filters without reading the tables: a row may already be gone. A row that may
+// be seen comes back as the text of its JSON object, members sorted by name as nlohmann::json
+// writes an object, written straight from the statement's cells: a change frame embeds it as
+// it is, with no object of the row built and copied on the way. One checker
 // serves one batch of changes under one snapshot; each statement's text, which depends only on
 // the table, the scope and the request, is built once for the batch and reused for every change.
 // The scopes passed must outlive the checker.
@@ -27,13 +33,13 @@ class row_checker {
 
   // The row with its columns masked as table reads mask them, or nullopt when the subscriber
   // may not read it.
-  core::result<std::optional<nlohmann::json>> visible_row(const change_request& request,
-                                                          const rules::scope& s,
-                                                          const nlohmann::json& row);
+  core::result<std::optional<std::string>> visible_row(const change_request& request,
+                                                       const rules::scope& s,
+                                                       const nlohmann::json& row);
 
   // The row masked for this scope, with no rule check (the old row of an update).
-  core::result<nlohmann::json> masked_row(const catalog::table& t, const rules::scope& s,
-                                          const nlohmann::json& row);
+  core::result<std::string> masked_row(const catalog::table& t, const rules::scope& s,
+                                       const nlohmann::json& row);
 
  private:
   // A statement over one row's values: they are bound between `before` and `after`.
@@ -42,6 +48,12 @@ class row_checker {
     std::vector<store::value> before;
     std::vector<store::value> after;
   };
+  // A column of the row's object text: its place among the statement's cells, and its name as
+  // the member's key (`"name":`), in the order of the names.
+  struct member {
+    std::size_t cell;
+    std::string key;
+  };
   // Table, scope, whether the request names the clinic, its filter column, and whether the
   // read rule applies at all (false for masking alone).
   using key =
@@ -49,12 +61,14 @@ class row_checker {
 
   core::result<const statement*> statement_for(const catalog::table& t, const rules::scope& s,
                                                const change_request* request);
-  core::result<std::optional<nlohmann::json>> run(const statement& st, const catalog::table& t,
-                                                  const nlohmann::json& row,
-                                                  const store::value* filter_value);
+  core::result<std::optional<std::string>> run(const statement& st, const catalog::table& t,
+                                               const nlohmann::json& row,
+                                               const store::value* filter_value);
+  const std::vector<member>& members_of(const catalog::table& t);
 
   store::connection& conn_;
   std::map<key, statement> statements_;
+  std::map<const catalog::table*, std::vector<member>> members_;
 };
 
 }  // namespace veltrano::realtime

@@ -1,15 +1,15 @@
 #include "realtime/subscriber.h"
 
 #include "core/bounded_json.h"
+#include "realtime/row_check.h"
 #include "rules/scope.h"
 
 namespace veltrano::realtime {
 
 // The members that follow a change frame's body, which sorts before "topic" and "type".
 std::shared_ptr<const std::string> change_tail_of(const nlohmann::json& topic) {
-  return std::make_shared<const std::string>(
-      ",\"topic\":" + topic.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-      ",\"type\":\"change\"}");
+  return std::make_shared<const std::string>(",\"topic\":" + frame_text(topic) +
+                                             ",\"type\":\"change\"}");
 }
 
 nlohmann::json error_frame(const nlohmann::json& topic, std::string message) {

@@ -25,8 +25,9 @@ namespace {
 // Every write in the process waits its turn on this one thread, so on a busy machine it must
 // not wait for a core behind the request threads, which are many: it asks for a higher
 // priority. That needs the right to raise one (root, or CAP_SYS_NICE); without it the thread
-// keeps the process's own, and writes slow down only as much as everything else does.
-constexpr int writer_nice = -10;
+// keeps the process's own, and writes slow down only as much as everything else does. A little
+// higher is enough: much higher, and a stream of writes takes the cores from the reads.
+constexpr int writer_nice = -3;
 
 // How long a connection waits for a lock another connection holds.
 constexpr int busy_timeout_ms = 5000;

@@ -70,14 +70,56 @@ TEST(RowChecker, KeepsEachScopeAndFilterApartAcrossABatch) {
       if (!seen) return std::move(seen).err();
       EXPECT_EQ(seen->has_value(), c.visible) << "check " << i;
       if (*seen) {
-        EXPECT_EQ((**seen)["clinic_id"], (*c.row)["clinic_id"]) << "check " << i;
-        EXPECT_EQ((**seen)["duration_minutes"], 30) << "check " << i;
-        EXPECT_TRUE((**seen)["notes"].is_null()) << "check " << i;
+        const json got = json::parse(**seen);
+        EXPECT_EQ(got["clinic_id"], (*c.row)["clinic_id"]) << "check " << i;
+        EXPECT_EQ(got["duration_minutes"], 30) << "check " << i;
+        EXPECT_TRUE(got["notes"].is_null()) << "check " << i;
       }
       // The old row of an update is masked alone, whoever may see it.
       auto masked = checker.masked_row(*whole.table, *c.scope, *c.row);
       if (!masked) return std::move(masked).err();
-      EXPECT_EQ((*masked)["id"], (*c.row)["id"]) << "check " << i;
+      EXPECT_EQ(json::parse(*masked)["id"], (*c.row)["id"]) << "check " << i;
+    }
+    return core::ok_v;
+  });
+  EXPECT_TRUE(checked.ok()) << (checked.ok() ? "" : checked.err().message);
+}
+
+// A change frame embeds the row's text as it is: it must read byte for byte as nlohmann::json
+// writes the decoded row (members by name), whatever the columns' types and contents.
+TEST(RowChecker, WritesTheRowAsItsJsonObjectWouldBeWritten) {
+  seeded_clinics seed;
+  std::optional<auth::claims> claims = auth::claims{seeded_clinics::user_a, "x@example.test", 0};
+  auto s = seed.db->read(
+      [&](store::connection& conn) { return rules::resolve_scope(conn, *seed.schema, claims); });
+  ASSERT_TRUE(s.ok());
+  const catalog::table* papers = seed.schema->find("case_papers");
+  ASSERT_NE(papers, nullptr);
+  const json rows[] = {
+      {{"id", "aaaaaaaa-3333-4000-8000-000000000001"},
+       {"clinic_id", seeded_clinics::clinic_a},
+       {"visit_number", -7},
+       {"status", "in_progress"},
+       {"doctor_name", "Dr. \"Quote\" \\ Tab\there\x01 \xc3\xa9\xe2\x82\xb9"},
+       {"chief_complaints", json::array({"pain", {{"tooth", 36}, {"since", 2.5}}})},
+       {"dental_chart", json::object()},
+       {"clinical_notes", "line one\nline two"},
+       {"created_at", "2026-12-16T10:00:00.000Z"}},
+      {{"id", "aaaaaaaa-3333-4000-8000-000000000002"},
+       {"clinic_id", seeded_clinics::clinic_a},
+       {"visit_number", nullptr},
+       {"status", "done"},
+       {"created_at", "2026-12-16T10:00:00.000Z"}},
+  };
+  auto checked = seed.db->read([&](store::connection& conn) -> core::status {
+    row_checker checker(conn);
+    for (const json& row : rows) {
+      auto text = checker.masked_row(*papers, *s, row);
+      if (!text) return std::move(text).err();
+      const json parsed = json::parse(*text);
+      EXPECT_EQ(*text, frame_text(parsed));
+      EXPECT_EQ(parsed.size(), papers->columns.size());
+      for (const auto& [name, value] : row.items()) EXPECT_EQ(parsed[name], value) << name;
     }
     return core::ok_v;
   });
