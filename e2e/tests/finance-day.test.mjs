@@ -1,7 +1,8 @@
 // The front desk's day with the browser in a zone whose date is not the clinic's: two
 // invoices, a part payment, a discount that settles one, a payment removed behind the master
 // password and a drawer spend; then every collection and outstanding figure of the finance
-// page, cards and drill-downs, agrees with the sums of the stored rows.
+// page, cards and drill-downs, and the dashboard's "Outstanding" agree with the sums of the
+// stored rows.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
@@ -9,7 +10,14 @@ import { test } from 'node:test';
 import { launchBrowser } from '../harness/browser.mjs';
 import { createBillingDesk } from '../support/finance.mjs';
 import { clinicSuite } from '../support/suite.mjs';
-import { api, createPatient, seedIssuedInvoices, setMasterPassword, signIn } from './fixtures.mjs';
+import {
+  api,
+  createPatient,
+  seedIssuedInvoices,
+  setMasterPassword,
+  signIn,
+  skipSetupChecklist,
+} from './fixtures.mjs';
 
 const MASTER = '604411';
 // The clinic's clock is UTC+05:30. A browser twelve hours behind UTC is on the clinic's
@@ -202,6 +210,21 @@ test("the finance page agrees with itself after the desk's day, in another zone"
     const csv = await readFile(await download.path(), 'utf8');
     assert.ok(csv.includes('"Gloves"'), 'the drawer spend is exported');
     assert.equal(csv.split('\n').length, 1 + ledger.length);
+
+    // The dashboard counts what is owed as the finance page does: the settled bill owes nothing.
+    await skipSetupChecklist(page);
+    await page.goto(`${suite.server.url}/home`);
+    const lock = page.getByRole('form', { name: 'Enter master password' });
+    const owedCard = page.getByRole('button', { name: /^Outstanding ₹/ });
+    await lock.or(owedCard).first().waitFor();
+    if (await lock.count()) {
+      await lock.getByLabel('Master password').fill(MASTER);
+      await lock.getByRole('button', { name: 'Unlock' }).click();
+    }
+    await page.getByRole('button', { name: `Outstanding ${rupees(outstanding)}` }).click();
+    const sheet = page.getByRole('dialog', { name: 'Outstanding' });
+    await sheet.getByText(`${rupees(outstanding)} is owed across 1 invoice.`).waitFor();
+    assert.equal(await sheet.getByText('Kiran Shah').count(), 0, 'the settled bill owes nothing');
     await page.close();
   } finally {
     await browser.close();

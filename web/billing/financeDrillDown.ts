@@ -8,7 +8,7 @@ import {
   type FinancePeriod,
 } from './financeDates';
 import { KIND_LABELS } from './drawerEntries';
-import { invoiceBalance } from './financeFigures';
+import { amountOwed } from './amountOwed';
 import { formatRupeesWhole } from './formatRupees';
 import { readMoney, sumAmounts, toAmount } from './money';
 
@@ -163,7 +163,7 @@ export function buildDrillDown(
           key: row.id,
           title: patientName(row),
           subtitle: `${row.invoice_number} · ${wholeDaysSince(row.created_at, now)} days old`,
-          amount: invoiceBalance(row),
+          amount: amountOwed(row),
         }));
       const patients = new Set(items.map((item) => item.title)).size;
       return {

@@ -1,6 +1,6 @@
 import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
-import { discountedSum } from './discounts';
-import { maxMoney, readMoney, sumAmounts, toAmount, type Money } from './money';
+import { amountDue } from './amountOwed';
+import { readMoney, sumAmounts, toAmount } from './money';
 
 type CollectionRow = Pick<LedgerEntryRow, 'entry_date' | 'direction' | 'amount'> & {
   payment_method: string | null;
@@ -39,14 +39,10 @@ export function ledgerTotals(rows: readonly Pick<LedgerEntryRow, 'direction' | '
   return { moneyIn, moneyOut, net: toAmount(readMoney(moneyIn).minus(moneyOut)) };
 }
 
-type DueInvoice = Pick<InvoiceRow, 'total_amount' | 'invoice_discounts'>;
-type FigureInvoice = DueInvoice & Pick<InvoiceRow, 'paid_amount' | 'status'>;
-
-/** What a bill asks for: its total less the discounts granted after issue, never below 0. */
-function amountDue(row: DueInvoice): Money {
-  const total = readMoney(row.total_amount);
-  return maxMoney(readMoney(0), total.minus(discountedSum(total, row.invoice_discounts ?? [])));
-}
+type FigureInvoice = Pick<
+  InvoiceRow,
+  'total_amount' | 'invoice_discounts' | 'paid_amount' | 'status'
+>;
 
 /**
  * The "All payments" cards: collected, outstanding (what is due after discounts less what was
@@ -63,11 +59,6 @@ export function invoiceFigures(invoices: readonly FigureInvoice[]) {
     count: invoices.length,
     paidCount: invoices.filter((row) => row.status === 'paid').length,
   };
-}
-
-/** What a bill still owes for the "Outstanding" list: due after discounts less paid, never below 0. */
-export function invoiceBalance(row: DueInvoice & Pick<InvoiceRow, 'paid_amount'>): number {
-  return toAmount(maxMoney(readMoney(0), amountDue(row).minus(readMoney(row.paid_amount))));
 }
 
 /**

@@ -1,6 +1,6 @@
 import { whatsappChatUrl } from '../foundation/layout/links';
 import type { InvoiceRow } from './billingRecords';
-import { invoiceBalance } from './financeFigures';
+import { amountOwed } from './amountOwed';
 import { formatRupeesWhole } from './formatRupees';
 
 type QuickSendInvoice = Pick<InvoiceRow, 'invoice_number' | 'total_amount' | 'paid_amount'> & {
@@ -15,7 +15,7 @@ export function invoiceQuickSendUrl(invoice: QuickSendInvoice): string | null {
   const digits = (invoice.patients?.phone ?? '').replace(/\D/g, '');
   if (!digits) return null;
   const name = invoice.patients?.name || 'there';
-  const balance = invoiceBalance(invoice);
+  const balance = amountOwed(invoice);
   const tail =
     balance > 0 ? ` Balance due: ${formatRupeesWhole(balance)}.` : ' Paid in full — thank you!';
   const text = `Hi ${name}, here is your invoice ${invoice.invoice_number} for ${formatRupeesWhole(invoice.total_amount)}.${tail}`;

@@ -1,9 +1,9 @@
+import { amountOwed } from '../billing/amountOwed';
 import { amount, paddedDate } from './profileFormat';
 import {
   billingTotals,
   daysSince,
   filterInvoices,
-  invoiceBalance,
   invoiceStatusLabel,
   oldestWithBalance,
   rupees,
@@ -169,7 +169,7 @@ export function BillingTab(props: BillingTabProps) {
                         {amount(rupees(invoice.total_amount))}
                       </td>
                       <td className="py-2 text-right text-red-600 dark:text-red-400">
-                        {amount(invoiceBalance(invoice))}
+                        {amount(amountOwed(invoice))}
                       </td>
                     </tr>
                   );

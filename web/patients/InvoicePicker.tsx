@@ -1,6 +1,7 @@
 import { Modal } from '../foundation/ui/Modal';
 import { amount, paddedDate } from './profileFormat';
-import { invoiceBalance, type ProfileInvoice } from './profileRecords';
+import { amountOwed } from '../billing/amountOwed';
+import type { ProfileInvoice } from './profileRecords';
 import { BUTTON, MUTED } from './profileUi';
 
 export interface InvoicePickerProps {
@@ -30,7 +31,7 @@ export function InvoicePicker({ invoices, onPick, onClose }: InvoicePickerProps)
                   {paddedDate(invoice.created_at)}
                 </span>
               </span>
-              <span className="font-semibold text-ink">{amount(invoiceBalance(invoice))} due</span>
+              <span className="font-semibold text-ink">{amount(amountOwed(invoice))} due</span>
             </button>
           </li>
         ))}

@@ -1,10 +1,10 @@
 /** The WhatsApp messages a patient's file sends, and the texts a chat opens with instead. */
+import { amountOwed } from '../billing/amountOwed';
 import { consentLinkUrl, newConsentLinkRow } from '../documents/consentLinks';
 import type { BackendResult } from '../foundation/backend/types';
 import { notificationWasSent } from '../foundation/notifications/sendNotification';
 import { amount, numericDate } from './profileFormat';
 import {
-  invoiceBalance,
   medicineNames,
   rupees,
   type ProfileInvoice,
@@ -64,7 +64,7 @@ export function consentMessage(
 }
 
 export function billMessage(name: string, invoice: ProfileInvoice, clinic: ClinicValues): Message {
-  const balance = invoiceBalance(invoice);
+  const balance = amountOwed(invoice);
   const owed = balance > 0 ? `, ${amount(balance)} due` : ' — paid in full';
   return {
     eventKey: 'invoice_sent',
@@ -105,7 +105,7 @@ export function reminderMessage(
   invoice: ProfileInvoice,
   clinic: ClinicValues,
 ): Message {
-  const due = amount(invoiceBalance(invoice));
+  const due = amount(amountOwed(invoice));
   const number = invoice.invoice_number ?? '';
   return {
     eventKey: 'payment_reminder',

@@ -7,7 +7,9 @@ export { readCasePapers as loadCasePapers } from './patientData';
 export function loadPatientInvoices(patientId: string) {
   return backendClient
     .from<ProfileInvoice>('invoices')
-    .select('id, invoice_number, total_amount, paid_amount, status, created_at')
+    .select(
+      'id, invoice_number, total_amount, paid_amount, status, created_at, invoice_discounts(amount, discount_amount, discount_value, discount_type)',
+    )
     .eq('patient_id', patientId)
     .order('created_at', { ascending: false });
 }

@@ -1,4 +1,7 @@
 /** What the patient profile works out from the patient's lists: pure, so the tabs only draw. */
+import { amountDue, amountOwed } from '../billing/amountOwed';
+import type { InvoiceDiscountRow } from '../billing/billingRecords';
+import { readMoney, sumMoney, toAmount } from '../billing/money';
 import { localDateKey, type AppointmentRow } from './patientRecords';
 
 export type ChartEntry = Record<string, unknown> & {
@@ -30,6 +33,8 @@ export interface ProfileInvoice {
   paid_amount: number | string | null;
   status: string | null;
   created_at: string | null;
+  /** The discounts granted after issue, when the read embeds them. */
+  invoice_discounts?: readonly Partial<InvoiceDiscountRow>[] | null;
 }
 
 export interface Medication {
@@ -107,24 +112,18 @@ export function rupees(value: number | string | null | undefined): number {
   return Number.isFinite(number) ? number : 0;
 }
 
-export function invoiceBalance(invoice: ProfileInvoice): number {
-  return rupees(invoice.total_amount) - rupees(invoice.paid_amount);
-}
-
 export interface BillingTotals {
   billed: number;
   paid: number;
   due: number;
 }
 
+/** Billed and paid as stored; due is what the bills ask after discounts less what was paid. */
 export function billingTotals(invoices: readonly ProfileInvoice[]): BillingTotals {
-  let billed = 0;
-  let paid = 0;
-  for (const invoice of invoices) {
-    billed += rupees(invoice.total_amount);
-    paid += rupees(invoice.paid_amount);
-  }
-  return { billed, paid, due: billed - paid };
+  const due = invoices.reduce((sum, invoice) => sum.plus(amountDue(invoice)), readMoney(0));
+  const billed = sumMoney(invoices.map((invoice) => invoice.total_amount));
+  const paid = sumMoney(invoices.map((invoice) => invoice.paid_amount));
+  return { billed: toAmount(billed), paid: toAmount(paid), due: toAmount(due.minus(paid)) };
 }
 
 const createdTime = (row: { created_at: string | null }) => Date.parse(row.created_at ?? '') || 0;
@@ -132,7 +131,7 @@ const createdTime = (row: { created_at: string | null }) => Date.parse(row.creat
 /** Invoices with a balance above zero, newest first. */
 export function invoicesWithBalance(invoices: readonly ProfileInvoice[]): ProfileInvoice[] {
   return invoices
-    .filter((invoice) => invoiceBalance(invoice) > 0)
+    .filter((invoice) => amountOwed(invoice) > 0)
     .sort((a, b) => createdTime(b) - createdTime(a));
 }
 

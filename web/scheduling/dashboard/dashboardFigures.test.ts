@@ -204,6 +204,21 @@ describe('sheetView', () => {
     ).toBe('Nothing outstanding — all invoices are settled.');
   });
 
+  it('outstanding: a bill settled by a discount owes nothing, on the card and in the sheet', () => {
+    const settled = {
+      id: 'settled',
+      created_at: '2030-06-01T10:00:00Z',
+      total_amount: 500,
+      paid_amount: 0,
+      invoice_discounts: [{ amount: 500, discount_type: 'fixed' }],
+    };
+    const withSettled = { ...lists, invoices: [...lists.invoices, settled] };
+    expect(statFigures(withSettled, 'allTime', now).outstanding).toBe(2900);
+    const view = sheetView('outstanding', withSettled, all, now);
+    expect(view.subtitle).toBe('₹2.9K · 3 unpaid');
+    expect(view.rows.map((row) => row.id)).not.toContain('settled');
+  });
+
   it('keeps twelve months ending with the current one', () => {
     const series = monthlySeries([], () => 1, now);
     expect(series).toHaveLength(12);

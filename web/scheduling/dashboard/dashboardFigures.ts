@@ -1,5 +1,6 @@
 // The figures of the stat cards and of the drill-down sheets. Pure functions of the loaded
 // lists, the chosen period or bar and the clock.
+import { amountOwed, totalOwed } from '../../billing/amountOwed';
 import { formatRupeesCompact, formatRupeesWhole, plural } from './dashboardFormat';
 import {
   agingBuckets,
@@ -7,7 +8,6 @@ import {
   amount,
   inPeriod,
   invoiceAgeDays,
-  invoiceBalance,
   monthKey,
   monthlySeries,
   recordDate,
@@ -33,7 +33,6 @@ export interface StatFigures {
 const sum = (rows: readonly Row[], value: (row: Row) => number) =>
   rows.reduce((total, row) => total + value(row), 0);
 const paid = (row: Row) => amount(row.paid_amount);
-const positiveBalance = (row: Row) => Math.max(invoiceBalance(row), 0);
 
 export function statFigures(
   lists: DashboardLists,
@@ -44,7 +43,7 @@ export function statFigures(
     patients: lists.patients.filter((row) => inPeriod(row, period, now)).length,
     appointments: lists.appointments.filter((row) => inPeriod(row, period, now)).length,
     // Money owed is owed whenever it was billed: the period does not apply.
-    outstanding: sum(lists.invoices, positiveBalance),
+    outstanding: totalOwed(lists.invoices),
     revenue: sum(
       lists.invoices.filter((row) => inPeriod(row, period, now)),
       paid,
@@ -211,7 +210,7 @@ function revenueSheet(invoices: Row[], selection: SheetSelection, now: Date): Sh
     summary:
       paidAll === 0
         ? 'No payments collected yet.'
-        : `${formatRupeesWhole(paidAll)} came in across ${active} active period${plural(active)}, the strongest being ${top.label} at ${formatRupeesWhole(top.value)}. Against ${formatRupeesWhole(sum(invoices, (row) => amount(row.total_amount)))} billed, ${formatRupeesWhole(sum(invoices, positiveBalance))} still to be collected.`,
+        : `${formatRupeesWhole(paidAll)} came in across ${active} active period${plural(active)}, the strongest being ${top.label} at ${formatRupeesWhole(top.value)}. Against ${formatRupeesWhole(sum(invoices, (row) => amount(row.total_amount)))} billed, ${formatRupeesWhole(totalOwed(invoices))} still to be collected.`,
     listTitle: 'Recent Payments',
     rows: newestFirst(chosen.filter((row) => paid(row) > 0)).map((row, index) => ({
       id: textOf(row.id) || String(index),
@@ -225,8 +224,8 @@ function revenueSheet(invoices: Row[], selection: SheetSelection, now: Date): Sh
 
 function outstandingSheet(invoices: Row[], selection: SheetSelection, now: Date): SheetView {
   const series = agingBuckets(invoices, now);
-  const unpaid = invoices.filter((row) => invoiceBalance(row) > 0);
-  const total = sum(unpaid, invoiceBalance);
+  const unpaid = invoices.filter((row) => amountOwed(row) > 0);
+  const total = totalOwed(unpaid);
   const olderThan30 = series.slice(1).reduce((all, point) => all + point.value, 0);
   const chosen = unpaid.filter((row) => {
     if (selection.bar === null) return inPeriod(row, selection.period, now);
@@ -243,14 +242,14 @@ function outstandingSheet(invoices: Row[], selection: SheetSelection, now: Date)
         : `${formatRupeesWhole(total)} is owed across ${unpaid.length} invoice${plural(unpaid.length)}. ${formatRupeesWhole(olderThan30)} of that is more than 30 days old.`,
     listTitle: 'Unpaid Invoices',
     rows: [...chosen]
-      .sort((a, b) => invoiceBalance(b) - invoiceBalance(a))
+      .sort((a, b) => amountOwed(b) - amountOwed(a))
       .map((row, index) => {
         const age = invoiceAgeDays(row, now);
         return {
           id: textOf(row.id) || String(index),
           title: embeddedPatientName(row) ?? 'Patient',
           detail: `${textOf(row.invoice_number) || 'Invoice'}${age !== null ? ` · ${age} days old` : ''}`,
-          amount: formatRupeesWhole(invoiceBalance(row)),
+          amount: formatRupeesWhole(amountOwed(row)),
         };
       }),
     empty: 'No unpaid invoices in this period',

@@ -1,5 +1,7 @@
 // Periods, record dates and the monthly and aging series of the dashboard. Pure functions
 // of the rows and the clock.
+import { amountOwed } from '../../billing/amountOwed';
+
 export type Row = Record<string, unknown>;
 
 export type DashboardPeriod = 'today' | 'yesterday' | 'last7days' | 'thisMonth' | 'allTime';
@@ -115,10 +117,6 @@ export function amount(value: unknown): number {
   return typeof number === 'number' && Number.isFinite(number) ? number : 0;
 }
 
-export function invoiceBalance(invoice: Row): number {
-  return amount(invoice.total_amount) - amount(invoice.paid_amount);
-}
-
 /** Whole days since the invoice was made, or null without a readable `created_at`. */
 export function invoiceAgeDays(invoice: Row, now: Date): number | null {
   const created = parseRecordDate(invoice.created_at);
@@ -136,7 +134,7 @@ export function agingKey(ageDays: number): AgingKey {
 export function agingBuckets(invoices: readonly Row[], now: Date): SeriesPoint[] {
   const points = AGING_BUCKETS.map(({ key, label }) => ({ key, label, value: 0 }));
   for (const invoice of invoices) {
-    const balance = invoiceBalance(invoice);
+    const balance = amountOwed(invoice);
     const age = invoiceAgeDays(invoice, now);
     if (balance <= 0 || age === null) continue;
     const point = points.find((p) => p.key === agingKey(age)) as SeriesPoint;

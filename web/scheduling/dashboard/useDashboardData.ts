@@ -60,7 +60,13 @@ async function loadDashboard(
       .select('*, patients(name, phone)')
       .eq('clinic_id', clinicId)
       .order('date', { ascending: false }),
-    backendClient.from('invoices').select('*, patients(name, phone)').eq('clinic_id', rootClinicId),
+    // The discounts count in what is owed, as on the finance page.
+    backendClient
+      .from('invoices')
+      .select(
+        '*, patients(name, phone), invoice_discounts(amount, discount_amount, discount_value, discount_type)',
+      )
+      .eq('clinic_id', rootClinicId),
   ]);
   const staffName = staff.error ? null : staff.data?.name?.trim() || null;
   return {
