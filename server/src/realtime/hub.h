@@ -24,8 +24,9 @@
 namespace veltrano::realtime {
 
 struct hub_options {
-  // Per connection: frames and bytes waiting to be written. A change for a full queue waits
-  // for the client to read, and the client is cut off when it takes nothing for stall_limit.
+  // Per connection: frames and bytes waiting to be written. Past them the client is cut off
+  // when it takes nothing for stall_limit, and far past them at once; the dispatcher never
+  // waits for it.
   std::size_t max_queued_frames = 256;
   std::size_t max_queued_bytes = 4 * 1024 * 1024;
   std::chrono::milliseconds stall_limit{1000};
@@ -45,9 +46,10 @@ class ws_session;
 // (apikey in the query) and offers every committed change it is told about to each
 // subscription, in commit-report order, on its own dispatcher thread. A subscriber gets a
 // change only when the row rules let its user read the row (for a delete, the old row) and
-// its filter matches; columns are masked as in table reads. A client that reads slower than
-// the changes come holds the dispatcher (and, once max_pending_changes wait, the writers)
-// back until it catches up or counts as not reading.
+// its filter matches; columns are masked as in table reads. The dispatcher hands each
+// connection its frames without waiting for any: a client that reads slower than the changes
+// come fills only its own queue until it is cut off, and every other subscriber goes on
+// getting every change in commit order.
 class hub final : public http::upgrade_handler, public rest::change_sink {
  public:
   hub(const hub_context& ctx, std::string anon_key, hub_options options = {});

@@ -1,33 +1,28 @@
 #include "realtime/outbox.h"
 
 namespace veltrano::realtime {
+namespace {
+
+// How far past its bound an outbox may go before its connection is closed without waiting:
+// count and bytes of frames whose bodies are mostly shared with other connections' frames.
+constexpr std::size_t hard_frames_factor = 16;
+constexpr std::size_t hard_bytes_factor = 4;
+
+}  // namespace
 
 outbox::outbox(std::size_t max_frames, std::size_t max_bytes)
     : max_frames_(max_frames), max_bytes_(max_bytes) {}
 
-bool outbox::full_for(const queued_frame& frame) const {
-  return frames_.size() + 1 > max_frames_ || bytes_ + frame.size() > max_bytes_;
+bool outbox::over_bound() const {
+  return frames_.size() > max_frames_ || bytes_ > max_bytes_;
 }
 
 outbox::push_result outbox::push(queued_frame frame) {
   std::lock_guard lock(mutex_);
-  return enqueue(std::move(frame));
-}
-
-outbox::push_result outbox::push_waiting(queued_frame frame, std::chrono::milliseconds patience) {
-  std::unique_lock lock(mutex_);
-  // A frame too large for an empty outbox never fits.
-  while (!closed_ && !frames_.empty() && full_for(frame)) {
-    const std::size_t queued = frames_.size();
-    room_.wait_for(lock, patience, [&] { return closed_ || frames_.size() < queued; });
-    if (!closed_ && frames_.size() >= queued) break;
-  }
-  return enqueue(std::move(frame));
-}
-
-outbox::push_result outbox::enqueue(queued_frame frame) {
   if (closed_) return push_result::closed;
-  if (full_for(frame)) {
+  // A frame too large for an empty outbox still goes alone.
+  if (!frames_.empty() && (frames_.size() + 1 > hard_frames_factor * max_frames_ ||
+                           bytes_ + frame.size() > hard_bytes_factor * max_bytes_)) {
     closed_ = true;
     frames_.clear();
     bytes_ = 0;
@@ -35,9 +30,31 @@ outbox::push_result outbox::enqueue(queued_frame frame) {
   }
   bytes_ += frame.size();
   frames_.push_back(std::move(frame));
-  if (writing_) return push_result::queued;
-  writing_ = true;
-  return push_result::start_writer;
+  if (!writing_) {
+    writing_ = true;
+    return push_result::start_writer;
+  }
+  if (!watched_ && over_bound()) {
+    watched_ = true;
+    return push_result::behind;
+  }
+  return push_result::queued;
+}
+
+std::uint64_t outbox::progress() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}
+
+bool outbox::still_behind(std::uint64_t mark, bool& stalled) {
+  std::lock_guard lock(mutex_);
+  stalled = false;
+  if (closed_ || !over_bound()) {
+    watched_ = false;
+    return false;
+  }
+  stalled = taken_ == mark;
+  return true;
 }
 
 void outbox::take(std::vector<queued_frame>& into, std::size_t max_bytes, bool keep_writing) {
@@ -53,7 +70,7 @@ void outbox::take(std::vector<queued_frame>& into, std::size_t max_bytes, bool k
     into.push_back(std::move(frames_.front()));
     frames_.pop_front();
   } while (!frames_.empty() && bytes + frames_.front().size() <= max_bytes);
-  room_.notify_all();
+  ++taken_;
 }
 
 bool outbox::claim_writer() {
@@ -64,13 +81,10 @@ bool outbox::claim_writer() {
 }
 
 void outbox::close() {
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    frames_.clear();
-    bytes_ = 0;
-  }
-  room_.notify_all();
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  frames_.clear();
+  bytes_ = 0;
 }
 
 }  // namespace veltrano::realtime

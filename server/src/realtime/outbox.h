@@ -1,8 +1,7 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,26 +25,32 @@ struct queued_frame {
   std::size_t size() const { return (head ? head->size() : 0) + (tail ? tail->size() : 0); }
 };
 
-// The frames waiting to be written to one connection, bounded in count and bytes so that a
-// reader that falls behind can never grow the server's memory. Thread-safe: any thread
-// pushes, the connection's writer takes.
+// The frames waiting to be written to one connection. A push never waits, so that the change
+// dispatcher never waits for one connection: past its bound in count or bytes the outbox is
+// behind, and the connection gets a while to take a frame (a burst for a client that reads);
+// past four times the bound (sixteen times in count: frames share their bodies) it is closed
+// at once, so that a reader that falls behind can never grow the server's memory.
+// Thread-safe: any thread pushes, the connection's writer takes.
 class outbox {
  public:
   enum class push_result {
     start_writer,  // queued, and no write is in progress: the caller starts one
     queued,        // queued behind a write in progress
-    overflow,      // over a bound: the connection must be closed (the outbox is now closed)
+    behind,        // queued, and the outbox just went past its bound: the caller watches it
+    overflow,      // past the hard bound: the connection must be closed (the outbox is closed)
     closed,        // dropped: the connection is closing
   };
 
   outbox(std::size_t max_frames, std::size_t max_bytes);
 
-  // Queues a frame, or closes the outbox when it is full.
+  // Queues a frame, or closes the outbox when it is far past its bound.
   push_result push(queued_frame frame);
-  // Queues a frame; while the outbox is full, waits for the writer to take one, for at most
-  // `patience` at a time. A connection that reads keeps every frame however far a burst puts
-  // it behind; one whose writer takes nothing for that long is over the bound.
-  push_result push_waiting(queued_frame frame, std::chrono::milliseconds patience);
+  // How many times the writer has taken frames: a mark for still_behind.
+  std::uint64_t progress() const;
+  // For the watch that `behind` started: true when the outbox is still past its bound (the
+  // watch goes on); `stalled` when, besides, nothing was taken since `mark`. False ends the
+  // watch, and the next push past the bound starts another.
+  bool still_behind(std::uint64_t mark, bool& stalled);
   // Moves the waiting frames into `into`: the first, then the next ones while the total stays
   // within `max_bytes`, so that one write carries them all. When none wait the writer stops
   // (the next push restarts it), unless `keep_writing`: the caller has other bytes to write.
@@ -56,17 +61,16 @@ class outbox {
   void close();
 
  private:
-  bool full_for(const queued_frame& frame) const;
-  // Holding mutex_: queues the frame, or closes the outbox when it does not fit.
-  push_result enqueue(queued_frame frame);
+  bool over_bound() const;
 
-  std::mutex mutex_;
-  std::condition_variable room_;
+  mutable std::mutex mutex_;
   std::deque<queued_frame> frames_;
   std::size_t bytes_ = 0;
   const std::size_t max_frames_;
   const std::size_t max_bytes_;
+  std::uint64_t taken_ = 0;
   bool writing_ = false;
+  bool watched_ = false;
   bool closed_ = false;
 };
 

@@ -37,6 +37,7 @@ ws_session::ws_session(asio::ip::tcp::socket socket, const hub_context& ctx,
                        const session_limits& limits)
     : socket_(std::move(socket)),
       idle_timer_(socket_.get_executor()),
+      stall_timer_(socket_.get_executor()),
       reader_(max_incoming_message),
       subscriber_(ctx),
       outbox_(limits.max_queued_frames, limits.max_queued_bytes),
@@ -104,7 +105,7 @@ void ws_session::send(std::string frame) {
 
 void ws_session::offer(std::vector<queued_frame> frames) {
   for (auto& frame : frames) {
-    const auto pushed = outbox_.push_waiting(std::move(frame), stall_limit_);
+    const auto pushed = outbox_.push(std::move(frame));
     after_push(pushed);
     if (pushed == outbox::push_result::overflow || pushed == outbox::push_result::closed) return;
   }
@@ -114,6 +115,9 @@ void ws_session::after_push(outbox::push_result pushed) {
   switch (pushed) {
     case outbox::push_result::start_writer:
       asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write_next(); });
+      break;
+    case outbox::push_result::behind:
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->watch_stall(); });
       break;
     case outbox::push_result::overflow:
       asio::post(socket_.get_executor(), [self = shared_from_this()] { self->cut_off(); });
@@ -190,6 +194,17 @@ void ws_session::watch_idle() {
   });
 }
 
+void ws_session::watch_stall() {
+  stall_timer_.expires_after(stall_limit_);
+  stall_timer_.async_wait([self = shared_from_this(), mark = outbox_.progress()](error_code ec) {
+    if (ec || !self->socket_.is_open()) return;
+    bool stalled = false;
+    if (!self->outbox_.still_behind(mark, stalled)) return;
+    if (stalled) return self->cut_off();
+    self->watch_stall();
+  });
+}
+
 // The peer stopped reading: a close frame would queue behind the stuck writes, so the
 // connection is dropped at once. The client reconnects and subscribes again.
 void ws_session::cut_off() {
@@ -202,6 +217,7 @@ void ws_session::cut_off() {
 void ws_session::end() {
   outbox_.close();
   idle_timer_.cancel();
+  stall_timer_.cancel();
   error_code ignored;
   socket_.close(ignored);
 }

@@ -20,14 +20,16 @@ struct session_limits {
   std::size_t max_queued_frames;
   std::size_t max_queued_bytes;
   std::chrono::seconds idle_timeout;
-  // How long a change waits for room in a full outbox before the client counts as not reading.
+  // How long a connection whose outbox is past its bound may take nothing before the client
+  // counts as not reading.
   std::chrono::milliseconds stall_limit;
 };
 
 // One change-notification WebSocket: reads the client's frames and answers them through its
 // subscriber, and writes its bounded outbox, every frame waiting at the time in one write (a
 // busy day's changes would otherwise cost a system call each). A client whose outbox stays
-// full while it reads nothing is disconnected; one that sends nothing (not even a control
+// past its bound while it reads nothing is disconnected after the stall limit, one far past it
+// at once; one that sends nothing (not even a control
 // frame) for the idle timeout is disconnected too, after a ping at half that time.
 // Every member but send and offer runs on the connection's own event loop.
 class ws_session : public std::enable_shared_from_this<ws_session> {
@@ -39,8 +41,8 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   void start(std::string client_key);
   // Thread-safe. Queues a text frame; closes the connection when the queue is over its bound.
   void send(std::string frame);
-  // For the change dispatcher: as send for each frame in turn, but a full queue first waits up
-  // to the stall limit for the client to read (never call it on the connection's own loop).
+  // Thread-safe, for the change dispatcher: as send for each frame in turn. Never waits: a
+  // client that reads nothing holds up no other connection.
   void offer(std::vector<queued_frame> frames);
   const subscriber& state() const { return subscriber_; }
 
@@ -56,12 +58,16 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   void write_next();
   void on_write(boost::system::error_code ec, std::size_t bytes);
   void watch_idle();
+  // While the outbox is past its bound: cuts the client off once a stall limit passes with
+  // nothing taken.
+  void watch_stall();
   void cut_off();
   void end();
   void after_push(outbox::push_result pushed);
 
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer idle_timer_;
+  boost::asio::steady_timer stall_timer_;
   std::array<char, 16 * 1024> chunk_{};
   std::string in_;
   ws::frame_reader reader_;

@@ -408,6 +408,35 @@ TEST_F(RealtimeHub, AReadingClientKeepsUpWithABurstAndAStalledOneIsCutOff) {
   EXPECT_LT(received, offered);
 }
 
+// A subscriber that never reads, past its queue's bound and not yet cut off (its stall limit
+// is far off), holds up no one: the dispatcher moves on, and the one that reads gets every
+// change in order. Were the dispatcher to wait for the stuck one, the reader's frames would
+// wait with it past the client's guard time.
+TEST_F(RealtimeHub, ASubscriberThatNeverReadsHoldsUpNoOtherSubscriber) {
+  hub_options stuck;
+  stuck.max_queued_frames = 8;
+  stuck.max_queued_bytes = 4 * 1024 * 1024;
+  stuck.stall_limit = std::chrono::hours(1);
+  start(stuck);
+  auto never_reads =
+      subscribed(seeded_clinics::user_b, "dashboard:appointments", std::nullopt, 4096);
+  auto reads = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt);
+  // Each change is for both clinics' subscribers in turn; the stuck one's socket buffers fill
+  // with the first megabytes and its queue goes past its bound, short of the hard one.
+  constexpr int offered = 100;
+  const std::string notes(64 * 1024, 'n');
+  for (int i = 0; i < offered; ++i) {
+    offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b, notes));
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(i)));
+  }
+  for (int i = 0; i < offered; ++i) {
+    auto frame = reads->read();
+    ASSERT_TRUE(frame) << "change " << i << " never arrived";
+    EXPECT_EQ((*frame)["record"]["notes"], std::to_string(i));
+  }
+  expect_nothing_more(*reads, *changes);
+}
+
 // The database's writer reports a group's changes inside one wake batch, which holds the
 // dispatcher's wake back until it closes; more changes than may wait must still go through.
 TEST_F(RealtimeHub, ChangesReportedInOneWakeBatchAllArriveInOrder) {
