@@ -42,6 +42,18 @@ core::status prepare_invoice(const catalog::table& t, operation op, json& row) {
   return core::ok_v;
 }
 
+// A line is a quantity of something at a price: neither is below zero.
+core::status prepare_line(json& row) {
+  for (const char* column : {"qty", "unit_price"}) {
+    auto it = row.find(column);
+    if (it == row.end() || it->is_null()) continue;
+    const auto value = money::decimal_of(*it);
+    if (value && *value < 0)
+      return core::bad_request("A line's quantity and price cannot be below zero.", "23514");
+  }
+  return core::ok_v;
+}
+
 core::status prepare_discount(const catalog::table& t, json& row) {
   for (auto column : discount_value_columns) {
     auto it = row.find(std::string(column));
@@ -67,6 +79,31 @@ core::result<std::optional<invoice_state>> stored_invoice(store::connection& con
 core::status settle(store::connection& conn, const std::string& invoice_id) {
   auto figures = money::rewrite_paid_and_status(conn, invoice_id);
   if (!figures.ok()) return figures.err();
+  return core::ok_v;
+}
+
+// Settles the invoice after a change of what it is due, refusing the change when less would
+// be due than is already paid. It runs in the writing transaction, after the write, so a
+// payment recorded at the same moment is either counted here or checked against the new due.
+core::status settle_within_paid(store::connection& conn, const catalog::table& t,
+                                const std::string& invoice_id, std::string_view what) {
+  auto figures = money::rewrite_paid_and_status(conn, invoice_id);
+  if (!figures.ok()) return figures.err();
+  if (figures->paid > money::to_paise(figures->due))
+    return refused(t, std::string(what) + " would leave less due than the " +
+                          money::decimal_text(figures->paid) + " already paid.");
+  return core::ok_v;
+}
+
+// The invoices a line belonged to before the write and belongs to after it.
+core::status after_line(store::connection& conn, const catalog::table& t, operation op,
+                        const json& new_row, const json& old_row) {
+  constexpr std::string_view what = "This change to the invoice's lines";
+  const auto after = op == operation::remove ? std::nullopt : field_id(new_row, "invoice_id");
+  const auto before = op == operation::insert ? std::nullopt : field_id(old_row, "invoice_id");
+  if (after)
+    if (auto st = settle_within_paid(conn, t, *after, what); !st.ok()) return st;
+  if (before && before != after) return settle_within_paid(conn, t, *before, what);
   return core::ok_v;
 }
 
@@ -110,7 +147,41 @@ core::status after_invoice_update(store::connection& conn, const catalog::table&
       if (!r.ok()) return r.err();
     }
   }
-  return settle(conn, *id);
+  return settle_within_paid(conn, t, *id, "This total");
+}
+
+// Columns of a payment's cash-book row that are the payment's: they change only with it.
+constexpr std::array<std::string_view, 7> payment_row_columns{
+    "amount", "entry_date", "direction", "entity_type", "category", "payment_method", "invoice_id"};
+
+// A hand-written row that would pass for a payment's: booked against an invoice as a patient
+// payment.
+bool passes_for_payment(const json& row) {
+  return field_id(row, "invoice_id") && (field_text(row, "entity_type") == "invoice" ||
+                                         field_text(row, "category") == "Patient Payment");
+}
+
+core::status after_ledger_write(const catalog::table& t, operation op, const json& new_row,
+                                const json& old_row) {
+  const bool payments_row = op != operation::insert && field_id(old_row, "payment_id");
+  if (payments_row && op == operation::remove)
+    return refused(t,
+                   "This row is a patient payment: remove the payment from its invoice "
+                   "instead.");
+  if (payments_row) {
+    for (auto column : payment_row_columns)
+      if (field_changed(new_row, old_row, column))
+        return refused(t,
+                       "This row is a patient payment: its amount, date, kind and invoice "
+                       "follow the payment. Payments are recorded with record_invoice_payment "
+                       "and removed with remove_invoice_payment.");
+    return core::ok_v;
+  }
+  if (op == operation::remove || !passes_for_payment(new_row)) return core::ok_v;
+  if (op == operation::update && passes_for_payment(old_row)) return core::ok_v;
+  return refused(t,
+                 "Patient payments are recorded with record_invoice_payment and removed with "
+                 "remove_invoice_payment.");
 }
 
 }  // namespace
@@ -119,6 +190,7 @@ core::status prepare_money_write(const catalog::table& t, operation op, json& ro
   if (op == operation::remove || op == operation::read) return core::ok_v;
   if (t.name == "invoices") return prepare_invoice(t, op, row);
   if (t.name == "invoice_discounts") return prepare_discount(t, row);
+  if (t.name == "invoice_items") return prepare_line(row);
   return core::ok_v;
 }
 
@@ -127,17 +199,12 @@ core::status after_money_write(store::connection& conn, const catalog::table& t,
   if (t.name == "invoice_discounts") return after_discount(conn, t, op, new_row, old_row);
   // A payment's cash-book row goes with the payment, so the collections and the invoices'
   // paid amounts count the same money.
-  if (t.name == "ledger_entries" && op == operation::remove && field_id(old_row, "payment_id"))
-    return refused(t,
-                   "This row is a patient payment: remove the payment from its invoice "
-                   "instead.");
+  if (t.name == "ledger_entries") return after_ledger_write(t, op, new_row, old_row);
   if (t.name == "invoices" && op == operation::update)
     return after_invoice_update(conn, t, new_row, old_row);
   // An issued invoice whose stored total is 0 is due the sum of its lines.
-  if (t.name == "invoice_items" && op != operation::read) {
-    const auto invoice_id = field_id(op == operation::remove ? old_row : new_row, "invoice_id");
-    if (invoice_id) return settle(conn, *invoice_id);
-  }
+  if (t.name == "invoice_items" && op != operation::read)
+    return after_line(conn, t, op, new_row, old_row);
   return core::ok_v;
 }
 

@@ -15,12 +15,15 @@ namespace veltrano::rules {
 // server keeps the rest in step in the same transaction.
 
 // Before the write, on the row the client sent: refuses what only the payments decide and
-// stamps finalized_at from the server's clock; a discount must be a positive amount.
+// stamps finalized_at from the server's clock; a discount must be a positive amount, a line's
+// quantity and price are not below zero.
 core::status prepare_money_write(const catalog::table& t, operation op, nlohmann::json& row);
 
 // After each written row: a status change other than finalising a draft is refused, a discount
-// on a draft or one that leaves less due than is paid is refused, and the invoice's paid_amount
-// and status are rewritten from its rows; a payment's cash-book row is not deleted by itself.
+// on a draft is refused, a discount, total or line change that leaves less due than is paid is
+// refused, and the invoice's paid_amount and status are rewritten from its rows. A payment's
+// cash-book row is neither deleted nor changed in its amount, date, kind or invoice by itself,
+// and no hand-written row poses as one.
 core::status after_money_write(store::connection& conn, const catalog::table& t, operation op,
                                const nlohmann::json& new_row, const nlohmann::json& old_row);
 

@@ -146,7 +146,11 @@ core::status check_permission_grant(store::connection& conn, const catalog::tabl
   const auto clinic_id = field_id(new_row, "clinic_id").value_or("");
   if (s.is_admin(clinic_id)) return core::ok_v;
   const module_flags now = flags_of(new_row);
-  const module_flags before = flags_of(old_row);
+  // A row moved to another module or member takes its flags away from the old one and gives
+  // every one of them to the new: each counts as raised.
+  const bool moved = !old_row.is_null() && (field_changed(new_row, old_row, "module") ||
+                                            field_changed(new_row, old_row, "staff_id"));
+  const module_flags before = moved ? module_flags{} : flags_of(old_row);
   // Flags that stay as they were, or go down, need nothing of the caller.
   const module_flags raised{now.can_read && !before.can_read, now.can_write && !before.can_write,
                             now.can_edit && !before.can_edit, now.can_delete && !before.can_delete};

@@ -52,7 +52,8 @@ core::result<std::map<std::string, module_flags>> own_rights(store::connection& 
                                                              const scope& s,
                                                              std::string_view clinic_id);
 // A stored permissions row after a write by a non-admin: every flag it turns on must be one
-// the caller holds for that module in that clinic. `old_row` is null for an insert.
+// the caller holds for that module in that clinic. `old_row` is null for an insert. A row
+// whose module or staff_id changed turns on every flag it has.
 core::status check_permission_grant(store::connection& conn, const catalog::table& t,
                                     const scope& s, const nlohmann::json& new_row,
                                     const nlohmann::json& old_row);

@@ -243,7 +243,7 @@ TEST_F(money_paths, a_changed_total_rewrites_the_status_from_the_payments) {
     std::string paid, discount, new_total, expected;
   } cases[] = {
       {"315", "", "400", "315 partial"}, {"200", "", "200", "200 paid"},
-      {"200", "10%", "200", "200 paid"}, {"200", "10%", "250", "200 partial"},
+      {"180", "10%", "200", "180 paid"}, {"200", "10%", "250", "200 partial"},
       {"0", "", "100", "0 pending"},
   };
   int n = 10;
@@ -262,6 +262,180 @@ TEST_F(money_paths, a_changed_total_rewrites_the_status_from_the_payments) {
               204);
     EXPECT_EQ(state(id), c.expected) << c.paid << " " << c.discount << " " << c.new_total;
   }
+}
+
+// Lowering what is due below what is paid is refused by every road, with the paid figure named.
+TEST_F(money_paths, no_total_or_line_change_leaves_less_due_than_is_paid) {
+  const std::string total_set = invoice("1000", "pending", "INV-2030-0031");
+  ASSERT_EQ(pay(800, "alice", total_set).status, 200);
+  const std::string by_lines = invoice("0", "pending", "INV-2030-0032");
+  const std::string crown =
+      raw("INSERT INTO invoice_items (invoice_id, description, qty, unit_price) VALUES (?, "
+          "'Crown', 1, 600) RETURNING id",
+          {by_lines});
+  raw("INSERT INTO invoice_items (invoice_id, description, qty, unit_price) VALUES (?, 'Scaling', "
+      "2, 200)",
+      {by_lines});
+  ASSERT_EQ(pay(1000, "alice", by_lines).status, 200);
+  auto snapshot = [&] {
+    return cell(
+               "SELECT group_concat(total_amount || ' ' || paid_amount || ' ' || status, '; ') "
+               "FROM invoices") +
+           " | " +
+           cell(
+               "SELECT group_concat(id || ' ' || qty || ' ' || unit_price, '; ') FROM "
+               "(SELECT * FROM invoice_items ORDER BY id)");
+  };
+  const std::string before = snapshot();
+
+  const struct {
+    std::string method, target, body;
+    int status;
+    std::string message;
+  } roads[] = {
+      {"PATCH", "/rest/v1/invoices?id=eq." + total_set, json{{"total_amount", 100}}.dump(), 403,
+       "This total would leave less due than the 800 already paid."},
+      {"PATCH", "/rest/v1/invoice_items?id=eq." + crown, json{{"unit_price", 100}}.dump(), 403,
+       "This change to the invoice's lines would leave less due than the 1000 already paid."},
+      {"PATCH", "/rest/v1/invoice_items?id=eq." + crown, json{{"invoice_id", total_set}}.dump(),
+       403, "This change to the invoice's lines would leave less due than the 1000 already paid."},
+      {"DELETE", "/rest/v1/invoice_items?id=eq." + crown, "", 403,
+       "This change to the invoice's lines would leave less due than the 1000 already paid."},
+      {"POST", "/rest/v1/invoice_items",
+       json{{"invoice_id", by_lines}, {"description", "Refund"}, {"unit_price", -500}}.dump(), 400,
+       "A line's quantity and price cannot be below zero."},
+      {"POST", "/rest/v1/invoice_items",
+       json{{"invoice_id", by_lines}, {"description", "Refund"}, {"qty", -1}, {"unit_price", 5}}
+           .dump(),
+       400, "A line's quantity and price cannot be below zero."},
+  };
+  for (const auto& road : roads) {
+    auto r = call(road.method, road.target, "alice", road.body);
+    EXPECT_EQ(r.status, road.status) << road.method << " " << road.body << ": " << r.body;
+    EXPECT_EQ(body(r).value("message", ""), road.message) << road.method << " " << road.body;
+  }
+  EXPECT_EQ(snapshot(), before) << "nothing changed";
+
+  // Down to what is paid, and up again, the status follows.
+  ASSERT_EQ(call("PATCH", "/rest/v1/invoices?id=eq." + total_set, "alice",
+                 json{{"total_amount", 800}}.dump())
+                .status,
+            204);
+  EXPECT_EQ(state(total_set), "800 paid");
+  ASSERT_EQ(
+      call("POST", "/rest/v1/invoice_items", "alice",
+           json{{"invoice_id", by_lines}, {"description", "X-ray"}, {"unit_price", 150}}.dump())
+          .status,
+      201);
+  EXPECT_EQ(state(by_lines), "1000 partial");
+}
+
+TEST_F(money_paths, twenty_races_of_a_payment_against_a_line_change_never_end_over_paid) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = invoice("0", "pending", "INV-2030-01" + std::to_string(10 + i));
+    const std::string line =
+        raw("INSERT INTO invoice_items (invoice_id, description, qty, unit_price) VALUES (?, "
+            "'Implant', 1, 1000) RETURNING id",
+            {id});
+    std::atomic<int> landed{0};
+    std::thread desk([&] {
+      if (pay(1000, "alice", id).status == 200) ++landed;
+    });
+    std::thread editor([&] {
+      if (call("PATCH", "/rest/v1/invoice_items?id=eq." + line, "alice",
+               json{{"unit_price", 100}}.dump())
+              .status == 204)
+        ++landed;
+    });
+    desk.join();
+    editor.join();
+    EXPECT_EQ(landed.load(), 1) << "one of the two wins, the other is refused";
+    EXPECT_EQ(count("SELECT count(*) FROM invoices i WHERE i.id = ? AND i.paid_amount > "
+                    "(SELECT sum(qty * unit_price) FROM invoice_items WHERE invoice_id = i.id)",
+                    {id}),
+              0)
+        << state(id);
+  }
+}
+
+TEST_F(money_paths, a_payments_cash_book_row_moves_only_with_its_payment) {
+  ASSERT_EQ(pay(40).status, 200);
+  const std::string row = raw("SELECT id FROM ledger_entries");
+  const std::string payment = raw("SELECT id FROM invoice_payments");
+  const std::string other = invoice("500", "pending", "INV-2030-0041");
+  auto ledger = [&] {
+    return cell(
+        "SELECT group_concat(amount || entry_date || direction || entity_type || category || "
+        "payment_method || coalesce(invoice_id, '-') || coalesce(payment_id, '-'), ';') FROM "
+        "ledger_entries");
+  };
+  const std::string before = ledger();
+  const std::string fixed =
+      "This row is a patient payment: its amount, date, kind and invoice follow the payment. "
+      "Payments are recorded with record_invoice_payment and removed with "
+      "remove_invoice_payment.";
+  const std::string faked =
+      "Patient payments are recorded with record_invoice_payment and removed with "
+      "remove_invoice_payment.";
+  const struct {
+    std::string method, target;
+    json body;
+    std::string message;
+  } roads[] = {
+      {"PATCH", "/rest/v1/ledger_entries?id=eq." + row, {{"amount", 4000}}, fixed},
+      {"PATCH", "/rest/v1/ledger_entries?id=eq." + row, {{"entry_date", "2030-02-01"}}, fixed},
+      {"PATCH", "/rest/v1/ledger_entries?id=eq." + row, {{"direction", "out"}}, fixed},
+      {"PATCH", "/rest/v1/ledger_entries?id=eq." + row, {{"category", "Misc"}}, fixed},
+      {"PATCH", "/rest/v1/ledger_entries?id=eq." + row, {{"invoice_id", other}}, fixed},
+      {"PATCH", "/rest/v1/ledger_entries?id=eq." + row, {{"invoice_id", nullptr}}, fixed},
+      {"DELETE", "/rest/v1/ledger_entries?id=eq." + row, nullptr,
+       "This row is a patient payment: remove the payment from its invoice instead."},
+      {"POST",
+       "/rest/v1/ledger_entries",
+       {{"invoice_id", invoice_},
+        {"entity_type", "invoice"},
+        {"amount", 4000},
+        {"direction", "in"}},
+       faked},
+      {"POST",
+       "/rest/v1/ledger_entries",
+       {{"invoice_id", invoice_}, {"category", "Patient Payment"}, {"amount", 9}},
+       faked},
+      {"POST",
+       "/rest/v1/ledger_entries",
+       {{"payment_id", payment}, {"amount", 4000}, {"direction", "in"}},
+       "permission denied for column \"payment_id\" of relation \"ledger_entries\""},
+  };
+  for (const auto& road : roads) {
+    auto r = call(road.method, road.target, "alice", road.body.is_null() ? "" : road.body.dump());
+    EXPECT_EQ(r.status, 403) << road.method << " " << road.body.dump() << ": " << r.body;
+    EXPECT_EQ(body(r).value("message", ""), road.message) << road.body.dump();
+  }
+  EXPECT_EQ(ledger(), before) << "nothing changed";
+  EXPECT_EQ(count("SELECT count(*) FROM ledger_entries"), 1);
+
+  // What is not the payment's stays editable on its row, and hand-written rows stay editable.
+  EXPECT_EQ(call("PATCH", "/rest/v1/ledger_entries?id=eq." + row, "alice",
+                 json{{"notes", "paid at the desk"}}.dump())
+                .status,
+            204);
+  auto added = call("POST", "/rest/v1/ledger_entries", "alice",
+                    json{{"entity_type", "expense"},
+                         {"entity_name", "Depot"},
+                         {"category", "Supplies"},
+                         {"amount", 50},
+                         {"direction", "out"}}
+                        .dump(),
+                    "return=representation");
+  ASSERT_EQ(added.status, 201) << added.body;
+  const std::string own = body(added)[0]["id"];
+  ASSERT_EQ(call("PATCH", "/rest/v1/ledger_entries?id=eq." + own, "alice",
+                 json{{"amount", 75}, {"entry_date", "2030-01-08"}, {"category", "Rent"}}.dump())
+                .status,
+            204);
+  EXPECT_EQ(cell("SELECT amount || ' ' || category FROM ledger_entries WHERE id = ?", {own}),
+            "75 Rent");
+  EXPECT_EQ(call("DELETE", "/rest/v1/ledger_entries?id=eq." + own, "alice").status, 204);
 }
 
 TEST_F(money_paths, finalising_takes_the_servers_clock) {

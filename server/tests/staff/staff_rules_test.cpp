@@ -103,6 +103,99 @@ TEST_F(staff_rules_test, a_staff_manager_grants_only_rights_they_hold) {
             0);
 }
 
+// Moving a rights row to another module or member takes it from the old and gives all of it
+// to the new, so it is checked as a new grant.
+TEST_F(staff_rules_test, a_rights_row_moved_to_another_module_or_member_is_a_new_grant) {
+  rights(sam_staff_, "staff", 1, 1, 0, 0);
+  users_["fin"] =
+      raw("INSERT INTO users (email, password_hash) VALUES ('fin@clinic.test', 'x') RETURNING id");
+  const std::string fin_staff = staff("fin", "receptionist");
+  rights(fin_staff, "finance", 1, 1, 1, 1);
+  auto row_of = [&](const std::string& staff_id, const std::string& module) {
+    return raw("SELECT id FROM staff_permissions WHERE staff_id = ? AND module = ?",
+               {staff_id, module});
+  };
+  const std::string sams = row_of(sam_staff_, "staff");
+  const std::string fins = row_of(fin_staff, "finance");
+  auto patch = [&](const std::string& who, const std::string& id, const json& change) {
+    return call("PATCH", "/rest/v1/staff_permissions?id=eq." + id, who, change.dump());
+  };
+  const std::string before =
+      raw("SELECT group_concat(staff_id || module || can_read || can_write || can_edit || "
+          "can_delete, ';') FROM (SELECT * FROM staff_permissions ORDER BY id)");
+
+  for (const auto& [id, change] : {std::pair<std::string, json>{sams, {{"module", "finance"}}},
+                                   {fins, {{"staff_id", sam_staff_}}},
+                                   {fins, {{"staff_id", sam_staff_}, {"can_delete", false}}}}) {
+    auto r = patch("mira", id, change);
+    EXPECT_EQ(r.status, 403) << change.dump() << ": " << r.body;
+    EXPECT_EQ(body(r).value("message", ""), "You can only give access you have yourself");
+  }
+  EXPECT_EQ(raw("SELECT group_concat(staff_id || module || can_read || can_write || can_edit || "
+                "can_delete, ';') FROM (SELECT * FROM staff_permissions ORDER BY id)"),
+            before)
+      << "nothing changed";
+
+  // Within the manager's own rights the same moves are allowed, and an admin's are not limited.
+  EXPECT_EQ(patch("mira", sams, {{"module", "patients"}}).status, 204);
+  EXPECT_EQ(row_of(sam_staff_, "patients"), sams);
+  EXPECT_EQ(patch("alice", fins, {{"staff_id", sam_staff_}}).status, 204);
+  EXPECT_EQ(row_of(sam_staff_, "finance"), fins);
+}
+
+// Every column that decides what someone may do, changed over the table by a member who may
+// not give that: refused, and nothing is written.
+TEST_F(staff_rules_test, the_columns_that_decide_rights_are_each_refused_without_the_right) {
+  rights(sam_staff_, "dashboard", 1, 0, 0, 0);
+  const std::string sams = raw(
+      "SELECT id FROM staff_permissions WHERE staff_id = ? AND module = 'dashboard'", {sam_staff_});
+  users_["zed"] =
+      raw("INSERT INTO users (email, password_hash) VALUES ('zed@clinic.test', 'x') RETURNING id");
+  const std::string sam_member =
+      raw("SELECT id FROM clinic_members WHERE user_id = ? AND clinic_id = ?",
+          {users_["sam"], clinics_["A"]});
+  const struct {
+    const char* who;
+    std::string table, id;
+    json change;
+  } cases[] = {
+      {"mira", "staff_permissions", sams, {{"module", "finance"}}},
+      {"mira", "staff_permissions", sams, {{"staff_id", alice_staff_}}},
+      {"mira", "staff_permissions", sams, {{"staff_id", mira_staff_}}},
+      {"mira", "staff_permissions", sams, {{"clinic_id", clinics_["A1"]}}},
+      {"mira", "staff_permissions", sams, {{"can_delete", true}}},
+      {"mira", "staff", sam_staff_, {{"role", "admin"}}},
+      {"mira", "staff", sam_staff_, {{"is_active", false}}},
+      {"mira", "staff", sam_staff_, {{"user_id", users_["zed"]}}},
+      {"mira", "staff", sam_staff_, {{"clinic_id", clinics_["A1"]}}},
+      {"sam", "staff", sam_staff_, {{"role", "doctor"}}},
+      {"sam", "staff", sam_staff_, {{"is_active", false}}},
+      {"alice", "staff", sam_staff_, {{"user_id", users_["zed"]}}},
+      {"alice", "staff", sam_staff_, {{"role", "admin"}}},
+      {"sam", "clinic_members", sam_member, {{"role", "admin"}}},
+      {"sam", "clinic_members", sam_member, {{"user_id", users_["zed"]}}},
+      {"sam", "clinic_members", sam_member, {{"clinic_id", clinics_["A1"]}}},
+      {"mira", "clinic_members", sam_member, {{"is_current", false}}},
+  };
+  const std::string state_sql =
+      "SELECT (SELECT group_concat(id || module || staff_id || clinic_id || can_read || "
+      "can_write || can_edit || can_delete, ';') FROM staff_permissions) || '|' || "
+      "(SELECT group_concat(id || role || is_active || user_id || clinic_id, ';') FROM staff) "
+      "|| '|' || (SELECT group_concat(id || role || user_id || clinic_id || is_current, ';') "
+      "FROM clinic_members)";
+  const std::string before = raw(state_sql);
+  for (const auto& c : cases) {
+    auto r = call("PATCH", "/rest/v1/" + c.table + "?id=eq." + c.id, c.who, c.change.dump(),
+                  "return=representation");
+    // Refused by a rule or by the schema's constraints; a row out of the caller's reach
+    // answers no row rather than a refusal.
+    const bool untouched = r.status == 200 && body(r).empty();
+    EXPECT_TRUE((r.status >= 400 && r.status < 500) || untouched)
+        << c.who << " " << c.table << " " << c.change.dump() << ": " << r.status << " " << r.body;
+  }
+  EXPECT_EQ(raw(state_sql), before);
+}
+
 TEST_F(staff_rules_test, salaries_read_null_except_to_admins_staff_readers_and_the_member) {
   users_["pia"] =
       raw("INSERT INTO users (email, password_hash) VALUES ('pia@clinic.test', 'x') RETURNING id");
