@@ -28,13 +28,14 @@ struct token_sql {
 
 const token_sql& sql_for(token_kind kind) {
   static const token_sql refresh{
-      "INSERT INTO refresh_tokens (token_hash, user_id, expires_at) VALUES (?1, ?2, ?3)",
-      "SELECT user_id, expires_at, used_at FROM refresh_tokens WHERE token_hash = ?1",
+      "INSERT INTO refresh_tokens (token_hash, user_id, expires_at, session_id) "
+      "VALUES (?1, ?2, ?3, ?4)",
+      "SELECT user_id, expires_at, used_at, session_id FROM refresh_tokens WHERE token_hash = ?1",
       "UPDATE refresh_tokens SET used_at = ?2 WHERE token_hash = ?1 AND used_at IS NULL",
       "UPDATE refresh_tokens SET used_at = ?2 WHERE user_id = ?1 AND used_at IS NULL"};
   static const token_sql recovery{
       "INSERT INTO recovery_tokens (token_hash, user_id, expires_at) VALUES (?1, ?2, ?3)",
-      "SELECT user_id, expires_at, used_at FROM recovery_tokens WHERE token_hash = ?1",
+      "SELECT user_id, expires_at, used_at, NULL FROM recovery_tokens WHERE token_hash = ?1",
       "UPDATE recovery_tokens SET used_at = ?2 WHERE token_hash = ?1 AND used_at IS NULL",
       "UPDATE recovery_tokens SET used_at = ?2 WHERE user_id = ?1 AND used_at IS NULL"};
   return kind == token_kind::refresh ? refresh : recovery;
@@ -74,9 +75,13 @@ core::status update_password_hash(store::connection& c, std::string_view user_id
 }
 
 core::status insert_token(store::connection& c, token_kind kind, std::string_view token_hash,
-                          std::string_view user_id, std::string_view expires_at) {
-  auto r = c.execute(sql_for(kind).insert,
-                     {std::string(token_hash), std::string(user_id), std::string(expires_at)});
+                          std::string_view user_id, std::string_view expires_at,
+                          std::string_view session) {
+  std::vector<store::value> params{std::string(token_hash), std::string(user_id),
+                                   std::string(expires_at)};
+  if (kind == token_kind::refresh)
+    params.emplace_back(session.empty() ? store::value{} : store::value{std::string(session)});
+  auto r = c.execute(sql_for(kind).insert, params);
   if (!r) return std::move(r).err();
   return core::ok_v;
 }
@@ -90,6 +95,7 @@ core::result<consumed_token> consume_token(store::connection& c, token_kind kind
   if (r->data.empty()) return out;
   const auto& row = r->data.front();
   out.user_id = text_of(row[0]);
+  out.session = text_of(row[3]);
   if (!std::holds_alternative<std::monostate>(row[2])) {
     out.outcome = consumed_token::state::already_used;
     return out;
@@ -109,6 +115,39 @@ core::status revoke_tokens(store::connection& c, token_kind kind, std::string_vi
   auto r = c.execute(sql_for(kind).revoke, {std::string(user_id), std::string(now)});
   if (!r) return std::move(r).err();
   return core::ok_v;
+}
+
+core::status end_sessions(store::connection& c, std::string_view user_id, std::string_view keep,
+                          std::int64_t now_ms) {
+  const store::value kept = keep.empty() ? store::value{} : store::value{std::string(keep)};
+  // Removed rather than marked used: one presented again is then unknown, not a replay that
+  // would end the kept session too.
+  auto removed = c.execute(
+      "DELETE FROM refresh_tokens WHERE user_id = ?1 AND (?2 IS NULL OR session_id IS NOT ?2)",
+      {std::string(user_id), kept});
+  if (!removed) return std::move(removed).err();
+  auto stamped = c.execute(
+      "UPDATE users SET sessions_valid_after = max(coalesce(sessions_valid_after, 0), ?2), "
+      "kept_session = ?3 WHERE id = ?1",
+      {std::string(user_id), now_ms, kept});
+  if (!stamped) return std::move(stamped).err();
+  return core::ok_v;
+}
+
+core::result<std::vector<std::pair<std::string, session_cutoff>>> cutoffs_since(
+    store::connection& c, std::int64_t since_ms) {
+  auto r = c.query(
+      "SELECT id, sessions_valid_after, kept_session FROM users "
+      "WHERE sessions_valid_after >= ?1",
+      {since_ms});
+  if (!r) return std::move(r).err();
+  std::vector<std::pair<std::string, session_cutoff>> out;
+  out.reserve(r->data.size());
+  for (const auto& row : r->data) {
+    const auto* after = std::get_if<std::int64_t>(&row[1]);
+    out.emplace_back(text_of(row[0]), session_cutoff{after ? *after : 0, text_of(row[2])});
+  }
+  return out;
 }
 
 }  // namespace veltrano::auth

@@ -57,6 +57,17 @@ std::string trim_slash(std::string s) {
   return s;
 }
 
+// The options with the system clock where none was given.
+service::options with_clock(service::options opts) {
+  if (!opts.clock_ms)
+    opts.clock_ms = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    };
+  return opts;
+}
+
 }  // namespace
 
 service::service(store::database& db, core::settings settings, outbound::mailer& mail,
@@ -68,23 +79,29 @@ service::service(store::database& db, core::settings settings, outbound::mailer&
     : db_(db),
       settings_(std::move(settings)),
       mail_(mail),
-      options_(opts),
+      options_(with_clock(std::move(opts))),
       signer_(jwt_secret),
-      verifier_(jwt_secret),
-      limiter_(opts.per_address, opts.per_client) {
+      cutoffs_(
+          [&db](std::int64_t since_ms) {
+            return db.read([&](store::connection& c) { return cutoffs_since(c, since_ms); });
+          },
+          options_.clock_ms, options_.access_lifetime),
+      verifier_(jwt_secret, &cutoffs_),
+      limiter_(options_.per_address, options_.per_client) {
   // Checked against for unknown addresses, so they cost as much time as a wrong password.
   auto dummy = hash_password(to_hex(random_bytes(16)));
   if (dummy) dummy_hash_ = std::move(*dummy);
 }
 
 core::result<service::issued> service::issue_session(store::connection& c, const user_record& u,
-                                                     std::int64_t now) {
+                                                     std::int64_t now, std::string session) {
+  if (session.empty()) session = random_uuid();
   issued out;
   out.expires_at = now + options_.access_lifetime.count();
-  out.access_token = signer_.sign(claims{u.id, u.email, out.expires_at}, now);
+  out.access_token = signer_.sign(claims{u.id, u.email, out.expires_at, now_ms(), session}, now);
   out.refresh_token = new_token();
   auto st = insert_token(c, token_kind::refresh, sha256_hex(out.refresh_token), u.id,
-                         timestamp_text(now + options_.refresh_lifetime.count()));
+                         timestamp_text(now + options_.refresh_lifetime.count()), session);
   if (!st) return std::move(st).err();
   out.session = {{"access_token", out.access_token},
                  {"token_type", "bearer"},
@@ -189,7 +206,7 @@ core::result<nlohmann::json> service::refresh(std::string_view refresh_token) {
     auto u = find_user_by_id(c, used->user_id);
     if (!u) return std::move(u).err();
     if (!*u) return outcome{std::nullopt, consumed_token::state::missing};
-    auto s = issue_session(c, **u, now);
+    auto s = issue_session(c, **u, now, used->session);
     if (!s) return std::move(s).err();
     return outcome{std::move(s->session), consumed_token::state::ok};
   });
@@ -220,22 +237,29 @@ core::result<nlohmann::json> service::change_password(const claims& who,
   auto hash = hash_password(password);
   if (!hash) return std::move(hash).err();
   std::string now = timestamp_text(unix_now());
-  return db_.write([&](store::connection& c) -> core::result<nlohmann::json> {
+  auto r = db_.write([&](store::connection& c) -> core::result<nlohmann::json> {
     if (auto st = update_password_hash(c, who.user_id, *hash, now); !st) {
       return std::move(st).err();
     }
+    // Whoever knew the old password may hold a session: only this device's stays. The time is
+    // taken in the writer, after every sign-in written before.
+    if (auto st = end_sessions(c, who.user_id, who.session, now_ms()); !st)
+      return std::move(st).err();
     auto u = find_user_by_id(c, who.user_id);
     if (!u) return std::move(u).err();
     if (!*u) return core::unauthorized("User not found.");
     return user_json(**u);
   });
+  if (r) verifier_.sessions_ended();
+  return r;
 }
 
 core::status service::sign_out(const claims& who) {
-  std::string now = timestamp_text(unix_now());
-  return db_.write([&](store::connection& c) -> core::status {
-    return revoke_tokens(c, token_kind::refresh, who.user_id, now);
+  auto st = db_.write([&](store::connection& c) -> core::status {
+    return end_sessions(c, who.user_id, "", now_ms());
   });
+  if (st) verifier_.sessions_ended();
+  return st;
 }
 
 core::status service::recover(std::string_view email, std::string_view redirect_to) {

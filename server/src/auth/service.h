@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "auth/account_store.h"
+#include "auth/session_cutoffs.h"
 #include "auth/sign_in_limiter.h"
 #include "auth/token_signer.h"
 #include "auth/token_verifier.h"
@@ -26,6 +28,9 @@ class service {
     std::chrono::seconds recovery_lifetime{3600};
     sign_in_limiter::policy per_address = sign_in_limiter::address_default();
     sign_in_limiter::policy per_client = sign_in_limiter::client_default();
+    // Unix milliseconds: when tokens were issued and sessions ended, and when the token check
+    // reads the ended sessions again. Empty: the system clock.
+    std::function<std::int64_t()> clock_ms;
   };
 
   // `jwt_secret` comes from load_or_create_secret(). `db` and `mail` must outlive the service.
@@ -51,8 +56,9 @@ class service {
   // after use revokes every refresh token of its user (it has leaked, or been replayed).
   core::result<nlohmann::json> refresh(std::string_view refresh_token);
   core::result<nlohmann::json> user(const claims& who);
+  // Also ends every other session of the user: only the caller's device stays signed in.
   core::result<nlohmann::json> change_password(const claims& who, std::string_view password);
-  // Ends every refresh token of the user.
+  // Ends every session of the user: no refresh token renews, no earlier access token reads.
   core::status sign_out(const claims& who);
   // Mails a reset link when the address has an account; the same answer either way.
   core::status recover(std::string_view email, std::string_view redirect_to);
@@ -70,13 +76,17 @@ class service {
     std::string refresh_token;
     std::int64_t expires_at;
   };
-  core::result<issued> issue_session(store::connection& c, const user_record& u, std::int64_t now);
+  // `session` continues a sign-in (a refresh); empty starts a new one.
+  core::result<issued> issue_session(store::connection& c, const user_record& u, std::int64_t now,
+                                     std::string session = {});
+  std::int64_t now_ms() const { return options_.clock_ms(); }
 
   store::database& db_;
   core::settings settings_;
   outbound::mailer& mail_;
   options options_;
   token_signer signer_;
+  session_cutoffs cutoffs_;
   token_verifier verifier_;
   sign_in_limiter limiter_;
   std::string dummy_hash_;

@@ -16,6 +16,8 @@ std::string token_signer::sign(const claims& c, std::int64_t issued_at) const {
                             {"role", "authenticated"},
                             {"iat", issued_at},
                             {"exp", c.exp}};
+  if (c.issued_ms != 0) payload["iat_ms"] = c.issued_ms;
+  if (!c.session.empty()) payload["sid"] = c.session;
   std::string input = header + "." + base64url_encode(payload.dump());
   return input + "." + base64url_encode(hmac_sha256(secret_, input));
 }

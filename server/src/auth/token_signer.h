@@ -7,7 +7,8 @@
 
 namespace veltrano::auth {
 
-// Makes HS256 access tokens with the claims sub, email, role "authenticated", iat and exp.
+// Makes HS256 access tokens with the claims sub, email, role "authenticated", iat and exp,
+// and iat_ms and sid when the claims carry them.
 class token_signer {
  public:
   explicit token_signer(std::string secret);

@@ -7,6 +7,7 @@
 
 #include "auth/base64url.h"
 #include "auth/crypto.h"
+#include "auth/session_cutoffs.h"
 #include "core/bounded_json.h"
 
 namespace veltrano::auth {
@@ -37,7 +38,12 @@ struct token_hash {
 struct accepted_token {
   std::uint64_t verifier;
   claims who;
+  std::uint64_t cutoffs_seen;  // the cutoffs' generation the token was last checked against
 };
+
+core::error session_ended() {
+  return {401, "PGRST301", "This session has ended. Sign in again."};
+}
 
 // Tokens this thread accepted; emptied when full (a flood of distinct tokens).
 constexpr std::size_t max_cached_tokens = 4096;
@@ -51,21 +57,46 @@ std::uint64_t next_verifier_id() {
 
 }  // namespace
 
-token_verifier::token_verifier(std::string secret)
-    : secret_(std::move(secret)), id_(next_verifier_id()) {}
+token_verifier::token_verifier(std::string secret, session_cutoffs* cutoffs)
+    : secret_(std::move(secret)), id_(next_verifier_id()), cutoffs_(cutoffs) {}
+
+void token_verifier::sessions_ended() const {
+  if (cutoffs_ != nullptr) cutoffs_->changed();
+}
+
+std::int64_t token_verifier::now_ms() const {
+  if (cutoffs_ != nullptr) return cutoffs_->now_ms();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 core::result<claims> token_verifier::verify(std::string_view jwt) const {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-                 .count();
+  const std::int64_t now_ms = this->now_ms();
+  const std::int64_t now = now_ms / 1000;
+  std::uint64_t generation = 0;
+  if (cutoffs_ != nullptr) {
+    cutoffs_->refresh(now_ms);
+    generation = cutoffs_->generation();
+  }
   if (auto it = accepted_tokens.find(jwt); it != accepted_tokens.end()) {
-    if (it->second.verifier == id_ && it->second.who.exp > now) return it->second.who;
+    accepted_token& seen = it->second;
+    if (seen.verifier == id_ && seen.who.exp > now) {
+      if (seen.cutoffs_seen == generation) return seen.who;
+      if (!cutoffs_->ends(seen.who)) {
+        seen.cutoffs_seen = generation;
+        return seen.who;
+      }
+      accepted_tokens.erase(it);
+      return session_ended();
+    }
     accepted_tokens.erase(it);
   }
   auto c = verify_at(jwt, now);
   if (c.ok()) {
+    if (cutoffs_ != nullptr && cutoffs_->ends(*c)) return session_ended();
     if (accepted_tokens.size() >= max_cached_tokens) accepted_tokens.clear();
-    accepted_tokens.insert_or_assign(std::string(jwt), accepted_token{id_, *c});
+    accepted_tokens.insert_or_assign(std::string(jwt), accepted_token{id_, *c, generation});
   }
   return c;
 }
@@ -102,6 +133,13 @@ core::result<claims> token_verifier::verify_at(std::string_view jwt, std::int64_
   if (exp == payload->end() || !exp->is_number_integer()) return invalid();
   if (role == payload->end() || *role != "authenticated") return invalid();
   claims c{sub->get<std::string>(), email->get<std::string>(), exp->get<std::int64_t>()};
+  if (auto ms = payload->find("iat_ms"); ms != payload->end() && ms->is_number_integer()) {
+    c.issued_ms = ms->get<std::int64_t>();
+  } else if (auto iat = payload->find("iat"); iat != payload->end() && iat->is_number_integer()) {
+    c.issued_ms = iat->get<std::int64_t>() * 1000;
+  }
+  if (auto sid = payload->find("sid"); sid != payload->end() && sid->is_string())
+    c.session = sid->get<std::string>();
   if (c.exp <= now) return core::error{401, "PGRST301", "JWT expired"};
   return c;
 }

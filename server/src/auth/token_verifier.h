@@ -8,11 +8,15 @@
 
 namespace veltrano::auth {
 
+class session_cutoffs;
+
 // What a valid access token says about its bearer.
 struct claims {
   std::string user_id;
   std::string email;
   std::int64_t exp = 0;
+  std::int64_t issued_ms = 0;  // iat_ms, else iat in milliseconds
+  std::string session = {};    // sid: the sign-in the token belongs to; empty in older tokens
 };
 
 // Checks access tokens: HS256 only. A token that is malformed (not three base64url parts,
@@ -20,16 +24,25 @@ struct claims {
 // expired fails with 401, code "PGRST301", message "JWT expired" or "Invalid token".
 // verify() remembers, per thread, the claims of tokens it accepted until they expire, so a
 // token is decoded and its signature checked once per thread rather than once per request.
+// With `cutoffs`, verify() also refuses tokens of sessions their owner ended (401, "PGRST301",
+// "This session has ended. Sign in again."), and takes the current time from their clock.
 class token_verifier {
  public:
-  explicit token_verifier(std::string secret);
+  explicit token_verifier(std::string secret, session_cutoffs* cutoffs = nullptr);
   core::result<claims> verify(std::string_view jwt) const;
-  // As verify(), with `now` (seconds since the epoch) as the current time; nothing is cached.
+  // As verify(), with `now` (seconds since the epoch) as the current time; nothing is cached
+  // and no session cutoff is read.
   core::result<claims> verify_at(std::string_view jwt, std::int64_t now) const;
+  // For writers that ended sessions, once their change has committed: the next check reads
+  // the cutoffs again.
+  void sessions_ended() const;
+  // Unix milliseconds on the clock of the cutoffs, else the system's.
+  std::int64_t now_ms() const;
 
  private:
   std::string secret_;
   std::uint64_t id_;  // tells apart the cached claims of verifiers with different secrets
+  session_cutoffs* cutoffs_;
 };
 
 }  // namespace veltrano::auth

@@ -189,6 +189,20 @@ core::result<std::map<std::string, rules::module_flags>> member_rights(
   return out;
 }
 
+// Refused with `message` unless every right the member holds in the clinic is one the caller
+// holds there too.
+core::status member_within_own_rights(store::connection& conn, const rules::scope& caller,
+                                      const std::string& user_id, const std::string& clinic_id,
+                                      const char* message) {
+  auto held = member_rights(conn, user_id, clinic_id);
+  if (!held) return std::move(held).err();
+  auto beyond = beyond_own_rights(conn, caller, clinic_id, [&](const staff_module& mod) {
+    auto it = held->find(std::string(mod.key));
+    return it == held->end() ? rules::module_flags{} : it->second;
+  });
+  return ceiling(beyond, message);
+}
+
 // A login's e-mail and password open every clinic it belongs to, so the caller may change
 // them only when they manage the member in each of those clinics: an admin there, or a holder
 // of the staff edit right for a member who is no admin there and whose rights there are all
@@ -208,13 +222,8 @@ core::status may_change_login(store::connection& conn, const rules::scope& calle
       return refusal(403,
                      "This login is also used at another clinic, so its email and password "
                      "cannot be changed here.");
-    auto held = member_rights(conn, user_id, clinic_id);
-    if (!held) return std::move(held).err();
-    auto beyond = beyond_own_rights(conn, caller, clinic_id, [&](const staff_module& mod) {
-      auto it = held->find(std::string(mod.key));
-      return it == held->end() ? rules::module_flags{} : it->second;
-    });
-    if (auto st = ceiling(beyond, login_ceiling); !st) return st;
+    if (auto st = member_within_own_rights(conn, caller, user_id, clinic_id, login_ceiling); !st)
+      return st;
   }
   return core::ok_v;
 }
@@ -440,6 +449,11 @@ function_answer staff_accounts::update(service& svc, const call& c) {
       bool active = b["is_active"].get<bool>();
       if (owner_row && active != stored_active)
         return refusal(403, "The owner's access cannot be changed.");
+      // Giving access back gives the member's rights again: only within the caller's own.
+      if (active && !stored_active && user_id && !caller_admin) {
+        if (auto st = member_within_own_rights(conn, *s, *user_id, clinic_id, grant_ceiling); !st)
+          return st;
+      }
     }
     if (password_hash && !user_id)
       return refusal(400, "This staff member has no login to set a password for.");
@@ -479,13 +493,19 @@ function_answer staff_accounts::update(service& svc, const call& c) {
       }
       if (password_hash) {
         if (auto w = auth::update_password_hash(conn, *user_id, *password_hash, now); !w) return w;
-        if (auto w = auth::revoke_tokens(conn, auth::token_kind::refresh, *user_id, now); !w)
-          return w;
+        // Whoever had the old password may hold a session: every one of them ends, as of now
+        // on the clock access tokens are issued by, taken in the writer after every sign-in
+        // written before.
+        if (auto w = auth::end_sessions(conn, *user_id, "", svc.verifier().now_ms()); !w) return w;
       }
     }
     return core::ok_v;
   });
   if (!done) return fail_with_detail(done.err());
+  // A new password ends the member's sessions, and so does a suspension (the schema's trigger
+  // stamps it): the token check reads them now rather than within its minute.
+  if (password_hash || (b.contains("is_active") && !b["is_active"].get<bool>()))
+    svc.verifier().sessions_ended();
   return ok_answer({{"ok", true}});
 }
 

@@ -262,7 +262,14 @@ TEST_F(AuthRoutesTest, SignOutEndsRefreshTokens) {
   EXPECT_EQ(out.status, 204) << out.raw.body;
   EXPECT_EQ(refresh(up.body["session"]["refresh_token"]).status, 400);
   EXPECT_EQ(refresh(again.body["refresh_token"]).status, 400);
-  EXPECT_EQ(sign_in("asha@example.org", "secret-pass").status, 200);
+  for (const std::string& old : {access, again.body["access_token"].get<std::string>()}) {
+    auto r = call("GET", "/auth/v1/user", nullptr, old);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.body["message"], "This session has ended. Sign in again.");
+  }
+  auto back = sign_in("asha@example.org", "secret-pass");
+  ASSERT_EQ(back.status, 200);
+  EXPECT_EQ(call("GET", "/auth/v1/user", nullptr, back.body["access_token"]).status, 200);
 }
 
 TEST_F(AuthRoutesTest, PasswordChangeNeedsTheSession) {
@@ -272,9 +279,15 @@ TEST_F(AuthRoutesTest, PasswordChangeNeedsTheSession) {
   EXPECT_EQ(call("PUT", "/auth/v1/user", {{"password", "short"}}, access).status, 422);
   EXPECT_EQ(call("PUT", "/auth/v1/user", json::object(), access).status, 400);
 
+  auto elsewhere = sign_in("asha@example.org", "secret-pass", "10.0.0.2");
   auto changed = call("PUT", "/auth/v1/user", {{"password", "brand-new-pass"}}, access);
   ASSERT_EQ(changed.status, 200) << changed.raw.body;
   EXPECT_EQ(changed.body["email"], "asha@example.org");
+  // Only the device that changed the password stays signed in.
+  EXPECT_EQ(call("GET", "/auth/v1/user", nullptr, elsewhere.body["access_token"]).status, 401);
+  EXPECT_EQ(refresh(elsewhere.body["refresh_token"]).status, 400);
+  EXPECT_EQ(call("GET", "/auth/v1/user", nullptr, access).status, 200);
+  EXPECT_EQ(refresh(up.body["session"]["refresh_token"]).status, 200);
   EXPECT_EQ(sign_in("asha@example.org", "secret-pass").status, 400);
   EXPECT_EQ(sign_in("asha@example.org", "brand-new-pass").status, 200);
 }

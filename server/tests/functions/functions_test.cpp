@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <string>
 
+#include "auth/password_hash.h"
 #include "auth/service.h"
 #include "auth/token_signer.h"
 #include "functions/otp_stand_in.h"
@@ -456,6 +458,97 @@ TEST_F(functions_test, a_staff_manager_changes_logins_only_of_members_within_the
       update(helper, {{"new_password", "within-rights-1"}, {"email", "help@clinic.test"}});
   EXPECT_EQ(allowed.status, 200) << allowed.body.dump();
   EXPECT_TRUE(accounts.sign_in("help@clinic.test", "within-rights-1", "10.0.0.1", hold).ok());
+
+  // Suspending takes access away; giving it back gives the member's rights again, so only a
+  // member within the manager's own rights is let back in.
+  for (const std::string* member : {&cashier, &helper})
+    EXPECT_EQ(update(*member, {{"is_active", false}}).status, 200);
+  EXPECT_EQ(update(cashier, {{"is_active", true}}).body,
+            json({{"error", "You can only give access you have yourself"}, {"detail", "finance"}}));
+  EXPECT_EQ(text("SELECT is_active FROM staff WHERE id = ?", {cashier}), "0");
+  EXPECT_EQ(update(helper, {{"is_active", true}}).status, 200);
+  EXPECT_EQ(text("SELECT is_active FROM staff WHERE id = ?", {helper}), "1");
+}
+
+// Each road that ends an account's sessions, with two devices signed in: the other device's
+// refresh token stops renewing and its access token is refused at once, or, for a suspension
+// written by a table, within the token check's minute; the device that changed its own
+// password stays signed in, and a new sign-in works.
+TEST_F(functions_test, sessions_end_on_password_changes_sign_out_and_suspension) {
+  // A minute behind the database's own clock, which stamps a suspension made by a table write.
+  std::atomic<std::int64_t> clock_ms{(auth::unix_now() - 60) * 1000};
+  auth::service::options opts;
+  opts.per_address.delay_step = opts.per_address.max_delay = std::chrono::milliseconds(0);
+  opts.per_client.delay_step = opts.per_client.max_delay = std::chrono::milliseconds(0);
+  opts.clock_ms = [&] { return clock_ms.load(); };
+  auth::service accounts(db(), core::settings{}, mail_, jwt_secret, opts);
+  service staff_functions(db(), schema(), accounts.verifier(), mail_, whatsapp_, *otp_, key,
+                          service::options{});
+  const std::string nurse_staff = text("SELECT id FROM staff WHERE user_id = ?", {user("nurse")});
+  auto first_hash = auth::hash_password("first-password");
+  ASSERT_TRUE(first_hash.ok());
+
+  enum class road { own_change, sign_out, managers_change, suspension };
+  for (road r : {road::own_change, road::sign_out, road::managers_change, road::suspension}) {
+    SCOPED_TRACE(static_cast<int>(r));
+    exec("UPDATE staff SET is_active = 1 WHERE id = ?", {nurse_staff});
+    exec("UPDATE users SET password_hash = ? WHERE id = ?", {*first_hash, user("nurse")});
+    clock_ms += 1000;
+    std::chrono::milliseconds hold{0};
+    auto here = accounts.sign_in("nurse@clinic.test", "first-password", "10.0.0.1", hold);
+    auto there = accounts.sign_in("nurse@clinic.test", "first-password", "10.0.0.2", hold);
+    ASSERT_TRUE(here.ok() && there.ok());
+    auto here_claims = accounts.verifier().verify((*here)["access_token"].get<std::string>());
+    ASSERT_TRUE(here_claims.ok());
+    ASSERT_TRUE(accounts.verifier().verify((*there)["access_token"].get<std::string>()).ok());
+    clock_ms += 5;
+
+    std::string password = "first-password";
+    switch (r) {
+      case road::own_change:
+        password = "second-password";
+        ASSERT_TRUE(accounts.change_password(*here_claims, password).ok());
+        break;
+      case road::sign_out:
+        ASSERT_TRUE(accounts.sign_out(*here_claims).ok());
+        break;
+      case road::managers_change: {
+        password = "set-by-the-owner";
+        auto done =
+            staff_accounts::manage(staff_functions, as("owner", {{"action", "update-staff"},
+                                                                 {"staff_id", nurse_staff},
+                                                                 {"new_password", password}}));
+        ASSERT_EQ(done.status, 200) << done.body.dump();
+        break;
+      }
+      case road::suspension:
+        exec("UPDATE staff SET is_active = 0 WHERE id = ?", {nurse_staff});
+        clock_ms += 61'000;
+        break;
+    }
+    clock_ms += 5;
+
+    auto old_there = accounts.verifier().verify((*there)["access_token"].get<std::string>());
+    ASSERT_FALSE(old_there.ok());
+    EXPECT_EQ(old_there.err().http_status, 401);
+    EXPECT_EQ(old_there.err().message, "This session has ended. Sign in again.");
+    EXPECT_FALSE(accounts.refresh((*there)["refresh_token"].get<std::string>()).ok());
+
+    const bool kept = r == road::own_change;
+    EXPECT_EQ(accounts.verifier().verify((*here)["access_token"].get<std::string>()).ok(), kept);
+    auto renewed = accounts.refresh((*here)["refresh_token"].get<std::string>());
+    ASSERT_EQ(renewed.ok(), kept) << (renewed.ok() ? "" : renewed.err().message);
+    if (kept) {
+      EXPECT_TRUE(accounts.verifier().verify((*renewed)["access_token"].get<std::string>()).ok())
+          << "a renewed token of the kept session reads";
+    }
+
+    clock_ms += 5;
+    auto again = accounts.sign_in("nurse@clinic.test", password, "10.0.0.3", hold);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(accounts.verifier().verify((*again)["access_token"].get<std::string>()).ok())
+        << "a sign-in after the end is a new session";
+  }
 }
 
 TEST_F(functions_test, create_staff_account_gives_no_more_than_the_caller_holds) {
