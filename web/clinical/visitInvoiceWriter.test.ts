@@ -368,7 +368,27 @@ describe('generateVisitInvoice', () => {
       request([item('tooth:a', 'Crown', 4000)], 'inv'),
     );
     expect(outcome).toEqual({ ok: false, error: 'Could not update invoice: locked' });
-    expect(writes).toEqual([{ table: 'invoice_items', action: 'delete' }]);
+    expect(writes).toEqual([
+      { table: 'invoices', action: 'update' },
+      { table: 'invoice_items', action: 'delete' },
+    ]);
+    expect(tables.invoice_items).toEqual([ownLine()]);
+  });
+
+  it('a refused total leaves the lines as they were', async () => {
+    const refusal = 'This total would leave less due than the 900 already paid.';
+    const { client, tables, writes } = invoiceBackend({
+      fail: (call) => (call.table === 'invoices' && call.action === 'update' ? refusal : null),
+    });
+    tables.invoices.push({ id: 'inv', clinic_id: 'root', status: 'paid', total_amount: 900 });
+    tables.invoice_items.push(ownLine());
+    const outcome = await generateVisitInvoice(
+      client,
+      request([item('tooth:a', 'Filling', 100)], 'inv'),
+    );
+    expect(outcome).toEqual({ ok: false, error: `Could not update invoice: ${refusal}` });
+    expect(writes).toEqual([{ table: 'invoices', action: 'update' }]);
+    expect(tables.invoice_items).toEqual([ownLine()]);
     expect(tables.invoices[0].total_amount).toBe(900);
   });
 

@@ -91,6 +91,14 @@ async function rewrite(
 
   const own = stored.lines.filter(isWriterLine);
   const kept = stored.lines.filter((line) => !isWriterLine(line));
+  const keptSum = linesSum(kept.map((line) => ({ qty: line.qty, price: line.unit_price })));
+  const total = toAmount(planSum(request.items).plus(keptSum));
+  // The server rewrites an issued invoice's status from its payments and the new total, and
+  // refuses a total below what is paid: the total goes first, so a refusal leaves the lines.
+  const changes: Row = { treatment_description: description, total_amount: total };
+  const updated = await updateWithSchemaRetry(client, 'invoices', invoiceId, changes);
+  if (updated.error) return updateFailure(updated.error.message);
+
   if (own.length) {
     const removed = await client
       .from('invoice_items')
@@ -101,13 +109,6 @@ async function rewrite(
       );
     if (removed.error) return updateFailure(removed.error.message);
   }
-
-  const keptSum = linesSum(kept.map((line) => ({ qty: line.qty, price: line.unit_price })));
-  const total = toAmount(planSum(request.items).plus(keptSum));
-  // The server rewrites an issued invoice's status from its payments and the new total.
-  const changes: Row = { treatment_description: description, total_amount: total };
-  const updated = await updateWithSchemaRetry(client, 'invoices', invoiceId, changes);
-  if (updated.error) return updateFailure(updated.error.message);
   return { ok: true, invoiceId, created: false, lineError: null };
 }
 
