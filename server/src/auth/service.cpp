@@ -237,28 +237,32 @@ core::result<nlohmann::json> service::change_password(const claims& who,
   auto hash = hash_password(password);
   if (!hash) return std::move(hash).err();
   std::string now = timestamp_text(unix_now());
+  session_cutoff ended{0, who.session};
   auto r = db_.write([&](store::connection& c) -> core::result<nlohmann::json> {
     if (auto st = update_password_hash(c, who.user_id, *hash, now); !st) {
       return std::move(st).err();
     }
     // Whoever knew the old password may hold a session: only this device's stays. The time is
     // taken in the writer, after every sign-in written before.
-    if (auto st = end_sessions(c, who.user_id, who.session, now_ms()); !st)
+    ended.after_ms = now_ms();
+    if (auto st = end_sessions(c, who.user_id, who.session, ended.after_ms); !st)
       return std::move(st).err();
     auto u = find_user_by_id(c, who.user_id);
     if (!u) return std::move(u).err();
     if (!*u) return core::unauthorized("User not found.");
     return user_json(**u);
   });
-  if (r) verifier_.sessions_ended();
+  if (r) verifier_.sessions_ended(who.user_id, ended);
   return r;
 }
 
 core::status service::sign_out(const claims& who) {
+  session_cutoff ended;
   auto st = db_.write([&](store::connection& c) -> core::status {
-    return end_sessions(c, who.user_id, "", now_ms());
+    ended.after_ms = now_ms();
+    return end_sessions(c, who.user_id, "", ended.after_ms);
   });
-  if (st) verifier_.sessions_ended();
+  if (st) verifier_.sessions_ended(who.user_id, ended);
   return st;
 }
 

@@ -60,8 +60,8 @@ std::uint64_t next_verifier_id() {
 token_verifier::token_verifier(std::string secret, session_cutoffs* cutoffs)
     : secret_(std::move(secret)), id_(next_verifier_id()), cutoffs_(cutoffs) {}
 
-void token_verifier::sessions_ended() const {
-  if (cutoffs_ != nullptr) cutoffs_->changed();
+void token_verifier::sessions_ended(std::string_view user_id, const session_cutoff& cutoff) const {
+  if (cutoffs_ != nullptr) cutoffs_->note(user_id, cutoff);
 }
 
 std::int64_t token_verifier::now_ms() const {

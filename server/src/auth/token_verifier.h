@@ -9,6 +9,7 @@
 namespace veltrano::auth {
 
 class session_cutoffs;
+struct session_cutoff;
 
 // What a valid access token says about its bearer.
 struct claims {
@@ -33,9 +34,9 @@ class token_verifier {
   // As verify(), with `now` (seconds since the epoch) as the current time; nothing is cached
   // and no session cutoff is read.
   core::result<claims> verify_at(std::string_view jwt, std::int64_t now) const;
-  // For writers that ended sessions, once their change has committed: the next check reads
-  // the cutoffs again.
-  void sessions_ended() const;
+  // For writers that ended a user's sessions, once their change has committed: the check
+  // refuses the ended tokens from now on.
+  void sessions_ended(std::string_view user_id, const session_cutoff& cutoff) const;
   // Unix milliseconds on the clock of the cutoffs, else the system's.
   std::int64_t now_ms() const;
 

@@ -408,6 +408,8 @@ function_answer staff_accounts::update(service& svc, const call& c) {
     password_hash = *h;
   }
   std::string now = auth::timestamp_text(svc.now());
+  std::optional<std::string> login;  // the member's login, once read
+  auth::session_cutoff ended;
 
   auto done = svc.db().write([&](store::connection& conn) -> core::status {
     auto s = rules::resolve_scope(conn, svc.schema(), c.who);
@@ -421,6 +423,7 @@ function_answer staff_accounts::update(service& svc, const call& c) {
     if (!row) return std::move(row).err();
     if (row->data.empty()) return refusal(404, "Staff member not found.");
     auto user_id = rules::text_of(row->data[0][0]);
+    login = user_id;
     std::string clinic_id = rules::text_or_empty(row->data[0][1]);
     std::string stored_role = rules::text_or_empty(row->data[0][2]);
     bool stored_active = rules::truthy(row->data[0][3]);
@@ -449,6 +452,8 @@ function_answer staff_accounts::update(service& svc, const call& c) {
       bool active = b["is_active"].get<bool>();
       if (owner_row && active != stored_active)
         return refusal(403, "The owner's access cannot be changed.");
+      // A suspension ends the member's sessions (the schema's trigger stores it).
+      if (stored_active && !active) ended.after_ms = svc.verifier().now_ms();
       // Giving access back gives the member's rights again: only within the caller's own.
       if (active && !stored_active && user_id && !caller_admin) {
         if (auto st = member_within_own_rights(conn, *s, *user_id, clinic_id, grant_ceiling); !st)
@@ -496,16 +501,15 @@ function_answer staff_accounts::update(service& svc, const call& c) {
         // Whoever had the old password may hold a session: every one of them ends, as of now
         // on the clock access tokens are issued by, taken in the writer after every sign-in
         // written before.
-        if (auto w = auth::end_sessions(conn, *user_id, "", svc.verifier().now_ms()); !w) return w;
+        ended.after_ms = svc.verifier().now_ms();
+        if (auto w = auth::end_sessions(conn, *user_id, "", ended.after_ms); !w) return w;
       }
     }
     return core::ok_v;
   });
   if (!done) return fail_with_detail(done.err());
-  // A new password ends the member's sessions, and so does a suspension (the schema's trigger
-  // stamps it): the token check reads them now rather than within its minute.
-  if (password_hash || (b.contains("is_active") && !b["is_active"].get<bool>()))
-    svc.verifier().sessions_ended();
+  // The token check knows of ended sessions now rather than within its minute.
+  if (login && ended.after_ms != 0) svc.verifier().sessions_ended(*login, ended);
   return ok_answer({{"ok", true}});
 }
 

@@ -472,7 +472,7 @@ TEST_F(functions_test, a_staff_manager_changes_logins_only_of_members_within_the
 
 // Each road that ends an account's sessions, with two devices signed in: the other device's
 // refresh token stops renewing and its access token is refused at once, or, for a suspension
-// written by a table, within the token check's minute; the device that changed its own
+// through the table API, within the token check's minute; the device that changed its own
 // password stays signed in, and a new sign-in works.
 TEST_F(functions_test, sessions_end_on_password_changes_sign_out_and_suspension) {
   // A minute behind the database's own clock, which stamps a suspension made by a table write.
@@ -488,8 +488,9 @@ TEST_F(functions_test, sessions_end_on_password_changes_sign_out_and_suspension)
   auto first_hash = auth::hash_password("first-password");
   ASSERT_TRUE(first_hash.ok());
 
-  enum class road { own_change, sign_out, managers_change, suspension };
-  for (road r : {road::own_change, road::sign_out, road::managers_change, road::suspension}) {
+  enum class road { own_change, sign_out, managers_change, managers_suspension, table_suspension };
+  for (road r : {road::own_change, road::sign_out, road::managers_change, road::managers_suspension,
+                 road::table_suspension}) {
     SCOPED_TRACE(static_cast<int>(r));
     exec("UPDATE staff SET is_active = 1 WHERE id = ?", {nurse_staff});
     exec("UPDATE users SET password_hash = ? WHERE id = ?", {*first_hash, user("nurse")});
@@ -521,7 +522,16 @@ TEST_F(functions_test, sessions_end_on_password_changes_sign_out_and_suspension)
         ASSERT_EQ(done.status, 200) << done.body.dump();
         break;
       }
-      case road::suspension:
+      case road::managers_suspension: {
+        auto done = staff_accounts::manage(staff_functions, as("owner", {{"action", "update-staff"},
+                                                                         {"staff_id", nurse_staff},
+                                                                         {"is_active", false}}));
+        ASSERT_EQ(done.status, 200) << done.body.dump();
+        break;
+      }
+      case road::table_suspension:
+        // As the table API writes it, stored by the schema's trigger alone: the token check
+        // reads it within its minute.
         exec("UPDATE staff SET is_active = 0 WHERE id = ?", {nurse_staff});
         clock_ms += 61'000;
         break;
