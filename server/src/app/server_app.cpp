@@ -58,7 +58,11 @@ int run_server(const core::settings& settings) {
 
   // The event loops and the blocking pool keep readers of their own; the shared ones serve
   // the change hub's dispatcher, the send timer and start-up.
-  auto db = store::database::open(settings.data_dir / "veltrano.db", 4);
+  auto db =
+      store::database::open(settings.data_dir / "veltrano.db",
+                            {.readers = 4,
+                             .durability = settings.durable_commits ? store::durability::full
+                                                                    : store::durability::normal});
   if (!db) return fail("cannot open the database: " + db.err().message);
   if (auto st = store::run_migrations(**db, VELTRANO_MIGRATIONS_DIR); !st) {
     return fail("migration failed: " + st.err().message);

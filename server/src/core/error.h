@@ -14,6 +14,8 @@ struct error {
   std::string message;
   nlohmann::json details = nullptr;
   nlohmann::json hint = nullptr;
+  // Seconds after which a refused request may be tried again, answered as Retry-After; 0: none.
+  int retry_after_s = 0;
 
   // The protocol's error body: {code, message, details, hint}.
   nlohmann::json to_json() const;

@@ -62,6 +62,13 @@ const std::map<std::string, option>& options() {
         [](settings& s, const std::string& v) {
           return parse_int(v, 100, 3'600'000, s.read_budget_ms, "read-budget-ms");
         }}},
+      {"durability",
+       {"full: a write answers once it is synced to disk; normal: once it is in the log (full)",
+        [](settings& s, const std::string& v) -> status {
+          if (v != "full" && v != "normal") return bad_request("--durability takes full or normal");
+          s.durable_commits = v == "full";
+          return ok_v;
+        }}},
       {"trusted-proxy",
        {"address of the reverse proxy whose X-Forwarded-For names the client (none)",
         text_option(&settings::trusted_proxy)}},

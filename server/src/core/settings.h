@@ -19,6 +19,10 @@ struct settings {
   unsigned threads = 0;  // event loops; 0: the cores the server may run on
   // The longest a table read may run before it answers an error; far above any screen's read.
   int read_budget_ms = 30'000;
+  // --durability full: a write answers once its commit is synced to disk (a power cut loses
+  // nothing answered); normal (false): once it is in the log, synced only as the log is copied
+  // back (a killed process loses nothing answered, a power cut may lose the last commits).
+  bool durable_commits = true;
   // The reverse proxy in front of the server, whose X-Forwarded-For names the client; empty:
   // the TCP peer is the client.
   std::string trusted_proxy;

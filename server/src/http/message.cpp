@@ -80,7 +80,9 @@ response response::no_content(int status) {
 }
 
 response response::from_error(const core::error& e) {
-  return json(e.http_status, e.to_json());
+  response r = json(e.http_status, e.to_json());
+  if (e.retry_after_s > 0) r.headers.set("Retry-After", std::to_string(e.retry_after_s));
+  return r;
 }
 
 std::optional<std::string> percent_decode(std::string_view in) {

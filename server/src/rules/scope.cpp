@@ -79,32 +79,26 @@ change_counts counts_now(const store::connection& conn) {
   return out;
 }
 
-// Callers resolved on this thread, by user id: their scope as read while the change counts
-// were `counts`. Per thread, so a lookup takes no lock.
-struct cached_caller {
-  std::uint64_t database_id;
-  change_counts counts;
-  scope resolved;
-};
-constexpr std::size_t max_cached_callers = 4096;
-thread_local std::unordered_map<std::string, cached_caller> cached_callers;
-
 std::uint64_t next_generation() {
   static std::atomic<std::uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-core::result<scope> read_scope(store::connection& conn, const catalog::catalog& schema,
-                               std::string user_id) {
+using scope_rows = std::vector<std::vector<store::value>>;
+
+core::result<scope_rows> read_scope_rows(store::connection& conn, const std::string& user_id) {
+  auto r = conn.query(memberships_sql, {user_id});
+  if (!r.ok()) return r.err();
+  return std::move(r->data);
+}
+
+scope make_scope(const scope_rows& rows, const catalog::catalog& schema, std::string user_id) {
   scope s;
   s.schema = &schema;
   s.generation = next_generation();
   s.user_id = std::move(user_id);
-  auto r = conn.query(memberships_sql, {*s.user_id});
-  if (!r.ok()) return r.err();
-
   std::optional<std::size_t> current;
-  for (const auto& row : r->data) {
+  for (const auto& row : rows) {
     membership m;
     m.clinic_id = text_or_empty(row[0]);
     m.role = text_or_empty(row[1]);
@@ -133,6 +127,29 @@ core::result<scope> read_scope(store::connection& conn, const catalog::catalog& 
   return s;
 }
 
+// Callers resolved on this thread, by user id: their scope and the rows it was made from, as
+// read through `conn` at its data version `data_version` while this server's change counts
+// were `counts`. Per thread, so a lookup takes no lock.
+struct cached_caller {
+  std::uint64_t database_id;
+  const store::connection* conn;
+  std::int64_t data_version;
+  change_counts counts;
+  scope_rows rows;
+  scope resolved;
+
+  // Nothing that decides the scope has committed since it was read: not through this server
+  // (the counts), nor by another program (the data version, which this server's own commits
+  // move too on a reader).
+  bool current(const store::connection& c, std::int64_t version, const change_counts& now,
+               const catalog::catalog& schema) const {
+    return database_id == c.database_id() && conn == &c && data_version == version &&
+           counts == now && resolved.schema == &schema;
+  }
+};
+constexpr std::size_t max_cached_callers = 4096;
+thread_local std::unordered_map<std::string, cached_caller> cached_callers;
+
 }  // namespace
 
 core::result<scope> resolve_scope(store::connection& conn, const catalog::catalog& schema,
@@ -151,27 +168,38 @@ core::result<scope> resolve_scope(store::connection& conn, const catalog::catalo
       std::any_of(caller_tables.begin(), caller_tables.end(),
                   [&](std::string_view t) { return conn.has_unpublished_changes(t); });
   if (uncommitted) {
-    auto s = read_scope(conn, schema, std::move(user_id));
-    if (s.ok()) s->email = claims->email;
+    auto rows = read_scope_rows(conn, user_id);
+    if (!rows.ok()) return rows.err();
+    scope s = make_scope(*rows, schema, std::move(user_id));
+    s.email = claims->email;
     return s;
   }
-  // The counts are never newer than the rows read: taken before the read, or, on a reader
-  // holding a snapshot, before that snapshot (see connection::pin_changes). A change committed
-  // meanwhile leaves the entry behind the counts, so the next request reads again.
+  // The counts and the data version are never newer than the rows read: taken before the
+  // read, or, on a reader holding a snapshot, in it (see connection::pin_changes). A change
+  // committed meanwhile leaves the entry behind them, so the next request reads again.
   const change_counts counts = counts_now(conn);
+  auto version = conn.data_version();
+  if (!version.ok()) return version.err();
   auto hit = cached_callers.find(user_id);
-  if (hit != cached_callers.end() && hit->second.database_id == conn.database_id() &&
-      hit->second.counts == counts && hit->second.resolved.schema == &schema) {
+  if (hit != cached_callers.end() && hit->second.current(conn, *version, counts, schema)) {
     scope s = hit->second.resolved;
     s.email = claims->email;
     return s;
   }
-  auto s = read_scope(conn, schema, user_id);
-  if (!s.ok()) return s;
+  auto rows = read_scope_rows(conn, user_id);
+  if (!rows.ok()) return rows.err();
+  cached_caller entry{conn.database_id(), &conn, *version, counts, std::move(*rows), {}};
+  // Every commit moves a reader's data version: the same rows keep their scope, and with it
+  // its generation, so the statements compiled for it stay in use.
+  if (hit != cached_callers.end() && hit->second.resolved.schema == &schema &&
+      hit->second.rows == entry.rows)
+    entry.resolved = std::move(hit->second.resolved);
+  else
+    entry.resolved = make_scope(entry.rows, schema, user_id);
+  scope s = entry.resolved;
+  s.email = claims->email;
   if (cached_callers.size() >= max_cached_callers) cached_callers.clear();
-  cached_callers.insert_or_assign(std::move(user_id),
-                                  cached_caller{conn.database_id(), counts, *s});
-  s->email = claims->email;
+  cached_callers.insert_or_assign(std::move(user_id), std::move(entry));
   return s;
 }
 

@@ -54,9 +54,10 @@ struct scope {
 // The scope of the verified claims (anonymous without them): the user's active memberships in
 // one indexed query, the current clinic (the membership marked is_current, else the earliest)
 // and its root. A user without memberships has no current clinic. The answer is kept per
-// thread until a change to clinic_members, staff, staff_permissions or clinics commits, so a
-// change of rights holds from the next request on; a write transaction that has changed one
-// of them reads its own rows instead.
+// thread and connection until a change to clinic_members, staff, staff_permissions or clinics
+// commits here, or anything commits through another program (the connection's data version),
+// so a change of rights holds from the next request on, or from the next snapshot of an outside
+// change; a write transaction that has changed one of them reads its own rows instead.
 core::result<scope> resolve_scope(store::connection& conn, const catalog::catalog& schema,
                                   const std::optional<auth::claims>& claims);
 

@@ -62,6 +62,16 @@ bool connection::in_transaction() {
   return sqlite3_get_autocommit(db_) == 0;
 }
 
+core::result<std::int64_t> connection::data_version() {
+  auto prepared = prepare("PRAGMA data_version");
+  if (!prepared.ok()) return std::move(prepared).err();
+  sqlite3_stmt* stmt = prepared.value();
+  statement_reset reset{stmt};
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_ROW) return sqlite_error(db_, rc, "data_version");
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
+}
+
 void connection::attach(std::uint64_t database_id, change_counters& counters) {
   database_id_ = database_id;
   counters_ = &counters;

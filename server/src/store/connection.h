@@ -64,6 +64,10 @@ class connection {
   void unpin_changes() { pinned_.reset(); }
   // True inside an open transaction (the writer within database::write).
   bool in_transaction();
+  // SQLite's data version: moves whenever another connection, of this process or of another
+  // program, committed a change that this one has not yet read past (never for its own
+  // commits). Read inside a transaction, it describes that transaction's snapshot.
+  core::result<std::int64_t> data_version();
 
   // Set by the database when it opens the connection.
   void attach(std::uint64_t database_id, change_counters& counters);

@@ -32,6 +32,11 @@ constexpr int writer_nice = -3;
 // How long a connection waits for a lock another connection holds.
 constexpr int busy_timeout_ms = 5000;
 
+// The first commit after a start-over cuts the log file back to this size (a long read may
+// have let it grow to gigabytes); a smaller log file is written over in place, which a sync
+// commits more cheaply than one that grows.
+constexpr std::int64_t log_file_limit = std::int64_t{32} << 20;
+
 void run_ahead_of_requests() {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), writer_nice) == 0) return;
   static std::once_flag told;
@@ -69,8 +74,10 @@ void configure_sqlite() {
   });
 }
 
-core::result<std::unique_ptr<connection>> open_connection(const std::filesystem::path& file,
-                                                          bool writer) {
+// The writer's durability, or none for a read-only connection. A reader syncs only as it copies
+// the log back (the checkpointing thread), which every synchronous mode but OFF does.
+core::result<std::unique_ptr<connection>> open_connection(
+    const std::filesystem::path& file, std::optional<durability> writer = std::nullopt) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, mapped_vfs_name());
@@ -95,10 +102,11 @@ core::result<std::unique_ptr<connection>> open_connection(const std::filesystem:
   // pages, and keeps its savepoints' undo pages in memory rather than in a temporary file:
   // without these, every write read pages with pread and wrote its undo pages with pwrite.
   const std::string setup =
-      std::string(writer ? "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; "
-                         : "PRAGMA query_only=ON; ") +
-      "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-      "PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
+      (writer ? "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=" +
+                    std::to_string(log_file_limit) +
+                    "; PRAGMA synchronous=" + (*writer == durability::full ? "FULL; " : "NORMAL; ")
+              : std::string("PRAGMA query_only=ON; PRAGMA synchronous=NORMAL; ")) +
+      "PRAGMA foreign_keys=ON; PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
   rc = sqlite3_create_function_v2(db, "uuid_v4", 0, SQLITE_UTF8, nullptr, uuid_v4_function, nullptr,
                                   nullptr, nullptr);
@@ -143,19 +151,26 @@ std::uint64_t next_database_id() {
   return ++last;
 }
 
-// The log is copied back once it holds this many pages (SQLite's own default). Under a steady
-// stream of commits the copy runs behind, and the log can only start over once a copy caught up
-// with it while no read still used it; under a steady stream of reads as well, that never
-// happens by itself. Past the second bound the committing writer therefore copies the rest and
-// starts the log over, waiting a moment for the reads still on it (reads begun meanwhile take
-// the file), so that the log stays bounded; when a long read outlasts the wait, it tries again
-// a thousand pages on.
+// The log is copied back by a thread of its own for every this many pages it gains (SQLite's
+// own default copies it at this size, inside the commit that reaches it).
 constexpr int checkpoint_pages = 1000;
-constexpr int checkpoint_in_commit_pages = 4 * checkpoint_pages;
+// Under a steady stream of reads the log never empties by itself: some read always holds a
+// snapshot of it. Past this size the writer therefore starts it over between two groups, once
+// the copying thread has left no more than `restart_slack_pages` of it to copy (the writer
+// copies those itself, and the writes queued meanwhile wait), waiting a moment for the reads
+// still on it; reads begun meanwhile read the file.
+constexpr int restart_pages = 4 * checkpoint_pages;
+constexpr int restart_slack_pages = checkpoint_pages;
+// A start-over that found reads still on the log tries again this many pages on.
+constexpr int restart_retry_pages = 256;
 constexpr int restart_wait_ms = 20;
 // Every write waits while the log starts over, and the reads it waits for end within a few
 // milliseconds: it looks again this often, not in SQLite's own steps of up to ten.
 constexpr auto restart_poll = std::chrono::microseconds(200);
+// A copy that could not go on (a read still needs the pages it would overwrite) is not tried
+// again sooner than this: each one first sorts the index of the whole log behind that read.
+constexpr auto stuck_copy_pause = std::chrono::milliseconds(100);
+constexpr auto long_read_warning_interval = std::chrono::minutes(1);
 
 int wait_for_reads(void*, int tries) {
   if (tries >= std::chrono::milliseconds(restart_wait_ms) / restart_poll) return 0;
@@ -167,8 +182,11 @@ int wait_for_reads(void*, int tries) {
 
 class database::checkpointer {
  public:
-  explicit checkpointer(std::unique_ptr<connection> conn)
-      : conn_(std::move(conn)), thread_([this] {
+  checkpointer(std::unique_ptr<connection> conn, const database_options& options)
+      : conn_(std::move(conn)),
+        long_read_pages_(options.long_read_pages),
+        clock_(options.clock),
+        thread_([this] {
           core::name_this_thread("vt-checkpoint");
           run();
         }) {}
@@ -184,30 +202,58 @@ class database::checkpointer {
   checkpointer& operator=(const checkpointer&) = delete;
 
   // The writer's log hook: after each commit, with the pages the log holds.
-  static int on_commit(void* self, sqlite3* writer, const char* name, int pages) {
-    auto& copier = *static_cast<checkpointer*>(self);
-    // A log that shrank has started over.
-    if (pages < copier.next_copy_ - checkpoint_pages) copier.next_copy_ = checkpoint_pages;
-    if (pages < checkpoint_in_commit_pages) {
-      copier.next_restart_ = checkpoint_in_commit_pages;
-      // A copy for every thousand pages the log gains, not for every commit past the first
-      // thousand: each copy syncs the log and the file, and a log that cannot start over under
-      // steady reads would otherwise be copied, and synced twice, after every commit. Close to
-      // the size at which the writer starts the log over itself, after every commit again, so
-      // that the writer, and every write behind it, finds little left to copy then.
-      if (pages >= copier.next_copy_) {
-        copier.next_copy_ =
-            pages + (pages >= checkpoint_in_commit_pages - checkpoint_pages ? 1 : checkpoint_pages);
-        copier.request();
-      }
-    } else if (pages >= copier.next_restart_) {
-      copier.next_restart_ = pages + checkpoint_pages;
-      copier.restart_log(writer, name);
-    }
+  static int on_commit(void* self, sqlite3*, const char*, int pages) {
+    static_cast<checkpointer*>(self)->after_commit(pages);
     return SQLITE_OK;
   }
 
+  // On the writer's thread, between two groups: starts the log over when it is long and the
+  // copying thread has caught up with it. Never inside a commit, so the writes of the group
+  // that filled the log have answered already.
+  void restart_if_due(sqlite3* writer) {
+    if (!restart_due()) return;
+    // A copy running beside it (SQLite lets one run at a time) reports when it ends.
+    std::unique_lock copying(copying_, std::try_to_lock);
+    if (!copying) return;
+    next_restart_ = log_pages_ + restart_retry_pages;
+    sqlite3_busy_handler(writer, &wait_for_reads, nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    sqlite3_busy_timeout(writer, busy_timeout_ms);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      core::log_error("checkpoint: " + sqlite_error(writer, rc, "checkpoint").message);
+  }
+
  private:
+  // On the writer's thread.
+  void after_commit(int pages) {
+    if (pages < log_pages_) {
+      // The log has started over.
+      std::lock_guard lock(mutex_);
+      ++log_starts_;
+      copied_through_ = 0;
+      next_copy_ = checkpoint_pages;
+      next_restart_ = restart_pages;
+    }
+    log_pages_ = pages;
+    // The writer starts the log over after this group: a copy beside it would only delay that.
+    if (restart_due()) return;
+    // A copy for every thousand pages the log gains, not for every commit: each copy syncs the
+    // log and the file. Close to the start-over size after every commit, so that little is
+    // left to copy when the writer starts the log over.
+    if (pages >= next_copy_ || pages >= restart_pages - checkpoint_pages) {
+      next_copy_ = pages + checkpoint_pages;
+      request();
+    }
+  }
+
+  // On the writer's thread: the log is long, and all but a little of it copied back.
+  bool restart_due() {
+    if (log_pages_ < next_restart_) return false;
+    std::lock_guard lock(mutex_);
+    return log_pages_ - copied_through_ <= restart_slack_pages;
+  }
+
   void request() {
     {
       std::lock_guard lock(mutex_);
@@ -216,59 +262,82 @@ class database::checkpointer {
     wake_.notify_one();
   }
 
-  // Passive: copies what no reader still needs and never holds the writer back; one copy at a
-  // time.
-  void copy_back(sqlite3* db, const char* name) {
-    std::lock_guard copying(copying_);
-    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-      core::log_error("checkpoint: " + sqlite_error(db, rc, "checkpoint").message);
-  }
-
-  // On the writer's thread, after the copy running beside it, if any (SQLite lets one copy run
-  // at a time): the rest of the log, then the log started over once no read uses it.
-  void restart_log(sqlite3* db, const char* name) {
-    std::lock_guard copying(copying_);
-    sqlite3_busy_handler(db, &wait_for_reads, nullptr);
-    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    sqlite3_busy_timeout(db, busy_timeout_ms);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-      core::log_error("checkpoint: " + sqlite_error(db, rc, "checkpoint").message);
+  // Under mutex_: a read holds `pages` of the log back.
+  void warn_of_long_read(int pages) {
+    const auto now = clock_();
+    if (warned_ && now - last_warning_ < long_read_warning_interval) return;
+    warned_ = true;
+    last_warning_ = now;
+    const std::int64_t mib = std::int64_t{pages} * (4096 + 24) >> 20;
+    core::log_error("a read transaction keeps " + std::to_string(pages) + " pages (about " +
+                    std::to_string(mib) +
+                    " MiB) of the write-ahead log from being copied back; the log grows until "
+                    "it ends (another program holding a transaction open on the file?)");
   }
 
   void run() {
     std::unique_lock lock(mutex_);
+    int last_copied = -1;
     for (;;) {
       wake_.wait(lock, [&] { return requested_ || stopping_; });
       if (stopping_) return;
       requested_ = false;
+      const std::uint64_t starts = log_starts_;
       lock.unlock();
-      copy_back(conn_->raw(), nullptr);
+      int log = 0;
+      int copied = 0;
+      int rc = SQLITE_OK;
+      {
+        // Passive: copies what no read still needs and never holds the writer back.
+        std::lock_guard copying(copying_);
+        rc = sqlite3_wal_checkpoint_v2(conn_->raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                       &copied);
+      }
       lock.lock();
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+        core::log_error("checkpoint: " + sqlite_error(conn_->raw(), rc, "checkpoint").message);
+        continue;
+      }
+      if (rc != SQLITE_OK || starts != log_starts_ || log < 0) continue;
+      copied_through_ = copied;
+      if (log - copied >= long_read_pages_) warn_of_long_read(log - copied);
+      const bool stuck = copied < log && copied == last_copied;
+      last_copied = copied;
+      if (stuck) wake_.wait_for(lock, stuck_copy_pause, [&] { return stopping_; });
     }
   }
 
   std::unique_ptr<connection> conn_;
+  const int long_read_pages_;
+  const std::function<std::chrono::steady_clock::time_point()> clock_;
+  // One copy at a time: the thread's own, or the writer's as it starts the log over.
   std::mutex copying_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
   bool stopping_ = false;
-  // Only the writer's thread, in on_commit: the log's sizes at which it next asks for a copy
-  // and next starts the log over itself.
+  // Under mutex_: how many times the log started over, and how much of the current one the
+  // last copy left copied.
+  std::uint64_t log_starts_ = 0;
+  int copied_through_ = 0;
+  bool warned_ = false;
+  std::chrono::steady_clock::time_point last_warning_;
+  // Only the writer's thread: the pages of the log after the last commit, and the sizes at
+  // which it next asks for a copy and next starts the log over.
+  int log_pages_ = 0;
   int next_copy_ = checkpoint_pages;
-  int next_restart_ = checkpoint_in_commit_pages;
+  int next_restart_ = restart_pages;
   std::thread thread_;
 };
 
 database::database() : id_(next_database_id()) {}
 
 core::result<std::unique_ptr<database>> database::open(const std::filesystem::path& file,
-                                                       int readers) {
+                                                       const database_options& options) {
   configure_sqlite();
   std::unique_ptr<database> db(new database());
   db->file_ = file;
-  auto writer = open_connection(file, true);
+  auto writer = open_connection(file, options.durability);
   if (!writer.ok()) return std::move(writer).err();
   db->writer_ = std::move(writer).value();
   db->writer_->attach(db->id_, db->changes_);
@@ -279,14 +348,14 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
     writes->run_writes();
   });
   db->writer_thread_.store(db->write_loop_.get_id());
-  auto copier = open_connection(file, false);
+  auto copier = open_connection(file);
   if (!copier.ok()) return std::move(copier).err();
-  db->checkpointer_ = std::make_unique<checkpointer>(std::move(copier).value());
+  db->checkpointer_ = std::make_unique<checkpointer>(std::move(copier).value(), options);
   // Replaces SQLite's own checkpoint at commit.
   sqlite3_wal_hook(db->writer_->raw(), &checkpointer::on_commit, db->checkpointer_.get());
-  const int count = readers < 1 ? 1 : readers;
+  const int count = options.readers < 1 ? 1 : options.readers;
   for (int i = 0; i < count; ++i) {
-    auto reader = open_connection(file, false);
+    auto reader = open_connection(file);
     if (!reader.ok()) return std::move(reader).err();
     reader.value()->attach(db->id_, db->changes_);
     db->idle_readers_.push_back(reader.value().get());
@@ -312,7 +381,7 @@ database::~database() {
 core::status database::keep_reader_for_this_thread(std::function<bool()> on_hold) {
   for (const auto& r : own_readers)
     if (r.database_id == id_) return core::ok_v;
-  auto reader = open_connection(file_, false);
+  auto reader = open_connection(file_);
   if (!reader.ok()) return std::move(reader).err();
   reader.value()->attach(id_, changes_);
   own_readers.push_back(
@@ -534,6 +603,7 @@ void database::run_writes() {
       }
     }
     g = write_group{};
+    checkpointer_->restart_if_due(writer_->raw());
     lock.lock();
   }
 }

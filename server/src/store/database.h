@@ -21,15 +21,39 @@
 
 namespace veltrano::store {
 
+// When a commit's writes may answer.
+enum class durability {
+  // Once the log holds the commit on disk (synchronous=FULL; the writes of a group share one
+  // sync): an answered write survives a power cut or a crash of the system.
+  full,
+  // Once the commit is in the log, synced only when the log is copied back (synchronous=NORMAL):
+  // an answered write survives the process being killed; a power cut may lose the last commits.
+  normal,
+};
+
+struct database_options {
+  int readers = 4;
+  store::durability durability = durability::full;
+  // One read that keeps this many pages of the log from being copied back is logged, once a
+  // minute at most.
+  int long_read_pages = 25'000;
+  // The clock of that warning; tests pass a fake one.
+  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+};
+
 // A SQLite database in WAL mode: a pool of read-only connections and exactly one writer.
-// Every connection has foreign keys on, a 5 s busy timeout and synchronous=NORMAL. A
-// long-lived thread (an event loop) may keep a read-only connection of its own.
+// Every connection has foreign keys on and a 5 s busy timeout. A long-lived thread (an event
+// loop) may keep a read-only connection of its own.
 class database {
  public:
   // Opens (creating when absent) the database file with `readers` reader connections.
   // The file must be a real path: each connection opens it separately.
   static core::result<std::unique_ptr<database>> open(const std::filesystem::path& file,
-                                                      int readers = 4);
+                                                      const database_options& options);
+  static core::result<std::unique_ptr<database>> open(const std::filesystem::path& file,
+                                                      int readers = 4) {
+    return open(file, database_options{.readers = readers});
+  }
   ~database();
   database(const database&) = delete;
   database& operator=(const database&) = delete;
@@ -216,7 +240,8 @@ class database {
   std::mutex own_readers_mutex_;
 
   // Copies the log back into the database file on a thread and connection of its own, so that
-  // no commit waits for it (SQLite would run it inside the commit that filled the log).
+  // no commit waits for it (SQLite would run it inside the commit that filled the log); once it
+  // has caught up, the writer starts the log over between two groups.
   class checkpointer;
   std::unique_ptr<checkpointer> checkpointer_;
 };

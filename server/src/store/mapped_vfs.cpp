@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "store/vfs_over.h"
 
 namespace veltrano::store {
 
@@ -55,6 +58,18 @@ struct pending_log {
   bool commit_frame = false;  // the last write was the header of a commit's last frame
 };
 
+// The buffering counts on SQLite writing a commit's frames as it does in the versions below (a
+// header, then its page, the commit's last page before it publishes the commit), which the
+// tests of the store check; with any other version, the log's writes go out as SQLite makes them.
+constexpr int buffered_versions[] = {3040001};
+
+bool buffering_tested() {
+  const int version = sqlite3_libversion_number();
+  for (int v : buffered_versions)
+    if (v == version) return true;
+  return false;
+}
+
 // Frames of a large transaction go out once this much waits. SQLite's own file writes no more
 // than 128 KiB in one call and takes a longer write for a full disk.
 constexpr std::size_t pending_log_limit = std::size_t{64} << 10;
@@ -63,6 +78,7 @@ constexpr int frame_header_bytes = 24;
 // The system file comes right after ours, in the space SQLite allocates for it.
 struct mapped_file {
   sqlite3_file base;
+  const char* name;      // SQLite keeps it until the file is closed; null for temporary files
   shared_map* map;       // null for files that are not main databases
   pending_log* pending;  // a log file's, once it was written
   mapped_file* log;      // a main database's log, while open
@@ -74,6 +90,23 @@ mapped_file* of(sqlite3_file* f) {
   return reinterpret_cast<mapped_file*>(f);
 }
 
+// A file the disk had no room for is named in the log (SQLite's own error names none), once
+// every few seconds at most.
+int noted(mapped_file* f, int rc) {
+  if ((rc & 0xff) != SQLITE_FULL) return rc;
+  static std::atomic<std::int64_t> last_told{0};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  std::int64_t told = last_told.load();
+  if (now - told >= 5 && last_told.compare_exchange_strong(told, now)) {
+    core::log_error(std::string("sqlite: the disk is full: ") +
+                    (f->name ? f->name : "a temporary file") +
+                    " could not grow; writes are refused until space is freed");
+  }
+  return rc;
+}
+
 // Writes out what waits, if anything.
 int flush(mapped_file* f) {
   pending_log* p = f->pending;
@@ -82,7 +115,7 @@ int flush(mapped_file* f) {
                                              static_cast<int>(p->bytes.size()), p->start);
   p->bytes.clear();
   p->commit_frame = false;
-  return rc;
+  return noted(f, rc);
 }
 
 bool is_commit_frame_header(const void* buf, int amt) {
@@ -147,7 +180,7 @@ int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
 }
 int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
   if (of(f)->db) return write_log(of(f), buf, amt, off);
-  return of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off);
+  return noted(of(f), of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off));
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
   if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
@@ -158,11 +191,11 @@ int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
     while (size < seen && !s.compare_exchange_weak(seen, size)) {
     }
   }
-  return of(f)->real()->pMethods->xTruncate(of(f)->real(), size);
+  return noted(of(f), of(f)->real()->pMethods->xTruncate(of(f)->real(), size));
 }
 int x_sync(sqlite3_file* f, int flags) {
   if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
-  return of(f)->real()->pMethods->xSync(of(f)->real(), flags);
+  return noted(of(f), of(f)->real()->pMethods->xSync(of(f)->real(), flags));
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
   if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
@@ -209,11 +242,16 @@ int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
   return rc;
 }
 void x_shm_barrier(sqlite3_file* f) {
-  // SQLite publishes a commit's header around this barrier. Its log is written out by then
-  // (at the commit's last page), so this only guards against a build of SQLite that writes
-  // frames in another shape.
-  if (of(f)->log && flush(of(f)->log) != SQLITE_OK)
-    core::log_error("sqlite: the log could not be written before its commit was published");
+  // SQLite publishes a commit around this barrier, and nothing it calls can fail any more: a
+  // commit the log does not hold would be read by every reader and then lost at the next
+  // start, with every commit after it. The process stops instead, at the last commit the file
+  // holds. What waits here is at most the checksums of frames a large transaction rewrote;
+  // the commit's own frames went out with its last page.
+  if (of(f)->log && flush(of(f)->log) != SQLITE_OK) {
+    core::log_error(
+        "sqlite: the log could not be written before its commit was published; stopping");
+    std::abort();
+  }
   of(f)->real()->pMethods->xShmBarrier(of(f)->real());
 }
 int x_shm_unmap(sqlite3_file* f, int del) {
@@ -284,6 +322,7 @@ shared_map* share_map(const char* name) {
 
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* f = of(file);
+  f->name = name;
   f->map = nullptr;
   f->pending = nullptr;
   f->log = f->db = nullptr;
@@ -292,7 +331,7 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, i
   if (rc != SQLITE_OK) return rc;
   file->pMethods = &mapped_methods;
   if ((flags & SQLITE_OPEN_MAIN_DB) && name) f->map = share_map(name);
-  if ((flags & SQLITE_OPEN_WAL) && name) {
+  if ((flags & SQLITE_OPEN_WAL) && name && buffering_tested()) {
     // Every file of a connection is opened through this VFS, its main database first.
     auto* db = of(sqlite3_database_file_object(name));
     if (db && db->base.pMethods == &mapped_methods && !db->log) {
@@ -303,67 +342,14 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, i
   return rc;
 }
 
-int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
-  return system_vfs->xDelete(system_vfs, name, sync_dir);
-}
-int x_access(sqlite3_vfs*, const char* name, int flags, int* out) {
-  return system_vfs->xAccess(system_vfs, name, flags, out);
-}
-int x_full_pathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  return system_vfs->xFullPathname(system_vfs, name, n, out);
-}
-void* x_dl_open(sqlite3_vfs*, const char* name) {
-  return system_vfs->xDlOpen(system_vfs, name);
-}
-void x_dl_error(sqlite3_vfs*, int n, char* out) {
-  system_vfs->xDlError(system_vfs, n, out);
-}
-void (*x_dl_sym(sqlite3_vfs*, void* h, const char* sym))(void) {
-  return system_vfs->xDlSym(system_vfs, h, sym);
-}
-void x_dl_close(sqlite3_vfs*, void* h) {
-  system_vfs->xDlClose(system_vfs, h);
-}
-int x_randomness(sqlite3_vfs*, int n, char* out) {
-  return system_vfs->xRandomness(system_vfs, n, out);
-}
-int x_sleep(sqlite3_vfs*, int us) {
-  return system_vfs->xSleep(system_vfs, us);
-}
-int x_current_time(sqlite3_vfs*, double* out) {
-  return system_vfs->xCurrentTime(system_vfs, out);
-}
-int x_get_last_error(sqlite3_vfs*, int n, char* out) {
-  return system_vfs->xGetLastError(system_vfs, n, out);
-}
-int x_current_time_int64(sqlite3_vfs*, sqlite3_int64* out) {
-  return system_vfs->xCurrentTimeInt64(system_vfs, out);
-}
-
 }  // namespace
 
 const char* mapped_vfs_name() {
   static const char* name = []() -> const char* {
     system_vfs = sqlite3_vfs_find(nullptr);
     if (!system_vfs || system_vfs->iVersion < 2) return nullptr;
-    static sqlite3_vfs vfs{};
-    vfs.iVersion = 2;
-    vfs.szOsFile = static_cast<int>(sizeof(mapped_file)) + system_vfs->szOsFile;
-    vfs.mxPathname = system_vfs->mxPathname;
-    vfs.zName = "veltrano-mapped";
-    vfs.xOpen = x_open;
-    vfs.xDelete = x_delete;
-    vfs.xAccess = x_access;
-    vfs.xFullPathname = x_full_pathname;
-    vfs.xDlOpen = x_dl_open;
-    vfs.xDlError = x_dl_error;
-    vfs.xDlSym = x_dl_sym;
-    vfs.xDlClose = x_dl_close;
-    vfs.xRandomness = x_randomness;
-    vfs.xSleep = x_sleep;
-    vfs.xCurrentTime = x_current_time;
-    vfs.xGetLastError = x_get_last_error;
-    vfs.xCurrentTimeInt64 = x_current_time_int64;
+    static sqlite3_vfs vfs =
+        vfs_over(system_vfs, "veltrano-mapped", static_cast<int>(sizeof(mapped_file)), x_open);
     if (int rc = sqlite3_vfs_register(&vfs, 0); rc != SQLITE_OK) {
       core::log_error("sqlite: the mapped VFS could not be registered (" +
                       std::string(sqlite3_errstr(rc)) + ")");

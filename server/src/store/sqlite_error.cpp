@@ -9,6 +9,9 @@ namespace veltrano::store {
 
 namespace {
 
+// Freeing space takes an operator: a client should not ask again at once.
+constexpr int storage_full_retry_s = 30;
+
 // "UNIQUE constraint failed: t.a, t.b" → table "t", columns {"a", "b"}.
 void split_columns(std::string_view list, std::string& table, std::vector<std::string>& cols) {
   while (!list.empty()) {
@@ -90,7 +93,11 @@ core::error sqlite_error(sqlite3* db, int rc, std::string_view context) {
   }
   const int primary = ext & 0xff;
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-    return {503, "503", "The database is busy. Try again."};
+    return {503, "503", "The database is busy. Try again.", nullptr, nullptr, 1};
+  // The file system refused to grow a file (the log names which): SQLite has rolled the
+  // transaction back, and the write may be tried again once space is freed.
+  if (primary == SQLITE_FULL)
+    return {503, "53100", "The server's storage is full.", nullptr, nullptr, storage_full_retry_s};
   // Stopped on purpose by whoever set a progress handler; they decide what it means.
   if (primary == SQLITE_INTERRUPT) return {503, "57014", "The statement was interrupted."};
   // SQLite's JSON functions refuse a stored value nested past their depth limit; only the read

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/database.h"
+#include "store/fault_disk.h"
+#include "temp_dir.h"
+
+namespace veltrano::store {
+namespace {
+
+using testkit::fault_disk;
+
+// The file as a program on stock SQLite sees it, through the system's own VFS.
+class plain_file {
+ public:
+  explicit plain_file(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+  }
+  ~plain_file() { sqlite3_close_v2(db_); }
+  plain_file(const plain_file&) = delete;
+  plain_file& operator=(const plain_file&) = delete;
+
+  std::string text(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      return std::string("error: ") + sqlite3_errmsg(db_);
+    std::string out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      if (!out.empty()) out += ",";
+      const auto* t = sqlite3_column_text(st, 0);
+      out += t ? reinterpret_cast<const char*>(t) : "";
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+  std::vector<std::int64_t> ids(const std::string& sql) {
+    std::vector<std::int64_t> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return out;
+  }
+  sqlite3* raw() { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+core::status make_table(database& db) {
+  return db.write([](connection& c) {
+    return c.exec_script(
+        "CREATE TABLE \"t\" (\"id\" integer PRIMARY KEY, \"pad\" blob NOT NULL);"
+        "CREATE INDEX \"t_pad\" ON \"t\" (substr(\"pad\", 1, 16));");
+  });
+}
+
+// Writers insert rows of random sizes until the power goes at a random moment; the file as
+// the disk then holds it must hold every row whose write answered, and be whole. The log
+// passes its copy and start-over sizes in some rounds, so cuts meet those too.
+TEST(power_cut_test, every_answered_write_survives_a_cut_at_a_random_moment) {
+  constexpr int rounds = 8;
+  constexpr int writers = 4;
+  std::mt19937_64 random(48);
+  fault_disk& disk = fault_disk::get();
+  for (int round = 0; round < rounds; ++round) {
+    testkit::temp_dir dir;
+    const auto file = dir.path() / "cut.db";
+    std::vector<std::int64_t> answered;
+    {
+      auto db = database::open(file, {.readers = 2});
+      ASSERT_TRUE(db.ok()) << db.err().message;
+      ASSERT_TRUE(make_table(**db).ok());
+      disk.record_unsynced(random());
+      const std::size_t cut_after = std::uniform_int_distribution<std::size_t>(0, 6000)(random);
+      std::mutex answered_mutex;
+      std::atomic<bool> off{false};
+      std::vector<std::thread> threads;
+      for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w, seed = random()] {
+          std::mt19937 sizes(static_cast<std::uint32_t>(seed));
+          for (std::int64_t n = std::int64_t{w} << 32; !off; ++n) {
+            const std::int64_t bytes = std::uniform_int_distribution<int>(10, 6000)(sizes);
+            auto st = (*db)->write([&](connection& c) {
+              return c.execute("INSERT INTO \"t\" VALUES (?, randomblob(?))", {n, bytes});
+            });
+            if (!st.ok()) continue;
+            std::lock_guard lock(answered_mutex);
+            answered.push_back(n);
+          }
+        });
+      }
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::lock_guard lock(answered_mutex);
+        if (answered.size() >= cut_after) break;
+      }
+      disk.cut_power();
+      off = true;
+      for (auto& t : threads) t.join();
+    }
+    disk.lose_unsynced();
+    disk.restore();
+
+    plain_file after(file);
+    ASSERT_EQ(after.text("PRAGMA integrity_check"), "ok") << "round " << round;
+    const auto present = after.ids("SELECT \"id\" FROM \"t\" ORDER BY \"id\"");
+    std::size_t missing = 0;
+    for (auto n : answered)
+      if (!std::binary_search(present.begin(), present.end(), n)) ++missing;
+    ASSERT_EQ(missing, 0u) << "round " << round << ": " << missing << " of " << answered.size()
+                           << " answered writes lost";
+  }
+  // The cuts met writes that no sync had covered yet, and threw some of them away.
+  EXPECT_GT(disk.writes_lost(), 0u);
+  EXPECT_GT(disk.writes_kept(), 0u);
+}
+
+// A transaction larger than its cache writes pages to the log before it commits and rewrites
+// some of them in place; at the commit SQLite then rewrites those frames' headers, the last of
+// them the commit's own, and publishes the commit right after. If that header cannot be
+// written, the process stops rather than publish a commit the file does not hold.
+TEST(commit_buffer_death_test, a_commit_the_log_cannot_hold_stops_the_process) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "barrier.db";
+  auto run = [&](sqlite3* db, std::int64_t from) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT ?1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 + 299) "
+        "INSERT INTO t SELECT i, randomblob(3000) FROM n";
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_int64(st, 1, from);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    // Pages written to the log already, changed again.
+    EXPECT_EQ(
+        sqlite3_exec(
+            db, ("UPDATE t SET v = zeroblob(3000) WHERE id < " + std::to_string(from + 20)).c_str(),
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  };
+  auto open_small_cache = [&] {
+    auto db = database::open(file, {.readers = 1, .durability = durability::normal});
+    EXPECT_TRUE(db.ok());
+    db.value().reset();
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, "veltrano-mapped"),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                           "PRAGMA cache_size=20; PRAGMA wal_autocheckpoint=0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    return raw;
+  };
+  {
+    sqlite3* db = open_small_cache();
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t (id integer PRIMARY KEY, v blob)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(run(db, 1), SQLITE_OK);
+    sqlite3_close_v2(db);
+  }
+  EXPECT_DEATH(
+      {
+        sqlite3* db = open_small_cache();
+        ASSERT_EQ(run(db, 1000), SQLITE_OK);
+        // Only a rewritten commit header, on its own, and never the frames' first writes.
+        fault_disk::get().fail_log_writes([](const void* bytes, int size) {
+          const auto* b = static_cast<const unsigned char*>(bytes);
+          return size == 24 && (b[4] | b[5] | b[6] | b[7]) != 0;
+        });
+        run(db, 2000);
+        sqlite3_close_v2(db);
+        std::exit(0);
+      },
+      "could not be written before its commit was published");
+  plain_file after(file);
+  EXPECT_EQ(after.text("PRAGMA integrity_check"), "ok");
+  // The last good commit is there, and nothing of the one that stopped the process.
+  EXPECT_EQ(after.text("SELECT count(*) FROM t WHERE id < 2000"), "600");
+  EXPECT_EQ(after.text("SELECT count(*) FROM t WHERE id >= 2000"), "0");
+}
+
+// A disk with no room left refuses the writes that need it with 503 and names the file in the
+// log; the writes answered before, and those after space returns, are all there.
+TEST(full_disk_test, writes_answer_503_while_the_disk_is_full_and_nothing_answered_is_lost) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "full.db";
+  auto db = database::open(file, {.readers = 1});
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(make_table(**db).ok());
+  std::vector<std::int64_t> answered;
+  auto insert = [&](std::int64_t n) {
+    auto st = (*db)->write([&](connection& c) {
+      return c.execute("INSERT INTO \"t\" VALUES (?, randomblob(20000))", {n});
+    });
+    if (st.ok()) answered.push_back(n);
+    return st;
+  };
+  for (std::int64_t n = 1; n <= 20; ++n) ASSERT_TRUE(insert(n).ok());
+
+  testing::internal::CaptureStderr();
+  fault_disk::get().set_full(true);
+  int refused = 0;
+  for (std::int64_t n = 100; n < 120; ++n) {
+    auto st = insert(n);
+    if (st.ok()) continue;
+    ++refused;
+    EXPECT_EQ(st.err().http_status, 503);
+    EXPECT_EQ(st.err().message, "The server's storage is full.");
+    EXPECT_GT(st.err().retry_after_s, 0);
+  }
+  fault_disk::get().set_full(false);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_GT(refused, 0);
+  EXPECT_NE(log.find("the disk is full: " + (dir.path() / "full.db-wal").string()),
+            std::string::npos)
+      << log;
+
+  for (std::int64_t n = 200; n < 220; ++n) ASSERT_TRUE(insert(n).ok());
+  db.value().reset();
+  plain_file after(file);
+  EXPECT_EQ(after.text("PRAGMA integrity_check"), "ok");
+  const auto present = after.ids("SELECT \"id\" FROM \"t\" ORDER BY \"id\"");
+  for (auto n : answered) EXPECT_TRUE(std::binary_search(present.begin(), present.end(), n)) << n;
+}
+
+// A read held open by another program keeps the log from being copied back or started over:
+// the server says so once a minute, and once the read ends, the log is copied back behind the
+// writes, started over and its file cut back.
+TEST(long_read_test, a_held_read_is_logged_once_a_minute_and_the_log_shrinks_once_it_ends) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "long.db";
+  std::atomic<std::int64_t> fake_seconds{0};
+  auto db = database::open(
+      file,
+      {.readers = 1, .durability = durability::normal, .long_read_pages = 2000, .clock = [&] {
+         return std::chrono::steady_clock::time_point(std::chrono::seconds(fake_seconds.load()));
+       }});
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(make_table(**db).ok());
+  const auto log_file = dir.path() / "long.db-wal";
+  std::int64_t next = 1;
+  // Each row fills about two pages of log.
+  auto write_rows = [&](int rows) {
+    for (int i = 0; i < rows; ++i) {
+      auto st = (*db)->write([&](connection& c) {
+        return c.execute("INSERT INTO \"t\" VALUES (?, randomblob(6000))", {next++});
+      });
+      ASSERT_TRUE(st.ok()) << st.err().message;
+    }
+  };
+  // The copying thread pauses after a copy the read held back: time for it to look again.
+  auto let_it_look = [&] {
+    for (int i = 0; i < 100; ++i) {
+      write_rows(2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  auto warnings = [](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = text.find("keeps"); at != std::string::npos; at = text.find("keeps", at + 1))
+      ++n;
+    return n;
+  };
+
+  plain_file reader(file);
+  ASSERT_EQ(sqlite3_exec(reader.raw(), "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(reader.text("SELECT count(*) FROM \"t\""), "0");
+  testing::internal::CaptureStderr();
+  write_rows(5000);
+  fake_seconds += 30;
+  let_it_look();
+  const std::string first_minute = testing::internal::GetCapturedStderr();
+  // Over 10,000 pages, more than twice the size at which the log starts over.
+  EXPECT_GT(std::filesystem::file_size(log_file), std::uintmax_t{10000} * 4096);
+  EXPECT_EQ(warnings(first_minute), 1u) << first_minute;
+  testing::internal::CaptureStderr();
+  fake_seconds += 31;
+  let_it_look();
+  EXPECT_EQ(warnings(testing::internal::GetCapturedStderr()), 1u);
+
+  ASSERT_EQ(sqlite3_exec(reader.raw(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Writes go on; the copying thread catches up behind them, and the writer then starts the
+  // log over and cuts its file back.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::filesystem::file_size(log_file) > (std::uintmax_t{32} << 20) &&
+         std::chrono::steady_clock::now() < give_up)
+    write_rows(10);
+  EXPECT_LE(std::filesystem::file_size(log_file), std::uintmax_t{32} << 20);
+  EXPECT_EQ(reader.text("SELECT count(*) FROM \"t\""), std::to_string(next - 1));
+}
+
+}  // namespace
+}  // namespace veltrano::store

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace veltrano::testkit {
+
+// A disk that fails as real ones do, for tests: SQLite's default VFS, wrapped. It becomes the
+// process's default before main runs, so the server's own VFS, which wraps the default it
+// finds, writes through it; until a test asks for more it only passes every call on.
+class fault_disk {
+ public:
+  static fault_disk& get();
+
+  // From now on, keeps every write and truncation of the named files since that file's last
+  // sync, so that a power cut can throw them away.
+  void record_unsynced(std::uint64_t seed);
+  // The power goes: every later write, truncation, sync and deletion fails, as on a machine
+  // that is off. What each file received since its last sync is lost, except a random prefix
+  // of it whose last write may be torn at a sector; apply it with lose_unsynced() once every
+  // connection is closed.
+  void cut_power();
+  // After cut_power, with the files closed: leaves each file as the disk would after the cut.
+  void lose_unsynced();
+  // Back to passing every call on, recording nothing.
+  void restore();
+
+  // While set, a write that would grow a file fails as on a full disk (SQLITE_FULL); writes
+  // within a file's size go through, as they need no new space.
+  void set_full(bool full);
+
+  // While set, a write to a log file (name ending in -wal) for which `fails(bytes, size)`
+  // answers true fails with SQLITE_IOERR_WRITE.
+  void fail_log_writes(std::function<bool(const void* bytes, int size)> fails);
+
+  // How many unsynced writes and truncations lose_unsynced undid and kept, summed over its
+  // calls: a test whose cuts never met an unsynced write would prove nothing.
+  std::uint64_t writes_lost() const;
+  std::uint64_t writes_kept() const;
+};
+
+}  // namespace veltrano::testkit
