@@ -8,6 +8,7 @@ import { PatientsPage } from './PatientsPage';
 const data = vi.hoisted(() => ({
   readClinicPatients: vi.fn(),
   readBranchAppointments: vi.fn(),
+  readPatientAppointments: vi.fn(),
   readCasePapers: vi.fn(),
   deletePatientRow: vi.fn(),
 }));
@@ -85,6 +86,7 @@ beforeEach(() => {
   Object.defineProperty(window, 'innerWidth', { value: 1280, configurable: true });
   data.readClinicPatients.mockResolvedValue({ data: PATIENTS, error: null });
   data.readBranchAppointments.mockResolvedValue({ data: [], error: null });
+  data.readPatientAppointments.mockResolvedValue({ data: [], error: null });
   data.readCasePapers.mockResolvedValue({ data: [{ id: 'c1' }, { id: 'c2' }], error: null });
   for (const read of Object.values(profile)) read.mockResolvedValue({ data: [], error: null });
   rights.granted = new Set(['patients:read', 'patients:write', 'patients:edit']);

@@ -14,6 +14,7 @@ import {
   readBranchAppointments,
   readCasePapers,
   readClinicPatients,
+  readPatientAppointments,
 } from './patientData';
 import { loadPatientColumns, savePatientColumns, startingWidths } from './patientColumns';
 import { PatientCreatedPrompt } from './PatientCreatedPrompt';
@@ -84,9 +85,15 @@ export function PatientsPage({
   const [form, setForm] = useState<{ editing: PatientRow | null } | null>(null);
   const [justCreated, setJustCreated] = useState<PatientRow | null>(null);
   const [profile, setProfile] = useState<ProfileState | null>(null);
+  // The open profile's appointments at the branch, with what the profile shows of each.
+  const [profileAppointments, setProfileAppointments] = useState<{
+    patientId: string;
+    rows: AppointmentRow[];
+  } | null>(null);
   const [openCasePaper, setOpenCasePaper] = useState<OpenCasePaper | null>(null);
   const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
   const profileRequest = useRef(0);
+  const profileShown = useRef<string | null>(null);
   const profileLists = useProfileLists();
   const { lists, loading: listsLoading } = profileLists;
   const [fileChoices, setFileChoices] = useState<FileChoices>(START_FILE_CHOICES);
@@ -96,9 +103,27 @@ export function PatientsPage({
   const mayEdit = can('patients', 'edit');
   const mayDelete = can('patients', 'delete');
 
+  const loadProfileAppointments = useCallback(
+    (patientId: string) => {
+      if (!clinicId) return;
+      void readPatientAppointments(clinicId, patientId).then(({ data, error }) => {
+        if (error) {
+          showToast(`Could not load appointments: ${error.message}`, 'error');
+          return;
+        }
+        setProfileAppointments((current) =>
+          // Only the answer for the profile still open is kept.
+          profileShown.current === patientId ? { patientId, rows: data ?? [] } : current,
+        );
+      });
+    },
+    [clinicId, showToast],
+  );
+
   const loadPatientList = useCallback(async () => {
     if (!clinicId || !rootClinicId) return;
     setLoading(true);
+    if (profileShown.current) loadProfileAppointments(profileShown.current);
     const [patientAnswer, appointmentAnswer] = await Promise.all([
       readClinicPatients(rootClinicId),
       readBranchAppointments(clinicId),
@@ -114,7 +139,7 @@ export function PatientsPage({
       setAppointments(appointmentAnswer.data ?? []);
     }
     setLoading(false);
-  }, [clinicId, rootClinicId, showToast]);
+  }, [clinicId, rootClinicId, showToast, loadProfileAppointments]);
 
   useEffect(() => {
     void loadPatientList();
@@ -140,10 +165,13 @@ export function PatientsPage({
     });
     onProfileChange(patient.id);
     void profileLists.reload(patient.id);
+    profileShown.current = patient.id;
+    loadProfileAppointments(patient.id);
   };
 
   const closeProfile = () => {
     profileRequest.current += 1;
+    profileShown.current = null;
     setProfile(null);
     setOpenCasePaper(null);
     profileLists.forget();
@@ -155,6 +183,7 @@ export function PatientsPage({
     if ((urlPatientId ?? null) === shownId) return;
     if (!urlPatientId) {
       profileRequest.current += 1;
+      profileShown.current = null;
       setProfile(null);
       setOpenCasePaper(null);
       profileLists.forget();
@@ -285,6 +314,8 @@ export function PatientsPage({
   if (profile) {
     const patient = profile.patient;
     const now = new Date();
+    const shownAppointments =
+      profileAppointments?.patientId === patient.id ? profileAppointments.rows : [];
     return (
       <>
         <PatientFile
@@ -301,8 +332,8 @@ export function PatientsPage({
           lists={lists}
           loading={listsLoading}
           reload={(only) => void profileLists.reload(patient.id, only)}
-          appointments={appointments.filter((row) => row.patient_id === patient.id)}
-          booking={nextBooking(appointments, patient.id, now)}
+          appointments={shownAppointments}
+          booking={nextBooking(shownAppointments, patient.id, now)}
           securityRow={securityRow}
           clinicId={clinicId}
           clinicValues={clinicValues}

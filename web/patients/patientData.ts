@@ -20,12 +20,26 @@ export function readClinicPatients(rootClinicId: string) {
     .order('id', { ascending: true });
 }
 
-/** Every appointment of the branch, whatever its date or status. */
+/**
+ * Every appointment of the branch, whatever its date or status, with the columns the list
+ * works out last visits and the day's patients from. Ordered by patient, so that each
+ * patient's id comes in one run and a large branch's answer compresses well.
+ */
 export function readBranchAppointments(clinicId: string) {
   return backendClient
     .from<AppointmentRow>('appointments')
+    .select('patient_id, date, time')
+    .eq('clinic_id', clinicId)
+    .order('patient_id', { ascending: true });
+}
+
+/** One patient's appointments at the branch, with the doctor's name, as the profile shows them. */
+export function readPatientAppointments(clinicId: string, patientId: string) {
+  return backendClient
+    .from<AppointmentRow>('appointments')
     .select('*, patients(name, phone), doctors(name)')
-    .eq('clinic_id', clinicId);
+    .eq('clinic_id', clinicId)
+    .eq('patient_id', patientId);
 }
 
 export interface CasePaperSummary {

@@ -24,7 +24,7 @@ import {
   passesFilter,
   startOfDay,
   stepDate,
-  teamCounts,
+  firstLoadedDay,
   UNASSIGNED_KEY,
   weekDays,
   type Appointment,
@@ -73,10 +73,11 @@ export function AppointmentsPage({
   const { clinicId, rootClinicId } = useCurrentClinic();
   const { can } = usePermissions();
   const { showToast } = useToast();
-  const data = useAppointmentsData(clinicId);
-  const { appointments, doctors, loading, clinic, hours, reload } = data;
   const narrow = useIsNarrow();
   const [date, setDate] = useState(() => startOfDay(new Date()));
+  const today = startOfDay(new Date());
+  const data = useAppointmentsData(clinicId, toLocalDateKey(firstLoadedDay(date, today)));
+  const { appointments, doctors, loading, clinic, hours, reload } = data;
   const [view, setView] = useState<CalendarView>('day');
   const [filter, setFilter] = useState<DoctorFilter>({});
   const [panelExpanded, setPanelExpanded] = useState(true);
@@ -84,7 +85,6 @@ export function AppointmentsPage({
   const [form, setForm] = useState<OpenForm | null>(null);
   const formCount = useRef(0);
   const bookingLink = useBookingLink(clinicId, data.slug, data.setSlug, showToast);
-  const today = startOfDay(new Date());
   const canBook = can('appointments', 'write');
   const canEdit = can('appointments', 'edit');
 
@@ -118,7 +118,7 @@ export function AppointmentsPage({
   );
   const appointmentsOf = (day: Date) => shown.get(toLocalDateKey(day)) ?? [];
   const hasAppointments = (day: Date) => shown.has(toLocalDateKey(day));
-  const counts = useMemo(() => teamCounts(appointments), [appointments]);
+  const counts = data.teamCounts;
 
   const actions = createStatusActions({
     clinicId,

@@ -166,7 +166,14 @@ describe('DashboardPage loading', () => {
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent(/, Asha 👋$/);
     expect(reads('patients')[0].filters).toEqual([['clinic_id', 'root-1']]);
     expect(reads('invoices')[0].filters).toEqual([['clinic_id', 'root-1']]);
-    expect(reads('appointments')[0].filters).toEqual([['clinic_id', 'branch-1']]);
+    // The cards' whole list, and the schedule's rows of today alone.
+    expect(reads('appointments').map((query) => query.filters)).toEqual([
+      [['clinic_id', 'branch-1']],
+      [
+        ['clinic_id', 'branch-1'],
+        ['date', today],
+      ],
+    ]);
     const channel = fake.channels.find((entry) => entry.topic === 'dashboard:appointments');
     expect(channel?.spec).toEqual({
       event: '*',
@@ -175,25 +182,26 @@ describe('DashboardPage loading', () => {
       filter: 'clinic_id=eq.branch-1',
     });
     act(() => channel?.callback());
-    await waitFor(() => expect(reads('appointments')).toHaveLength(2));
+    await waitFor(() => expect(reads('appointments')).toHaveLength(4));
   });
 
   it('keeps the newest load when an older one answers last', async () => {
-    let releaseFirst: (answer: Answer) => void = () => {};
+    const held: ((answer: Answer) => void)[] = [];
     let appointmentReads = 0;
     fake.answer = (query) => {
       if (query.table !== 'appointments') return { data: [], error: null };
       appointmentReads += 1;
-      if (appointmentReads === 1) return new Promise<Answer>((resolve) => (releaseFirst = resolve));
+      // The first load's two reads (the cards' list and the schedule) are held back.
+      if (appointmentReads <= 2) return new Promise<Answer>((resolve) => held.push(resolve));
       return { data: appointments, error: null };
     };
     mount();
-    await waitFor(() => expect(appointmentReads).toBe(1));
+    await waitFor(() => expect(appointmentReads).toBe(2));
     // The refresh button waits for the running load; a change notification does not.
     expect(screen.getByRole('button', { name: 'Refresh' })).toBeDisabled();
     act(() => fake.channels[0].callback());
     expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
-    await act(async () => releaseFirst({ data: [], error: null }));
+    await act(async () => held.forEach((release) => release({ data: [], error: null })));
     expect(screen.getByText('Asha Rao')).toBeInTheDocument();
     expect(screen.getByText('1 appointment today')).toBeInTheDocument();
   });
@@ -221,7 +229,8 @@ describe('DashboardPage loading', () => {
     expect(screen.getByRole('button', { name: 'Add Patient' })).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: /Revenue/ }));
     const sheet = screen.getByRole('dialog', { name: 'Revenue collected' });
-    expect(within(sheet).getByText('No payments collected yet.')).toBeInTheDocument();
+    // The sheet reads its own list as it opens.
+    expect(await within(sheet).findByText('No payments collected yet.')).toBeInTheDocument();
     expect(
       within(sheet).queryByRole('button', { name: 'View in Finance' }),
     ).not.toBeInTheDocument();

@@ -12,13 +12,13 @@ import {
   Wallet,
   type LucideIcon,
 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useAuth } from '../foundation/auth/AuthProvider';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { MasterPasswordLockScreen } from '../foundation/security/MasterPasswordLockScreen';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { MasterPasswordSetupDialog } from '../foundation/security/MasterPasswordSetupDialog';
 import { hasMasterPassword } from '../foundation/security/masterPassword';
 import type { PageKey } from '../foundation/shell/appPaths';
@@ -35,9 +35,11 @@ import {
 } from './dashboard/dashboardFigures';
 import { formatLongDay, formatRupeesWhole, greetingFor } from './dashboard/dashboardFormat';
 import { DASHBOARD_PERIODS, type DashboardPeriod, type Row } from './dashboard/dashboardPeriods';
+import { toLocalDateKey } from './slotEngine';
 import { TodaySchedule } from './dashboard/TodaySchedule';
 import { CASE_PAPER_ROLES, reminderUrl, todaysAppointments } from './dashboard/todaySchedule';
 import { useDashboardData } from './dashboard/useDashboardData';
+import { useSheetLists } from './dashboard/useSheetLists';
 import { useMasterPasswordGate } from './dashboard/useMasterPasswordGate';
 import { useSmallScreen } from './dashboard/useSmallScreen';
 import { claimSetupAutoOpen, markSetupAutoOpened } from './setup/setupAutoOpen';
@@ -87,11 +89,12 @@ export function DashboardPage({
   const { showToast } = useToast();
   const small = useSmallScreen();
   const gate = useMasterPasswordGate();
-  const data = useDashboardData(clinicId, rootClinicId, gate.unlocked);
-  const checklist = useSetupChecklist();
   const [period, setPeriod] = useState<DashboardPeriod>('allTime');
   const [now, setNow] = useState(() => new Date());
   const [sheet, setSheet] = useState<OpenSheet | null>(null);
+  const data = useDashboardData(clinicId, rootClinicId, toLocalDateKey(now), gate.unlocked);
+  const sheetLists = useSheetLists(sheet?.kind ?? null, data.lists, clinicId, rootClinicId);
+  const checklist = useSetupChecklist();
   const [checklistOpen, setChecklistOpen] = useState(false);
 
   useEffect(() => {
@@ -145,7 +148,8 @@ export function DashboardPage({
     setChecklistOpen(true);
   };
 
-  const figures = statFigures(data.lists, period, now);
+  // Worked out once per load, period or minute, not on every draw.
+  const figures = useMemo(() => statFigures(data.lists, period, now), [data.lists, period, now]);
   const cardValue = (kind: SheetKind) => {
     if (data.loading) return '—';
     if (kind === 'patients') return String(figures.patients);
@@ -153,8 +157,13 @@ export function DashboardPage({
     return formatRupeesWhole(kind === 'outstanding' ? figures.outstanding : figures.revenue);
   };
 
+  const sheetShown = useMemo(
+    () => (sheet && sheetLists ? sheetView(sheet.kind, sheetLists, sheet, now) : null),
+    [sheet, sheetLists, now],
+  );
+
   const greeting = `${greetingFor(now.getHours())}, ${data.greetingName} 👋`;
-  const today = todaysAppointments(data.lists.appointments, now);
+  const today = useMemo(() => todaysAppointments(data.schedule, now), [data.schedule, now]);
   const schedule = (
     <TodaySchedule
       rows={today}
@@ -172,11 +181,7 @@ export function DashboardPage({
 
   // Behind the lock the figures are neither read nor drawn, not even dimmed.
   const body = !gate.unlocked ? (
-    !gate.loaded && (
-      <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
-        <Spinner className="h-8 w-8" />
-      </div>
-    )
+    !gate.loaded && <SectionLoader />
   ) : small ? (
     <>
       <PageHeader title={greeting} subtitle="Here's what's happening today." />
@@ -262,7 +267,7 @@ export function DashboardPage({
       {sheet && (
         <DrillDownSheet
           kind={sheet.kind}
-          view={sheetView(sheet.kind, data.lists, sheet, now)}
+          view={sheetShown}
           selection={sheet}
           onSelection={(selection) => setSheet({ ...sheet, ...selection })}
           onClose={() => setSheet(null)}

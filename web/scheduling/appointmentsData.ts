@@ -3,7 +3,7 @@
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
 import type { BackendError } from '../foundation/backend/types';
-import type { Appointment, Doctor } from './calendarModel';
+import { UNASSIGNED_KEY, type Appointment, type Doctor } from './calendarModel';
 import type { PatientRecord } from './bookingModel';
 import type { InvoiceRow, MoneyRow, PatientRow } from './popoverModel';
 import type { OperatingHours } from './slotEngine';
@@ -18,14 +18,52 @@ export interface ClinicSettingsRow {
 
 type Result = { error: BackendError | null };
 
-export async function loadAppointments(clinicId: string): Promise<Appointment[]> {
+/**
+ * The clinic's appointments dated `fromKey` (YYYY-MM-DD) or later, oldest first: the days
+ * the calendar shows and every booking ahead, which the booking form's free slots need.
+ */
+export async function loadAppointments(clinicId: string, fromKey: string): Promise<Appointment[]> {
   const { data, error } = await backendClient
     .from<Appointment>('appointments')
     .select('*, patients(name, phone), doctors(name)')
     .eq('clinic_id', clinicId)
+    .gte('date', fromKey)
     .order('date', { ascending: true });
   if (error) console.error('Could not load appointments:', error.message);
   return data ?? [];
+}
+
+/**
+ * The team list's counts over every appointment of the clinic, whatever its date, but
+ * online bookings still pending: per doctor of the list, and `unassigned` for those without
+ * one. Counted by the server; a count that cannot be read is left out.
+ */
+export async function loadTeamCounts(
+  clinicId: string,
+  doctorIds: readonly string[],
+): Promise<Map<string, number>> {
+  const keys = [...doctorIds, UNASSIGNED_KEY];
+  const answers = await Promise.all(
+    keys.map((key) => {
+      const query = backendClient
+        .from('appointments')
+        .select('id', { count: 'exact', head: true })
+        .eq('clinic_id', clinicId)
+        // Not a pending online booking: the status is not pending, or the source not online.
+        .or([
+          { column: 'status', operator: 'neq', value: 'pending' },
+          { column: 'source', operator: 'neq', value: 'online' },
+          { column: 'source', operator: 'is', value: null },
+        ]);
+      return key === UNASSIGNED_KEY ? query.is('doctor_id', null) : query.eq('doctor_id', key);
+    }),
+  );
+  const counts = new Map<string, number>();
+  answers.forEach(({ count, error }, index) => {
+    if (error) console.error('Could not count appointments:', error.message);
+    else if (count) counts.set(keys[index], count);
+  });
+  return counts;
 }
 
 export async function loadDoctors(clinicId: string): Promise<Doctor[]> {

@@ -11,10 +11,8 @@ import {
   monthGridDays,
   NO_SHOW_COLOR,
   stepDate,
-  teamCounts,
   UNASSIGNED_COLOR,
   weekDays,
-  type Appointment,
 } from './calendarModel';
 import { toLocalDateKey, type OperatingHours } from './slotEngine';
 
@@ -161,19 +159,5 @@ describe('dates shown', () => {
     [null, ''],
   ])('formatTime12h(%s) is "%s"', (time, expected) => {
     expect(formatTime12h(time)).toBe(expected);
-  });
-});
-
-describe('teamCounts', () => {
-  it('counts every date but leaves out pending online bookings', () => {
-    const rows = [
-      { doctor_id: 'd1', status: 'pending', source: 'walk-in' },
-      { doctor_id: 'd1', status: 'cancelled', source: 'online' },
-      { doctor_id: 'd1', status: 'pending', source: 'online' },
-      { doctor_id: null, status: 'confirmed', source: 'online' },
-    ] as Appointment[];
-    const counts = teamCounts(rows);
-    expect(counts.get('d1')).toBe(2);
-    expect(counts.get('unassigned')).toBe(1);
   });
 });

@@ -206,6 +206,17 @@ export function monthGridDays(date: Date): Date[] {
   return Array.from({ length: 42 }, (_, i) => addDays(sunday, i));
 }
 
+/**
+ * The first day the calendar reads appointments from: the start of the shown month's grid
+ * (which holds every day the month, week and day views and the small calendar show), or
+ * today when that is earlier, so that every booking from today on is loaded.
+ */
+export function firstLoadedDay(shown: Date, today: Date): Date {
+  const gridStart = monthGridDays(shown)[0];
+  const day = startOfDay(today);
+  return gridStart < day ? gridStart : day;
+}
+
 /** The same day of another month, kept inside that month (31 Jan + 1 month is 28 Feb). */
 export function addMonths(date: Date, months: number): Date {
   const target = new Date(date.getFullYear(), date.getMonth() + months, 1);
@@ -265,15 +276,4 @@ export function groupByDate(appointments: readonly Appointment[]): Map<string, A
     else byDate.set(a.date, [a]);
   }
   return byDate;
-}
-
-/** Counts for the team list: every loaded appointment but pending online bookings. */
-export function teamCounts(appointments: readonly Appointment[]): Map<string, number> {
-  const counts = new Map<string, number>();
-  for (const a of appointments) {
-    if (isPendingOnline(a)) continue;
-    const key = a.doctor_id ?? UNASSIGNED_KEY;
-    counts.set(key, (counts.get(key) ?? 0) + 1);
-  }
-  return counts;
 }

@@ -17,6 +17,7 @@ export interface FakeCall {
 export interface FakeAnswer {
   status?: number;
   body?: unknown;
+  headers?: Record<string, string>;
 }
 
 export type FakeHandler = (call: FakeCall) => FakeAnswer | undefined;
@@ -55,7 +56,7 @@ export function createFakeBackend() {
       const body = answer.body ?? (call.method === 'GET' ? [] : undefined);
       return new Response(body === undefined ? null : JSON.stringify(body), {
         status,
-        headers: { 'Content-Type': 'application/json' },
+        headers: { 'Content-Type': 'application/json', ...answer.headers },
       });
     },
   });
@@ -67,7 +68,9 @@ export function createFakeBackend() {
       handler = next;
     },
     writes(table: string) {
-      return calls.filter((c) => c.kind === 'rest' && c.name === table && c.method !== 'GET');
+      return calls.filter(
+        (c) => c.kind === 'rest' && c.name === table && c.method !== 'GET' && c.method !== 'HEAD',
+      );
     },
     messages() {
       return calls

@@ -219,7 +219,7 @@ describe('AppointmentsPage', () => {
       if (call.method === 'GET') return { body: tables[call.name] ?? [] };
       return undefined;
     });
-    // Hold every appointments read until the test releases it.
+    // Hold every read of appointment rows (not the team counts) until the test releases it.
     const heldFetch = fake.client.from.bind(fake.client);
     const spy = vi.spyOn(fake.client, 'from').mockImplementation((table: string) => {
       const query = heldFetch(table);
@@ -227,9 +227,11 @@ describe('AppointmentsPage', () => {
       const original = query.then.bind(query);
       return Object.assign(query, {
         then: (ok: (v: unknown) => unknown, bad: (e: unknown) => unknown) =>
-          new Promise<Rows>((resolve) => answers.push(resolve)).then((rows) =>
-            original((r) => ok({ ...r, data: rows }), bad),
-          ),
+          (query as unknown as { headOnly: boolean }).headOnly
+            ? original(ok, bad)
+            : new Promise<Rows>((resolve) => answers.push(resolve)).then((rows) =>
+                original((r) => ok({ ...r, data: rows }), bad),
+              ),
       });
     });
     vi.useFakeTimers({ shouldAdvanceTime: true });

@@ -1,6 +1,7 @@
 import { createPortal } from 'react-dom';
 import type { PageKey } from '../../foundation/shell/appPaths';
 import { CloseButton } from '../../foundation/ui/CloseButton';
+import { SectionLoader } from '../../foundation/ui/Spinner';
 import {
   SHEET_TITLES,
   type SheetKind,
@@ -24,7 +25,8 @@ export const SHEET_FOOTERS: Readonly<Record<SheetKind, SheetFooter>> = {
 
 export interface DrillDownSheetProps {
   kind: SheetKind;
-  view: SheetView;
+  /** null while the sheet's list is being read. */
+  view: SheetView | null;
   selection: SheetSelection;
   onSelection(selection: SheetSelection): void;
   onClose(): void;
@@ -57,7 +59,7 @@ export function DrillDownSheet({
         <div className="flex items-start justify-between gap-3 border-b border-gray-100 px-6 py-4">
           <div>
             <h2 className="text-lg font-semibold text-gray-900">{SHEET_TITLES[kind]}</h2>
-            <p className="text-sm text-gray-500">{view.subtitle}</p>
+            {view && <p className="text-sm text-gray-500">{view.subtitle}</p>}
           </div>
           <CloseButton onClick={onClose} />
         </div>
@@ -78,38 +80,44 @@ export function DrillDownSheet({
               );
             })}
           </div>
-          <p className="mb-3 text-sm text-gray-700">{view.summary}</p>
-          <MonthBarChart
-            data={view.series}
-            selectedKey={selection.bar}
-            onSelect={(bar) => onSelection({ ...selection, bar })}
-            format={view.format}
-          />
-          <p className="mt-1 text-center text-xs text-gray-400">
-            Tap a bar to filter the list below
-          </p>
-          <h3 className="mt-5 mb-2 text-sm font-semibold text-gray-900">{view.listTitle}</h3>
-          {view.rows.length === 0 ? (
-            <p className="py-6 text-center text-sm text-gray-500">{view.empty}</p>
+          {!view ? (
+            <SectionLoader />
           ) : (
-            <ul className="divide-y divide-gray-100">
-              {view.rows.map((row) => (
-                <li key={row.id} className="flex items-center gap-3 py-2.5">
-                  {row.initial !== undefined && (
-                    <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-brand-50 text-sm font-semibold text-brand-700">
-                      {row.initial}
-                    </span>
-                  )}
-                  <div className="min-w-0 flex-1">
-                    <p className="truncate text-sm font-medium text-gray-900">{row.title}</p>
-                    <p className="truncate text-xs text-gray-500">{row.detail}</p>
-                  </div>
-                  {row.amount && (
-                    <span className="text-sm font-semibold text-gray-900">{row.amount}</span>
-                  )}
-                </li>
-              ))}
-            </ul>
+            <>
+              <p className="mb-3 text-sm text-gray-700">{view.summary}</p>
+              <MonthBarChart
+                data={view.series}
+                selectedKey={selection.bar}
+                onSelect={(bar) => onSelection({ ...selection, bar })}
+                format={view.format}
+              />
+              <p className="mt-1 text-center text-xs text-gray-400">
+                Tap a bar to filter the list below
+              </p>
+              <h3 className="mt-5 mb-2 text-sm font-semibold text-gray-900">{view.listTitle}</h3>
+              {view.rows.length === 0 ? (
+                <p className="py-6 text-center text-sm text-gray-500">{view.empty}</p>
+              ) : (
+                <ul className="divide-y divide-gray-100">
+                  {view.rows.map((row) => (
+                    <li key={row.id} className="flex items-center gap-3 py-2.5">
+                      {row.initial !== undefined && (
+                        <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-brand-50 text-sm font-semibold text-brand-700">
+                          {row.initial}
+                        </span>
+                      )}
+                      <div className="min-w-0 flex-1">
+                        <p className="truncate text-sm font-medium text-gray-900">{row.title}</p>
+                        <p className="truncate text-xs text-gray-500">{row.detail}</p>
+                      </div>
+                      {row.amount && (
+                        <span className="text-sm font-semibold text-gray-900">{row.amount}</span>
+                      )}
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </>
           )}
         </div>
         {onOpenPage && (

@@ -10,6 +10,7 @@ import {
   invoiceAgeDays,
   monthKey,
   monthlySeries,
+  periodTest,
   recordDate,
   type DashboardPeriod,
   type Row,
@@ -39,15 +40,13 @@ export function statFigures(
   period: DashboardPeriod,
   now: Date,
 ): StatFigures {
+  const inIt = periodTest(period, now);
   return {
-    patients: lists.patients.filter((row) => inPeriod(row, period, now)).length,
-    appointments: lists.appointments.filter((row) => inPeriod(row, period, now)).length,
+    patients: lists.patients.filter(inIt).length,
+    appointments: lists.appointments.filter(inIt).length,
     // Money owed is owed whenever it was billed: the period does not apply.
     outstanding: totalOwed(lists.invoices),
-    revenue: sum(
-      lists.invoices.filter((row) => inPeriod(row, period, now)),
-      paid,
-    ),
+    revenue: sum(lists.invoices.filter(inIt), paid),
   };
 }
 

@@ -46,11 +46,7 @@ const DATE_FIELDS = ['appointment_date', 'date', 'scheduled_at', 'created_at'] a
 
 /** Patients count by `created_at`, appointments by `date`, invoices by `created_at`. */
 export function recordDate(row: Row): Date | null {
-  for (const field of DATE_FIELDS) {
-    const value = row[field];
-    if (value !== null && value !== undefined && value !== '') return parseRecordDate(value);
-  }
-  return null;
+  return parseRecordDate(recordDateValue(row));
 }
 
 export function startOfLocalDay(now: Date): Date {
@@ -61,11 +57,33 @@ function addDays(date: Date, days: number): Date {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate() + days);
 }
 
-/** Whether a row's record date falls in the period, counted in local calendar days. */
-export function inPeriod(row: Row, period: DashboardPeriod, now: Date): boolean {
-  if (period === 'allTime') return true;
-  const date = recordDate(row);
-  if (!date) return false;
+/** The local calendar date of `date` as YYYY-MM-DD. */
+function localDayKey(date: Date): string {
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${String(date.getFullYear()).padStart(4, '0')}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
+
+// A stored calendar date ("2030-06-15") and a stored UTC instant in the server's form
+// ("2030-06-15T04:30:00.000Z") sort as text in the order of their days and instants, so the
+// period test compares such text with its bounds instead of parsing every row.
+const DAY_TEXT = /^\d{4}-\d{2}-\d{2}$/;
+const UTC_INSTANT_TEXT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
+
+/** The first present of the columns that carry a record's date, as stored. */
+function recordDateValue(row: Row): unknown {
+  for (const field of DATE_FIELDS) {
+    const value = row[field];
+    if (value !== null && value !== undefined && value !== '') return value;
+  }
+  return null;
+}
+
+/**
+ * The test whether a row's record date falls in the period, counted in local calendar days;
+ * its bounds are worked out once for the many rows it is applied to.
+ */
+export function periodTest(period: DashboardPeriod, now: Date): (row: Row) => boolean {
+  if (period === 'allTime') return () => true;
   const midnight = startOfLocalDay(now);
   const nextMidnight = addDays(midnight, 1);
   const from = {
@@ -75,7 +93,22 @@ export function inPeriod(row: Row, period: DashboardPeriod, now: Date): boolean 
     thisMonth: new Date(now.getFullYear(), now.getMonth(), 1),
   }[period];
   const until = period === 'yesterday' ? midnight : nextMidnight;
-  return date >= from && date < until;
+  const [fromDay, untilDay] = [localDayKey(from), localDayKey(until)];
+  const [fromInstant, untilInstant] = [from.toISOString(), until.toISOString()];
+  return (row) => {
+    const value = recordDateValue(row);
+    if (typeof value === 'string') {
+      if (DAY_TEXT.test(value)) return value >= fromDay && value < untilDay;
+      if (UTC_INSTANT_TEXT.test(value)) return value >= fromInstant && value < untilInstant;
+    }
+    const date = parseRecordDate(value);
+    return date !== null && date >= from && date < until;
+  };
+}
+
+/** Whether a row's record date falls in the period, counted in local calendar days. */
+export function inPeriod(row: Row, period: DashboardPeriod, now: Date): boolean {
+  return periodTest(period, now)(row);
 }
 
 export function monthKey(date: Date): string {

@@ -3,11 +3,15 @@ import type { User } from '../../foundation/backend/authClient';
 import { backendClient } from '../../foundation/backend/backendClient';
 import type { DashboardLists } from './dashboardFigures';
 import type { Row } from './dashboardPeriods';
+import { readCardLists, readScheduleRows } from './dashboardReads';
 
 export const DASHBOARD_CHANNEL = 'dashboard:appointments';
 
 export interface DashboardData {
+  /** The lists the cards are worked out from, with only the columns they use. */
   lists: DashboardLists;
+  /** The appointments of the day the load ran, with what the schedule shows. */
+  schedule: Row[];
   greetingName: string;
   loading: boolean;
 }
@@ -29,17 +33,14 @@ function emailName(user: User): string | null {
   return local ? local : null;
 }
 
-/** Failed list reads count as empty lists; the dashboard says nothing about them. */
-const rowsOf = (result: { data: Row[] | null; error: unknown }): Row[] =>
-  result.error ? [] : (result.data ?? []);
-
 async function loadDashboard(
   clinicId: string,
   rootClinicId: string,
+  dayKey: string,
 ): Promise<Omit<DashboardData, 'loading'>> {
   const signedIn = await backendClient.auth.getUser();
   const user = signedIn.data?.user ?? null;
-  const [staff, patients, appointments, invoices] = await Promise.all([
+  const [staff, lists, schedule] = await Promise.all([
     user
       ? backendClient
           .from<{ name: string | null }>('staff')
@@ -48,49 +49,31 @@ async function loadDashboard(
           .limit(1)
           .maybeSingle()
       : Promise.resolve({ data: null, error: null }),
-    // Each read names its clinic: patients and invoices are filed under the root clinic,
-    // appointments under the clinic in use.
-    backendClient
-      .from('patients')
-      .select('*')
-      .eq('clinic_id', rootClinicId)
-      .order('created_at', { ascending: false }),
-    backendClient
-      .from('appointments')
-      .select('*, patients(name, phone)')
-      .eq('clinic_id', clinicId)
-      .order('date', { ascending: false }),
-    // The discounts count in what is owed, as on the finance page.
-    backendClient
-      .from('invoices')
-      .select(
-        '*, patients(name, phone), invoice_discounts(amount, discount_amount, discount_value, discount_type)',
-      )
-      .eq('clinic_id', rootClinicId),
+    readCardLists(clinicId, rootClinicId),
+    readScheduleRows(clinicId, dayKey),
   ]);
   const staffName = staff.error ? null : staff.data?.name?.trim() || null;
   return {
-    lists: {
-      patients: rowsOf(patients),
-      appointments: rowsOf(appointments),
-      invoices: rowsOf(invoices),
-    },
+    lists,
+    schedule,
     greetingName: staffName ?? (user ? (metadataName(user) ?? emailName(user)) : null) ?? 'there',
   };
 }
 
 /**
- * The dashboard's lists for the clinic in use, reloaded on request and on every change to
- * the clinic's appointments. When loads overlap, only the newest one's answer is kept.
- * Nothing is read while `enabled` is false (the master-password lock is up).
+ * The dashboard's lists for the clinic in use, reloaded on request, on every change to the
+ * clinic's appointments and when the local day `dayKey` turns. When loads overlap, only the
+ * newest one's answer is kept. Nothing is read while `enabled` is false (the lock is up).
  */
 export function useDashboardData(
   clinicId: string | null,
   rootClinicId: string | null,
+  dayKey: string,
   enabled = true,
 ) {
   const [data, setData] = useState<DashboardData>({
     lists: EMPTY_LISTS,
+    schedule: [],
     greetingName: 'there',
     loading: true,
   });
@@ -101,10 +84,10 @@ export function useDashboardData(
     latest.current += 1;
     const request = latest.current;
     setData((current) => ({ ...current, loading: true }));
-    void loadDashboard(clinicId, rootClinicId).then((loaded) => {
+    void loadDashboard(clinicId, rootClinicId, dayKey).then((loaded) => {
       if (request === latest.current) setData({ ...loaded, loading: false });
     });
-  }, [clinicId, rootClinicId, enabled]);
+  }, [clinicId, rootClinicId, dayKey, enabled]);
 
   useEffect(() => {
     reload();
@@ -126,16 +109,11 @@ export function useDashboardData(
     return () => backendClient.removeChannel(channel);
   }, [clinicId, enabled, reload]);
 
-  /** Changes one loaded appointment in place. */
+  /** Changes one of the schedule's appointments in place. */
   const patchAppointment = useCallback((id: unknown, changes: Row) => {
     setData((current) => ({
       ...current,
-      lists: {
-        ...current.lists,
-        appointments: current.lists.appointments.map((row) =>
-          row.id === id ? { ...row, ...changes } : row,
-        ),
-      },
+      schedule: current.schedule.map((row) => (row.id === id ? { ...row, ...changes } : row)),
     }));
   }, []);
 
