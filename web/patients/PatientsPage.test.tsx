@@ -4,10 +4,13 @@ import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { PatientsPage } from './PatientsPage';
+import { localDateKey } from './patientRecords';
 
 const data = vi.hoisted(() => ({
   readClinicPatients: vi.fn(),
   readBranchAppointments: vi.fn(),
+  readBranchDayPatients: vi.fn(),
+  readPatientsAppointments: vi.fn(),
   readPatientAppointments: vi.fn(),
   readCasePapers: vi.fn(),
   deletePatientRow: vi.fn(),
@@ -87,6 +90,8 @@ beforeEach(() => {
   data.readClinicPatients.mockResolvedValue({ data: PATIENTS, error: null });
   data.readBranchAppointments.mockResolvedValue({ data: [], error: null });
   data.readPatientAppointments.mockResolvedValue({ data: [], error: null });
+  data.readBranchDayPatients.mockResolvedValue({ data: [], error: null });
+  data.readPatientsAppointments.mockResolvedValue({ data: [], error: null });
   data.readCasePapers.mockResolvedValue({ data: [{ id: 'c1' }, { id: 'c2' }], error: null });
   for (const read of Object.values(profile)) read.mockResolvedValue({ data: [], error: null });
   rights.granted = new Set(['patients:read', 'patients:write', 'patients:edit']);
@@ -114,7 +119,7 @@ describe('PatientsPage', () => {
     data.readClinicPatients.mockResolvedValue({ data: null, error: { message: 'boom' } });
     renderPage();
     expect(await screen.findByText('Could not load patients: boom')).toBeInTheDocument();
-    expect(data.readBranchAppointments).toHaveBeenCalledWith('branch');
+    expect(data.readBranchDayPatients).toHaveBeenCalledWith('branch', localDateKey(new Date()));
     expect(data.readClinicPatients).toHaveBeenCalledWith('root');
   });
 

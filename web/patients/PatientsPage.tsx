@@ -11,7 +11,6 @@ import { ImportPatientsDialog } from './ImportPatientsDialog';
 import { downloadCsv, exportFileName, patientExportRows } from './patientCsv';
 import {
   deletePatientRow,
-  readBranchAppointments,
   readCasePapers,
   readClinicPatients,
   readPatientAppointments,
@@ -34,9 +33,12 @@ import type { ProfileTab } from './PatientProfile';
 import { readClinicValues } from './profileFileData';
 import { nextBooking, startingDentition } from './profileRecords';
 import { useConfirmedDeletion } from './useConfirmedDeletion';
+import { coverageFor, covers, readListAppointments, type ListCoverage } from './listAppointments';
 import { useProfileLists } from './useProfileLists';
 import { useNarrowScreen } from './useNarrowScreen';
 import { workspaceNavigate } from './workspaceNavigate';
+
+const NO_APPOINTMENTS: AppointmentRow[] = [];
 
 /** The patient whose profile is shown, with the profile's own view choices. */
 interface ProfileState {
@@ -70,7 +72,10 @@ export function PatientsPage({
   const narrow = useNarrowScreen();
 
   const [patients, setPatients] = useState<PatientRow[]>([]);
-  const [appointments, setAppointments] = useState<AppointmentRow[]>([]);
+  const [appointments, setAppointments] = useState<{
+    coverage: ListCoverage;
+    rows: AppointmentRow[];
+  } | null>(null);
   const [loading, setLoading] = useState(true);
   const [list, setList] = useState<PatientListState>(() => ({
     tab: 'todays',
@@ -120,30 +125,54 @@ export function PatientsPage({
     [clinicId, showToast],
   );
 
+  // The appointment rows the list needs now, and the newest read of them (older answers drop).
+  const neededCoverage = coverageFor(list.tab, list.pickedDate);
+  const needed = useRef(neededCoverage);
+  needed.current = neededCoverage;
+  const appointmentTurn = useRef(0);
+
+  const loadAppointments = useCallback(
+    async (coverage: ListCoverage) => {
+      if (!clinicId) return;
+      const turn = ++appointmentTurn.current;
+      const answer = await readListAppointments(clinicId, coverage);
+      if (turn !== appointmentTurn.current) return;
+      if (answer.error) {
+        showToast(`Could not load appointments: ${answer.error.message}`, 'error');
+      } else {
+        setAppointments({ coverage, rows: answer.data ?? [] });
+      }
+    },
+    [clinicId, showToast],
+  );
+
   const loadPatientList = useCallback(async () => {
     if (!clinicId || !rootClinicId) return;
     setLoading(true);
     if (profileShown.current) loadProfileAppointments(profileShown.current);
-    const [patientAnswer, appointmentAnswer] = await Promise.all([
+    const [patientAnswer] = await Promise.all([
       readClinicPatients(rootClinicId),
-      readBranchAppointments(clinicId),
+      loadAppointments(needed.current),
     ]);
     if (patientAnswer.error) {
       showToast(`Could not load patients: ${patientAnswer.error.message}`, 'error');
     } else {
       setPatients(patientAnswer.data ?? []);
     }
-    if (appointmentAnswer.error) {
-      showToast(`Could not load appointments: ${appointmentAnswer.error.message}`, 'error');
-    } else {
-      setAppointments(appointmentAnswer.data ?? []);
-    }
     setLoading(false);
-  }, [clinicId, rootClinicId, showToast, loadProfileAppointments]);
+  }, [clinicId, rootClinicId, showToast, loadProfileAppointments, loadAppointments]);
 
   useEffect(() => {
     void loadPatientList();
   }, [loadPatientList]);
+
+  // Another tab or day may need rows the last read did not hold.
+  const heldCoverage = appointments?.coverage ?? null;
+  const missing = heldCoverage !== null && !covers(heldCoverage, neededCoverage);
+  const missingKey = missing ? JSON.stringify(neededCoverage) : null;
+  useEffect(() => {
+    if (missingKey) void loadAppointments(JSON.parse(missingKey) as ListCoverage);
+  }, [missingKey, loadAppointments]);
 
   useEffect(() => {
     void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
@@ -358,7 +387,7 @@ export function PatientsPage({
     <>
       <PatientListView
         patients={patients}
-        appointments={appointments}
+        appointments={appointments?.rows ?? NO_APPOINTMENTS}
         loading={loading}
         narrow={narrow}
         state={list}

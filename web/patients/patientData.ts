@@ -33,6 +33,24 @@ export function readBranchAppointments(clinicId: string) {
     .order('patient_id', { ascending: true });
 }
 
+/** The patients with an appointment of the branch on the day (YYYY-MM-DD), once per row. */
+export function readBranchDayPatients(clinicId: string, date: string) {
+  return backendClient
+    .from<Pick<AppointmentRow, 'patient_id'>>('appointments')
+    .select('patient_id')
+    .eq('clinic_id', clinicId)
+    .eq('date', date);
+}
+
+/** The branch's appointments of the given patients, with the columns the list uses. */
+export function readPatientsAppointments(clinicId: string, patientIds: readonly string[]) {
+  return backendClient
+    .from<AppointmentRow>('appointments')
+    .select('patient_id, date, time')
+    .eq('clinic_id', clinicId)
+    .in('patient_id', patientIds);
+}
+
 /** One patient's appointments at the branch, with the doctor's name, as the profile shows them. */
 export function readPatientAppointments(clinicId: string, patientId: string) {
   return backendClient
