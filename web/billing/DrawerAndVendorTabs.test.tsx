@@ -162,8 +162,11 @@ describe('PettyCashTab', () => {
     ]);
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
     await waitFor(() => expect(card('In the drawer')).toHaveTextContent('₹4,450'));
-    // A spend also writes its cash-book row on the server: the page reads the cash book again.
-    expect(ledgerReads()).toBe(readsBefore + 1);
+    // A spend also writes its cash-book row on the server: the page reads the cash book
+    // again before it shows it.
+    fireEvent.click(screen.getByRole('tab', { name: 'Ledger' }));
+    await waitFor(() => expect(ledgerReads()).toBe(readsBefore + 1));
+    expect(await screen.findByRole('tab', { name: 'Ledger', selected: true })).toBeInTheDocument();
   });
 
   it('closes the day against the shown balance and keeps the dialog open on a backend refusal', async () => {

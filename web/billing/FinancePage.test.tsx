@@ -1,9 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { RecordedQuery } from '../foundation/layout/fakeBackendClient';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { FinancePage } from './FinancePage';
+import { clinicToday } from './financeDates';
 
 const state = vi.hoisted(() => ({
   flags: new Set(['read', 'write', 'edit', 'delete']),
@@ -114,29 +115,44 @@ describe('FinancePage', () => {
     expect(onOpenedNewInvoice).toHaveBeenCalledTimes(1);
   });
 
-  it('reads the drawer and the vendors of the root clinic, the other lists whole, once each', async () => {
+  it("reads the day's money in first, and each other list whole once its tab is shown", async () => {
     const earlier = state.queries.length;
     const reads = (table: string) =>
       state.queries.slice(earlier).filter((query) => query.table === table);
     renderPage();
     await screen.findByText('No payments collected today');
+    expect(reads('ledger_entries').map((query) => query.filters)).toEqual([
+      [
+        ['eq', 'entry_date', clinicToday()],
+        ['eq', 'direction', 'in'],
+      ],
+    ]);
+    for (const table of ['invoices', 'petty_cash_entries', 'vendors']) {
+      expect(reads(table)).toHaveLength(0);
+    }
+    for (const tab of ['Petty cash', 'Vendors', 'Petty cash', 'All payments', 'Ledger']) {
+      fireEvent.click(screen.getByRole('tab', { name: tab }));
+      await screen.findByRole('tab', { name: tab, selected: true });
+    }
+    await waitFor(() => expect(reads('ledger_entries')).toHaveLength(2));
     for (const table of ['petty_cash_entries', 'vendors']) {
       expect(reads(table).map((query) => query.filters)).toEqual([[['eq', 'clinic_id', 'root']]]);
     }
-    fireEvent.click(screen.getByRole('tab', { name: 'Petty cash' }));
-    fireEvent.click(screen.getByRole('tab', { name: 'Vendors' }));
-    expect(reads('petty_cash_entries')).toHaveLength(1);
-    expect(reads('vendors')).toHaveLength(1);
     for (const table of ['invoices', 'ledger_entries']) {
-      expect(reads(table).map((query) => query.filters)).toEqual([[]]);
+      expect(
+        reads(table)
+          .map((query) => query.filters)
+          .at(-1),
+      ).toEqual([]);
     }
+    expect(reads('invoices')).toHaveLength(1);
   });
 
   it('keeps one search across tabs and filters each list by its own text', async () => {
     renderPage();
     fireEvent.click(await screen.findByRole('tab', { name: 'All payments' }));
     const invoices = await screen.findByRole('table', { name: 'Invoices' });
-    expect(within(invoices).getAllByRole('row')).toHaveLength(3);
+    await waitFor(() => expect(within(invoices).getAllByRole('row')).toHaveLength(3));
     fireEvent.change(screen.getByPlaceholderText('Search transactions...'), {
       target: { value: '0001' },
     });
@@ -144,7 +160,8 @@ describe('FinancePage', () => {
     expect(within(invoices).getByText('Meera Iyer')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Ledger' }));
     expect(screen.getByPlaceholderText('Search transactions...')).toHaveValue('0001');
-    expect(screen.getByText('No ledger entries found.')).toBeInTheDocument();
+    // The cash book is read as its tab first shows.
+    expect(await screen.findByText('No ledger entries found.')).toBeInTheDocument();
     fireEvent.change(screen.getByPlaceholderText('Search transactions...'), {
       target: { value: 'DEPOT' },
     });

@@ -1,5 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import { backendClient } from '../foundation/backend/backendClient';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { FinancePageProps } from '../foundation/shell/pageProps';
@@ -7,7 +6,7 @@ import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { AddExpenseDialog } from './AddExpenseDialog';
 import { AllPaymentsTab } from './AllPaymentsTab';
-import type { InvoiceRow, LedgerEntryRow, PettyCashEntryRow, VendorRow } from './billingRecords';
+import type { InvoiceRow } from './billingRecords';
 import { CollectionsTab } from './CollectionsTab';
 import { CompactInvoiceList } from './CompactInvoiceList';
 import { DrillDownPanel } from './DrillDownPanel';
@@ -31,6 +30,7 @@ import { downloadLedgerCsv } from './ledgerCsv';
 import { LedgerTab } from './LedgerTab';
 import { PettyCashTab } from './PettyCashTab';
 import { useConfirmedRemoval } from './useConfirmedRemoval';
+import { useFinanceLists, type FinanceList } from './useFinanceLists';
 import { VendorsTab } from './VendorsTab';
 
 type Tab = 'today' | 'payments' | 'ledger' | 'petty' | 'vendors';
@@ -42,14 +42,13 @@ const TABS: { key: Tab; label: string }[] = [
   { key: 'vendors', label: 'Vendors' },
 ];
 
-interface Lists {
-  invoices: InvoiceRow[];
-  ledger: LedgerEntryRow[];
-  drawer: PettyCashEntryRow[];
-  vendors: VendorRow[];
-}
-
-const EMPTY: Lists = { invoices: [], ledger: [], drawer: [], vendors: [] };
+// The list each tab but Today's Collection shows; that tab reads its day's money in alone.
+const TAB_LIST: Readonly<Record<Exclude<Tab, 'today'>, FinanceList>> = {
+  payments: 'invoices',
+  ledger: 'ledger',
+  petty: 'drawer',
+  vendors: 'vendors',
+};
 
 const WIDE = '(min-width: 768px)';
 const subscribeWide = (change: () => void) => {
@@ -69,9 +68,6 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   const [tab, setTab] = useState<Tab>('today');
   const [search, setSearch] = useState('');
   const [day, setDay] = useState(() => clinicToday());
-  const [lists, setLists] = useState<Lists>(EMPTY);
-  const [loading, setLoading] = useState(true);
-  const [refreshing, setRefreshing] = useState(false);
   const [editor, setEditor] = useState<{ invoiceId: string | null } | null>(null);
   const [exportMode, setExportMode] = useState<'collections' | 'ledger' | null>(null);
   const [expenseOpen, setExpenseOpen] = useState(false);
@@ -80,50 +76,19 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
     period: FinancePeriod;
   } | null>(null);
 
-  // The newest reload wins: an older one answering late must not put back stale lists.
-  const reloadTurn = useRef(0);
   // The drawer and the vendors are filed under the root clinic, so every branch shares them.
   const rootClinic = rootClinicId ?? clinicId;
-  const reload = useCallback(async () => {
-    if (!clinicId || !rootClinic) return;
-    const turn = ++reloadTurn.current;
-    setRefreshing(true);
-    const [invoices, ledger, drawer, vendors] = await Promise.all([
-      backendClient
-        .from<InvoiceRow>('invoices')
-        .select(
-          '*, patients(name, phone), invoice_discounts(amount, discount_amount, discount_value, discount_type)',
-        )
-        .order('created_at', { ascending: false }),
-      backendClient
-        .from<LedgerEntryRow>('ledger_entries')
-        .select('*')
-        .order('created_at', { ascending: false }),
-      backendClient
-        .from<PettyCashEntryRow>('petty_cash_entries')
-        .select('*')
-        .eq('clinic_id', rootClinic)
-        .order('created_at', { ascending: true }),
-      backendClient
-        .from<VendorRow>('vendors')
-        .select('*')
-        .eq('clinic_id', rootClinic)
-        .order('created_at', { ascending: false }),
-    ]);
-    if (turn !== reloadTurn.current) return;
-    setLists({
-      invoices: invoices.data ?? [],
-      ledger: ledger.data ?? [],
-      drawer: drawer.data ?? [],
-      vendors: vendors.data ?? [],
-    });
-    setLoading(false);
-    setRefreshing(false);
-  }, [clinicId, rootClinic]);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
+  const needed: FinanceList[] = [];
+  if (!wide) needed.push('invoices');
+  else if (tab !== 'today') needed.push(TAB_LIST[tab]);
+  if (drillDown) needed.push('invoices', 'ledger', 'drawer');
+  if (exportMode) needed.push('ledger');
+  const { lists, collection, loading, refreshing, reload } = useFinanceLists(
+    clinicId,
+    rootClinic,
+    needed,
+    wide && tab === 'today' ? day : null,
+  );
 
   useEffect(() => {
     if (!openNewInvoiceOnMount) return;
@@ -238,7 +203,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           </div>
           {tab === 'today' && (
             <CollectionsTab
-              ledger={lists.ledger}
+              ledger={collection}
               loading={loading}
               day={day}
               onDayChange={setDay}
