@@ -15,6 +15,16 @@ namespace {
 // Below this an answer fits in a packet or two and compressing it costs more than it saves.
 constexpr std::size_t kMinAnswerBytes = 1024;
 
+// Brotli's quality for a JSON answer by its size. Measured on a large clinic's table reads
+// (rows of repeated keys, ids, dates and amounts): quality 1 writes about 250 MB/s; 4 writes
+// about 100 MB/s and 10 to 40% fewer bytes, most on long runs of one row shape (with the
+// largest window); 5 about 50 MB/s, and up to three times fewer bytes on the few-column
+// reads of a few megabytes. Each step up costs at most some tens of milliseconds per answer.
+constexpr std::size_t kTightestUpTo = 4u << 20;
+constexpr std::size_t kTighterUpTo = 32u << 20;
+constexpr int kTightestQuality = 5;
+constexpr int kTighterQuality = 4;
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -65,11 +75,12 @@ std::optional<std::string> gzip(std::string_view data, int level) {
   return out;
 }
 
-std::optional<std::string> brotli(std::string_view data, int quality) {
+std::optional<std::string> brotli(std::string_view data, int quality,
+                                  int window = BROTLI_DEFAULT_WINDOW) {
   std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
   if (size == 0) size = data.size() + 1024;
   std::string out(size, '\0');
-  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, data.size(),
+  if (!BrotliEncoderCompress(quality, window, BROTLI_MODE_TEXT, data.size(),
                              reinterpret_cast<const std::uint8_t*>(data.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
     return std::nullopt;
@@ -140,6 +151,13 @@ std::optional<std::string> compress(std::string_view data, content_coding c,
   return std::nullopt;
 }
 
+std::optional<std::string> compress_json_answer(std::string_view data, content_coding c) {
+  if (c != content_coding::br) return compress(data, c, compression_effort::fast);
+  if (data.size() <= kTightestUpTo) return brotli(data, kTightestQuality);
+  if (data.size() <= kTighterUpTo) return brotli(data, kTighterQuality, BROTLI_MAX_WINDOW_BITS);
+  return compress(data, c, compression_effort::fast);
+}
+
 void add_vary_accept_encoding(response& res) {
   auto vary = res.headers.get("Vary");
   if (!vary) {
@@ -163,7 +181,7 @@ void compress_answer(const request& req, response& res) {
   auto accept = req.headers.get("Accept-Encoding");
   content_coding c = accept ? choose_coding(*accept) : content_coding::identity;
   if (c == content_coding::identity) return;
-  auto packed = compress(res.body, c, compression_effort::fast);
+  auto packed = compress_json_answer(res.body, c);
   if (!packed) return;
   res.body = std::move(*packed);
   res.headers.set("Content-Encoding", std::string(coding_token(c)));

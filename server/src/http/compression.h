@@ -26,6 +26,10 @@ enum class compression_effort { fast, best };
 std::optional<std::string> compress(std::string_view data, content_coding c,
                                     compression_effort effort);
 
+// A JSON answer compressed with `c` (not identity) at the effort its size allows: tighter
+// for the answers of up to some megabytes, fast for the largest; nullopt when the library fails.
+std::optional<std::string> compress_json_answer(std::string_view data, content_coding c);
+
 // Compresses a JSON answer held in memory when the client accepts it and it is large enough to
 // gain from it; sets Content-Encoding and Vary. Answers that are already encoded, carry no
 // body or are not JSON are left as they are.

@@ -14,7 +14,7 @@ namespace veltrano::http {
 namespace {
 
 // Room for any answer these tests make, however well it compresses.
-constexpr std::size_t kDecodedLimit = 1 << 22;
+constexpr std::size_t kDecodedLimit = 1 << 26;
 
 std::string gunzip(const std::string& in) {
   z_stream zs{};
@@ -134,6 +134,30 @@ TEST(Compression, JsonAnswersOverAKilobyteAreCompressed) {
   response html = response::text(200, big, "text/html");
   compress_answer(gz, html);
   EXPECT_FALSE(html.headers.get("Content-Encoding"));
+}
+
+TEST(Compression, JsonAnswersTakeTheEffortTheirSizeAllows) {
+  // Rows of one shape, as a table read writes them: a 1 MB, a 6 MB and a 34 MB answer.
+  const std::string row =
+      R"({"id":"3f0c9a2e-1b7d-4c55-9e21-","created_at":"2026-12-14T10:30:00.000Z","n":)";
+  for (int rows : {10'000, 60'000, 340'000}) {
+    SCOPED_TRACE(rows);
+    const std::string body = "[" + sample(row, rows) + "1]";
+    response res = response::text(200, body, "application/json");
+    request req;
+    req.headers.set("Accept-Encoding", "br");
+    compress_answer(req, res);
+    ASSERT_EQ(*res.headers.get("Content-Encoding"), "br");
+    EXPECT_TRUE(unbrotli(res.body) == body);
+    const auto fast = compress(body, content_coding::br, compression_effort::fast);
+    ASSERT_TRUE(fast);
+    // The tighter levels never send more than the fast one; the largest answers take it.
+    if (body.size() > (32u << 20)) {
+      EXPECT_TRUE(res.body == *fast);
+    } else {
+      EXPECT_LT(res.body.size(), fast->size());
+    }
+  }
 }
 
 class CompressedStaticTest : public ::testing::Test {
