@@ -137,6 +137,19 @@ describe('PatientsPage', () => {
   });
 
   it('follows the address to a profile, numbered by place in the whole list', async () => {
+    data.readPatientAppointments.mockResolvedValue({
+      data: [
+        {
+          id: 'a9',
+          patient_id: 'p2',
+          date: '2999-01-05',
+          time: '10:30',
+          status: 'confirmed',
+          doctors: { name: 'Ravi' },
+        },
+      ],
+      error: null,
+    });
     const { given, view } = renderPage();
     view.rerender(
       <ToastProvider>
@@ -147,6 +160,9 @@ describe('PatientsPage', () => {
     );
     expect(await screen.findByRole('heading', { name: 'Bala Iyer' })).toBeInTheDocument();
     expect(screen.getByText('#10002')).toBeInTheDocument();
+    // The profile reads its own patient's appointments at the branch.
+    expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2');
+    expect(await screen.findByText('Dr. Ravi · Confirmed')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
   });

@@ -19,11 +19,14 @@ export interface PendingBooking {
   doctors: { name: string | null } | null;
 }
 
-/** Every pending appointment of the clinic, whatever its source, soonest first. */
+/**
+ * Every pending appointment of the clinic, whatever its source, soonest first, with the
+ * columns the bell and its details sheet show.
+ */
 export function readPendingBookings(clinicId: string) {
   return backendClient
     .from<PendingBooking>('appointments')
-    .select('*, patients(name, phone), doctors(name)')
+    .select('id, patient_id, date, time, status, source, patients(name, phone), doctors(name)')
     .eq('clinic_id', clinicId)
     .eq('status', 'pending')
     .order('date', { ascending: true });
