@@ -87,6 +87,12 @@ class http_connection {
     boost::asio::write(socket_, boost::asio::buffer(bytes.data(), bytes.size()));
   }
 
+  // The client leaves: the connection is closed from this end.
+  void close() {
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+  }
+
   // Whether the server closes the connection within `limit`, whatever it sent before.
   bool closed_within(std::chrono::milliseconds limit) {
     socket_.non_blocking(true);

@@ -23,6 +23,7 @@
 #include "outbound/make_mailer.h"
 #include "outbound/whatsapp_setup.h"
 #include "realtime/hub.h"
+#include "rest/request_share.h"
 #include "rest/routes.h"
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
@@ -80,6 +81,7 @@ int run_server(const core::settings& settings) {
   // event loop must outlive every socket.
   http::server_options listening;
   listening.trusted_proxy = settings.trusted_proxy;
+  listening.budget = std::chrono::milliseconds(settings.read_budget_ms);
   http::server server(routes, settings.host, settings.port, settings.threads, 0, listening);
   server.on_thread_start([&database = **db, &server](bool event_loop) {
     // A loop's reads share a snapshot for a short while (a change committed here ends it at
@@ -138,6 +140,7 @@ int run_server(const core::settings& settings) {
                              consent::expire_before_read,
                              std::chrono::milliseconds(settings.read_budget_ms)};
   rest::register_routes(routes, rest_service);
+  routes.set_share_rule(rest::request_share(**db, *cat, auth_service.verifier()));
   const auto web_root = std::filesystem::absolute(settings.web_dir);
   routes.set_fallback(
       [web_root](const http::request& req) { return http::serve_static(web_root, req); });

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "http/fair_queue.h"
 
 namespace veltrano::http {
 
@@ -34,6 +37,13 @@ struct request {
   header_list headers;
   std::string body;
   std::string client_address;  // the peer's IP address
+  // Who its work counts against (router::share_of), set before any handler runs.
+  http::share share;
+  // When its header was read: a read's budget counts from here, waiting included.
+  std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
+  // Set once the client has closed its connection while the request waits or runs for the
+  // pool: a read stops, its answer would go nowhere. Null: not watched.
+  std::shared_ptr<const std::atomic<bool>> gone;
 
   // The value of a query parameter, form-decoded ('+' is a space); the first when repeated.
   std::optional<std::string> query_param(std::string_view name) const;
@@ -55,6 +65,9 @@ struct response {
   // or one that must write): the listener runs the request again on the blocking pool, and
   // this answer is never sent.
   bool again_on_pool = false;
+  // With again_on_pool: the thread time the request is expected to take there (what reads of
+  // its shape lately took), counted against its share.
+  std::chrono::microseconds pool_cost{0};
   // Set by a handler that answers once other work is done (a write waiting for the database's
   // writer): the listener calls it with `reply`, to be called once, from any thread, with the
   // function that makes the answer; the answer is then made and sent on the connection's loop.

@@ -19,6 +19,15 @@ void router::set_guard(guard g) {
   guard_ = std::move(g);
 }
 
+void router::set_share_rule(share_rule s) {
+  share_ = std::move(s);
+}
+
+share router::share_of(const request& req) const {
+  if (share_) return share_(req);
+  return {req.client_address, req.client_address};
+}
+
 const router::route* router::find(const std::string& path) const {
   for (const auto& r : routes_) {
     if (path.compare(0, r.prefix.size(), r.prefix) == 0 &&

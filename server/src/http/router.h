@@ -13,6 +13,8 @@ namespace veltrano::http {
 using handler = std::function<response(const request&)>;
 // Runs before every routed handler (not the fallback); an answer stops the request there.
 using guard = std::function<std::optional<response>(const request&)>;
+// Who a request's work counts against on the blocking pool (its clinic and caller).
+using share_rule = std::function<share(const request&)>;
 
 // Where the listener runs a route's handler.
 enum class placement {
@@ -42,11 +44,14 @@ class router {
   // Answers every request no route claims (the web client's files).
   void set_fallback(handler h);
   void set_guard(guard g);
+  // Without one, every request counts against its client's address.
+  void set_share_rule(share_rule s);
 
   // The body limit for a path, known from the headers alone.
   std::size_t body_limit_for(const std::string& path) const;
   // Where the handler for a request runs; the fallback runs on the loop.
   runs_on where_runs(const request& req) const;
+  share share_of(const request& req) const;
   response dispatch(const request& req) const;
 
  private:
@@ -61,6 +66,7 @@ class router {
   std::vector<route> routes_;
   handler fallback_;
   guard guard_;
+  share_rule share_;
 };
 
 }  // namespace veltrano::http

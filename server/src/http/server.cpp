@@ -1,5 +1,7 @@
 #include "http/server.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include "core/log.h"
 #include "core/thread_name.h"
 #include "core/usable_cores.h"
+#include "http/blocking_pool.h"
 #include "http/compression.h"
 #include "http/loop_mailbox.h"
 #include "http/upgrade_handler.h"
@@ -52,6 +56,8 @@ using loop_timer =
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 // An X-Forwarded-For longer than this is no proxy's.
 constexpr std::size_t kForwardedLimit = 1024;
+// What a request for the pool is taken to cost when nothing better is known.
+constexpr std::chrono::microseconds kUsualPoolCost{2000};
 
 struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;
@@ -61,7 +67,7 @@ struct upgrade_routes {
 struct listener_context {
   const router& routes;
   const upgrade_routes& upgrades;
-  asio::io_context& blocking;
+  blocking_pool& blocking;
   asio::io_context& writes;
   const server_options& options;
   std::atomic<std::size_t>& pool_load;
@@ -254,13 +260,18 @@ class http_session : public std::enable_shared_from_this<http_session> {
       req.headers.add(std::string(field.name_string()), std::string(field.value()));
     }
     req.body = std::move(breq.body());
+    req.arrived = started_;
+    req.share = ctx_.routes.share_of(req);
 
     if (const runs_on where = ctx_.routes.where_runs(req); where != runs_on::loop) {
-      return on_pool(std::move(req), where == runs_on::writers_pool ? ctx_.writes : ctx_.blocking);
+      if (where == runs_on::writers_pool) return on_writers_pool(std::move(req));
+      return on_pool(std::move(req), kUsualPoolCost);
     }
     this_threads_loop->turns.add([self = shared_from_this(), req = std::move(req)]() mutable {
       response res = respond(self->ctx_.routes, req);
-      if (res.again_on_pool) return self->on_pool(std::move(req), self->ctx_.blocking);
+      if (res.again_on_pool)
+        return self->on_pool(std::move(req),
+                             res.pool_cost.count() > 0 ? res.pool_cost : kUsualPoolCost);
       if (res.later) return self->answer_later(std::move(req), std::move(res.later));
       self->send(std::move(res));
     });
@@ -284,30 +295,111 @@ class http_session : public std::enable_shared_from_this<http_session> {
     later(std::move(reply));
   }
 
+  static response busy() {
+    response busy =
+        response::from_error(core::error{503, "503", "The server is busy. Try again in a moment."});
+    busy.headers.set("Retry-After", "1");
+    return busy;
+  }
+
   // False, with a 503 sent, when the pool's bound is reached.
   bool take_pool_place() {
     if (ctx_.pool_load.fetch_add(1) < ctx_.options.pool_queue) return true;
     ctx_.pool_load.fetch_sub(1);
-    response busy =
-        response::from_error(core::error{503, "503", "The server is busy. Try again in a moment."});
-    busy.headers.set("Retry-After", "1");
-    send(std::move(busy));
+    send(busy());
     return false;
   }
 
-  // Runs the request on the blocking pool and sends its answer from this loop; past the pool's
+  // Runs a write on the writers' pool and sends its answer from this loop; past the pool's
   // bound it is answered at once instead of queued behind every clinic's writes.
-  void on_pool(request req, asio::io_context& pool) {
+  void on_writers_pool(request req) {
     if (!take_pool_place()) return;
-    asio::post(pool, [self = shared_from_this(), req = std::move(req),
-                      &mail = this_threads_loop->mail]() mutable {
+    asio::post(ctx_.writes, [self = shared_from_this(), req = std::move(req),
+                             &mail = this_threads_loop->mail]() mutable {
       response res = respond(self->ctx_.routes, req);
       self->ctx_.pool_load.fetch_sub(1);
-      mail.send([self, req = std::move(req), res = std::move(res)]() mutable {
-        if (res.later) return self->answer_later(std::move(req), std::move(res.later));
-        self->send(std::move(res));
-      });
+      self->answer_from_pool(mail, std::move(req), std::move(res));
     });
+  }
+
+  void answer_from_pool(loop_mailbox& mail, request req, response res) {
+    mail.send([self = shared_from_this(), req = std::move(req), res = std::move(res)]() mutable {
+      if (self->watched_) {
+        // Nothing but the watch waits on the socket while the pool has the request.
+        self->watched_.reset();
+        beast::error_code ignored;
+        self->stream_.socket().cancel(ignored);
+      }
+      if (req.gone && req.gone->load()) return self->close();
+      if (res.later) return self->answer_later(std::move(req), std::move(res.later));
+      self->send(std::move(res));
+    });
+  }
+
+  // Queues the request for the blocking pool under its share and sends its answer from this
+  // loop. Past its share's bound it is answered 503 at once; by the time a thread takes it, one
+  // that has waited out its budget is answered without running, and one that its expected
+  // `cost` would take past the budget is refused.
+  void on_pool(request req, std::chrono::microseconds cost) {
+    if (!take_pool_place()) return;
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    req.gone = gone;
+    const share who = req.share;
+    auto queued = ctx_.blocking.submit(
+        who, cost,
+        [self = shared_from_this(), req = std::move(req), cost,
+         &mail = this_threads_loop->mail]() mutable {
+          const auto now = std::chrono::steady_clock::now();
+          const auto deadline = req.arrived + self->ctx_.options.budget;
+          response res;
+          if (req.gone && req.gone->load()) {
+            // Its client has gone: nothing is run or sent.
+          } else if (now >= deadline) {
+            const bool read = req.method == "GET" || req.method == "HEAD";
+            res = read ? response::from_error(core::error{
+                             503, "57014",
+                             "The read waited longer than the server allows. Try again in a "
+                             "moment."})
+                       : busy();
+          } else if (now + cost > deadline) {
+            res = busy();
+          } else {
+            res = respond(self->ctx_.routes, req);
+          }
+          self->ctx_.pool_load.fetch_sub(1);
+          self->answer_from_pool(mail, std::move(req), std::move(res));
+        });
+    if (!queued) {
+      ctx_.pool_load.fetch_sub(1);
+      return send(busy());
+    }
+    watch_for_close(std::move(gone), *queued);
+  }
+
+  // While a request waits for or runs on the pool nothing reads the connection: a wait for it
+  // to become readable tells when the client closes it. Bytes that arrive instead (a pipelined
+  // request) end the watch; they are read once the answer has gone.
+  void watch_for_close(std::shared_ptr<std::atomic<bool>> gone, fair_queue::job_id job) {
+    watched_ = gone;
+    stream_.socket().async_wait(
+        tcp::socket::wait_read,
+        [self = shared_from_this(), gone = std::move(gone), job](beast::error_code ec) mutable {
+          if (ec || self->watched_ != gone) return;
+          char byte = 0;
+          const auto n =
+              ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+          if (n > 0) return;
+          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return self->watch_for_close(std::move(gone), job);
+          gone->store(true);
+          self->watched_.reset();
+          // Still queued: it never runs, and nothing is sent.
+          if (self->ctx_.blocking.cancel(job)) {
+            self->ctx_.pool_load.fetch_sub(1);
+            self->keep_alive_ = false;
+            self->close();
+          }
+        });
   }
 
   void send(response res) {
@@ -472,6 +564,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
   std::string body_;
   bool keep_alive_ = false;
   unsigned version_ = 11;
+  // The request on the pool whose connection is being watched for a close.
+  std::shared_ptr<std::atomic<bool>> watched_;
 };
 
 }  // namespace
@@ -515,7 +609,7 @@ struct server::impl {
   std::atomic<std::size_t> pool_load{0};
   upgrade_routes upgrades;
   std::function<void(bool)> thread_start;
-  std::unique_ptr<event_loop> blocking;
+  std::unique_ptr<blocking_pool> blocking;
   std::unique_ptr<event_loop> writes;
   listener_context context;
   std::vector<std::unique_ptr<event_loop>> loops;
@@ -530,12 +624,22 @@ struct server::impl {
         thread_count(t ? t : core::usable_cores()),
         blocking_count(b ? b : std::clamp(thread_count, 2u, 16u)),
         options(std::move(o)),
-        blocking(std::make_unique<event_loop>(static_cast<int>(blocking_count))),
+        blocking(std::make_unique<blocking_pool>(share_limits(options, blocking_count))),
         writes(std::make_unique<event_loop>(static_cast<int>(writes_count))),
-        context{routes, upgrades, blocking->ioc, writes->ioc, options, pool_load} {
+        context{routes, upgrades, *blocking, writes->ioc, options, pool_load} {
     for (unsigned i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<event_loop>(1));
     acceptor.emplace(loops.front()->ioc);
     signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);
+  }
+
+  // A quarter of the pool per clinic: three clinics' slow work at once still leaves a thread
+  // for every other clinic, and one clinic alone still has two threads of eight.
+  static fair_queue::limits share_limits(const server_options& o, unsigned threads) {
+    fair_queue::limits l;
+    l.group_threads = o.group_threads ? o.group_threads : std::max(1u, threads / 4);
+    l.group_queue = o.group_queue;
+    l.longest_wait = o.budget;
+    return l;
   }
 
   ~impl() {
@@ -639,7 +743,8 @@ void server::run() {
   for (unsigned i = 0; i < impl_->blocking_count; ++i) {
     threads.emplace_back([this] {
       core::name_this_thread("vt-pool");
-      impl_->serve(*impl_->blocking, false);
+      if (impl_->thread_start) impl_->thread_start(false);
+      impl_->blocking->serve();
     });
   }
   // No per-thread set-up: these threads read through the database's shared readers, if at all.
@@ -670,10 +775,9 @@ void server::stop() {
       loop->work.reset();
       loop->ioc.stop();
     }
-    for (auto* pool : {impl_->blocking.get(), impl_->writes.get()}) {
-      pool->work.reset();
-      pool->ioc.stop();
-    }
+    impl_->blocking->stop();
+    impl_->writes->work.reset();
+    impl_->writes->ioc.stop();
   });
 }
 

@@ -27,6 +27,16 @@ struct server_options {
   // Requests waiting for or running on the blocking pool; past it a request is answered 503
   // with Retry-After instead of queued.
   std::size_t pool_queue = 1024;
+  // The blocking pool's share per clinic (router::share_of): at most `group_threads` of its
+  // threads at once (0: a quarter of them, at least one), so that the rest are always free for
+  // the others, and at most `group_queue` requests waiting; past that its requests are answered
+  // 503 with Retry-After at once.
+  std::size_t group_threads = 0;
+  std::size_t group_queue = 64;
+  // How long a request may wait and run, counted from its arrival: one that has waited for the
+  // pool this long is answered without running (a read 57014, anything else 503), and one the
+  // pool could no longer finish in time (by what its kind lately took) is refused 503.
+  std::chrono::milliseconds budget{30'000};
   // The address of the reverse proxy in front of the server: only from it is the client's
   // address taken from X-Forwarded-For. Empty: the TCP peer is the client.
   std::string trusted_proxy;
@@ -47,8 +57,10 @@ bool on_event_loop();
 // connections to the loops in turn; a connection stays on its loop from accept to close, so
 // a request never changes threads unless it runs on a pool, whose answer is posted back to the
 // connection's loop: the blocking pool for slow routes and for reads that lately took long,
-// the writers' pool for a route's writes. `start` binds and listens (an error when the address
-// is taken); `run` blocks until SIGINT, SIGTERM or `stop`, then flushes the log.
+// taken in turn per clinic (see fair_queue), the writers' pool for a route's writes. A request
+// waiting for or running on the blocking pool whose client closes its connection is dropped
+// from the queue, or told so through request::gone. `start` binds and listens (an error when the
+// address is taken); `run` blocks until SIGINT, SIGTERM or `stop`, then flushes the log.
 class server {
  public:
   // `threads` event loops (0: one per core the process may run on); `blocking_threads` for the

@@ -25,8 +25,10 @@ bool whole_value(std::string_view key) {
 
 }  // namespace
 
-std::uint64_t read_costs::shape_of(std::string_view table, std::string_view query) {
+std::uint64_t read_costs::shape_of(std::string_view table, std::string_view query,
+                                   std::string_view share) {
   std::uint64_t h = fnv_offset;
+  mix(h, share);
   mix(h, table);
   while (!query.empty()) {
     const auto amp = query.find('&');
@@ -47,6 +49,12 @@ bool read_costs::costly(std::uint64_t shape) const {
   const slot& s = at(shape);
   return s.shape.load(std::memory_order_relaxed) == shape &&
          s.micros.load(std::memory_order_relaxed) > costly_from.count();
+}
+
+std::chrono::microseconds read_costs::expected(std::uint64_t shape) const {
+  const slot& s = at(shape);
+  if (s.shape.load(std::memory_order_relaxed) != shape) return std::chrono::microseconds(0);
+  return std::chrono::microseconds(s.micros.load(std::memory_order_relaxed));
 }
 
 void read_costs::record(std::uint64_t shape, std::chrono::nanoseconds spent) {

@@ -74,9 +74,10 @@ http::response written(int status_with_body, int status_without,
   return http::response::no_content(status_without);
 }
 
-http::response again_on_pool() {
+http::response again_on_pool(std::chrono::microseconds expected = {}) {
   http::response res;
   res.again_on_pool = true;
+  res.pool_cost = expected;
   return res;
 }
 
@@ -96,8 +97,8 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   // shape that lately took long goes to the pool at once, before any of its checks: the pool
   // makes them all again.
   const bool on_loop = http::on_event_loop();
-  const std::uint64_t shape = is_read ? read_costs::shape_of(name, req.query) : 0;
-  if (is_read && on_loop && costs_.costly(shape)) return again_on_pool();
+  const std::uint64_t shape = is_read ? read_costs::shape_of(name, req.query, req.share.group) : 0;
+  if (is_read && on_loop && costs_.costly(shape)) return again_on_pool(costs_.expected(shape));
   auto params = http::parse_query(req.query);
   if (!params) return error_response(core::bad_request("The query string is malformed."));
   auto tree = parse_query_tree(*params);
@@ -119,8 +120,10 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
       if (!go.ok()) return error_response(go.err());
       if (!*go) return again_on_pool();
     }
+    // The budget counts from the request's arrival: time spent waiting for a loop's turn or
+    // for the pool is the read's too.
     const auto now = std::chrono::steady_clock::now();
-    read_time time{now + svc_.read_budget, std::nullopt};
+    read_time time{req.arrived + svc_.read_budget, std::nullopt, req.gone.get()};
     if (on_loop) time.hand_over = now + svc_.loop_share;
     auto answer = svc_.db.read([&](store::connection& conn) -> core::result<read_answer> {
       auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
@@ -129,7 +132,7 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
     });
     costs_.record(shape, std::chrono::steady_clock::now() - now);
     if (!answer.ok()) return error_response(answer.err());
-    if (answer->handed_over) return again_on_pool();
+    if (answer->handed_over) return again_on_pool(costs_.expected(shape));
     http::response res = json_text(200, head ? std::string() : std::move(answer->body));
     if (pref.count_exact) {
       res.headers.set("Content-Range",

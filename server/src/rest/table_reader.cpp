@@ -142,11 +142,11 @@ core::result<bool> few_candidates(store::connection& conn, const read_plan& narr
 }
 
 // Watches every statement of one read on its connection and interrupts the one running when
-// the read's time is up, when it must leave its event loop, or when a walk has taken its
-// allowance of steps; tells which it was.
+// the read's time is up, when it must leave its event loop, when its client has left, or when
+// a walk has taken its allowance of steps; tells which it was.
 class read_clock {
  public:
-  enum class stop { none, walk, hand_over, budget };
+  enum class stop { none, walk, hand_over, budget, gone };
 
   read_clock(store::connection& conn, const read_time& time)
       : db_(conn.raw()), time_(time), hand_over_(time.hand_over) {
@@ -182,6 +182,10 @@ class read_clock {
         return 1;
       }
       self.walk_left_.reset();
+    }
+    if (self.time_.gone && self.time_.gone->load(std::memory_order_relaxed)) {
+      self.stopped_ = stop::gone;
+      return 1;
     }
     const auto now = std::chrono::steady_clock::now();
     if (self.hand_over_ && now >= *self.hand_over_) {
@@ -366,6 +370,8 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
       return core::error{503, "57014",
                          "The read took longer than the server allows. Narrow it with filters "
                          "or fewer rows."};
+    case read_clock::stop::gone:
+      return core::error{503, "57014", "The read was stopped: its client has gone."};
     default:
       return a;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,10 +23,11 @@ struct read_answer {
 
 // How long a read may run: past `deadline` it answers an error (57014); past `hand_over`, when
 // set (on an event loop, whose other connections wait meanwhile), it stops and answers
-// handed_over.
+// handed_over. Once `gone` is set (its client has left) it stops and answers an error.
 struct read_time {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   std::optional<std::chrono::steady_clock::time_point> hand_over;
+  const std::atomic<bool>* gone = nullptr;
 };
 
 // The faster paths a read may take; each gives the same answer as the plain single statement,

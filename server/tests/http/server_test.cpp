@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -354,6 +355,34 @@ TEST(HttpServer, BodiesAndAnswersGetTimeByTheirSizeAndClientsComeFromTheTrustedP
   for (const auto& c : cases)
     EXPECT_EQ(client_address(o, c.peer, c.forwarded), c.client) << c.peer << " " << c.forwarded;
   EXPECT_EQ(client_address({}, "10.0.0.2", "203.0.113.7"), "10.0.0.2");
+}
+
+// An answer far larger than the kernel's buffers, to a client that reads nothing: the write
+// stalls, and once its time is up the connection is let go rather than held for the client.
+TEST(HttpServer, AnAnswerTheClientDoesNotTakeIsLetGoAtItsDeadline) {
+  router routes;
+  const std::string large(32 * 1024 * 1024, 'x');
+  routes.add("/large", [&](const request&) { return text_answer(large); });
+  server_options o;
+  o.transfer_floor = 100ms;
+  o.lowest_bytes_per_second = 1ull << 30;
+  live_server server(routes, 1, 1, o);
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket client(io);
+  client.open(boost::asio::ip::tcp::v4());
+  client.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+  client.connect(
+      {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())});
+  const std::string ask = "GET /large HTTP/1.1\r\nHost: x\r\n\r\n";
+  boost::asio::write(client, boost::asio::buffer(ask));
+  // Far past the answer's time of about 130 ms, however slowly this machine runs.
+  std::this_thread::sleep_for(1500ms);
+  std::size_t received = 0;
+  std::array<char, 64 * 1024> chunk;
+  boost::system::error_code ec;
+  while (!ec) received += client.read_some(boost::asio::buffer(chunk), ec);
+  EXPECT_LT(received, large.size()) << "the whole answer waited for the client";
 }
 
 // The keep-alive wait, the body and the answer each have their own deadline: a body that begins

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "live_server.h"
 #include "rest/rest_world.h"
@@ -23,7 +24,9 @@ class read_budget : public rest_world {
         "printf('9%09d', i) FROM n",
         {clinics_["A"]});
     svc_->loop_share = 5ms;
-    svc_->read_budget = 5ms;
+    // Counted from arrival: long enough for a quick read that waits its turn behind the long
+    // one's share of the loop, far shorter than reading every row.
+    svc_->read_budget = 500ms;
     // Holds the pool's one thread until released.
     router_.add(
         "/hold",
@@ -73,6 +76,9 @@ TEST_F(read_budget, a_long_read_leaves_the_loop_and_stops_at_its_budget) {
   EXPECT_EQ(answered.result_int(), 200) << answered.body();
   EXPECT_FALSE(slow.answer_waiting());
 
+  // The long read waits for the pool past its budget (however slowly this machine runs): it
+  // is answered without running.
+  std::this_thread::sleep_for(800ms);
   release();
   EXPECT_EQ(holder.receive().body(), "released");
   auto stopped = slow.receive();

@@ -1,0 +1,99 @@
+#include "http/fair_queue.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace veltrano::http {
+namespace {
+
+// Every job counts at least this much: a group sending many near-free jobs still takes turns.
+constexpr std::int64_t least_cost = 100;
+
+std::int64_t counted(std::chrono::microseconds cost) {
+  return std::max<std::int64_t>(least_cost, cost.count());
+}
+
+}  // namespace
+
+std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono::microseconds cost,
+                                                   std::function<void()> run) {
+  auto [g, fresh] = groups_.try_emplace(who.group);
+  group_state& group = g->second;
+  const auto ahead = (group.waiting_cost + cost.count()) /
+                     static_cast<std::int64_t>(std::max<std::size_t>(1, limits_.group_threads));
+  if (group.waiting >= limits_.group_queue ||
+      (group.waiting > 0 && ahead > limits_.longest_wait.count())) {
+    if (fresh) groups_.erase(g);
+    return std::nullopt;
+  }
+  if (group.waiting == 0) group.used = std::max(group.used, floor_);
+  auto [c, new_caller] = group.callers.try_emplace(who.caller);
+  if (new_caller) {
+    // A caller new to the group goes next in it, with no credit over those already waiting.
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (const auto& [name, other] : group.callers)
+      if (&other != &c->second) least = std::min(least, other.used);
+    c->second.used = least == std::numeric_limits<std::int64_t>::max() ? 0 : least;
+  }
+  const job_id id = next_id_++;
+  c->second.jobs.push_back({id, cost, std::move(run)});
+  where_.emplace(id, std::make_pair(who.group, who.caller));
+  ++group.waiting;
+  group.waiting_cost += cost.count();
+  ++waiting_;
+  return id;
+}
+
+bool fair_queue::cancel(job_id id) {
+  auto w = where_.find(id);
+  if (w == where_.end()) return false;
+  auto g = groups_.find(w->second.first);
+  auto& callers = g->second.callers;
+  auto c = callers.find(w->second.second);
+  auto& jobs = c->second.jobs;
+  auto e = std::find_if(jobs.begin(), jobs.end(), [&](const entry& j) { return j.id == id; });
+  g->second.waiting_cost -= e->cost.count();
+  jobs.erase(e);
+  if (jobs.empty()) callers.erase(c);
+  where_.erase(w);
+  --waiting_;
+  if (--g->second.waiting == 0 && g->second.running == 0) groups_.erase(g);
+  return true;
+}
+
+std::optional<fair_queue::job> fair_queue::next() {
+  group_state* best = nullptr;
+  const std::string* best_name = nullptr;
+  for (auto& [name, group] : groups_) {
+    if (group.waiting == 0 || group.running >= limits_.group_threads) continue;
+    if (best == nullptr || group.used < best->used) {
+      best = &group;
+      best_name = &name;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  auto c =
+      std::min_element(best->callers.begin(), best->callers.end(),
+                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+  entry e = std::move(c->second.jobs.front());
+  c->second.jobs.pop_front();
+  const std::int64_t cost = counted(e.cost);
+  c->second.used += cost;
+  if (c->second.jobs.empty()) best->callers.erase(c);
+  floor_ = std::max(floor_, best->used);
+  best->used += cost;
+  --best->waiting;
+  best->waiting_cost -= e.cost.count();
+  ++best->running;
+  --waiting_;
+  where_.erase(e.id);
+  return job{e.id, *best_name, e.cost, std::move(e.run)};
+}
+
+void fair_queue::finished(const std::string& group) {
+  auto g = groups_.find(group);
+  if (g == groups_.end()) return;
+  if (--g->second.running == 0 && g->second.waiting == 0) groups_.erase(g);
+}
+
+}  // namespace veltrano::http

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace veltrano::http {
+
+// Who a request's work counts against: its clinic (or, for a caller without one, its address)
+// and, within it, the signed-in user or address that sent it.
+struct share {
+  std::string group;
+  std::string caller;
+};
+
+// The work waiting for the blocking pool, queued per group and taken in turn by cost: the
+// group that has used the least pool time so far goes next, and within it the caller that has.
+// A group runs at most `group_threads` jobs at once and queues at most `group_queue` more, and
+// no more than its threads would get through in `longest_wait` at the jobs' expected costs: one
+// clinic's backlog never sits in front of another's request, and its excess is refused at once,
+// whatever other groups are doing. Not thread-safe: the pool holds its lock around it.
+class fair_queue {
+ public:
+  struct limits {
+    std::size_t group_threads = 1;
+    std::size_t group_queue = 64;
+    std::chrono::microseconds longest_wait = std::chrono::seconds(30);
+  };
+  using job_id = std::uint64_t;
+  struct job {
+    job_id id = 0;
+    std::string group;
+    std::chrono::microseconds cost{0};
+    std::function<void()> run;
+  };
+
+  explicit fair_queue(limits l) : limits_(l) {}
+
+  // Queues `run` for `who`, expected to take `cost` of a thread's time; nullopt when the
+  // group's queue is full, or would take its threads past the longest wait to get to it.
+  std::optional<job_id> push(const share& who, std::chrono::microseconds cost,
+                             std::function<void()> run);
+  // Takes back a job not yet started (its client has gone); false when it is gone or running.
+  bool cancel(job_id id);
+  // The next job a thread may run, counted as running until `finished`; nullopt when every
+  // group with waiting work runs as many as it may.
+  std::optional<job> next();
+  void finished(const std::string& group);
+
+  std::size_t waiting() const { return waiting_; }
+
+ private:
+  struct entry {
+    job_id id;
+    std::chrono::microseconds cost;
+    std::function<void()> run;
+  };
+  struct caller_queue {
+    std::int64_t used = 0;
+    std::deque<entry> jobs;
+  };
+  struct group_state {
+    std::int64_t used = 0;
+    std::size_t running = 0;
+    std::size_t waiting = 0;
+    std::int64_t waiting_cost = 0;
+    std::map<std::string, caller_queue> callers;
+  };
+
+  const limits limits_;
+  std::map<std::string, group_state> groups_;
+  // Where each waiting job is queued, for cancel.
+  std::map<job_id, std::pair<std::string, std::string>> where_;
+  // The use of the last group served: a group that was idle starts from here, so that it is
+  // served next but banks no credit for the time it sent nothing.
+  std::int64_t floor_ = 0;
+  job_id next_id_ = 1;
+  std::size_t waiting_ = 0;
+};
+
+}  // namespace veltrano::http

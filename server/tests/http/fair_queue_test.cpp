@@ -1,0 +1,96 @@
+#include "http/fair_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace veltrano::http {
+namespace {
+
+using std::chrono::microseconds;
+
+// Queues a job whose run records its name; answers whether it was taken.
+bool queue(fair_queue& q, std::vector<std::string>& ran, const std::string& group,
+           const std::string& caller, const std::string& name,
+           microseconds cost = microseconds(1000)) {
+  return q.push({group, caller}, cost, [&ran, name] { ran.push_back(name); }).has_value();
+}
+
+// Runs the next job and counts it finished; false when none may run.
+bool run_next(fair_queue& q) {
+  auto job = q.next();
+  if (!job) return false;
+  job->run();
+  q.finished(job->group);
+  return true;
+}
+
+TEST(FairQueue, AGroupsBacklogNeverSitsInFrontOfAnotherGroupsJob) {
+  fair_queue q({.group_threads = 2, .group_queue = 64});
+  std::vector<std::string> ran;
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(queue(q, ran, "noisy", "u", "noisy"));
+  // The noisy group holds its two threads; its backlog waits while the quiet one's job runs.
+  auto first = q.next(), second = q.next();
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(q.next()) << "a third thread for the same group";
+  ASSERT_TRUE(queue(q, ran, "quiet", "v", "quiet"));
+  ASSERT_TRUE(run_next(q));
+  EXPECT_EQ(ran, std::vector<std::string>{"quiet"});
+  q.finished(first->group);
+  q.finished(second->group);
+}
+
+TEST(FairQueue, PastItsBoundAGroupIsRefusedWhateverOthersDo) {
+  fair_queue q({.group_threads = 1, .group_queue = 3, .longest_wait = std::chrono::seconds(10)});
+  std::vector<std::string> ran;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(queue(q, ran, "a", "u", "a"));
+  EXPECT_FALSE(queue(q, ran, "a", "u", "a")) << "past the count";
+  EXPECT_TRUE(queue(q, ran, "b", "v", "b")) << "another group has its own bound";
+  // The wait its costs would make: one of six seconds fits behind nothing, a second does not.
+  EXPECT_TRUE(queue(q, ran, "c", "w", "c", std::chrono::seconds(6)));
+  EXPECT_FALSE(queue(q, ran, "c", "w", "c", std::chrono::seconds(6)));
+}
+
+// Taken by cost: a group of cheap jobs gets many turns for each costly one of another, and
+// the callers within a group take turns as well.
+TEST(FairQueue, GroupsAndTheirCallersTakeTurnsByCost) {
+  fair_queue q({.group_threads = 1, .group_queue = 64});
+  std::vector<std::string> ran;
+  for (int i = 0; i < 3; ++i) queue(q, ran, "costly", "u", "costly", microseconds(10'000));
+  for (int i = 0; i < 20; ++i) queue(q, ran, "cheap", i % 2 ? "v" : "w", i % 2 ? "v" : "w");
+  // One thread: every job runs one after the other.
+  while (run_next(q)) {
+  }
+  ASSERT_EQ(ran.size(), 23u);
+  // The costly group's second job waits for ten of the cheap group's.
+  std::size_t second_costly = 0, seen = 0;
+  for (std::size_t i = 0; i < ran.size(); ++i)
+    if (ran[i] == "costly" && ++seen == 2) second_costly = i;
+  EXPECT_GE(second_costly, 10u);
+  // The cheap group's two callers alternate.
+  std::vector<std::string> cheap;
+  for (const auto& r : ran)
+    if (r != "costly") cheap.push_back(r);
+  for (std::size_t i = 1; i < cheap.size(); ++i) EXPECT_NE(cheap[i], cheap[i - 1]) << i;
+}
+
+TEST(FairQueue, ACancelledJobNeverRunsAndFreesItsPlace) {
+  fair_queue q({.group_threads = 1, .group_queue = 2});
+  std::vector<std::string> ran;
+  auto kept = q.push({"a", "u"}, microseconds(1000), [&] { ran.push_back("kept"); });
+  auto left = q.push({"a", "u"}, microseconds(1000), [&] { ran.push_back("left"); });
+  ASSERT_TRUE(kept && left);
+  EXPECT_FALSE(queue(q, ran, "a", "u", "refused"));
+  EXPECT_TRUE(q.cancel(*left));
+  EXPECT_FALSE(q.cancel(*left));
+  EXPECT_TRUE(queue(q, ran, "a", "u", "after"));
+  while (run_next(q)) {
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"kept", "after"}));
+  EXPECT_FALSE(q.cancel(*kept)) << "a job that ran";
+  EXPECT_EQ(q.waiting(), 0u);
+}
+
+}  // namespace
+}  // namespace veltrano::http

@@ -1,0 +1,154 @@
+// The blocking pool shared between clinics on a live server.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "http/server.h"
+#include "live_server.h"
+
+namespace veltrano::http {
+namespace {
+
+using namespace std::chrono_literals;
+namespace bhttp = boost::beast::http;
+using testkit::http_connection;
+using testkit::live_server;
+
+// A route on the blocking pool standing in for slow reads: clinic A's calls hold their thread
+// until the gate opens, every other clinic's answer at once. Each call's name is recorded.
+class shared_pool : public ::testing::Test {
+ protected:
+  shared_pool() {
+    routes.add(
+        "/read",
+        [this](const request& req) {
+          const std::string id(req.headers.get("x-id").value_or(""));
+          std::unique_lock lock(m_);
+          ran_.insert(id);
+          if (req.share.group == "A") cv_.wait(lock, [&] { return open_; });
+          return response::text(200, id);
+        },
+        router::default_body_limit, placement::blocking);
+    routes.set_share_rule([](const request& req) {
+      const std::string clinic(req.headers.get("x-clinic").value_or("?"));
+      return share{clinic, clinic};
+    });
+  }
+
+  // One loop, so that a client's close is seen before a request sent after it.
+  static server_options options(std::chrono::milliseconds budget = 30s) {
+    server_options o;
+    o.group_threads = 1;
+    o.group_queue = 2;
+    o.budget = budget;
+    return o;
+  }
+
+  static void send(http_connection& c, const std::string& clinic, const std::string& id,
+                   bhttp::verb verb = bhttp::verb::get) {
+    c.write_raw(std::string(bhttp::to_string(verb)) + " /read HTTP/1.1\r\nHost: x\r\nx-clinic: " +
+                clinic + "\r\nx-id: " + id + "\r\nContent-Length: 0\r\n\r\n");
+  }
+
+  // Opens the gate when it goes, before the server it is declared after: a failed assertion
+  // leaves no call held while the server stops.
+  struct opens_on_exit {
+    shared_pool& pool;
+    ~opens_on_exit() { pool.open(); }
+  };
+
+  void open() {
+    {
+      std::lock_guard lock(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  bool ran(const std::string& id) {
+    std::lock_guard lock(m_);
+    return ran_.count(id) > 0;
+  }
+  // Until clinic A's first call holds its thread.
+  void wait_until_ran(const std::string& id) {
+    while (!ran(id)) std::this_thread::sleep_for(1ms);
+  }
+
+  router routes;
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  std::set<std::string> ran_;
+};
+
+TEST_F(shared_pool, AClinicFloodingThePoolHoldsUpNoOtherAndItsExcessIsRefusedAtOnce) {
+  live_server server(routes, 1, 2, options());
+  opens_on_exit gate{*this};
+  http_connection a1(server.port()), a2(server.port()), a3(server.port()), a4(server.port());
+  send(a1, "A", "a1");
+  wait_until_ran("a1");
+  send(a2, "A", "a2");
+  send(a3, "A", "a3");
+  // Past its share: answered now, while its other calls wait or hold their thread.
+  send(a4, "A", "a4");
+  auto refused = a4.receive();
+  EXPECT_EQ(refused.result_int(), 503);
+  EXPECT_EQ(refused[bhttp::field::retry_after], "1");
+
+  // The other clinic is answered though clinic A's calls fill what A may have.
+  http_connection b(server.port());
+  for (const char* id : {"b1", "b2", "b3"}) {
+    send(b, "B", id);
+    EXPECT_EQ(b.receive().body(), id);
+  }
+
+  // A client that leaves takes its call out of the queue: a place is free again, and the call
+  // never runs. On the one loop the close is seen before a5 arrives, and a5 before a6, which
+  // finds the queue full again.
+  a3.close();
+  http_connection a5(server.port()), a6(server.port());
+  send(a5, "A", "a5");
+  send(a6, "A", "a6");
+  ASSERT_TRUE(a6.answer_within(30s));
+  EXPECT_EQ(a6.receive().result_int(), 503);
+  open();
+  EXPECT_EQ(a1.receive().body(), "a1");
+  EXPECT_EQ(a2.receive().body(), "a2");
+  EXPECT_EQ(a5.receive().body(), "a5");
+  EXPECT_FALSE(ran("a3"));
+  EXPECT_FALSE(ran("a4"));
+  EXPECT_FALSE(ran("a6"));
+}
+
+// A call that waited out its budget for the pool is answered without running: a read with
+// 57014, anything else 503.
+TEST_F(shared_pool, ACallThatWaitedPastItsBudgetIsAnsweredWithoutRunning) {
+  live_server server(routes, 1, 2, options(50ms));
+  opens_on_exit gate{*this};
+  http_connection a1(server.port()), read(server.port()), write(server.port());
+  send(a1, "A", "a1");
+  wait_until_ran("a1");
+  send(read, "A", "read");
+  send(write, "A", "write", bhttp::verb::post);
+  // Well past the budget, however slowly this machine runs.
+  std::this_thread::sleep_for(200ms);
+  open();
+  EXPECT_EQ(a1.receive().body(), "a1");
+  auto late_read = read.receive();
+  EXPECT_EQ(late_read.result_int(), 503);
+  EXPECT_EQ(nlohmann::json::parse(late_read.body())["code"], "57014") << late_read.body();
+  auto late_write = write.receive();
+  EXPECT_EQ(late_write.result_int(), 503);
+  EXPECT_EQ(late_write[bhttp::field::retry_after], "1");
+  EXPECT_FALSE(ran("read"));
+  EXPECT_FALSE(ran("write"));
+}
+
+}  // namespace
+}  // namespace veltrano::http
