@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { lineTotal } from './invoiceTotals';
-import type { InvoiceLayoutProps } from './layoutBodies';
+import type { InvoiceLayoutProps } from './layoutProps';
 import { FilledLines, LayoutSignature, totalsRows } from './LayoutParts';
 import { rupees } from './paperFormat';
 

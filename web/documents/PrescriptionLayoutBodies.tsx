@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import type { PrescriptionLayoutProps } from './layoutBodies';
+import type { PrescriptionLayoutProps } from './layoutProps';
 import { FilledLines, LayoutSignature } from './LayoutParts';
 import { DEFAULT_ADVICE } from './paperLayouts';
 

@@ -18,8 +18,11 @@ export interface Toast {
   type: string;
 }
 
+/** Shows a message for a while; `type` "error" marks it as a failure. */
+export type ShowToast = (message: string, type?: string) => void;
+
 interface ToastContextValue {
-  showToast(message: string, type?: string): void;
+  showToast: ShowToast;
 }
 
 const ToastContext = createContext<ToastContextValue | null>(null);

@@ -3,10 +3,10 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
 import type { Confirm } from '../../foundation/ui/ConfirmProvider';
 import { Spinner } from '../../foundation/ui/Spinner';
+import type { ShowToast } from '../../foundation/ui/ToastProvider';
 import { formatInstantDay } from '../displayDates';
 import { CARD, INPUT, PRIMARY_BUTTON, SECONDARY_BUTTON } from '../OperationsUi';
 import { campaignExpiryInstant, expiryEditorDate } from './campaignExpiry';
-import type { ShowToast } from './CampaignList';
 import { couponPrefixOf } from './couponCodes';
 import {
   generateCouponBatch,

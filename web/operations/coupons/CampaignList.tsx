@@ -6,6 +6,7 @@ import { FormField } from '../../foundation/ui/FormField';
 import { Modal } from '../../foundation/ui/Modal';
 import { ModalForm } from '../../foundation/ui/ModalForm';
 import { Spinner } from '../../foundation/ui/Spinner';
+import type { ShowToast } from '../../foundation/ui/ToastProvider';
 import { formatInstantDay } from '../displayDates';
 import {
   CARD,
@@ -19,8 +20,6 @@ import {
 import { campaignExpiryInstant } from './campaignExpiry';
 import { CampaignDetail } from './CampaignDetail';
 import { countCampaignCoupons, type CampaignRow } from './couponData';
-
-export type ShowToast = (message: string, type?: string) => void;
 
 export function CampaignList({
   clinicId,
