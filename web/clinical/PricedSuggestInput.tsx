@@ -3,6 +3,7 @@ import { backendClient } from '../foundation/backend/backendClient';
 import {
   DEFAULT_COLUMNS,
   detectColumns,
+  exactNamePrice,
   matchSuggestions,
   type PricedSuggestion,
   type SuggestColumns,
@@ -14,10 +15,16 @@ const columnsByTable = new Map<string, SuggestColumns>();
 export const LOOKUP_DELAY_MS = 250;
 export const CLOSE_DELAY_MS = 150;
 
+/** What a box hands over: a name, with its price when the price list names it so. */
+export interface HandedText {
+  name: string;
+  price: number | null;
+}
+
 /** Lets a panel that closes or saves take what is typed but not yet handed over. */
 export interface PendingText {
   /** The typed text when it differs from the value and was not handed over; then it counts as handed over. */
-  take(): string | null;
+  take(): HandedText | null;
 }
 
 export interface PricedSuggestInputProps {
@@ -48,6 +55,10 @@ export function PricedSuggestInput({
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lookupRun = useRef(0);
   const handedOver = useRef<string | null>(null);
+  // The table's rows as last read, so a typed name can be priced the moment it is handed over.
+  const readRows = useRef<{ rows: Record<string, unknown>[]; columns: SuggestColumns } | null>(
+    null,
+  );
   const inputId = useId();
 
   useEffect(() => setText(value), [value]);
@@ -58,7 +69,7 @@ export function PricedSuggestInput({
     const trimmed = text.trim();
     if (trimmed === value || trimmed === handedOver.current) return null;
     handedOver.current = trimmed;
-    return trimmed;
+    return { name: trimmed, price: typedPrice(trimmed) };
   };
 
   useImperativeHandle(ref, () => ({ take: takePending }));
@@ -71,19 +82,35 @@ export function PricedSuggestInput({
     [],
   );
 
-  const lookup = async (typed: string) => {
-    const run = ++lookupRun.current;
-    setSearching(true);
+  const typedPrice = (name: string) =>
+    withPrice && readRows.current
+      ? exactNamePrice(readRows.current.rows, readRows.current.columns, name)
+      : null;
+
+  const readTable = async () => {
     const { data, error } = await backendClient.from(table).select('*').limit(50);
-    if (run !== lookupRun.current) return;
-    setSearching(false);
     const rows = !error && data ? data : [];
     let columns = columnsByTable.get(table);
     if (!columns && rows.length > 0) {
       columns = detectColumns(rows[0]);
       columnsByTable.set(table, columns);
     }
-    setSuggestions(matchSuggestions(rows, columns ?? DEFAULT_COLUMNS, typed));
+    readRows.current = { rows, columns: columns ?? DEFAULT_COLUMNS };
+    return readRows.current;
+  };
+
+  const lookup = async (typed: string) => {
+    const run = ++lookupRun.current;
+    setSearching(true);
+    const { rows, columns } = await readTable();
+    if (run !== lookupRun.current) return;
+    setSearching(false);
+    setSuggestions(matchSuggestions(rows, columns, typed));
+  };
+
+  // A priced box reads its list as it is entered, so a name typed quickly is priced on hand-over.
+  const onFocus = () => {
+    if (withPrice && !readRows.current) void readTable();
   };
 
   const onType = (next: string) => {
@@ -112,7 +139,7 @@ export function PricedSuggestInput({
     closeTimer.current = setTimeout(() => {
       setOpen(false);
       const typed = takePending();
-      if (typed !== null) onSelect(typed, null);
+      if (typed !== null) onSelect(typed.name, typed.price);
     }, CLOSE_DELAY_MS);
   };
 
@@ -136,6 +163,7 @@ export function PricedSuggestInput({
         placeholder={placeholder}
         autoComplete="off"
         onChange={(event) => onType(event.target.value)}
+        onFocus={onFocus}
         onBlur={onBlur}
         className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
       />

@@ -63,9 +63,10 @@ function ExamPanel({ pictureKey, label, entry, onSave, onClose }: ExamPanelProps
   const withTyped = (): RegionPanelValues => {
     const next = { ...latest.current };
     const diagnosis = diagnosisBox.current?.take() ?? null;
-    if (diagnosis !== null) next.diagnosis = diagnosis;
+    if (diagnosis !== null) next.diagnosis = diagnosis.name;
     const procedure = procedureBox.current?.take() ?? null;
-    if (procedure !== null) Object.assign(next, { procedure, fee: null });
+    if (procedure !== null)
+      Object.assign(next, { procedure: procedure.name, fee: procedure.price });
     return next;
   };
 

@@ -105,7 +105,7 @@ export function ToothPanel({
     const findingsChange = pendingFindings();
     if (findingsChange) changes.push(findingsChange);
     const typed = procedureBox.current?.take() ?? null;
-    if (typed !== null) changes.push(setProcedure(typed, null, workType));
+    if (typed !== null) changes.push(setProcedure(typed.name, typed.price, workType));
     if (changes.length > 0) onApply(combineChanges(changes));
     onClose();
   };

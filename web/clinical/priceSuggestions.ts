@@ -64,3 +64,22 @@ export function matchSuggestions(
   }
   return matches;
 }
+
+/**
+ * The price of the row named exactly as the text (letter case and surrounding blanks aside),
+ * so a typed name on the price list is priced as if it were picked; null without one.
+ */
+export function exactNamePrice(
+  rows: readonly Record<string, unknown>[],
+  columns: SuggestColumns,
+  text: string,
+): number | null {
+  if (!columns.price) return null;
+  const wanted = text.trim().toLowerCase();
+  if (!wanted) return null;
+  const row = rows.find((candidate) => {
+    const name = candidate[columns.name];
+    return typeof name === 'string' && name.trim().toLowerCase() === wanted;
+  });
+  return row ? readPrice(row[columns.price]) : null;
+}

@@ -4,8 +4,8 @@ import { CONDITION_GROUP_ORDER, groupConditions, toConditionRows } from './condi
 import { sharedTables as fake } from './fakeTables';
 import { addTerm, hasExactName, literalMatches } from './masterListTerms';
 import { MasterListInput } from './MasterListInput';
-import { detectColumns, matchSuggestions, readPrice } from './priceSuggestions';
-import { LOOKUP_DELAY_MS, PricedSuggestInput } from './PricedSuggestInput';
+import { detectColumns, exactNamePrice, matchSuggestions, readPrice } from './priceSuggestions';
+import { LOOKUP_DELAY_MS, PricedSuggestInput, type PendingText } from './PricedSuggestInput';
 
 vi.mock('../foundation/backend/backendClient', async () => ({
   backendClient: (await import('./fakeTables')).sharedTables.client,
@@ -79,6 +79,54 @@ describe('price suggestions', () => {
     expect(fake.calls).toHaveLength(1);
     expect(fake.calls[0]).toMatchObject({ table: 'procedures_a', filters: [], limit: 50 });
     fireEvent.click(screen.getByRole('option', { name: /Scaling/ }));
+    expect(onSelect).toHaveBeenCalledWith('Scaling', 1200);
+  });
+});
+
+describe('a typed name on the price list', () => {
+  const rows = [
+    { id: 'a', name: 'Root canal treatment', price: 6000 },
+    { id: 'b', name: 'Root canal treatment (molar)', price: 8000 },
+    { id: 'c', name: ' Scaling ', price: '1200' },
+  ];
+  it.each([
+    ['Root canal treatment', 6000],
+    ['  ROOT CANAL TREATMENT ', 6000],
+    ['root canal', null],
+    ['scaling', 1200],
+    ['   ', null],
+  ])('%j is priced %j', (text, price) => {
+    expect(exactNamePrice(rows, { name: 'name', price: 'price' }, text)).toBe(price);
+  });
+
+  it('is not priced from a table without a price column', () => {
+    expect(exactNamePrice(rows, { name: 'name', price: null }, 'Scaling')).toBeNull();
+  });
+
+  it('is handed over with its price, on blur and when the panel takes it', async () => {
+    vi.useFakeTimers();
+    fake.answer(() => ({ data: rows, error: null }));
+    const onSelect = vi.fn();
+    const pending = { current: null as PendingText | null };
+    render(
+      <PricedSuggestInput
+        ref={pending}
+        label="Procedure *"
+        table="procedures_typed"
+        value=""
+        onSelect={onSelect}
+        withPrice
+      />,
+    );
+    const box = screen.getByLabelText(/Procedure/);
+    fireEvent.focus(box);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    // Taken at once, before any suggestion lookup ran: the list read on entry prices it.
+    fireEvent.change(box, { target: { value: ' root canal treatment ' } });
+    expect(pending.current?.take()).toEqual({ name: 'root canal treatment', price: 6000 });
+    fireEvent.change(box, { target: { value: 'Scaling' } });
+    fireEvent.blur(box);
+    await act(() => vi.advanceTimersByTimeAsync(LOOKUP_DELAY_MS));
     expect(onSelect).toHaveBeenCalledWith('Scaling', 1200);
   });
 });
