@@ -6,6 +6,7 @@ import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog'
 import type { ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { useToast } from '../foundation/ui/ToastProvider';
 import type { InvoicePaymentRow, InvoiceRow } from './billingRecords';
+import { formatPaymentReceived } from './financeDates';
 import { formatRupees } from './formatRupees';
 import { remainingAfterEach, type IssuedAmounts } from './invoiceAmounts';
 import { sendOrOpenChat } from './invoiceEditorData';
@@ -144,10 +145,7 @@ export function InvoicePaymentsTab({
                   .map(({ payment, receiptNumber, left }) => (
                     <tr key={payment.id} className="border-t dark:border-slate-700">
                       <td>{receiptNumber}</td>
-                      <td>
-                        {payment.paid_at &&
-                          `${new Date(payment.paid_at).toLocaleDateString('en-GB', { day: '2-digit', month: 'short', year: 'numeric' })} ${new Date(payment.paid_at).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' })}`}
-                      </td>
+                      <td>{formatPaymentReceived(payment.paid_at, payment.created_at)}</td>
                       <td>
                         {formatRupees(payment.amount)}
                         {left > 0 && (

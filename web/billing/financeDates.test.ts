@@ -3,6 +3,7 @@ import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
 import {
   formatDayMonth,
   formatInstantDate,
+  formatPaymentReceived,
   formatInstantDateTime,
   formatRelativeDays,
   formatTimeOfDay,
@@ -105,5 +106,21 @@ describe('instant formats', () => {
     expect(formatInstantDate(instant)).toBe('05 Mar 2026');
     expect(formatDayMonth(instant)).toBe('05 Mar');
     expect(formatInstantDateTime(instant)).toBe(new Date(instant).toLocaleString());
+  });
+});
+
+describe.each(['Asia/Kolkata', 'America/New_York'])('a payment received, in %s', (zone) => {
+  it.each([
+    // Recorded at 17:40 on 17 Dec on the clinics' clock, for that day: the moment is kept.
+    ['2026-12-17T00:00:00.000Z', '2026-12-17T12:10:00Z', '17 Dec 2026 05:40 PM'],
+    // Recorded at 01:00 on the 17th there (the 16th in UTC and New York), for the 17th.
+    ['2026-12-17T00:00:00.000Z', '2026-12-16T19:30:00Z', '17 Dec 2026 01:00 AM'],
+    // Entered on the 18th for the 17th: the day alone, with no invented time.
+    ['2026-12-17T00:00:00.000Z', '2026-12-18T05:00:00Z', '17 Dec 2026'],
+    ['2026-12-17T00:00:00.000Z', null, '17 Dec 2026'],
+    [null, '2026-12-17T05:00:00Z', ''],
+  ])('paid %j, recorded %j, shows %j', (paidAt, createdAt, shown) => {
+    process.env.TZ = zone;
+    expect(formatPaymentReceived(paidAt, createdAt)).toBe(shown);
   });
 });

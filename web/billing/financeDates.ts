@@ -107,15 +107,21 @@ const DATE_TIME = new Intl.DateTimeFormat(undefined, {
 });
 const TIME_OF_DAY = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
 
-function calendarDate(text: string | null | undefined): Date | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})/.exec(text ?? '');
-  return match ? new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3])) : null;
-}
+// A calendar day read as midnight UTC and written on UTC, so no zone moves it to another day.
+const CALENDAR_DAY = new Intl.DateTimeFormat('en-GB', {
+  day: '2-digit',
+  month: 'short',
+  year: 'numeric',
+  timeZone: 'UTC',
+});
 
 /** "05 Mar 2026" for a YYYY-MM-DD date, read as that calendar day. */
 export function formatCalendarDate(text: string | null | undefined): string {
-  const date = calendarDate(text);
-  return date ? SHORT_DATE.format(date) : '';
+  const match = /^(\d{4})-(\d{2})-(\d{2})/.exec(text ?? '');
+  if (!match) return '';
+  return CALENDAR_DAY.format(
+    new Date(Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3]))),
+  );
 }
 
 // An instant in one of the forms above; an absent or unreadable instant is an empty text.
@@ -142,4 +148,29 @@ export function formatInstantDateTime(instant: string | null | undefined): strin
 /** An instant's local hour and minute, in the browser's own form. */
 export function formatTimeOfDay(instant: string | null | undefined): string {
   return formatInstant(TIME_OF_DAY, instant);
+}
+
+// The clinics' clock time of an instant, in the receipt's "05:30 PM" form.
+const CLINIC_TIME = new Intl.DateTimeFormat('en-US', {
+  hour: '2-digit',
+  minute: '2-digit',
+  timeZone: 'UTC',
+});
+
+/**
+ * When a payment was received, for its receipt row. `paidAt` holds only the chosen day (stored
+ * as midnight UTC), so the day is read from its date and never moved by the browser's zone. A
+ * payment recorded on the day it was taken (on the clinics' clock) also shows the moment it was
+ * recorded; one entered for another day shows that day alone, with no invented time.
+ */
+export function formatPaymentReceived(
+  paidAt: string | null | undefined,
+  createdAt: string | null | undefined,
+): string {
+  const day = /^\d{4}-\d{2}-\d{2}/.exec(paidAt ?? '')?.[0];
+  if (!day) return '';
+  const shownDay = formatCalendarDate(day);
+  const recorded = createdAt ? Date.parse(createdAt) : NaN;
+  if (Number.isNaN(recorded) || clinicToday(new Date(recorded)) !== day) return shownDay;
+  return `${shownDay} ${CLINIC_TIME.format(new Date(recorded + CLINIC_OFFSET_MS))}`;
 }
