@@ -1,3 +1,4 @@
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { X } from 'lucide-react';
 import { useState } from 'react';
 import { computeInvoiceTotals, lineTotal } from '../documents/invoiceTotals';
@@ -495,6 +496,7 @@ export function RemoveLineDialog({
   draft: { lineToRemove, setLineToRemove },
   reload,
 }: RemoveLineDialogProps) {
+  useEscapeToClose(() => setLineToRemove(null), lineToRemove !== null);
   if (!lineToRemove) return null;
   return (
     <div

@@ -1,3 +1,4 @@
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
@@ -159,6 +160,8 @@ export function InvoiceEditor({
       openPaymentPanel();
     }
   }, [pendingPayment, loaded, amounts, openPaymentPanel]);
+
+  useEscapeToClose(onClose, open);
 
   if (!open) return null;
 

@@ -1,3 +1,4 @@
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
@@ -47,6 +48,7 @@ export function InvoicePaymentPanel({
     setFullBalance(true);
     setPaymentAmount('');
   }, [open]);
+  useEscapeToClose(onClose, open);
 
   if (!open) return null;
 

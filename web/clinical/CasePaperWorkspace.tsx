@@ -3,6 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { Spinner } from '../foundation/ui/Spinner';
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { MASTER_LIST_TABLES } from '../settings/masterListTables';
 import { EMPTY_RECORD, recordSnapshot, type CasePaperRecord } from './casePaperRecord';
@@ -244,6 +245,12 @@ export function CasePaperWorkspace({
     setRecord((current) => ({ ...current, [map]: { ...current[map], [key]: entry } }));
 
   const clearOpenTooth = useCallback(() => setOpenToothKey(null), []);
+  const leave = () =>
+    changed || visitTools.current?.isBusy()
+      ? askBeforeLeaving('exit')
+      : onClose(savedInSession.current);
+  // Escape leaves as the back arrow does; a panel or dialog open over the visit closes first.
+  useEscapeToClose(leave);
   const managePrices = () =>
     changed ? askBeforeLeaving('managePrices') : runLeaveAction('managePrices', false);
 
@@ -269,11 +276,7 @@ export function CasePaperWorkspace({
       <div className="sticky top-0 z-10 flex items-center gap-3 border-b border-gray-200 bg-white px-4 py-3 dark:border-slate-800 dark:bg-slate-900">
         <button
           type="button"
-          onClick={() =>
-            changed || visitTools.current?.isBusy()
-              ? askBeforeLeaving('exit')
-              : onClose(savedInSession.current)
-          }
+          onClick={leave}
           aria-label="Close"
           className="rounded-lg p-1.5 hover:bg-gray-100 dark:hover:bg-slate-800"
         >

@@ -13,7 +13,12 @@ export function RemovePlanItemDialog({ item, onConfirm, onCancel }: RemovePlanIt
   const place =
     item.source === 'tooth' ? `on tooth ${item.label.replace(/^#/, '')}` : `on ${item.label}`;
   return (
-    <WarningDialog titleId="remove-plan-title" title="Remove this from the plan?" tone="red">
+    <WarningDialog
+      titleId="remove-plan-title"
+      title="Remove this from the plan?"
+      tone="red"
+      onDismiss={onCancel}
+    >
       <p className="mt-2 text-sm text-ink-muted dark:text-slate-400">
         <strong className="text-ink dark:text-slate-100">{item.procedure}</strong> {place} will be
         taken off the treatment plan.

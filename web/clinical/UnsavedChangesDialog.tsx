@@ -18,7 +18,12 @@ export function UnsavedChangesDialog({
 }: UnsavedChangesDialogProps) {
   if (!open) return null;
   return (
-    <WarningDialog titleId="unsaved-title" title="Unsaved changes" tone="amber">
+    <WarningDialog
+      titleId="unsaved-title"
+      title="Unsaved changes"
+      tone="amber"
+      onDismiss={onCancel}
+    >
       <p className="mt-2 text-sm text-ink-muted dark:text-slate-400">
         You have unsaved changes in this case paper. What would you like to do?
       </p>

@@ -1,6 +1,7 @@
 import { AlertTriangle } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 
 const TONES = {
   amber: 'bg-amber-100 text-amber-600 dark:bg-amber-950',
@@ -12,14 +13,18 @@ export function WarningDialog({
   titleId,
   title,
   tone,
+  onDismiss,
   children,
 }: {
   titleId: string;
   title: string;
   tone: keyof typeof TONES;
+  /** What Escape does: the dialog's own way back (Cancel). */
+  onDismiss(): void;
   /** The text and the buttons under the title. */
   children: ReactNode;
 }) {
+  useEscapeToClose(onDismiss);
   return createPortal(
     <div className="fixed inset-0 z-[55] flex items-center justify-center p-4">
       <div className="absolute inset-0 bg-black/50" />

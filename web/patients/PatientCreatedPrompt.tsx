@@ -1,3 +1,4 @@
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { createPortal } from 'react-dom';
 
 export interface PatientCreatedPromptProps {
@@ -8,6 +9,7 @@ export interface PatientCreatedPromptProps {
 
 /** Offers a first case paper right after a patient is registered. */
 export function PatientCreatedPrompt({ name, onNotNow, onCreate }: PatientCreatedPromptProps) {
+  useEscapeToClose(onNotNow);
   return createPortal(
     <div className="fixed inset-0 z-50 flex items-center justify-center p-4">
       <div className="absolute inset-0 bg-black/50" onClick={onNotNow} />

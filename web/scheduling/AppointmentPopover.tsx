@@ -1,3 +1,4 @@
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { formatTime12h } from '../foundation/layout/links';
 import {
   BadgeCheck,
@@ -115,15 +116,7 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
     }
     onClose();
   };
-  const closeRef = useRef(close);
-  closeRef.current = close;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') closeRef.current();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useEscapeToClose(close);
 
   const run = async (action: () => Promise<boolean>) => {
     setBusy(true);

@@ -1,3 +1,5 @@
+import { useEscapeToClose } from '../ui/useEscapeToClose';
+
 export interface LeaveDialogProps {
   onStay(): void;
   onLeave(): void;
@@ -5,6 +7,7 @@ export interface LeaveDialogProps {
 
 /** Asked when the browser's back button is pressed while only the code is left. */
 export function LeaveDialog({ onStay, onLeave }: LeaveDialogProps) {
+  useEscapeToClose(onStay);
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-4">
       <div

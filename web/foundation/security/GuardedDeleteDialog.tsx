@@ -3,6 +3,7 @@ import { useId, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { MasterPasswordField } from './MasterPasswordField';
 import { hasMasterPassword, verifyMasterPassword, type ClinicSettingsRow } from './masterPassword';
+import { useEscapeToClose } from '../ui/useEscapeToClose';
 
 export interface GuardedDeleteDialogProps {
   open: boolean;
@@ -38,6 +39,12 @@ export function GuardedDeleteDialog({
   const [checking, setChecking] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const ids = useId();
+  const cancel = () => {
+    setDigits('');
+    setError(null);
+    onCancel();
+  };
+  useEscapeToClose(cancel, open);
 
   if (!open) return null;
   const guarded = hasMasterPassword(securityRow);
@@ -62,12 +69,6 @@ export function GuardedDeleteDialog({
     } finally {
       setConfirming(false);
     }
-  };
-
-  const cancel = () => {
-    setDigits('');
-    setError(null);
-    onCancel();
   };
 
   return createPortal(

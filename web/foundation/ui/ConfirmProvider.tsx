@@ -1,6 +1,7 @@
 import { AlertTriangle } from 'lucide-react';
 import { createContext, useCallback, useContext, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useEscapeToClose } from './useEscapeToClose';
 
 export interface ConfirmOptions {
   title?: string;
@@ -63,6 +64,7 @@ function ConfirmDialog({
   const { message, options } = request;
   const danger = options.danger !== false;
   const confirmLabel = options.confirmLabel ?? (danger ? 'Delete' : 'Confirm');
+  useEscapeToClose(() => onAnswer(false));
   return (
     <div className="fixed inset-0 z-[100] flex items-center justify-center p-4">
       <div

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider, useConfirm, type ConfirmOptions } from './ConfirmProvider';
 import { FormField } from './FormField';
+import { Modal } from './Modal';
 import { avatarLook } from './PatientAvatar';
 import { ToastProvider, useToast } from './ToastProvider';
 
@@ -167,5 +168,28 @@ describe('patient avatar', () => {
     ['', null, { kind: 'initial', letter: '?' }],
   ])('%j with gender %j', (name, gender, expected) => {
     expect(avatarLook(name, gender)).toEqual(expected);
+  });
+});
+
+describe('Escape', () => {
+  function Layers() {
+    const [outer, setOuter] = useState(true);
+    const [inner, setInner] = useState(true);
+    return (
+      <Modal open={outer} onClose={() => setOuter(false)} title="Outer">
+        <Modal open={inner} onClose={() => setInner(false)} title="Inner" />
+      </Modal>
+    );
+  }
+
+  it('closes the newest layer only, through its close button, then the one under it', async () => {
+    const user = userEvent.setup();
+    render(<Layers />);
+    expect(screen.getAllByRole('dialog')).toHaveLength(2);
+    await user.keyboard('{Escape}');
+    expect(screen.getByRole('dialog', { name: 'Outer' })).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Inner' })).toBeNull();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
