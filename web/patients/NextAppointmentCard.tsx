@@ -1,3 +1,4 @@
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 import { capitalise, type AppointmentRow } from './patientRecords';
 import { formatAppointmentDateTime } from './profileFormat';
 import { BUTTON, Card, MUTED } from './profileUi';
@@ -22,7 +23,7 @@ export function NextAppointmentCard({ booking, onBook, onViewCalendar }: NextApp
             {formatAppointmentDateTime(booking.date, booking.time)}
           </p>
           <p className={MUTED}>
-            {doctor ? `Dr. ${doctor}` : 'Unassigned'} · {capitalise(booking.status ?? '')}
+            {doctor ? withDoctorTitle(doctor) : 'Unassigned'} · {capitalise(booking.status ?? '')}
           </p>
         </>
       ) : (

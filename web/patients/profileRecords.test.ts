@@ -40,10 +40,30 @@ describe('profile records', () => {
     const chart = mergedChart([
       paper(3, { '16': { procedure: 'Crown' }, '21': {} }),
       paper(1, { '16': { procedure: 'Filling' } }),
-      paper(2, { '11': { toothLabel: '11' } }),
+      paper(2, { '11': { toothLabel: '11', conditions: ['Caries'] } }),
     ]);
     expect([...chart.keys()]).toEqual(['16', '11']);
     expect(chart.get('16')?.procedure).toBe('Crown');
+  });
+
+  it('counts no tooth whose procedures were all taken off the plan', () => {
+    // What is left of an entry once its procedure is removed: the label, the name, the work type.
+    const cleared = (label: string) => ({
+      toothLabel: label,
+      toothName: 'Central Incisor',
+      workType: 'planned',
+      conditions: [],
+    });
+    const chart = mergedChart([
+      paper(1, { '11': { toothLabel: '11', procedure: 'Filling' } }),
+      paper(2, {
+        '11': cleared('11'),
+        '12': cleared('12'),
+        '21': { toothLabel: '21', procedure: 'Crown' },
+        '22': { toothLabel: '22', surfaces: ['M'] },
+      }),
+    ]);
+    expect([...chart.keys()]).toEqual(['21', '22']);
   });
 
   it.each([

@@ -2,6 +2,8 @@
 import { amountDue, amountOwed } from '../billing/amountOwed';
 import type { InvoiceDiscountRow } from '../billing/billingRecords';
 import { readMoney, sumMoney, toAmount } from '../billing/money';
+import { isEmptyChartEntry } from '../clinical/toothChanges';
+import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 import { localDateKey, type AppointmentRow } from './patientRecords';
 
 export type ChartEntry = Record<string, unknown> & {
@@ -61,16 +63,26 @@ export function latestCasePaper(papers: readonly ProfileCasePaper[]): ProfileCas
 }
 
 /**
+ * Whether an entry marks its tooth: it holds more than the tooth's label and name and the
+ * panel's work-type choice. An entry whose procedures were all taken off the plan marks nothing.
+ */
+function marksTooth(entry: ChartEntry): boolean {
+  const { workType: _workType, ...recorded } = entry;
+  return !isEmptyChartEntry(recorded);
+}
+
+/**
  * Every tooth's latest entry over the papers, oldest visit first: a later paper replaces an
- * earlier entry, and a tooth keeps the place at which it was first marked.
+ * earlier entry (one that marks nothing clears it), and a tooth keeps the place at which it was
+ * first marked.
  */
 export function mergedChart(papers: readonly ProfileCasePaper[]): Map<string, ChartEntry> {
   const merged = new Map<string, ChartEntry>();
   for (const paper of [...papers].sort(byVisit)) {
     for (const [key, entry] of Object.entries(paper.dental_chart ?? {})) {
-      if (entry && typeof entry === 'object' && Object.keys(entry).length > 0) {
-        merged.set(key, entry);
-      }
+      if (!entry || typeof entry !== 'object') continue;
+      if (marksTooth(entry)) merged.set(key, entry);
+      else merged.delete(key);
     }
   }
   return merged;
@@ -219,7 +231,7 @@ export function activityEvents(sources: ActivitySources): ActivityEvent[] {
     events.push({
       time: appointmentInstant(row),
       tag: 'Appointment',
-      detail: `${doctor ? `Dr. ${doctor}` : 'Unassigned'} · ${row.status ?? ''}`,
+      detail: `${doctor ? withDoctorTitle(doctor) : 'Unassigned'} · ${row.status ?? ''}`,
     });
   }
   for (const paper of sources.casePapers) {
