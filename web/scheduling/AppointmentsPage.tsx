@@ -113,8 +113,8 @@ export function AppointmentsPage({
   }, [prefillPatientId, onPrefilledPatient]);
 
   const shown = useMemo(
-    () => groupByDate(appointments.filter((a) => passesFilter(a, filter))),
-    [appointments, filter],
+    () => groupByDate(appointments.filter((a) => passesFilter(a, filter, doctors))),
+    [appointments, filter, doctors],
   );
   const appointmentsOf = (day: Date) => shown.get(toLocalDateKey(day)) ?? [];
   const hasAppointments = (day: Date) => shown.has(toLocalDateKey(day));

@@ -11,8 +11,10 @@ import {
   monthGridDays,
   NO_SHOW_COLOR,
   stepDate,
+  passesFilter,
   UNASSIGNED_COLOR,
   weekDays,
+  type Appointment,
 } from './calendarModel';
 import { toLocalDateKey, type OperatingHours } from './slotEngine';
 
@@ -159,5 +161,18 @@ describe('dates shown', () => {
     [null, ''],
   ])('formatTime12h(%s) is "%s"', (time, expected) => {
     expect(formatTime12h(time)).toBe(expected);
+  });
+});
+
+describe('the team filter', () => {
+  it('hides with Unassigned what is drawn unassigned', () => {
+    const rows = [
+      { doctor_id: '', status: 'confirmed', source: 'walk-in' },
+      { doctor_id: 'gone', status: 'pending', source: 'walk-in' },
+      { doctor_id: null, status: 'confirmed', source: 'walk-in' },
+      { doctor_id: 'd1', status: 'confirmed', source: 'walk-in' },
+    ] as Appointment[];
+    const hidden = { unassigned: false };
+    expect(rows.filter((row) => passesFilter(row, hidden, [{ id: 'd1' }]))).toEqual([rows[3]]);
   });
 });

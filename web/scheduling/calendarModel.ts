@@ -259,8 +259,24 @@ export function monthHeading(date: Date): string {
 export type DoctorFilter = Readonly<Record<string, boolean>>;
 export const UNASSIGNED_KEY = 'unassigned';
 
-export function passesFilter(appointment: Pick<Appointment, 'doctor_id'>, filter: DoctorFilter) {
-  return filter[appointment.doctor_id ?? UNASSIGNED_KEY] !== false;
+/**
+ * The team entry an appointment belongs to: its doctor's id, or `unassigned` without a doctor
+ * or with one no longer in the list, just as its colour is chosen.
+ */
+export function teamKey(
+  appointment: Pick<Appointment, 'doctor_id'>,
+  doctors: readonly Pick<Doctor, 'id'>[],
+): string {
+  const id = appointment.doctor_id;
+  return id && doctors.some((doctor) => doctor.id === id) ? id : UNASSIGNED_KEY;
+}
+
+export function passesFilter(
+  appointment: Pick<Appointment, 'doctor_id'>,
+  filter: DoctorFilter,
+  doctors: readonly Pick<Doctor, 'id'>[],
+) {
+  return filter[teamKey(appointment, doctors)] !== false;
 }
 
 export function isPendingOnline(appointment: Pick<Appointment, 'source' | 'status'>): boolean {
