@@ -2,7 +2,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../backend/backendClient', () => ({ backendClient: { url: 'http://backend.test' } }));
 
-import { createOtpWidget, OTP_SCRIPT_ELEMENT_ID, type WidgetGlobals } from './otpWidget';
+import {
+  createOtpWidget,
+  otpFailureMessage,
+  OTP_SCRIPT_ELEMENT_ID,
+  type WidgetGlobals,
+} from './otpWidget';
 
 /** A page whose script elements load or fail by address, running `onLoad` for those that load. */
 function fakePage(outcomes: Record<string, 'load' | 'error'>, onLoad: () => void = () => {}) {
@@ -128,5 +133,33 @@ describe('the one-time-password widget', () => {
     const otp = widget({}, document);
     await expect(otp.send('919876543210')).rejects.toThrow('Widget not loaded yet.');
     await expect(otp.verify('123456')).rejects.toThrow('Widget not loaded yet.');
+  });
+
+  it.each([
+    [
+      { type: 'error', message: 'Please wait a minute before requesting another code.' },
+      'Please wait a minute before requesting another code.',
+    ],
+    ['Too many attempts', 'Too many attempts'],
+    [{ type: 'error' }, 'Could not send code.'],
+    [{ type: 'error', message: '  ' }, 'Could not send code.'],
+  ])('a send refused with %j tells the user %j', async (answer, shown) => {
+    const globals: WidgetGlobals = {};
+    const { doc } = fakePage({ [PRIMARY]: 'load' }, () => {
+      globals.initSendOTP = vi.fn(() => {
+        globals.sendOtp = (_id, _success, failure) => failure(answer);
+      });
+    });
+    const otp = widget(globals, doc);
+    await otp.load();
+    const failure = await otp.send('919876543210').catch((error: unknown) => error);
+    expect(otpFailureMessage(failure, 'Could not send code.')).toBe(shown);
+  });
+
+  it('keeps its own words for a widget that is not there', async () => {
+    const failure = await widget({}, document)
+      .send('919876543210')
+      .catch((e: unknown) => e);
+    expect(otpFailureMessage(failure, 'Could not send code.')).toBe('Could not send code.');
   });
 });

@@ -62,15 +62,33 @@ export class OtpWidgetNotLoadedError extends Error {
   }
 }
 
+/** The provider's refusal as the widget answered it, with its reason when it gave one. */
+class OtpRefusal extends Error {
+  readonly reason: string | null;
+  constructor(reason: string | null) {
+    super(reason ?? 'The verification widget refused the request.');
+    this.reason = reason;
+    this.name = 'OtpRefusal';
+  }
+}
+
 /** The widget's failures reach callers as errors carrying its own message. */
 function widgetError(answer: unknown): Error {
   if (answer instanceof Error) return answer;
   if (answer && typeof answer === 'object') {
     const message = (answer as Record<string, unknown>).message;
-    if (typeof message === 'string' && message) return new Error(message);
+    if (typeof message === 'string' && message.trim()) return new OtpRefusal(message.trim());
   }
-  if (typeof answer === 'string' && answer) return new Error(answer);
-  return new Error('The verification widget refused the request.');
+  if (typeof answer === 'string' && answer.trim()) return new OtpRefusal(answer.trim());
+  return new OtpRefusal(null);
+}
+
+/**
+ * What a failed send tells the user: the provider's own reason (such as waiting a minute
+ * before the next code) when it gave one, else `fallback`.
+ */
+export function otpFailureMessage(failure: unknown, fallback: string): string {
+  return failure instanceof OtpRefusal && failure.reason ? failure.reason : fallback;
 }
 
 function addScript(doc: Document, src: string, id?: string): Promise<void> {

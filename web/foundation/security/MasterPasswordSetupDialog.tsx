@@ -11,6 +11,7 @@ import {
 import {
   attachOtpWidgetScript,
   OtpWidgetNotLoadedError,
+  otpFailureMessage,
   otpWidgetCanStart,
   requestIdOf,
   sendOtpCode,
@@ -121,7 +122,12 @@ export function MasterPasswordSetupDialog({
             return;
           }
           console.error('The master-password code could not be sent:', failure);
-          endSend('Could not send code. Please check the number and try again.');
+          endSend(
+            otpFailureMessage(
+              failure,
+              'Could not send code. Please check the number and try again.',
+            ),
+          );
         },
       );
     }, SEND_DELAY_MS);

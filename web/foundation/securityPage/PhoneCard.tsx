@@ -2,7 +2,7 @@ import { Pencil } from 'lucide-react';
 import { useState } from 'react';
 import type { ClinicSettingsRow } from '../security/masterPassword';
 import { useToast } from '../ui/ToastProvider';
-import { loadOtpWidget, sendOtpCode } from '../onboarding/otpWidget';
+import { loadOtpWidget, otpFailureMessage, sendOtpCode } from '../onboarding/otpWidget';
 import { keepDigits, toOtpPhone, verifyRecoveryPhone } from './securityChecks';
 import { CodeEntry } from './CodeEntry';
 import { FIELD, PRIMARY, SECONDARY, SecurityCard, VerifiedChip } from './securityStyles';
@@ -36,7 +36,7 @@ export function PhoneCard({ row, onSaved }: PhoneCardProps) {
       showToast('Verification code sent on WhatsApp.');
     } catch (failure) {
       console.error('The recovery phone code could not be sent:', failure);
-      showToast('Could not send code. Please try again.', 'error');
+      showToast(otpFailureMessage(failure, 'Could not send code. Please try again.'), 'error');
     } finally {
       setSending(false);
     }

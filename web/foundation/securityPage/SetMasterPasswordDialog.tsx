@@ -1,6 +1,11 @@
 import { KeyRound } from 'lucide-react';
 import { useId, useRef, useState } from 'react';
-import { loadOtpWidget, requestIdOf, sendOtpCode } from '../onboarding/otpWidget';
+import {
+  loadOtpWidget,
+  otpFailureMessage,
+  requestIdOf,
+  sendOtpCode,
+} from '../onboarding/otpWidget';
 import { setMasterPassword, type ClinicSettingsRow } from '../security/masterPassword';
 import { Modal } from '../ui/Modal';
 import { useToast } from '../ui/ToastProvider';
@@ -61,7 +66,7 @@ export function SetMasterPasswordDialog({
       showToast('Code sent on WhatsApp.');
     } catch (failure) {
       console.error('The master-password code could not be sent:', failure);
-      showToast('Could not send code. Please try again.', 'error');
+      showToast(otpFailureMessage(failure, 'Could not send code. Please try again.'), 'error');
     } finally {
       setSending(false);
     }
