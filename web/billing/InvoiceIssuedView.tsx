@@ -194,8 +194,11 @@ export function InvoiceIssuedView({
       {issuedSummary}
       {amounts.balance > 0 && (
         <div className="rounded-lg bg-amber-50 p-3 text-sm text-amber-900 dark:bg-amber-900/30 dark:text-amber-100">
-          <strong>This invoice is unpaid</strong> {formatRupees(amounts.balance)} still to collect.
-          Record the remaining payment to settle it.
+          <strong>
+            {amounts.paid > 0 ? 'This invoice is partly paid' : 'This invoice is unpaid'}
+          </strong>{' '}
+          {formatRupees(amounts.balance)} still to collect. Record the remaining payment to settle
+          it.
         </div>
       )}
     </>
