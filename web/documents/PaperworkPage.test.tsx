@@ -7,6 +7,7 @@ import { PaperworkPage } from './PaperworkPage';
 
 const state = vi.hoisted(() => ({
   rights: [] as string[],
+  links: null as unknown[] | null,
 }));
 
 const TEMPLATE = { id: 't1', name: 'Extraction', content: '<p>I agree.</p>', is_active: true };
@@ -32,7 +33,7 @@ vi.mock('../foundation/backend/backendClient', async () => {
           query.table === 'consent_templates'
             ? [TEMPLATE]
             : query.table === 'consent_links'
-              ? LINKS
+              ? (state.links ?? LINKS)
               : [],
         error: null,
       }),
@@ -62,6 +63,7 @@ function renderPage() {
 
 beforeEach(() => {
   state.rights = [];
+  state.links = null;
 });
 
 describe('PaperworkPage', () => {
@@ -96,5 +98,21 @@ describe('PaperworkPage', () => {
     const row = screen.getByText('Asha Rao').closest('tr')!;
     expect(within(row).getByText('Implant')).toBeInTheDocument();
     expect(within(row).getByText('Withdrawn')).toBeInTheDocument();
+  });
+
+  it('reads the links again when the Signed tab opens, so a form just signed is there', async () => {
+    renderPage();
+    await screen.findByText('Extraction');
+    state.links = [
+      {
+        ...LINKS[0],
+        id: 'l2',
+        status: 'signed',
+        signed_at: '2030-01-08T10:00:00.000Z',
+        patients: { name: 'Ravi Kumar', phone: '9876543211' },
+      },
+    ];
+    await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
+    expect(await screen.findByText('Ravi Kumar')).toBeInTheDocument();
   });
 });

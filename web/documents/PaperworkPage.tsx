@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
+import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { buildCsv, downloadTextFile } from '../foundation/csv/csvText';
 import { usePermissions } from '../foundation/permissions/usePermissions';
@@ -91,6 +92,31 @@ export function PaperworkPage() {
   useEffect(() => {
     if (!clinicLoading) void load();
   }, [clinicLoading, load]);
+
+  // A form signed on the patient's phone reaches the lists when a link tab opens and as the
+  // links change, without a reload of the page.
+  const reloadLinks = useCallback(async () => {
+    setLinks(await loadConsentLinks(clinicId));
+  }, [clinicId]);
+  useEffect(() => {
+    if (!clinicLoading && tab !== 'Consent Forms') void reloadLinks();
+  }, [clinicLoading, tab, reloadLinks]);
+  useEffect(() => {
+    if (clinicLoading || !clinicId) return;
+    const channel = backendClient
+      .channel(`paperwork:consent_links:${clinicId}`)
+      .on(
+        {
+          event: '*',
+          schema: 'public',
+          table: 'consent_links',
+          filter: `clinic_id=eq.${clinicId}`,
+        },
+        () => void reloadLinks(),
+      )
+      .subscribe();
+    return () => backendClient.removeChannel(channel);
+  }, [clinicLoading, clinicId, reloadLinks]);
 
   useEffect(() => {
     void readClinicName().then(setClinicName);
