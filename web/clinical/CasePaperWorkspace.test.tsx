@@ -12,6 +12,15 @@ vi.mock('../foundation/backend/backendClient', async () => ({
 vi.mock('../foundation/clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
 }));
+// Every right unless a test holds some back.
+const rights = vi.hoisted(() => ({ denied: [] as string[] }));
+vi.mock('../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({
+    permissions: {},
+    loading: false,
+    can: (module: string, action: string) => !rights.denied.includes(`${module}.${action}`),
+  }),
+}));
 
 const patient = { id: 'p1', name: 'Meera Iyer', age: 34 };
 
@@ -41,9 +50,31 @@ async function openStored(row: Record<string, unknown>) {
   return onClose;
 }
 
-beforeEach(() => fake.reset());
+beforeEach(() => {
+  fake.reset();
+  rights.denied = [];
+});
 
 describe('CasePaperWorkspace', () => {
+  it('shows a visit read-only to a member who may read patients but not change them', async () => {
+    rights.denied = ['patients.write', 'patients.edit', 'patients.delete', 'finance.write'];
+    await openStored({
+      id: 'cp1',
+      chief_complaints: ['Pain'],
+      dental_chart: { adult_11: { toothLabel: '11', procedure: 'Filling', procedureFee: 800 } },
+      updated_at: null,
+    });
+    await screen.findByText('Treatment Plan');
+    for (const name of ['Save', 'Prescription', 'Invoice', 'Delete', 'Edit', 'Select multiple']) {
+      expect(screen.queryByRole('button', { name })).toBeNull();
+    }
+    expect(screen.getByText('You can view this visit but not change it.')).toBeTruthy();
+    // A tooth still opens, to be read.
+    fireEvent.click(screen.getByRole('button', { name: 'Tooth 11' }));
+    const panel = await screen.findByRole('dialog', { name: 'Tooth #11' });
+    expect(panel.querySelector('fieldset')?.disabled).toBe(true);
+  });
+
   it('does not count dentition or numbering as a change', async () => {
     const onClose = await openStored({ id: 'cp1', chief_complaints: ['Pain'], updated_at: null });
     fireEvent.click(screen.getByRole('button', { name: 'Child' }));

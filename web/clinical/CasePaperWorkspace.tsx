@@ -2,6 +2,7 @@ import { ArrowLeft, Pill, RotateCw, Save } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { usePermissions } from '../foundation/permissions/usePermissions';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -115,6 +116,7 @@ export function CasePaperWorkspace({
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const [pendingAction, setPendingAction] = useState<LeaveAction | null>(null);
   const visitTools = useRef<VisitRecordsHandle>(null);
+  const { can } = usePermissions();
 
   const snapshotTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const mounted = useRef(true);
@@ -159,6 +161,11 @@ export function CasePaperWorkspace({
   }, [load]);
 
   const changed = snapshot !== '' && snapshot !== recordSnapshot(record);
+  // A new visit is a case paper written, a stored one a case paper changed: without that right
+  // the visit is shown read-only, with nothing offered that would fail on save.
+  const mayChange = can('patients', caseId === null ? 'write' : 'edit');
+  const mayPrescribe = mayChange && can('patients', 'write');
+  const mayRaiseInvoice = mayChange && can('finance', 'write');
 
   useEffect(() => {
     if (!changed) return;
@@ -325,7 +332,10 @@ export function CasePaperWorkspace({
 
         <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
           <h2 className="mb-3 text-base font-semibold">Clinical Examination</h2>
-          <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-4">
+          <fieldset
+            disabled={!mayChange}
+            className="grid min-w-0 gap-4 sm:grid-cols-2 lg:grid-cols-4"
+          >
             {EXAMINATION_LISTS.map((list) => (
               <MasterListInput
                 key={list.field}
@@ -336,7 +346,7 @@ export function CasePaperWorkspace({
                 onChange={(values) => update(list.field, values)}
               />
             ))}
-          </div>
+          </fieldset>
         </section>
 
         <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
@@ -369,6 +379,7 @@ export function CasePaperWorkspace({
               onNumberingChange={setNumbering}
               data={record.dentalChart}
               onChange={changeTooth}
+              readOnly={!mayChange}
               openToothKey={openToothKey}
               onOpenToothHandled={clearOpenTooth}
               onManagePriceList={managePrices}
@@ -392,6 +403,7 @@ export function CasePaperWorkspace({
           visitDate={planVisitDate(visitInstant)}
           onRecordChange={setRecord}
           onEdit={editPlanItem}
+          readOnly={!mayChange}
         />
 
         <div className="grid gap-4 lg:grid-cols-2">
@@ -401,44 +413,60 @@ export function CasePaperWorkspace({
             caseId={caseId}
             record={record}
             saveCasePaper={saveCasePaper}
+            readOnly={!mayPrescribe}
           />
-          <ClinicalNotesCard
-            notes={record.clinicalNotes}
-            onChange={(notes) => update('clinicalNotes', notes)}
-            draft={() => buildVisitNarrative({ visitDate: visitInstant, ...record })}
-          />
+          <fieldset disabled={!mayChange} className="min-w-0">
+            <ClinicalNotesCard
+              notes={record.clinicalNotes}
+              onChange={(notes) => update('clinicalNotes', notes)}
+              draft={() => buildVisitNarrative({ visitDate: visitInstant, ...record })}
+            />
+          </fieldset>
         </div>
       </div>
 
       <footer className="fixed inset-x-0 bottom-0 z-10 border-t border-gray-200 bg-white/95 px-4 py-3 backdrop-blur dark:border-slate-800 dark:bg-slate-900/95">
         <div className="mx-auto flex max-w-6xl flex-wrap items-center justify-end gap-2">
-          <NextVisitControl
-            value={record.nextVisit}
-            onChange={(next) => update('nextVisit', next)}
-          />
-          <button
-            type="button"
-            disabled={saving}
-            onClick={() => void saveCasePaper()}
-            className="inline-flex items-center gap-2 rounded-lg bg-brand-600 px-5 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-60"
-          >
-            {saving ? <Spinner /> : <Save aria-hidden="true" className="h-4 w-4" />}
-            Save
-          </button>
-          <button
-            type="button"
-            onClick={() => void visitTools.current?.openPrescription()}
-            className="inline-flex items-center gap-2 rounded-lg border border-gray-300 px-4 py-2 text-sm font-semibold hover:bg-gray-50 dark:border-slate-700 dark:hover:bg-slate-800"
-          >
-            <Pill aria-hidden="true" className="h-4 w-4" />
-            Prescription
-          </button>
-          <VisitInvoiceButton
-            busy={invoice.busy}
-            hasInvoice={invoice.invoiceId !== null}
-            disabled={loadError !== null}
-            onClick={invoice.openInvoice}
-          />
+          {!mayChange && (
+            <p className="mr-auto text-sm text-ink-muted dark:text-slate-400">
+              You can view this visit but not change it.
+            </p>
+          )}
+          {mayChange && (
+            <>
+              <NextVisitControl
+                value={record.nextVisit}
+                onChange={(next) => update('nextVisit', next)}
+              />
+              <button
+                type="button"
+                disabled={saving}
+                onClick={() => void saveCasePaper()}
+                className="inline-flex items-center gap-2 rounded-lg bg-brand-600 px-5 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-60"
+              >
+                {saving ? <Spinner /> : <Save aria-hidden="true" className="h-4 w-4" />}
+                Save
+              </button>
+            </>
+          )}
+          {mayPrescribe && (
+            <button
+              type="button"
+              onClick={() => void visitTools.current?.openPrescription()}
+              className="inline-flex items-center gap-2 rounded-lg border border-gray-300 px-4 py-2 text-sm font-semibold hover:bg-gray-50 dark:border-slate-700 dark:hover:bg-slate-800"
+            >
+              <Pill aria-hidden="true" className="h-4 w-4" />
+              Prescription
+            </button>
+          )}
+          {mayRaiseInvoice && (
+            <VisitInvoiceButton
+              busy={invoice.busy}
+              hasInvoice={invoice.invoiceId !== null}
+              disabled={loadError !== null}
+              onClick={invoice.openInvoice}
+            />
+          )}
         </div>
       </footer>
 
@@ -449,6 +477,7 @@ export function CasePaperWorkspace({
           entry={record.softTissue[openRegion]}
           onSave={(entry) => saveRegion('softTissue', openRegion, entry)}
           onClose={() => setOpenRegion(null)}
+          readOnly={!mayChange}
         />
       )}
       {openSide && (
@@ -458,6 +487,7 @@ export function CasePaperWorkspace({
           entry={record.tmjData[openSide]}
           onSave={(entry) => saveRegion('tmjData', openSide, entry)}
           onClose={() => setOpenSide(null)}
+          readOnly={!mayChange}
         />
       )}
       {invoice.invoiceEditor}

@@ -35,16 +35,17 @@ export function QtyStepper({
   );
 }
 
-/** "Edit" and "Delete" as icon buttons with these hover texts. */
+/** "Edit" and "Delete" as icon buttons with these hover texts; nothing on a read-only visit. */
 export function EditDeleteButtons({
   item,
   onEdit,
   onDelete,
 }: {
   item: TreatmentPlanItem;
-  onEdit(item: TreatmentPlanItem): void;
-  onDelete(item: TreatmentPlanItem): void;
+  onEdit: ((item: TreatmentPlanItem) => void) | null;
+  onDelete: ((item: TreatmentPlanItem) => void) | null;
 }) {
+  if (!onEdit || !onDelete) return null;
   return (
     <span className="inline-flex items-center gap-0.5">
       <button

@@ -34,6 +34,8 @@ export interface ToothChartProps {
   onOpenToothHandled?: () => void;
   onManagePriceList?: () => void;
   compact?: boolean;
+  /** A tooth opens to be seen, not changed. */
+  readOnly?: boolean;
 }
 
 const LEGEND = ['planned', 'existing_work', 'extracted', 'caries'];
@@ -50,6 +52,7 @@ export function ToothChart({
   onOpenToothHandled,
   onManagePriceList,
   compact = false,
+  readOnly = false,
 }: ToothChartProps) {
   const [selection, setSelection] = useState<string[]>([]);
   const [multi, setMulti] = useState(false);
@@ -172,11 +175,12 @@ export function ToothChart({
                 onNumberingChange?.('universal'),
               )}
             </div>
-            {toggleButton(multi, 'Select multiple', () => {
-              setMulti((on) => !on);
-              setSelection([]);
-              setPanelOpen(false);
-            })}
+            {!readOnly &&
+              toggleButton(multi, 'Select multiple', () => {
+                setMulti((on) => !on);
+                setSelection([]);
+                setPanelOpen(false);
+              })}
           </>
         )}
       </div>
@@ -305,6 +309,7 @@ export function ToothChart({
           }}
           onClose={closePanel}
           onManagePriceList={onManagePriceList}
+          readOnly={readOnly}
         />
       )}
     </div>

@@ -21,6 +21,8 @@ export interface TreatmentPlanCardProps {
   /** Plan changes are written into the entries behind the items. */
   onRecordChange(change: (record: CasePaperRecord) => CasePaperRecord): void;
   onEdit(item: TreatmentPlanItem): void;
+  /** A member who may not change the visit sees the plan without its controls. */
+  readOnly?: boolean;
 }
 
 /** The treatment plan card: shown while the plan has items, as a table or a board. */
@@ -30,6 +32,7 @@ export function TreatmentPlanCard({
   visitDate,
   onRecordChange,
   onEdit,
+  readOnly = false,
 }: TreatmentPlanCardProps) {
   const { showToast } = useToast();
   const [view, setView] = useState<'table' | 'board'>('table');
@@ -43,8 +46,8 @@ export function TreatmentPlanCard({
       onRecordChange((record) => setPlanStatus(record, item, status)),
     onQtyChange: (item: TreatmentPlanItem, quantity: number) =>
       onRecordChange((record) => setPlanQty(record, item, quantity)),
-    onEdit,
-    onDelete: setRemoving,
+    onEdit: readOnly ? null : onEdit,
+    onDelete: readOnly ? null : setRemoving,
   };
 
   return (
@@ -85,11 +88,13 @@ export function TreatmentPlanCard({
               ))}
             </div>
           </div>
-          {view === 'table' ? (
-            <TreatmentPlanTable {...viewProps} />
-          ) : (
-            <TreatmentPlanBoard {...viewProps} />
-          )}
+          <fieldset disabled={readOnly} className="min-w-0">
+            {view === 'table' ? (
+              <TreatmentPlanTable {...viewProps} />
+            ) : (
+              <TreatmentPlanBoard {...viewProps} />
+            )}
+          </fieldset>
         </section>
       )}
       <RemovePlanItemDialog

@@ -56,6 +56,8 @@ export interface VisitRecordsCardProps {
   /** The visit as edited: its complaints, chart and next visit feed the dialogs. */
   record?: Pick<CasePaperRecord, 'chiefComplaints' | 'nextVisit' | 'dentalChart'>;
   saveCasePaper?: () => Promise<boolean>;
+  /** The visit may not be changed: no prescription is started from it. */
+  readOnly?: boolean;
   ref?: Ref<VisitRecordsHandle>;
 }
 
@@ -68,10 +70,15 @@ export function VisitRecordsCard({
   caseId,
   record,
   saveCasePaper,
+  readOnly = false,
   ref,
 }: VisitRecordsCardProps) {
   const [tab, setTab] = useState<Tab>('lab');
-  const mayOrderLabWork = usePermissions().can('lab', 'write');
+  const { can } = usePermissions();
+  const mayOrderLabWork = can('lab', 'write');
+  // Prescriptions and documents are patient records, under the patients module's rights.
+  const mayPrescribe = !readOnly && can('patients', 'write');
+  const mayUpload = can('patients', 'write');
   const labOrders = useLabOrders(patient.id, caseId);
   const prescriptions = usePrescriptions(caseId);
   const [prescriptionOpen, setPrescriptionOpen] = useState(false);
@@ -116,10 +123,10 @@ export function VisitRecordsCard({
         {tab === 'lab' && mayOrderLabWork && (
           <CardAction label="+ New Order" onClick={() => setLabOpen(true)} />
         )}
-        {tab === 'prescriptions' && (
+        {tab === 'prescriptions' && mayPrescribe && (
           <CardAction label="+ New Prescription" onClick={() => void openPrescription()} />
         )}
-        {tab === 'documents' && (
+        {tab === 'documents' && mayUpload && (
           <CardAction label="Upload Document" onClick={() => files.current?.openUpload()} />
         )}
       </div>
@@ -127,10 +134,15 @@ export function VisitRecordsCard({
       {tab === 'prescriptions' && (
         <PrescriptionsList
           {...prescriptions}
-          onEdit={(row) => {
-            setOpenedPrescription(row);
-            setPrescriptionOpen(true);
-          }}
+          onEdit={
+            can('patients', 'edit')
+              ? (row) => {
+                  setOpenedPrescription(row);
+                  setPrescriptionOpen(true);
+                }
+              : null
+          }
+          mayRemove={can('patients', 'edit') && can('patients', 'delete')}
         />
       )}
       {tab === 'documents' && (
@@ -303,11 +315,14 @@ function PrescriptionsList({
   setRows,
   loading,
   onEdit,
+  mayRemove,
 }: {
   rows: PrescriptionRow[];
   setRows: Dispatch<SetStateAction<PrescriptionRow[]>>;
   loading: boolean;
-  onEdit(row: PrescriptionRow): void;
+  /** Null without the right to change a prescription. */
+  onEdit: ((row: PrescriptionRow) => void) | null;
+  mayRemove: boolean;
 }) {
   const { showToast } = useToast();
   const confirm = useConfirm();
@@ -376,22 +391,26 @@ function PrescriptionsList({
             </td>
             <td className="py-2">{medicine.dose || '—'}</td>
             <td className="py-2">
-              <button
-                type="button"
-                aria-label={`Edit ${medicine.medicine || 'medicine'}`}
-                onClick={() => onEdit(prescription)}
-                className="rounded p-1 text-brand-700 hover:bg-brand-50 dark:text-brand-300 dark:hover:bg-slate-800"
-              >
-                <Pencil aria-hidden="true" className="h-4 w-4" />
-              </button>
-              <button
-                type="button"
-                aria-label={`Remove ${medicine.medicine || 'medicine'}`}
-                onClick={() => void removeMedicine(prescription, index)}
-                className="rounded p-1 text-red-600 hover:bg-red-50 dark:hover:bg-red-950"
-              >
-                <Trash2 aria-hidden="true" className="h-4 w-4" />
-              </button>
+              {onEdit && (
+                <button
+                  type="button"
+                  aria-label={`Edit ${medicine.medicine || 'medicine'}`}
+                  onClick={() => onEdit(prescription)}
+                  className="rounded p-1 text-brand-700 hover:bg-brand-50 dark:text-brand-300 dark:hover:bg-slate-800"
+                >
+                  <Pencil aria-hidden="true" className="h-4 w-4" />
+                </button>
+              )}
+              {mayRemove && (
+                <button
+                  type="button"
+                  aria-label={`Remove ${medicine.medicine || 'medicine'}`}
+                  onClick={() => void removeMedicine(prescription, index)}
+                  className="rounded p-1 text-red-600 hover:bg-red-50 dark:hover:bg-red-950"
+                >
+                  <Trash2 aria-hidden="true" className="h-4 w-4" />
+                </button>
+              )}
             </td>
           </tr>
         ))}

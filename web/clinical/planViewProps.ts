@@ -8,6 +8,7 @@ export interface PlanViewProps {
   visitDate: string;
   onStatusChange(item: TreatmentPlanItem, status: PlanStatus): void;
   onQtyChange(item: TreatmentPlanItem, quantity: number): void;
-  onEdit(item: TreatmentPlanItem): void;
-  onDelete(item: TreatmentPlanItem): void;
+  /** Null on a read-only visit: no Edit or Delete is offered. */
+  onEdit: ((item: TreatmentPlanItem) => void) | null;
+  onDelete: ((item: TreatmentPlanItem) => void) | null;
 }

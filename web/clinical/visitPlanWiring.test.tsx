@@ -12,6 +12,9 @@ vi.mock('../foundation/backend/backendClient', async () => ({
 vi.mock('../foundation/clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
 }));
+vi.mock('../foundation/permissions/usePermissions', () => ({
+  usePermissions: () => ({ permissions: {}, loading: false, can: () => true }),
+}));
 
 const stored = {
   id: 'cp1',

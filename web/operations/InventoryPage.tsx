@@ -1,6 +1,7 @@
 import { Bell, Plus } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
+import { usePermissions } from '../foundation/permissions/usePermissions';
 import { downloadTextFile } from '../foundation/csv/csvText';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { PageHeader } from '../foundation/ui/PageHeader';
@@ -53,6 +54,11 @@ const EMPTY_LISTS: InventoryLists = { items: [], movements: [], vendors: [] };
 export function InventoryPage() {
   const { clinicId, rootClinicId } = useCurrentClinic();
   const confirm = useConfirm();
+  const { can } = usePermissions();
+  // Without a right its controls are not offered: the lists stay readable.
+  const mayAdd = can('inventory', 'write');
+  const mayEdit = can('inventory', 'edit');
+  const mayDelete = can('inventory', 'delete');
   const [lists, setLists] = useState<InventoryLists>(EMPTY_LISTS);
   const [loading, setLoading] = useState(true);
   const [tab, setTab] = useState<Tab>('general');
@@ -149,7 +155,7 @@ export function InventoryPage() {
         <ActivityLog
           lists={lists}
           loading={loading}
-          onRecord={() => setDialog({ kind: 'movement' })}
+          onRecord={mayEdit ? () => setDialog({ kind: 'movement' }) : null}
         />
       ) : (
         <>
@@ -224,14 +230,16 @@ export function InventoryPage() {
             )}
             <div className="ml-auto flex gap-2">
               <MoreMenu items={[{ label: 'Export CSV', onSelect: exportCsv }]} />
-              <button
-                type="button"
-                onClick={() => setDialog({ kind: 'item', itemKind: kind, editing: null })}
-                className={PRIMARY_BUTTON}
-              >
-                <Plus aria-hidden="true" className="h-4 w-4" />
-                {kind === 'medication' ? 'Add medication' : 'Add stock item'}
-              </button>
+              {mayAdd && (
+                <button
+                  type="button"
+                  onClick={() => setDialog({ kind: 'item', itemKind: kind, editing: null })}
+                  className={PRIMARY_BUTTON}
+                >
+                  <Plus aria-hidden="true" className="h-4 w-4" />
+                  {kind === 'medication' ? 'Add medication' : 'Add stock item'}
+                </button>
+              )}
             </div>
           </div>
           <div className={`${CARD} overflow-x-auto`}>
@@ -305,26 +313,30 @@ export function InventoryPage() {
                         </td>
                         <td className={CELL}>
                           <div className="flex gap-2">
-                            <button
-                              type="button"
-                              onClick={() =>
-                                setDialog({
-                                  kind: 'item',
-                                  itemKind: item.kind === 'medication' ? 'medication' : 'general',
-                                  editing: item,
-                                })
-                              }
-                              className="text-sm font-medium text-brand-700 hover:underline"
-                            >
-                              Edit
-                            </button>
-                            <button
-                              type="button"
-                              onClick={() => void remove(item)}
-                              className="text-sm font-medium text-red-600 hover:underline"
-                            >
-                              Delete
-                            </button>
+                            {mayEdit && (
+                              <button
+                                type="button"
+                                onClick={() =>
+                                  setDialog({
+                                    kind: 'item',
+                                    itemKind: item.kind === 'medication' ? 'medication' : 'general',
+                                    editing: item,
+                                  })
+                                }
+                                className="text-sm font-medium text-brand-700 hover:underline"
+                              >
+                                Edit
+                              </button>
+                            )}
+                            {mayDelete && (
+                              <button
+                                type="button"
+                                onClick={() => void remove(item)}
+                                className="text-sm font-medium text-red-600 hover:underline"
+                              >
+                                Delete
+                              </button>
+                            )}
                           </div>
                         </td>
                       </tr>
@@ -366,7 +378,8 @@ function ActivityLog({
 }: {
   lists: InventoryLists;
   loading: boolean;
-  onRecord(): void;
+  /** Null without the right to change stock. */
+  onRecord: (() => void) | null;
 }) {
   return (
     <div className={CARD}>
@@ -377,9 +390,11 @@ function ActivityLog({
             Everything that happens to inventory: added, restocked, used, deducted, removed
           </p>
         </div>
-        <button type="button" onClick={onRecord} className={SECONDARY_BUTTON}>
-          Record movement
-        </button>
+        {onRecord && (
+          <button type="button" onClick={onRecord} className={SECONDARY_BUTTON}>
+            Record movement
+          </button>
+        )}
       </div>
       {loading ? (
         <LoadingLine />
