@@ -31,6 +31,14 @@ export const CONTROL_CENTER: NavItem = {
   module: 'staff',
 };
 
+/**
+ * Where a member lands who may not read the dashboard: the first sidebar page (the Control
+ * Center last) they may read, else their profile, which needs no right.
+ */
+export function landingPage(mayRead: (module: string) => boolean): PageKey {
+  return [...NAV_ITEMS, CONTROL_CENTER].find((item) => mayRead(item.module))?.key ?? 'profile';
+}
+
 /** The bottom bar's page entries on small screens; "Profile" follows them. */
 export const BOTTOM_ITEMS: readonly NavItem[] = [
   { key: 'dashboard', label: 'Home', module: 'dashboard' },

@@ -181,6 +181,18 @@ describe('AppShell access', () => {
     expect(window.location.pathname).toBe('/finance');
   });
 
+  it.each([
+    [['appointments', 'patients'], '/appointment', 'Appointments page'],
+    [['lab'], '/lab', 'Lab page'],
+    [[], '/profile', 'Profile page'],
+  ])('lands a member reading only %j at %s instead of a refusal', (readable, address, shown) => {
+    signedIn('receptionist');
+    rights.readable = new Set(readable);
+    mountAt('/home');
+    expect(window.location.pathname).toBe(address);
+    expect(heading()).toBe(shown);
+  });
+
   it('opens profile and support without any right', () => {
     signedIn('receptionist');
     mountAt('/support');

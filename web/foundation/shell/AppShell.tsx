@@ -3,6 +3,7 @@ import { useAuth } from '../auth/AuthProvider';
 import { LoginPage } from '../auth/LoginPage';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
 import { AppLayout } from '../layout/AppLayout';
+import { landingPage } from '../layout/navigation';
 import { usePermissions } from '../permissions/usePermissions';
 import { FullPageLoader, Spinner } from '../ui/Spinner';
 import {
@@ -71,6 +72,16 @@ export function AppShell() {
     window.addEventListener('popstate', onHistoryStep);
     return () => window.removeEventListener('popstate', onHistoryStep);
   }, []);
+
+  // A member without the dashboard's right lands on the first page they may read instead of a
+  // refusal, on sign-in and wherever the dashboard is the page asked for.
+  const mayReadDashboard = can('dashboard', 'read');
+  useEffect(() => {
+    if (!user || permissionsLoading || mayReadDashboard || nav.page !== 'dashboard') return;
+    const page = landingPage((module) => can(module, 'read'));
+    setNav((current) => ({ ...current, page, section: null }));
+    window.history.replaceState(window.history.state, '', pathForPage(page) ?? currentAddress());
+  }, [user, permissionsLoading, mayReadDashboard, nav.page, can]);
 
   const navigate = useCallback<Navigate>((page, section) => {
     setNav((current) => ({
