@@ -36,7 +36,7 @@ export function InvoiceCreationForm({
         <div className="flex items-center justify-between rounded-lg border p-3 dark:border-slate-700">
           <div>
             <div className="font-medium">{chosen.name}</div>
-            <div className="text-sm text-slate-500">{chosen.phone}</div>
+            <div className="text-sm text-slate-500 dark:text-slate-400">{chosen.phone}</div>
           </div>
           <button className={button} onClick={() => onChoose(null)}>
             Change
@@ -60,7 +60,7 @@ export function InvoiceCreationForm({
                     setResults([]);
                   }}
                 >
-                  {row.name} <span className="text-slate-500">{row.phone}</span>
+                  {row.name} <span className="text-slate-500 dark:text-slate-400">{row.phone}</span>
                 </button>
               </li>
             ))}

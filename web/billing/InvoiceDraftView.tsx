@@ -331,9 +331,9 @@ export function InvoiceDraftView({
               className="absolute z-10 mt-1 max-h-60 w-full overflow-y-auto rounded-lg border border-slate-200 bg-white text-sm shadow-lg dark:border-slate-700 dark:bg-slate-800"
             >
               {catalogLoading ? (
-                <li className="px-3 py-2 text-slate-500">Loading...</li>
+                <li className="px-3 py-2 text-slate-500 dark:text-slate-400">Loading...</li>
               ) : suggestions.length === 0 ? (
-                <li className="px-3 py-2 text-slate-500">
+                <li className="px-3 py-2 text-slate-500 dark:text-slate-400">
                   {draft.lineType === 'treatment' ? 'No treatments found' : 'No medications found'}
                 </li>
               ) : (
@@ -349,7 +349,7 @@ export function InvoiceDraftView({
                     }}
                   >
                     <span>{entry.name}</span>
-                    <span className="text-slate-500">{entry.detail}</span>
+                    <span className="text-slate-500 dark:text-slate-400">{entry.detail}</span>
                   </li>
                 ))
               )}

@@ -45,7 +45,9 @@ export function InvoiceOverview({
             <StatusBadge {...status} />
           </span>
         </h3>
-        <p className="text-sm text-slate-500">Created on {createdOn(invoice.created_at)}</p>
+        <p className="text-sm text-slate-500 dark:text-slate-400">
+          Created on {createdOn(invoice.created_at)}
+        </p>
       </div>
       <div className="grid grid-cols-2 gap-3">
         <Card
@@ -66,20 +68,26 @@ export function InvoiceOverview({
       </div>
       <div className="grid gap-3 sm:grid-cols-3">
         <div>
-          <h4 className="text-xs font-semibold uppercase text-slate-500">Bill To</h4>
+          <h4 className="text-xs font-semibold uppercase text-slate-500 dark:text-slate-400">
+            Bill To
+          </h4>
           <div className="font-medium">
             {(patient?.name ?? '').charAt(0).toUpperCase()} {patient?.name}
           </div>
-          <div className="text-sm text-slate-500">{patient?.phone}</div>
+          <div className="text-sm text-slate-500 dark:text-slate-400">{patient?.phone}</div>
         </div>
         <div>
-          <h4 className="text-xs font-semibold uppercase text-slate-500">Payment Method</h4>
+          <h4 className="text-xs font-semibold uppercase text-slate-500 dark:text-slate-400">
+            Payment Method
+          </h4>
           <div className="text-sm">
             {lastPayment?.payment_method ?? 'Set when the first payment is recorded.'}
           </div>
         </div>
         <div>
-          <h4 className="text-xs font-semibold uppercase text-slate-500">Payment Summary</h4>
+          <h4 className="text-xs font-semibold uppercase text-slate-500 dark:text-slate-400">
+            Payment Summary
+          </h4>
           {isDraft ? (
             <p className="text-sm">Nothing owed yet. Issue the invoice to collect against it.</p>
           ) : (
@@ -129,7 +137,7 @@ export function InvoiceLinesTable({ items, onEdit, onRemove }: InvoiceLinesTable
     <div className="overflow-x-auto">
       <table className="w-full text-sm">
         <thead>
-          <tr className="text-left text-slate-500">
+          <tr className="text-left text-slate-500 dark:text-slate-400">
             <th>#</th>
             <th>Description</th>
             <th>Tooth/Area</th>
@@ -167,7 +175,7 @@ export function InvoiceLinesTable({ items, onEdit, onRemove }: InvoiceLinesTable
         </tbody>
       </table>
       {items.length === 0 && (
-        <p className="py-3 text-sm text-slate-500">
+        <p className="py-3 text-sm text-slate-500 dark:text-slate-400">
           No line items yet. {isDraft && 'Add the first one above.'}
         </p>
       )}

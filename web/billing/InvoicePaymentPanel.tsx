@@ -90,7 +90,7 @@ export function InvoicePaymentPanel({
         <div className="flex items-start justify-between">
           <div>
             <h3 className="text-lg font-semibold">Record payment</h3>
-            <p className="text-sm text-slate-500">{invoiceNumber}</p>
+            <p className="text-sm text-slate-500 dark:text-slate-400">{invoiceNumber}</p>
           </div>
           <button aria-label="Close payment" className={button} onClick={onClose}>
             <X className="h-4 w-4" />

@@ -100,7 +100,9 @@ export function InvoicePaymentsTab({
             <span className="text-sm"> via {lastPayment.payment_method}</span>
           )}
         </h3>
-        <p className="text-sm text-slate-500">Created on {createdOn(invoice.created_at)}</p>
+        <p className="text-sm text-slate-500 dark:text-slate-400">
+          Created on {createdOn(invoice.created_at)}
+        </p>
         <div className="grid grid-cols-3 gap-3">
           <Card title="Invoice total" value={formatRupees(amounts.due)} />
           <Card
@@ -129,7 +131,7 @@ export function InvoicePaymentsTab({
           <div className="overflow-x-auto">
             <table className="w-full text-sm">
               <thead>
-                <tr className="text-left text-slate-500">
+                <tr className="text-left text-slate-500 dark:text-slate-400">
                   <th>Receipt</th>
                   <th>Received On</th>
                   <th>Amount</th>
@@ -149,7 +151,9 @@ export function InvoicePaymentsTab({
                       <td>
                         {formatRupees(payment.amount)}
                         {left > 0 && (
-                          <div className="text-xs text-slate-500">{formatRupees(left)} left</div>
+                          <div className="text-xs text-slate-500 dark:text-slate-400">
+                            {formatRupees(left)} left
+                          </div>
                         )}
                       </td>
                       <td>{payment.payment_method || 'Cash'}</td>

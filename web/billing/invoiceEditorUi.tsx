@@ -44,9 +44,9 @@ export function Card({
 }) {
   return (
     <div className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-      <div className="text-xs text-slate-500">{title}</div>
+      <div className="text-xs text-slate-500 dark:text-slate-400">{title}</div>
       <div className={`font-semibold ${alert ? 'text-rose-600' : ''}`}>{value}</div>
-      {note && <div className="text-xs text-slate-500">{note}</div>}
+      {note && <div className="text-xs text-slate-500 dark:text-slate-400">{note}</div>}
     </div>
   );
 }

@@ -20,7 +20,6 @@ export function RegionGrid({ regions, entries, tall = false, onOpen }: RegionGri
             key={key}
             type="button"
             onClick={() => onOpen(key)}
-            aria-label={label}
             className={`flex flex-col items-center gap-2 rounded-xl border-2 bg-white p-3 text-center transition hover:shadow dark:bg-slate-900 ${
               examined
                 ? 'border-slate-700 dark:border-slate-300'

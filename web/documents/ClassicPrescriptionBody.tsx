@@ -42,7 +42,9 @@ export function ClassicPrescriptionBody({
         <Fact label="Diagnosis:" value={prescription.diagnosis} />
       </section>
       <section className="rx-medicines">
-        <div className="rx-symbol">℞</div>
+        <div className="rx-symbol" aria-hidden="true">
+          ℞
+        </div>
         <div className="rx-watermark" aria-hidden="true">
           {identity.logoUrl ? (
             <img src={identity.logoUrl} alt="" />

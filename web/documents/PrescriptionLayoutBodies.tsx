@@ -152,7 +152,9 @@ export function LetterheadPrescriptionLayout(props: PrescriptionLayoutProps) {
         ]}
       />
       <Findings props={props} prefix="rxl" />
-      <div className="rxl-symbol">℞</div>
+      <div className="rxl-symbol" aria-hidden="true">
+        ℞
+      </div>
       <MedicinesTable
         prefix="rxl"
         medicines={doc.medicines}

@@ -91,7 +91,7 @@ export function DrillDownSheet({
                 onSelect={(bar) => onSelection({ ...selection, bar })}
                 format={view.format}
               />
-              <p className="mt-1 text-center text-xs text-gray-400">
+              <p className="mt-1 text-center text-xs text-gray-500">
                 Tap a bar to filter the list below
               </p>
               <h3 className="mt-5 mb-2 text-sm font-semibold text-gray-900">{view.listTitle}</h3>

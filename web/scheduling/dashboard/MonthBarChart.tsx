@@ -14,7 +14,7 @@ export function MonthBarChart({ data, selectedKey, onSelect, format }: MonthBarC
   const max = Math.max(1, ...data.map((point) => point.value));
   return (
     <div className="flex gap-2">
-      <div className="flex h-40 flex-col justify-between pb-5 text-right text-[10px] text-gray-400">
+      <div className="flex h-40 flex-col justify-between pb-5 text-right text-[10px] text-gray-500">
         {SCALE_STEPS.map((step) => (
           <span key={step}>{format(Math.round(max * step))}</span>
         ))}
