@@ -1,5 +1,5 @@
 // The patient pages' walks share one clinic: a doctor with a priced procedure, two patients and
-// a visit of the first; `patientFile` opens that patient's file, then `then`.
+// a visit of the first (with a jaw-joint diagnosis); `patientFile` opens that patient's file, then `then`.
 import { at } from './a11yWalk.mjs';
 import { seedCasePaper } from './clinical.mjs';
 import { insertPatients } from './patients.mjs';
@@ -16,7 +16,10 @@ export function patientWalkSuite() {
         { name: 'Ravi Kumar', phone: '9123456781' },
       ]);
       state.patientId = patient.id;
-      await seedCasePaper(server, owner, patient.id, { chief_complaints: ['Toothache'] });
+      await seedCasePaper(server, owner, patient.id, {
+        chief_complaints: ['Toothache'],
+        tmj: { left: { status: 'observation', diagnosis: 'Disc displacement' } },
+      });
     },
   });
   const patientFile = (then) =>

@@ -1,4 +1,4 @@
-// The back office's pages (finance, inventory, lab, reports, paperwork, marketing, profile,
+// The back office's pages (finance with its invoice editor, inventory, lab, reports, paperwork, marketing, profile,
 // support), with the dialogs and sheets opened on them, pass axe-core's WCAG 2.1 A and AA
 // rules in both themes on a laptop and a phone screen.
 import assert from 'node:assert/strict';
@@ -7,10 +7,22 @@ import { test } from 'node:test';
 import { at, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { insertPatients } from '../support/patients.mjs';
 import { clinicSuite } from '../support/suite.mjs';
+import { seedIssuedInvoices } from './fixtures.mjs';
 
 const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
-    await insertPatients(server, owner, [{ name: 'Meera Iyer', phone: '9876501234' }]);
+    const [meera] = await insertPatients(server, owner, [
+      { name: 'Meera Iyer', phone: '9876501234' },
+    ]);
+    await seedIssuedInvoices(server, owner, [
+      {
+        clinic_id: owner.clinicId,
+        patient_id: meera.id,
+        invoice_number: 'INV-2026-0301',
+        total_amount: 1000,
+        paid: 400,
+      },
+    ]);
   },
 });
 
@@ -23,6 +35,16 @@ const opens = (button, dialog) => async (p) => {
   await p.getByRole('dialog', dialog).first().waitFor();
 };
 
+/** The part-paid invoice, open in its editor. */
+async function openInvoice(p) {
+  await p.getByRole('tab', { name: 'All payments' }).click();
+  await p.getByRole('table', { name: 'Invoices' }).getByText('INV-2026-0301').click();
+  await p
+    .getByRole('dialog', { name: 'Invoice' })
+    .getByText('This invoice is partly paid')
+    .waitFor();
+}
+
 test('finance and its dialogs pass the accessibility rules', async () => {
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'finance', [
     { name: 'page', open: page('/finance') },
@@ -31,6 +53,23 @@ test('finance and its dialogs pass the accessibility rules', async () => {
       // The phone's finance page is a list of invoices, without these tabs.
       sizes: WIDE,
       open: page('/finance', opens({ name: 'Add Transaction' }, {})),
+    },
+    {
+      name: 'invoice editor',
+      sizes: WIDE,
+      open: page('/finance', openInvoice),
+    },
+    {
+      name: 'invoice part payments',
+      sizes: WIDE,
+      open: page('/finance', async (p) => {
+        await openInvoice(p);
+        await p
+          .getByRole('dialog', { name: 'Invoice' })
+          .getByRole('tab', { name: 'Part Payments' })
+          .click();
+        await p.getByText(/^RCP-/).first().waitFor();
+      }),
     },
     {
       name: 'petty cash',

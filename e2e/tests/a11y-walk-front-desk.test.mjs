@@ -8,6 +8,7 @@ import { at, NARROW, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
 import { seedDoctorAndProcedure } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
+import { seedIssuedInvoices } from './fixtures.mjs';
 
 let patientId;
 const suite = clinicSuite({
@@ -18,6 +19,14 @@ const suite = clinicSuite({
       { name: 'Ravi Kumar', phone: '9123456781' },
     ]);
     patientId = patient.id;
+    await seedIssuedInvoices(server, owner, [
+      {
+        clinic_id: owner.clinicId,
+        patient_id: patientId,
+        invoice_number: 'INV-2026-0401',
+        total_amount: 1500,
+      },
+    ]);
     await bookAppointment(server, owner, patientId, todayKey(), {
       time: '10:00',
       status: 'pending',
@@ -47,6 +56,15 @@ test('the dashboard, its offer, bell and menus pass the accessibility rules', as
     {
       name: 'page',
       open: dashboard(server, (p) => p.getByRole('main').getByRole('heading').first().waitFor()),
+    },
+    {
+      name: 'outstanding sheet',
+      // The phone's dashboard has no figure cards.
+      sizes: WIDE,
+      open: dashboard(server, async (p) => {
+        await p.getByRole('button', { name: /^Outstanding ₹/ }).click();
+        await p.getByRole('dialog', { name: 'Outstanding' }).getByText('Unpaid Invoices').waitFor();
+      }),
     },
     {
       name: 'notifications',

@@ -1,5 +1,5 @@
-// A patient's visit workspace, with its tooth panel, treatment plan and prescription sheet
-// opened, passes axe-core's WCAG 2.1 A and AA rules in both themes on a laptop and a phone screen.
+// A patient's visit workspace, with its tooth panel, treatment plan, prescription sheet and
+// preview and a stored jaw-joint diagnosis opened, passes axe-core's WCAG 2.1 A and AA rules in both themes on a laptop and a phone screen.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -44,6 +44,33 @@ test('a visit workspace and its tooth panel, plan and prescription sheet pass th
       open: visit(async (p, space) => {
         await clickSaving(p, space.getByRole('button', { name: 'Prescription', exact: true }));
         await p.getByRole('dialog', { name: 'New Prescription' }).waitFor();
+      }),
+    },
+    {
+      name: 'prescription preview',
+      open: visit(async (p, space) => {
+        await clickSaving(p, space.getByRole('button', { name: 'Prescription', exact: true }));
+        const sheet = p.getByRole('dialog', { name: 'New Prescription' });
+        await sheet.getByRole('tab', { name: 'Preview' }).click();
+        await sheet.getByText('℞').first().waitFor();
+      }),
+    },
+    {
+      name: 'jaw joint with a diagnosis',
+      open: file(async (p) => {
+        await p.getByRole('tab', { name: 'Case Papers' }).click();
+        // The seeded visit; the walk's other states file visits of their own.
+        await p
+          .getByRole('listitem')
+          .filter({ hasText: 'Toothache' })
+          .getByRole('button', { name: 'Continue this visit' })
+          .click();
+        const space = p.getByRole('dialog', { name: /^Visit #/ });
+        await space.getByRole('tab', { name: 'TMJ' }).click();
+        await space
+          .getByRole('button', { name: /Left TMJ/ })
+          .getByText('Disc displacement')
+          .waitFor();
       }),
     },
   ]);

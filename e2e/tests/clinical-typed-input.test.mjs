@@ -53,3 +53,22 @@ test('a procedure typed on a tooth and closed at once is on the plan and in the 
   assert.equal(stored.soft_tissue.palate.diagnosis, 'Torus palatinus');
   await page.close();
 });
+
+test('Escape closes the tooth panel keeping its typed procedure, priced from the list by name', async () => {
+  const page = await signIn(suite.server, suite.browser, suite.owner.email);
+  const workspace = await registerAndStartVisit(suite.server, page, 'Nisha Rao', '9123456783');
+
+  await workspace.getByRole('button', { name: 'Tooth 16' }).click();
+  const panel = page.getByRole('dialog', { name: 'Tooth #16' });
+  // The price list's "Root Canal", typed in other letters and never picked.
+  await panel.getByRole('textbox', { name: 'Procedure' }).fill(' root canal ');
+  await page.keyboard.press('Escape');
+  await panel.waitFor({ state: 'detached' });
+  const plan = workspace.locator('section', {
+    has: page.getByRole('heading', { name: 'Treatment Plan' }),
+  });
+  await plan.getByText('root canal').first().waitFor();
+  await plan.getByText('₹4,500').first().waitFor();
+  assert.equal(await workspace.count(), 1, 'the visit itself stays open');
+  await page.close();
+});

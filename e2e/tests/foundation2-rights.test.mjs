@@ -2,8 +2,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { seedCasePaper, workspaceOf } from '../support/clinical.mjs';
 import { clinicSuite } from '../support/suite.mjs';
-import { createReceptionist, signIn } from './fixtures.mjs';
+import { api, createPatient, createReceptionist, signIn, submitSignIn } from './fixtures.mjs';
 
 const EVERY_PAGE = [
   'Dashboard',
@@ -57,5 +58,49 @@ test('a receptionist sees only the pages of the preset, and an address beyond th
   const menu = page.getByRole('group', { name: 'Account' });
   await menu.getByRole('button', { name: 'Profile settings' }).waitFor();
   assert.equal(await menu.getByRole('button', { name: 'Control Center' }).count(), 0);
+  await page.close();
+});
+
+test('a member who may only read lands on the first page open to them and is offered no change', async () => {
+  const { server, browser, owner } = suite;
+  const patientId = await createPatient(server, owner, 'Meera Iyer');
+  await seedCasePaper(server, owner, patientId, {
+    chief_complaints: ['Toothache'],
+    dental_chart: { 'adult:UR3': { toothLabel: '16', procedure: 'Filling', procedureFee: 800 } },
+  });
+  await api(server, 'POST', '/rest/v1/inventory_items', {
+    token: owner.token,
+    body: { clinic_id: owner.clinicId, kind: 'general', name: 'Nitrile Gloves', quantity: 50 },
+  });
+  const reader = await createReceptionist(server, owner, {
+    name: 'Asha Reader',
+    letters: { appointments: 'R', patients: 'R', inventory: 'R' },
+    emailPrefix: 'reader',
+  });
+  const page = await browser.newPage();
+  await submitSignIn(server, page, { email: reader.email });
+  await page.waitForURL(`${server.url}/appointment`);
+  assert.equal(await page.getByText('This page is not open to you').count(), 0);
+
+  await page.goto(`${server.url}/patients/${patientId}`);
+  await page.getByRole('tab', { name: 'Case Papers' }).click();
+  await page.getByRole('button', { name: 'Continue this visit' }).click();
+  const workspace = await workspaceOf(page);
+  await workspace.getByText('You can view this visit but not change it.').waitFor();
+  await workspace.getByRole('heading', { name: 'Treatment Plan' }).waitFor();
+  for (const name of ['Save', 'Prescription', 'Invoice', 'Delete']) {
+    assert.equal(await workspace.getByRole('button', { name, exact: true }).count(), 0, name);
+  }
+  await workspace.getByRole('button', { name: 'Tooth 16', exact: true }).click();
+  const panel = page.getByRole('dialog', { name: 'Tooth #16' });
+  assert.ok(await panel.getByRole('textbox', { name: 'Procedure' }).isDisabled());
+  await page.keyboard.press('Escape');
+  await panel.waitFor({ state: 'detached' });
+
+  await page.goto(`${server.url}/inventory`);
+  await page.getByText('Nitrile Gloves').waitFor();
+  for (const name of ['Add stock item', 'Edit', 'Delete']) {
+    assert.equal(await page.getByRole('button', { name, exact: true }).count(), 0, name);
+  }
   await page.close();
 });

@@ -400,7 +400,7 @@ export function InvoiceDraftView({
       <div className="flex justify-between">
         <span>Discount</span>
         <button
-          className="text-violet-600"
+          className="text-violet-600 dark:text-violet-300"
           onClick={() => {
             draft.setDraftDiscount('');
             draft.setDraftDiscountType('fixed');
@@ -437,7 +437,10 @@ export function InvoiceDraftView({
       {gst.applies && (
         <div className="flex justify-between">
           <span>GST</span>
-          <button className="text-violet-600" onClick={() => draft.setGstEditorOpen(true)}>
+          <button
+            className="text-violet-600 dark:text-violet-300"
+            onClick={() => draft.setGstEditorOpen(true)}
+          >
             {formatRupees(draftTotals.cgstAmount + draftTotals.sgstAmount)} (
             {draftTotals.cgstPercent + draftTotals.sgstPercent}%)
           </button>

@@ -353,7 +353,10 @@ export function InvoiceEditor({
   const footer = loaded && amounts && (
     <div className="flex flex-wrap justify-end gap-2 border-t border-slate-200 px-5 py-3 dark:border-slate-700">
       {can('finance', 'delete') && (
-        <button className={`${button} text-rose-600`} onClick={() => setDeleteOpen(true)}>
+        <button
+          className={`${button} text-rose-600 dark:text-rose-400`}
+          onClick={() => setDeleteOpen(true)}
+        >
           Delete invoice
         </button>
       )}
@@ -377,7 +380,9 @@ export function InvoiceEditor({
               </button>
             )
           ) : (
-            <span className="self-center text-sm text-emerald-600">Paid in full</span>
+            <span className="self-center text-sm text-emerald-600 dark:text-emerald-400">
+              Paid in full
+            </span>
           )}
           <button className={button} onClick={print}>
             Download PDF

@@ -165,7 +165,7 @@ export function InvoiceIssuedView({
             </span>
             {can('finance', 'edit') && (
               <button
-                className="text-violet-600"
+                className="text-violet-600 dark:text-violet-300"
                 onClick={() => {
                   form.setDiscountForm({ id: row.id });
                   form.setExtraType(discountType(row));
@@ -177,7 +177,10 @@ export function InvoiceIssuedView({
               </button>
             )}
             {can('finance', 'delete') && (
-              <button className="text-rose-600" onClick={() => removeDiscount(row.id)}>
+              <button
+                className="text-rose-600 dark:text-rose-400"
+                onClick={() => removeDiscount(row.id)}
+              >
                 Remove
               </button>
             )}

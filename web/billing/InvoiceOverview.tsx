@@ -159,12 +159,18 @@ export function InvoiceLinesTable({ items, onEdit, onRemove }: InvoiceLinesTable
               {isDraft && (
                 <td className="space-x-1 whitespace-nowrap">
                   {can('finance', 'edit') && (
-                    <button className="text-violet-600" onClick={() => onEdit?.(item)}>
+                    <button
+                      className="text-violet-600 dark:text-violet-300"
+                      onClick={() => onEdit?.(item)}
+                    >
                       Edit
                     </button>
                   )}
                   {can('finance', 'delete') && (
-                    <button className="text-rose-600" onClick={() => onRemove?.(item)}>
+                    <button
+                      className="text-rose-600 dark:text-rose-400"
+                      onClick={() => onRemove?.(item)}
+                    >
                       Remove
                     </button>
                   )}

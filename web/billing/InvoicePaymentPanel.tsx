@@ -176,7 +176,9 @@ export function InvoicePaymentPanel({
             {savingPayment ? 'Saving...' : 'Record payment'}
           </button>
         </div>
-        {!paymentDate && <p className="text-sm text-rose-600">Choose the payment date.</p>}
+        {!paymentDate && (
+          <p className="text-sm text-rose-600 dark:text-rose-400">Choose the payment date.</p>
+        )}
       </div>
     </div>
   );

@@ -160,17 +160,17 @@ export function InvoicePaymentsTab({
                       <td>{payment.note || '—'}</td>
                       <td className="space-x-1 whitespace-nowrap">
                         <button
-                          className="text-violet-600"
+                          className="text-violet-600 dark:text-violet-300"
                           onClick={() => sendReceipt(payment, receiptNumber)}
                         >
                           Send on WhatsApp
                         </button>
-                        <button className="text-violet-600" onClick={print}>
+                        <button className="text-violet-600 dark:text-violet-300" onClick={print}>
                           Download
                         </button>
                         {can('finance', 'delete') && (
                           <button
-                            className="text-rose-600"
+                            className="text-rose-600 dark:text-rose-400"
                             onClick={() => setPaymentToRemove(payment)}
                           >
                             Delete

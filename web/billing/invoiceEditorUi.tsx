@@ -45,7 +45,9 @@ export function Card({
   return (
     <div className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
       <div className="text-xs text-slate-500 dark:text-slate-400">{title}</div>
-      <div className={`font-semibold ${alert ? 'text-rose-600' : ''}`}>{value}</div>
+      <div className={`font-semibold ${alert ? 'text-rose-600 dark:text-rose-400' : ''}`}>
+        {value}
+      </div>
       {note && <div className="text-xs text-slate-500 dark:text-slate-400">{note}</div>}
     </div>
   );

@@ -23,7 +23,7 @@ export function ClassicLetterhead({
   add(switches.gst, 'GSTIN: ', identity.gstNumber);
   return (
     <>
-      <header className="paper-header">
+      <div className="paper-header">
         {identity.logoUrl ? (
           <img className="paper-logo" src={identity.logoUrl} alt="Clinic logo" />
         ) : (
@@ -40,7 +40,7 @@ export function ClassicLetterhead({
             </div>
           ))}
         </div>
-      </header>
+      </div>
       <div className="paper-rule" />
       <h1 className="paper-title">{documentTitle(kind)}</h1>
     </>

@@ -49,7 +49,8 @@ export function ClassicPrescriptionBody({
           {identity.logoUrl ? (
             <img src={identity.logoUrl} alt="" />
           ) : (
-            <span>{identity.clinicName}</span>
+            // Drawn from the style sheet, not the text: a mark this faint is decoration only.
+            <span data-mark={identity.clinicName} />
           )}
         </div>
         <table className="paper-table">

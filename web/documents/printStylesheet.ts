@@ -93,7 +93,7 @@ export const PRINT_STYLESHEET = `
   opacity: 0.06; pointer-events: none; z-index: 0;
 }
 .rx-watermark img { max-width: 110mm; max-height: 60mm; }
-.rx-watermark span { color: var(--clinic-accent); font-size: 34pt; font-weight: 700; }
+.rx-watermark span::after { content: attr(data-mark); color: var(--clinic-accent); font-size: 34pt; font-weight: 700; }
 .rx-medicines .paper-table { position: relative; z-index: 1; }
 .rx-note { display: block; font-size: 8.5pt; color: #555555; }
 .rx-advice { margin-bottom: 8mm; break-inside: avoid; }
