@@ -62,6 +62,7 @@ test('Escape closes the tooth panel keeping its typed procedure, priced from the
   const panel = page.getByRole('dialog', { name: 'Tooth #16' });
   // The price list's "Root Canal", typed in other letters and never picked.
   await panel.getByRole('textbox', { name: 'Procedure' }).fill(' root canal ');
+  await panel.getByRole('option', { name: /Root Canal/ }).waitFor();
   await page.keyboard.press('Escape');
   await panel.waitFor({ state: 'detached' });
   const plan = workspace.locator('section', {
