@@ -271,7 +271,7 @@ export function InventoryPage() {
                       'Expiry',
                       'Status',
                       'Updated',
-                      'Actions',
+                      ...(mayEdit || mayDelete ? ['Actions'] : []),
                     ].map((h) => (
                       <th key={h} className="px-4 py-3 font-semibold">
                         {h}
@@ -311,34 +311,37 @@ export function InventoryPage() {
                         <td className={CELL}>
                           {formatInstantDayMonth(item.updated_at ?? item.created_at)}
                         </td>
-                        <td className={CELL}>
-                          <div className="flex gap-2">
-                            {mayEdit && (
-                              <button
-                                type="button"
-                                onClick={() =>
-                                  setDialog({
-                                    kind: 'item',
-                                    itemKind: item.kind === 'medication' ? 'medication' : 'general',
-                                    editing: item,
-                                  })
-                                }
-                                className="text-sm font-medium text-brand-700 hover:underline"
-                              >
-                                Edit
-                              </button>
-                            )}
-                            {mayDelete && (
-                              <button
-                                type="button"
-                                onClick={() => void remove(item)}
-                                className="text-sm font-medium text-red-600 hover:underline"
-                              >
-                                Delete
-                              </button>
-                            )}
-                          </div>
-                        </td>
+                        {(mayEdit || mayDelete) && (
+                          <td className={CELL}>
+                            <div className="flex gap-2">
+                              {mayEdit && (
+                                <button
+                                  type="button"
+                                  onClick={() =>
+                                    setDialog({
+                                      kind: 'item',
+                                      itemKind:
+                                        item.kind === 'medication' ? 'medication' : 'general',
+                                      editing: item,
+                                    })
+                                  }
+                                  className="text-sm font-medium text-brand-700 hover:underline"
+                                >
+                                  Edit
+                                </button>
+                              )}
+                              {mayDelete && (
+                                <button
+                                  type="button"
+                                  onClick={() => void remove(item)}
+                                  className="text-sm font-medium text-red-600 hover:underline"
+                                >
+                                  Delete
+                                </button>
+                              )}
+                            </div>
+                          </td>
+                        )}
                       </tr>
                     );
                   })}
