@@ -13,6 +13,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
+import { totalOwed } from '../billing/amountOwed';
 import { useAuth } from '../foundation/auth/AuthProvider';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
@@ -148,8 +149,12 @@ export function DashboardPage({
     setChecklistOpen(true);
   };
 
-  // Worked out once per load, period or minute, not on every draw.
-  const figures = useMemo(() => statFigures(data.lists, period, now), [data.lists, period, now]);
+  // Worked out once per load, period or minute, not on every draw; what is owed once per load.
+  const outstanding = useMemo(() => totalOwed(data.lists.invoices), [data.lists.invoices]);
+  const figures = useMemo(
+    () => statFigures(data.lists, period, now, outstanding),
+    [data.lists, period, now, outstanding],
+  );
   const cardValue = (kind: SheetKind) => {
     if (data.loading) return '—';
     if (kind === 'patients') return String(figures.patients);

@@ -35,17 +35,22 @@ const sum = (rows: readonly Row[], value: (row: Row) => number) =>
   rows.reduce((total, row) => total + value(row), 0);
 const paid = (row: Row) => amount(row.paid_amount);
 
+/**
+ * The four cards' figures. Money owed is owed whenever it was billed: the period and the
+ * clock do not apply, so a caller that keeps the lists may pass `totalOwed` of the invoices
+ * worked out once per load instead of on every period or minute.
+ */
 export function statFigures(
   lists: DashboardLists,
   period: DashboardPeriod,
   now: Date,
+  outstanding = totalOwed(lists.invoices),
 ): StatFigures {
   const inIt = periodTest(period, now);
   return {
     patients: lists.patients.filter(inIt).length,
     appointments: lists.appointments.filter(inIt).length,
-    // Money owed is owed whenever it was billed: the period does not apply.
-    outstanding: totalOwed(lists.invoices),
+    outstanding,
     revenue: sum(lists.invoices.filter(inIt), paid),
   };
 }
