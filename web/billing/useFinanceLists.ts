@@ -13,6 +13,11 @@ export type FinanceList = keyof FinanceLists;
 
 const EMPTY: FinanceLists = { invoices: [], ledger: [], drawer: [], vendors: [] };
 
+// The cash book's columns the page shows and exports; the links the server writes (to the
+// payment or the drawer entry a row books) are ids no screen here shows.
+const LEDGER_COLUMNS =
+  'id, entry_date, entity_type, entity_name, description, category, amount, direction, payment_method, notes, invoice_id, created_at';
+
 // The drawer and the vendors are filed under the root clinic, so every branch shares them.
 function readList(list: FinanceList, rootClinic: string) {
   switch (list) {
@@ -26,7 +31,7 @@ function readList(list: FinanceList, rootClinic: string) {
     case 'ledger':
       return backendClient
         .from<LedgerEntryRow>('ledger_entries')
-        .select('*')
+        .select(LEDGER_COLUMNS)
         .order('created_at', { ascending: false });
     case 'drawer':
       return backendClient
@@ -47,7 +52,7 @@ function readList(list: FinanceList, rootClinic: string) {
 function readDayCollection(day: string) {
   return backendClient
     .from<LedgerEntryRow>('ledger_entries')
-    .select('*')
+    .select(LEDGER_COLUMNS)
     .eq('entry_date', day)
     .eq('direction', 'in')
     .order('created_at', { ascending: false });
