@@ -77,6 +77,32 @@ const SCREENS = [
   },
 ];
 
+// Views these screens read for on first showing, from the click on their tab (not targets).
+const refreshed = () => document.querySelector('button[aria-label="Refresh"]')?.disabled === false;
+const TAB_VIEWS = [
+  {
+    name: 'finance: All payments tab',
+    path: '/finance',
+    shown: SCREENS[4].shown,
+    tab: 'All payments',
+    tabShown: () => !!document.querySelector('table[aria-label="Invoices"] tbody tr'),
+  },
+  {
+    name: 'finance: Ledger tab',
+    path: '/finance',
+    shown: SCREENS[4].shown,
+    tab: 'Ledger',
+    tabShown: () => !!document.querySelector('table[aria-label="Ledger"] tbody tr'),
+  },
+  {
+    name: 'patients: All Patients tab',
+    path: '/patients',
+    shown: SCREENS[2].shown,
+    tab: 'All Patients',
+    tabShown: refreshed,
+  },
+];
+
 /**
  * Follows the page's requests: the open ones (through the page's own request events) and
  * the bytes that came over the wire (through the DevTools protocol), and the last activity.
@@ -116,13 +142,19 @@ async function watchNetwork(context, page) {
   return net;
 }
 
-/** Waits until the screen shows its content and no request has been open for 600 ms. */
+/**
+ * Waits until the screen shows its content and no request has been open for 600 ms; answers
+ * the later of the last request's end and the moment the content was first seen (to 50 ms).
+ */
 async function settle(page, net, shown, start) {
   const deadline = start + TIMEOUT_MS;
+  let seenSince = null;
   for (;;) {
     const visible = await page.evaluate(shown).catch(() => false);
+    seenSince = visible ? (seenSince ?? Date.now()) : null;
     const quietFor = Date.now() - net.last;
-    if (visible && net.open.size === 0 && quietFor >= QUIET_MS) return net.last;
+    if (visible && net.open.size === 0 && quietFor >= QUIET_MS)
+      return Math.max(net.last, seenSince);
     if (Date.now() > deadline) {
       throw new Error(
         `did not settle within 120 s (shown: ${visible}; open: ${[...net.open].map((r) => r.url()).join(' ')})`,
@@ -162,6 +194,12 @@ async function measure(browser, seed, screen) {
   let readyAt;
   try {
     readyAt = await settle(page, net, screen.shown, start);
+    if (screen.tab) {
+      start = Date.now();
+      net.reset();
+      await page.getByRole('tab', { name: screen.tab }).click();
+      readyAt = await settle(page, net, screen.tabShown, start);
+    }
   } finally {
     // The session the sign-in made serves the screens opened by their address.
     if (!screen.path) seed.storage = await context.storageState();
@@ -203,20 +241,23 @@ try {
     console.log(
       `${'screen'.padEnd(32)}${'ready'.padStart(9)}${'requests'.padStart(10)}${'wire'.padStart(10)}${'task>ready'.padStart(12)}${'longest'.padStart(10)}`,
     );
-    for (const screen of SCREENS) {
+    for (const screen of [...SCREENS, ...TAB_VIEWS]) {
+      if (screen === TAB_VIEWS[0])
+        console.log('views read on first showing, from the tab click (not targets):');
       let f;
       try {
         f = await measure(browser, seed, screen);
       } catch (failure) {
         // A screen that never settles is a figure too; the others are still measured.
         console.log(`${screen.name.padEnd(32)}  ${failure.message.split('\n')[0]}`);
-        missed = true;
+        missed ||= !screen.tab;
         continue;
       }
       const miss =
-        f.readyMs > TARGET.readyMs ||
-        f.wireMB > TARGET.wireMB ||
-        f.longestTaskAfterReadyMs > TARGET.taskAfterMs;
+        !screen.tab &&
+        (f.readyMs > TARGET.readyMs ||
+          f.wireMB > TARGET.wireMB ||
+          f.longestTaskAfterReadyMs > TARGET.taskAfterMs);
       missed ||= miss;
       console.log(
         `${screen.name.padEnd(32)}${`${f.readyMs} ms`.padStart(9)}${String(f.requests).padStart(10)}${`${f.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.longestTaskAfterReadyMs} ms`.padStart(12)}${`${f.longestTaskMs} ms`.padStart(10)}${miss ? '  MISSED' : ''}`,
