@@ -11,6 +11,8 @@
 import fs from 'node:fs';
 import http from 'node:http';
 
+import { percentile, request as shared } from './bench-client.mjs';
+
 const [mode, base, apikey, token, ...rest] = process.argv.slice(2);
 const url = new URL(base);
 const headers = {
@@ -20,31 +22,7 @@ const headers = {
 };
 
 function request(agent, method, path, body, extra = {}) {
-  return new Promise((resolve, reject) => {
-    const req = http.request(
-      {
-        host: url.hostname,
-        port: url.port,
-        method,
-        path,
-        agent,
-        headers: { ...headers, ...extra },
-      },
-      (res) => {
-        const chunks = [];
-        res.on('data', (c) => chunks.push(c));
-        res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks) }));
-      },
-    );
-    req.on('error', reject);
-    if (body !== undefined) req.end(body);
-    else req.end();
-  });
-}
-
-function percentile(sorted, p) {
-  if (sorted.length === 0) return 0;
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+  return shared(base, agent, method, path, body, { ...headers, ...extra });
 }
 
 async function writers(bodiesFile, count, seconds) {

@@ -632,11 +632,16 @@ struct server::impl {
     signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);
   }
 
-  // A quarter of the pool per clinic: three clinics' slow work at once still leaves a thread
-  // for every other clinic, and one clinic alone still has two threads of eight.
+  // A quarter of the pool per clinic, but two threads at least and always one fewer than the
+  // pool: three clinics' slow work at once still leaves threads for every other clinic, one
+  // clinic's never takes the whole pool, and a clinic's own busy day on a small machine still
+  // runs its costly reads two at a time.
   static fair_queue::limits share_limits(const server_options& o, unsigned threads) {
     fair_queue::limits l;
-    l.group_threads = o.group_threads ? o.group_threads : std::max(1u, threads / 4);
+    l.group_threads = o.group_threads
+                          ? o.group_threads
+                          : std::clamp(threads / 4, std::max(1u, std::min(2u, threads - 1)),
+                                       std::max(1u, threads - 1));
     l.group_queue = o.group_queue;
     l.longest_wait = o.budget;
     return l;

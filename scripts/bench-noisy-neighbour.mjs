@@ -1,0 +1,241 @@
+// The two clinics of scripts/bench-server's noisy-neighbour run, each printing one JSON line of
+// figures when its time is up.
+//   quiet BASE APIKEY TOKEN EMAIL PASSWORD BODIES_FILE APPOINTMENT SECONDS
+//     One of each at a time, in a loop: a one-row read, a procedure call (clinic_role), an
+//     appointment insert and a sign-in, and a subscriber to the clinic's appointment changes;
+//     prints each kind's count, p50, p99 and failures (ms), and how long each inserted
+//     appointment's change took to arrive after its insert was answered.
+//   burst BASE APIKEY TOKEN PATH COUNT DELAY_SECONDS
+//     COUNT reads of PATH at once, each on its own connection, after the delay.
+//   loop BASE APIKEY TOKEN PATH COUNT SECONDS
+//     COUNT connections reading PATH one after the other.
+//   stuck BASE APIKEY TOKEN COUNT BODIES_FILE SECONDS
+//     COUNT subscriptions to the clinic's appointment changes that never read once subscribed,
+//     while four writers insert appointments (BODIES_FILE) for them.
+//   burst and loop print each answer kind's count (status, or 57014) and the p99 and longest
+//   wait (ms); stuck prints the writes.
+// Run with node --experimental-websocket (Node 20 has the client behind the flag).
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+
+import { percentile, request as send } from './bench-client.mjs';
+
+const [mode, base, apikey, token, ...rest] = process.argv.slice(2);
+const url = new URL(base);
+const headers = { apikey, authorization: `Bearer ${token}`, 'content-type': 'application/json' };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function figures(ms, failures) {
+  ms.sort((a, b) => a - b);
+  return {
+    n: ms.length,
+    p50: +percentile(ms, 50).toFixed(1),
+    p99: +percentile(ms, 99).toFixed(1),
+    failures,
+  };
+}
+
+// A kind of answer: its status, or the error's code when it has one.
+function kindOf(res) {
+  if (res.status < 400) return String(res.status);
+  try {
+    return JSON.parse(res.body).code ?? String(res.status);
+  } catch {
+    return String(res.status);
+  }
+}
+
+async function quiet(email, password, bodiesFile, appointment, seconds) {
+  const bodies = fs.readFileSync(bodiesFile, 'utf8').split('\n').filter(Boolean);
+  const end = Date.now() + Number(seconds) * 1000;
+  const answered = new Map();
+  const arrived = new Map();
+  const ws = new WebSocket(`ws://${url.host}/realtime/v1/websocket?apikey=${apikey}`);
+  await new Promise((resolve, reject) => {
+    ws.onopen = () =>
+      ws.send(
+        JSON.stringify({
+          type: 'subscribe',
+          topic: 'quiet:appointments',
+          access_token: token,
+          changes: [{ event: 'INSERT', schema: 'public', table: 'appointments' }],
+        }),
+      );
+    ws.onmessage = (e) => {
+      const frame = JSON.parse(e.data);
+      if (frame.type === 'subscribed') resolve();
+      else if (frame.type === 'change') arrived.set(frame.record.id, performance.now());
+      else if (frame.type === 'error') reject(new Error(e.data));
+    };
+  });
+  const kinds = {
+    read: () => ['GET', `/rest/v1/appointments?select=*&id=eq.${appointment}`, undefined, {}],
+    rpc: () => ['POST', '/rest/v1/rpc/clinic_role', '{}', {}],
+    write: (i) => [
+      'POST',
+      '/rest/v1/appointments',
+      bodies[i % bodies.length],
+      { prefer: 'return=representation' },
+    ],
+    signin: () => [
+      'POST',
+      '/auth/v1/token?grant_type=password',
+      JSON.stringify({ email, password }),
+      { authorization: '' },
+    ],
+  };
+  const out = {};
+  await Promise.all(
+    Object.entries(kinds).map(async ([name, make]) => {
+      const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+      const ms = [];
+      let failures = 0;
+      for (let i = 0; Date.now() < end; i++) {
+        const [method, path, body, extra] = make(i);
+        const res = await send(base, agent, method, path, body, { ...headers, ...extra });
+        if (res.status >= 300) failures++;
+        else ms.push(res.ms);
+        if (name === 'write' && res.status === 201)
+          answered.set(JSON.parse(res.body)[0].id, performance.now());
+        // A clinic's screens, not a load: a call every 20 ms of each kind.
+        await sleep(20);
+      }
+      out[name] = figures(ms, failures);
+      agent.destroy();
+    }),
+  );
+  await sleep(1000);
+  const delays = [];
+  let missing = 0;
+  for (const [id, at] of answered) {
+    if (arrived.has(id)) delays.push(Math.max(0, arrived.get(id) - at));
+    else missing++;
+  }
+  out.notify = figures(delays, missing);
+  ws.close();
+  console.log(JSON.stringify(out));
+}
+
+function answers(results) {
+  const kinds = {};
+  for (const r of results) kinds[r.kind] = (kinds[r.kind] ?? 0) + 1;
+  const ms = results.map((r) => r.ms).sort((a, b) => a - b);
+  return { kinds, p99: +percentile(ms, 99).toFixed(0), longest: +(ms.at(-1) ?? 0).toFixed(0) };
+}
+
+async function timed(agent, path) {
+  try {
+    const res = await send(base, agent, 'GET', path, undefined, headers);
+    return { kind: kindOf(res), ms: res.ms };
+  } catch (e) {
+    return { kind: e.code ?? 'error', ms: 0 };
+  }
+}
+
+async function burst(path, count, delay) {
+  await sleep(Number(delay) * 1000);
+  const agent = new http.Agent({ keepAlive: false, maxSockets: Infinity });
+  const results = await Promise.all(
+    Array.from({ length: Number(count) }, () => timed(agent, path)),
+  );
+  console.log(JSON.stringify(answers(results)));
+}
+
+async function loop(path, count, seconds) {
+  const end = Date.now() + Number(seconds) * 1000;
+  const agent = new http.Agent({ keepAlive: true, maxSockets: Number(count) });
+  const results = [];
+  await Promise.all(
+    Array.from({ length: Number(count) }, async () => {
+      while (Date.now() < end) results.push(await timed(agent, path));
+    }),
+  );
+  console.log(JSON.stringify(answers(results)));
+  agent.destroy();
+}
+
+// A client frame: text, masked as every client's must be.
+function clientFrame(text) {
+  const payload = Buffer.from(text);
+  const mask = crypto.randomBytes(4);
+  const head =
+    payload.length < 126
+      ? Buffer.from([0x81, 0x80 | payload.length])
+      : Buffer.from([0x81, 0x80 | 126, payload.length >> 8, payload.length & 0xff]);
+  return Buffer.concat([head, mask, payload.map((b, i) => b ^ mask[i % 4])]);
+}
+
+// A subscription on a raw socket, which stops reading once it is confirmed.
+function neverReads(i) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect({ host: url.hostname, port: Number(url.port) }, () =>
+      socket.write(
+        `GET /realtime/v1/websocket?apikey=${apikey} HTTP/1.1\r\nHost: ${url.host}\r\n` +
+          'Upgrade: websocket\r\nConnection: Upgrade\r\n' +
+          `Sec-WebSocket-Key: ${crypto.randomBytes(16).toString('base64')}\r\n` +
+          'Sec-WebSocket-Version: 13\r\n\r\n',
+      ),
+    );
+    let seen = Buffer.alloc(0);
+    let upgraded = false;
+    socket.on('data', (chunk) => {
+      seen = Buffer.concat([seen, chunk]);
+      if (!upgraded && seen.includes('\r\n\r\n')) {
+        upgraded = true;
+        socket.write(
+          clientFrame(
+            JSON.stringify({
+              type: 'subscribe',
+              topic: `stuck:${i}`,
+              access_token: token,
+              changes: [{ event: '*', schema: 'public', table: 'appointments' }],
+            }),
+          ),
+        );
+      }
+      if (upgraded && seen.includes('"subscribed"')) {
+        socket.pause();
+        resolve(socket);
+      }
+    });
+    socket.on('error', reject);
+  });
+}
+
+async function stuck(count, bodiesFile, seconds) {
+  const sockets = await Promise.all(Array.from({ length: Number(count) }, (_, i) => neverReads(i)));
+  for (const s of sockets) s.on('error', () => {});
+  const bodies = fs.readFileSync(bodiesFile, 'utf8').split('\n').filter(Boolean);
+  const end = Date.now() + Number(seconds) * 1000;
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 4 });
+  let writes = 0;
+  await Promise.all(
+    Array.from({ length: 4 }, async (_, w) => {
+      for (let i = w; Date.now() < end; i += 4) {
+        const res = await send(
+          base,
+          agent,
+          'POST',
+          '/rest/v1/appointments',
+          bodies[i % bodies.length],
+          headers,
+        );
+        if (res.status === 201) writes++;
+      }
+    }),
+  );
+  console.log(JSON.stringify({ subscribed: sockets.length, writes }));
+  for (const s of sockets) s.destroy();
+  agent.destroy();
+}
+
+if (mode === 'quiet') await quiet(...rest);
+else if (mode === 'burst') await burst(...rest);
+else if (mode === 'loop') await loop(...rest);
+else if (mode === 'stuck') await stuck(...rest);
+else {
+  console.error(`bench-noisy-neighbour: unknown mode ${mode}`);
+  process.exit(2);
+}
