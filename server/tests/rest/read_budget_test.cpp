@@ -1,12 +1,17 @@
 // Reads on a live server: a long one leaves its event loop, and one past its time budget stops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "live_server.h"
+#include "rest/query_checker.h"
+#include "rest/query_parser.h"
 #include "rest/rest_world.h"
+#include "rest/table_reader.h"
+#include "rules/scope.h"
 
 namespace veltrano::rest::testing {
 namespace {
@@ -91,6 +96,34 @@ TEST_F(read_budget, a_long_read_leaves_the_loop_and_stops_at_its_budget) {
   auto whole = slow.receive();
   EXPECT_EQ(whole.result_int(), 200);
   EXPECT_EQ(json::parse(whole.body()).size(), 20000u);
+}
+
+// A read whose client has closed its connection stops at its next check, well before its end.
+TEST_F(read_budget, a_read_whose_client_has_gone_stops) {
+  std::optional<auth::claims> alice = auth::claims{users_["alice"], "alice@clinic.test", 0};
+  auto params = http::parse_query("select=*");
+  ASSERT_TRUE(params.has_value());
+  auto tree = parse_query_tree(*params);
+  ASSERT_TRUE(tree.ok());
+  auto q = check_query(*cat_, *cat_->find("patients"), *tree);
+  ASSERT_TRUE(q.ok());
+  for (const bool gone : {false, true}) {
+    std::atomic<bool> left{gone};
+    read_time budget;
+    budget.gone = &left;
+    auto answer = db_->read([&](store::connection& conn) -> core::result<read_answer> {
+      auto s = rules::resolve_scope(conn, *cat_, alice);
+      if (!s.ok()) return std::move(s).err();
+      return run_read(conn, *q, *s, true, false, {}, budget);
+    });
+    if (!gone) {
+      ASSERT_TRUE(answer.ok()) << answer.err().message;
+      EXPECT_EQ(answer->rows, 20000);
+    } else {
+      ASSERT_FALSE(answer.ok());
+      EXPECT_EQ(answer.err().code, "57014");
+    }
+  }
 }
 
 }  // namespace
