@@ -33,10 +33,11 @@ export const CONTROL_CENTER: NavItem = {
 
 /**
  * Where a member lands who may not read the dashboard: the first sidebar page (the Control
- * Center last) they may read, else their profile, which needs no right.
+ * Center last) they may read; null when they may read none (a suspended member, say), who
+ * is told so where they are.
  */
-export function landingPage(mayRead: (module: string) => boolean): PageKey {
-  return [...NAV_ITEMS, CONTROL_CENTER].find((item) => mayRead(item.module))?.key ?? 'profile';
+export function landingPage(mayRead: (module: string) => boolean): PageKey | null {
+  return [...NAV_ITEMS, CONTROL_CENTER].find((item) => mayRead(item.module))?.key ?? null;
 }
 
 /** The bottom bar's page entries on small screens; "Profile" follows them. */

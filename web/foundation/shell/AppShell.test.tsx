@@ -184,8 +184,8 @@ describe('AppShell access', () => {
   it.each([
     [['appointments', 'patients'], '/appointment', 'Appointments page'],
     [['lab'], '/lab', 'Lab page'],
-    [[], '/profile', 'Profile page'],
-  ])('lands a member reading only %j at %s instead of a refusal', (readable, address, shown) => {
+    [[], '/home', 'This page is not open to you'],
+  ])('lands a member reading only %j at %s', (readable, address, shown) => {
     signedIn('receptionist');
     rights.readable = new Set(readable);
     mountAt('/home');

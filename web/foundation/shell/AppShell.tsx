@@ -79,6 +79,7 @@ export function AppShell() {
   useEffect(() => {
     if (!user || permissionsLoading || mayReadDashboard || nav.page !== 'dashboard') return;
     const page = landingPage((module) => can(module, 'read'));
+    if (page === null) return;
     setNav((current) => ({ ...current, page, section: null }));
     window.history.replaceState(window.history.state, '', pathForPage(page) ?? currentAddress());
   }, [user, permissionsLoading, mayReadDashboard, nav.page, can]);
