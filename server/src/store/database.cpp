@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -168,8 +169,10 @@ constexpr int restart_wait_ms = 20;
 // milliseconds: it looks again this often, not in SQLite's own steps of up to ten.
 constexpr auto restart_poll = std::chrono::microseconds(200);
 // A copy that could not go on (a read still needs the pages it would overwrite) is not tried
-// again sooner than this: each one first sorts the index of the whole log behind that read.
+// again sooner than this, twice as long after each further one up to the longest: each one
+// first sorts the index of the whole log behind that read.
 constexpr auto stuck_copy_pause = std::chrono::milliseconds(100);
+constexpr auto longest_stuck_copy_pause = std::chrono::seconds(2);
 constexpr auto long_read_warning_interval = std::chrono::minutes(1);
 
 int wait_for_reads(void*, int tries) {
@@ -278,6 +281,7 @@ class database::checkpointer {
   void run() {
     std::unique_lock lock(mutex_);
     int last_copied = -1;
+    std::chrono::milliseconds pause = stuck_copy_pause;
     for (;;) {
       wake_.wait(lock, [&] { return requested_ || stopping_; });
       if (stopping_) return;
@@ -303,7 +307,14 @@ class database::checkpointer {
       if (log - copied >= long_read_pages_) warn_of_long_read(log - copied);
       const bool stuck = copied < log && copied == last_copied;
       last_copied = copied;
-      if (stuck) wake_.wait_for(lock, stuck_copy_pause, [&] { return stopping_; });
+      if (!stuck) {
+        pause = stuck_copy_pause;
+        continue;
+      }
+      wake_.wait_for(lock, pause, [&] { return stopping_; });
+      pause =
+          std::min(2 * pause,
+                   std::chrono::duration_cast<std::chrono::milliseconds>(longest_stuck_copy_pause));
     }
   }
 

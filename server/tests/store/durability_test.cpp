@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -65,55 +67,69 @@ core::status make_table(database& db) {
   });
 }
 
-// Writers insert rows of random sizes until the power goes at a random moment; the file as
-// the disk then holds it must hold every row whose write answered, and be whole. The log
-// passes its copy and start-over sizes in some rounds, so cuts meet those too.
+// Writers insert rows of random sizes in a child process until the power goes at a random
+// moment, taking the child with it; the file as the disk then holds it must hold every row
+// whose write answered, and be whole. The log passes its copy and start-over sizes in some
+// rounds, so cuts meet those too.
 TEST(power_cut_test, every_answered_write_survives_a_cut_at_a_random_moment) {
   constexpr int rounds = 8;
   constexpr int writers = 4;
   std::mt19937_64 random(48);
-  fault_disk& disk = fault_disk::get();
+  std::uint64_t lost = 0;
+  std::uint64_t kept = 0;
   for (int round = 0; round < rounds; ++round) {
     testkit::temp_dir dir;
     const auto file = dir.path() / "cut.db";
-    std::vector<std::int64_t> answered;
-    {
+    const auto counts = dir.path() / "counts";
+    const std::uint64_t seed = random();
+    const std::size_t cut_after = std::uniform_int_distribution<std::size_t>(0, 6000)(random);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
       auto db = database::open(file, {.readers = 2});
-      ASSERT_TRUE(db.ok()) << db.err().message;
-      ASSERT_TRUE(make_table(**db).ok());
-      disk.record_unsynced(random());
-      const std::size_t cut_after = std::uniform_int_distribution<std::size_t>(0, 6000)(random);
-      std::mutex answered_mutex;
-      std::atomic<bool> off{false};
+      if (!db.ok() || !make_table(**db).ok()) _exit(1);
+      fault_disk::get().record_unsynced(seed);
+      std::atomic<std::size_t> answered{0};
       std::vector<std::thread> threads;
       for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([&, w, seed = random()] {
-          std::mt19937 sizes(static_cast<std::uint32_t>(seed));
-          for (std::int64_t n = std::int64_t{w} << 32; !off; ++n) {
+        threads.emplace_back([&, w] {
+          std::mt19937 sizes(static_cast<std::uint32_t>(seed + w));
+          for (std::int64_t n = std::int64_t{w} << 32;; ++n) {
             const std::int64_t bytes = std::uniform_int_distribution<int>(10, 6000)(sizes);
             auto st = (*db)->write([&](connection& c) {
               return c.execute("INSERT INTO \"t\" VALUES (?, randomblob(?))", {n, bytes});
             });
             if (!st.ok()) continue;
-            std::lock_guard lock(answered_mutex);
-            answered.push_back(n);
+            // Reported only once answered; the pipe keeps what was sent before the cut.
+            if (::write(fds[1], &n, sizeof n) != sizeof n) _exit(2);
+            ++answered;
           }
         });
       }
-      for (;;) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::lock_guard lock(answered_mutex);
-        if (answered.size() >= cut_after) break;
-      }
-      disk.cut_power();
-      off = true;
-      for (auto& t : threads) t.join();
+      while (answered < cut_after) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      fault_disk::get().cut_power(counts.string());
     }
-    disk.lose_unsynced();
-    disk.restore();
+    close(fds[1]);
+    std::vector<std::int64_t> answered;
+    std::int64_t id = 0;
+    while (read(fds[0], &id, sizeof id) == sizeof id) answered.push_back(id);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    std::ifstream counted(counts);
+    std::uint64_t round_lost = 0;
+    std::uint64_t round_kept = 0;
+    counted >> round_lost >> round_kept;
+    lost += round_lost;
+    kept += round_kept;
 
     plain_file after(file);
     ASSERT_EQ(after.text("PRAGMA integrity_check"), "ok") << "round " << round;
+    std::sort(answered.begin(), answered.end());
     const auto present = after.ids("SELECT \"id\" FROM \"t\" ORDER BY \"id\"");
     std::size_t missing = 0;
     for (auto n : answered)
@@ -122,8 +138,8 @@ TEST(power_cut_test, every_answered_write_survives_a_cut_at_a_random_moment) {
                            << " answered writes lost";
   }
   // The cuts met writes that no sync had covered yet, and threw some of them away.
-  EXPECT_GT(disk.writes_lost(), 0u);
-  EXPECT_GT(disk.writes_kept(), 0u);
+  EXPECT_GT(lost, 0u);
+  EXPECT_GT(kept, 0u);
 }
 
 // A transaction larger than its cache writes pages to the log before it commits and rewrites
@@ -263,11 +279,12 @@ TEST(long_read_test, a_held_read_is_logged_once_a_minute_and_the_log_shrinks_onc
       ASSERT_TRUE(st.ok()) << st.err().message;
     }
   };
-  // The copying thread pauses after a copy the read held back: time for it to look again.
+  // The copying thread pauses after a copy the read held back, up to 2 s: time for it to
+  // look again.
   auto let_it_look = [&] {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 60; ++i) {
       write_rows(2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   };
   auto warnings = [](const std::string& text) {

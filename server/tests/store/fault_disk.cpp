@@ -37,8 +37,6 @@ struct state {
   std::function<bool(const void*, int)> failing_log_write;
   std::map<std::string, std::vector<change>> unsynced;
   std::mt19937_64 random;
-  std::uint64_t lost = 0;
-  std::uint64_t kept = 0;
 };
 
 state& disk() {
@@ -246,15 +244,13 @@ void fault_disk::record_unsynced(std::uint64_t seed) {
   d.now = mode::record;
 }
 
-void fault_disk::cut_power() {
+void fault_disk::cut_power(const std::string& counts, int exit_code) {
   state& d = disk();
-  std::lock_guard lock(d.mutex);
+  // Held to the end: no thread writes or syncs anything after the cut.
+  d.mutex.lock();
   d.now = mode::off;
-}
-
-void fault_disk::lose_unsynced() {
-  state& d = disk();
-  std::lock_guard lock(d.mutex);
+  std::uint64_t lost = 0;
+  std::uint64_t kept = 0;
   for (auto& [name, changes] : d.unsynced) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) continue;
@@ -268,11 +264,17 @@ void fault_disk::lose_unsynced() {
       const std::size_t bytes = std::min(torn.after.size(), sectors(d.random) * sector_bytes);
       if (bytes > 0) (void)!pwrite(fd, torn.after.data(), bytes, torn.offset);
     }
-    d.kept += keep;
-    d.lost += changes.size() - keep;
+    kept += keep;
+    lost += changes.size() - keep;
     ::close(fd);
   }
-  d.unsynced.clear();
+  const std::string line = std::to_string(lost) + " " + std::to_string(kept);
+  const int out = ::open(counts.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out >= 0) {
+    (void)!::write(out, line.data(), line.size());
+    ::close(out);
+  }
+  _exit(exit_code);
 }
 
 void fault_disk::restore() {
@@ -294,18 +296,6 @@ void fault_disk::fail_log_writes(std::function<bool(const void*, int)> fails) {
   std::lock_guard lock(d.mutex);
   d.failing = static_cast<bool>(fails);
   d.failing_log_write = std::move(fails);
-}
-
-std::uint64_t fault_disk::writes_lost() const {
-  state& d = disk();
-  std::lock_guard lock(d.mutex);
-  return d.lost;
-}
-
-std::uint64_t fault_disk::writes_kept() const {
-  state& d = disk();
-  std::lock_guard lock(d.mutex);
-  return d.kept;
 }
 
 }  // namespace veltrano::testkit

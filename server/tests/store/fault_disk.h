@@ -16,13 +16,11 @@ class fault_disk {
   // From now on, keeps every write and truncation of the named files since that file's last
   // sync, so that a power cut can throw them away.
   void record_unsynced(std::uint64_t seed);
-  // The power goes: every later write, truncation, sync and deletion fails, as on a machine
-  // that is off. What each file received since its last sync is lost, except a random prefix
-  // of it whose last write may be torn at a sector; apply it with lose_unsynced() once every
-  // connection is closed.
-  void cut_power();
-  // After cut_power, with the files closed: leaves each file as the disk would after the cut.
-  void lose_unsynced();
+  // The power goes, and with it this process: what each file received since its last sync is
+  // lost, except a random prefix of it whose last write may be torn at a sector, and the
+  // process ends at once (with `exit_code`), its connections as they are. The counts of
+  // unsynced changes lost and kept are written to `counts` first ("lost kept").
+  [[noreturn]] void cut_power(const std::string& counts, int exit_code = 0);
   // Back to passing every call on, recording nothing.
   void restore();
 
@@ -33,11 +31,6 @@ class fault_disk {
   // While set, a write to a log file (name ending in -wal) for which `fails(bytes, size)`
   // answers true fails with SQLITE_IOERR_WRITE.
   void fail_log_writes(std::function<bool(const void* bytes, int size)> fails);
-
-  // How many unsynced writes and truncations lose_unsynced undid and kept, summed over its
-  // calls: a test whose cuts never met an unsynced write would prove nothing.
-  std::uint64_t writes_lost() const;
-  std::uint64_t writes_kept() const;
 };
 
 }  // namespace veltrano::testkit
