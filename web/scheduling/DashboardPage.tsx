@@ -13,7 +13,6 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
-import { totalOwed } from '../billing/amountOwed';
 import { useAuth } from '../foundation/auth/AuthProvider';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
@@ -149,11 +148,10 @@ export function DashboardPage({
     setChecklistOpen(true);
   };
 
-  // Worked out once per load, period or minute, not on every draw; what is owed once per load.
-  const outstanding = useMemo(() => totalOwed(data.lists.invoices), [data.lists.invoices]);
+  // Worked out once per load, period or minute, not on every draw (what is owed by the load).
   const figures = useMemo(
-    () => statFigures(data.lists, period, now, outstanding),
-    [data.lists, period, now, outstanding],
+    () => statFigures(data.lists, period, now, data.outstanding),
+    [data.lists, period, now, data.outstanding],
   );
   const cardValue = (kind: SheetKind) => {
     if (data.loading) return '—';
