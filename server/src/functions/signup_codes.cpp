@@ -105,8 +105,9 @@ function_answer signup_codes::verify(service& svc, const call& c) {
         is_six_digits(code) && auth::constant_time_equal(code_digest(svc.code_key(), code),
                                                          rules::text_or_empty(row->data[0][1]));
     if (match) {
-      auto used =
-          conn.execute("UPDATE \"verification_codes\" SET \"used\" = 1 WHERE \"id\" = ?", {id});
+      auto used = conn.execute(
+          "UPDATE \"verification_codes\" SET \"used\" = 1, \"verified_at\" = ? WHERE \"id\" = ?",
+          {auth::timestamp_text(now), id});
       if (!used) return std::move(used).err();
       return true;
     }

@@ -219,6 +219,22 @@ void reduce_template_content(json& row) {
   if (it != row.end() && it->is_string()) *it = markup::reduce_consent_html(it->get<std::string>());
 }
 
+// The owner's settings row starts with the account's address as its verified recovery e-mail
+// when that address was confirmed by a sign-up code: the owner proved it then, and asking again
+// on the security page would only repeat the proof.
+core::status adopt_signup_email(store::connection& conn, const scope& s, json& row) {
+  auto r = conn.query(
+      "SELECT u.\"email\" FROM \"users\" AS u WHERE u.\"id\" = ? AND EXISTS (SELECT 1 FROM "
+      "\"verification_codes\" AS v WHERE v.\"purpose\" = 'signup' AND v.\"target\" = "
+      "lower(u.\"email\") AND v.\"verified_at\" IS NOT NULL)",
+      {*s.user_id});
+  if (!r) return std::move(r).err();
+  if (r->data.empty()) return core::ok_v;
+  row["recovery_email"] = text_or_empty(r->data[0][0]);
+  row["recovery_email_verified"] = true;
+  return core::ok_v;
+}
+
 core::status prepare_insert(store::connection& conn, const catalog::table& t, const scope& s,
                             json& row) {
   if (t.name == "clinic_members" && absent(row, "is_current")) row["is_current"] = true;
@@ -239,9 +255,11 @@ core::status prepare_insert(store::connection& conn, const catalog::table& t, co
   if (t.name == "staff_permissions") return check_permission_write(conn, t, s, row);
   if (t.name == "attendance") return prepare_attendance(conn, t, operation::insert, s, row);
   if (t.name == "consent_links") return prepare_consent_link(t, row);
-  if (t.name == "clinic_settings" && !absent(row, "owner_id") &&
-      field_id(row, "owner_id") != s.user_id)
-    return refused_column(t, "owner_id");
+  if (t.name == "clinic_settings") {
+    if (!absent(row, "owner_id") && field_id(row, "owner_id") != s.user_id)
+      return refused_column(t, "owner_id");
+    if (!absent(row, "owner_id")) return adopt_signup_email(conn, s, row);
+  }
   return core::ok_v;
 }
 

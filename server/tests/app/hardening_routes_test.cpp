@@ -317,6 +317,54 @@ std::string nested(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// The sign-up wizard writes the owner's settings row after the e-mailed code was confirmed: the
+// row starts with that address verified, and only a confirmed code of the account's own
+// address does it.
+TEST_F(hardening_routes, a_clinic_set_up_after_a_confirmed_sign_up_code_has_its_email_verified) {
+  struct setup {
+    const char* what;
+    const char* code_target;  // nullptr: no code at all
+    bool confirmed;
+    bool names_owner;
+    bool verified;
+  };
+  const setup cases[] = {
+      {"a confirmed code of the account's address", "nurse@clinic.test", true, true, true},
+      {"a code spent by wrong guesses", "nurse@clinic.test", false, true, false},
+      {"a confirmed code of another address", "other@clinic.test", true, true, false},
+      {"no code", nullptr, false, true, false},
+      {"a row that names no owner", "nurse@clinic.test", true, false, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    exec("DELETE FROM verification_codes", {});
+    if (c.code_target != nullptr)
+      exec(
+          "INSERT INTO verification_codes (purpose, target, phone, code_hash, expires_at, used, "
+          "attempts, verified_at) VALUES ('signup', ?, '919800000009', 'h', "
+          "'2000-01-01T00:00:00Z', 1, ?, ?)",
+          {std::string(c.code_target), std::int64_t{c.confirmed ? 0 : 5},
+           c.confirmed ? store::value(std::string("2000-01-01T00:00:00Z")) : store::value()});
+    const std::string own = "6a1f0c3e-2b4d-4c5e-8f60-7a8b9c0d1e3" + std::to_string(n++);
+    ASSERT_EQ(
+        call("nurse", "POST", "/rest/v1/clinics", "", json{{"id", own}, {"name", "Mine"}}).status,
+        201);
+    ASSERT_EQ(call("nurse", "POST", "/rest/v1/clinic_members", "",
+                   json{{"clinic_id", own}, {"role", "admin"}, {"is_current", false}})
+                  .status,
+              201);
+    json row{{"clinic_id", own}, {"email", "nurse@clinic.test"}};
+    if (c.names_owner) row["owner_id"] = user("nurse");
+    auto made = call("nurse", "POST", "/rest/v1/clinic_settings", "", row);
+    ASSERT_EQ(made.status, 201) << c.what << ": " << made.body.dump();
+    EXPECT_EQ(text("SELECT coalesce(recovery_email, '') || '/' || recovery_email_verified FROM "
+                   "clinic_settings WHERE clinic_id = ?",
+                   {own}),
+              c.verified ? "nurse@clinic.test/1" : "/0")
+        << c.what;
+  }
+}
+
 TEST_F(hardening_routes, deeply_nested_json_is_refused_and_the_server_keeps_answering) {
   const std::string deep = nested(100000);
   struct attempt {

@@ -216,6 +216,8 @@ TEST_F(functions_test, signup_codes_expire_and_allow_five_tries) {
   code = mailed_code();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(verify(wrong).status, 400);
   EXPECT_EQ(verify(code).status, 400) << "five wrong tries spend the code";
+  EXPECT_EQ(text("SELECT count(*) FROM verification_codes WHERE verified_at IS NOT NULL", {}), "1")
+      << "only the confirmed code is marked confirmed";
 
   advance(61);
   ASSERT_EQ(signup_codes::send(*svc_, as("", who)).status, 200);
