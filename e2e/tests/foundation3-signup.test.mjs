@@ -108,6 +108,8 @@ test('a new owner signs up with the e-mailed code and lands on /home with the cl
       specialization: settings.specialization,
       doctor_full_name: settings.doctor_full_name,
       primary_color: settings.primary_color,
+      recovery_email: settings.recovery_email,
+      recovery_email_verified: settings.recovery_email_verified,
     },
     {
       clinic_name: 'Bright Teeth & Co',
@@ -119,6 +121,9 @@ test('a new owner signs up with the e-mailed code and lands on /home with the cl
       specialization: 'Orthodontics',
       doctor_full_name: 'Asha Rao',
       primary_color: '#1c284a',
+      // The e-mailed code proved the address: the set-up checklist counts it as verified.
+      recovery_email: email,
+      recovery_email_verified: true,
     },
   );
   const staff = await api(
