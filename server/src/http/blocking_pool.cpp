@@ -31,7 +31,7 @@ void blocking_pool::serve() {
     // What the job holds (a connection) goes before the lock is taken again.
     job->run = nullptr;
     lock.lock();
-    queue_.finished(job->group);
+    queue_.finished(*job);
     // A group at its share may have work that can run now; this thread looks first, others
     // only if there is more.
     if (queue_.waiting() > 1) work_.notify_one();

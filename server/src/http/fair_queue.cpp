@@ -64,17 +64,19 @@ bool fair_queue::cancel(job_id id) {
 std::optional<fair_queue::job> fair_queue::next() {
   group_state* best = nullptr;
   const std::string* best_name = nullptr;
+  std::map<std::string, caller_queue>::iterator c;
   for (auto& [name, group] : groups_) {
-    if (group.waiting == 0 || group.running >= limits_.group_threads) continue;
-    if (best == nullptr || group.used < best->used) {
-      best = &group;
-      best_name = &name;
-    }
+    if (group.waiting == 0 || (best != nullptr && group.used >= best->used)) continue;
+    auto first = std::min_element(
+        group.callers.begin(), group.callers.end(),
+        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    if (slow(first->second.jobs.front().cost) && group.slow_running >= limits_.group_threads)
+      continue;
+    best = &group;
+    best_name = &name;
+    c = first;
   }
   if (best == nullptr) return std::nullopt;
-  auto c =
-      std::min_element(best->callers.begin(), best->callers.end(),
-                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
   entry e = std::move(c->second.jobs.front());
   c->second.jobs.pop_front();
   const std::int64_t cost = counted(e.cost);
@@ -85,15 +87,21 @@ std::optional<fair_queue::job> fair_queue::next() {
   --best->waiting;
   best->waiting_cost -= e.cost.count();
   ++best->running;
+  if (slow(e.cost)) ++best->slow_running;
   --waiting_;
   where_.erase(e.id);
   return job{e.id, *best_name, e.cost, std::move(e.run)};
 }
 
-void fair_queue::finished(const std::string& group) {
-  auto g = groups_.find(group);
+void fair_queue::finished(const job& done) {
+  auto g = groups_.find(done.group);
   if (g == groups_.end()) return;
+  if (slow(done.cost)) --g->second.slow_running;
   if (--g->second.running == 0 && g->second.waiting == 0) groups_.erase(g);
+}
+
+bool fair_queue::slow(std::chrono::microseconds cost) const {
+  return cost >= limits_.slow_from;
 }
 
 }  // namespace veltrano::http

@@ -20,7 +20,9 @@ struct share {
 
 // The work waiting for the blocking pool, queued per group and taken in turn by cost: the
 // group that has used the least pool time so far goes next, and within it the caller that has.
-// A group runs at most `group_threads` jobs at once and queues at most `group_queue` more, and
+// A group runs at most `group_threads` slow jobs at once (those expected to take `slow_from` or
+// more: a quick one frees its thread again before another group's job would wait long for it)
+// and queues at most `group_queue` more, and
 // no more than its threads would get through in `longest_wait` at the jobs' expected costs: one
 // clinic's backlog never sits in front of another's request, and its excess is refused at once,
 // whatever other groups are doing. Not thread-safe: the pool holds its lock around it.
@@ -30,6 +32,7 @@ class fair_queue {
     std::size_t group_threads = 1;
     std::size_t group_queue = 64;
     std::chrono::microseconds longest_wait = std::chrono::seconds(30);
+    std::chrono::microseconds slow_from = std::chrono::milliseconds(20);
   };
   using job_id = std::uint64_t;
   struct job {
@@ -48,9 +51,9 @@ class fair_queue {
   // Takes back a job not yet started (its client has gone); false when it is gone or running.
   bool cancel(job_id id);
   // The next job a thread may run, counted as running until `finished`; nullopt when every
-  // group with waiting work runs as many as it may.
+  // group with waiting work runs as many slow jobs as it may and has a slow one next.
   std::optional<job> next();
-  void finished(const std::string& group);
+  void finished(const job& done);
 
   std::size_t waiting() const { return waiting_; }
 
@@ -67,10 +70,13 @@ class fair_queue {
   struct group_state {
     std::int64_t used = 0;
     std::size_t running = 0;
+    std::size_t slow_running = 0;
     std::size_t waiting = 0;
     std::int64_t waiting_cost = 0;
     std::map<std::string, caller_queue> callers;
   };
+
+  bool slow(std::chrono::microseconds cost) const;
 
   const limits limits_;
   std::map<std::string, group_state> groups_;

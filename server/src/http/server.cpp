@@ -56,8 +56,9 @@ using loop_timer =
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 // An X-Forwarded-For longer than this is no proxy's.
 constexpr std::size_t kForwardedLimit = 1024;
-// What a request for the pool is taken to cost when nothing better is known.
-constexpr std::chrono::microseconds kUsualPoolCost{2000};
+// What a request for the pool is taken to cost when nothing better is known: enough to count
+// against its clinic's share of the threads (sign-in hashing, a procedure, a mail).
+constexpr std::chrono::microseconds kUsualPoolCost{20'000};
 
 struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;

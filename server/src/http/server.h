@@ -29,8 +29,8 @@ struct server_options {
   std::size_t pool_queue = 1024;
   // The blocking pool's share per clinic (router::share_of): at most `group_threads` of its
   // threads at once (0: a quarter of them, at least two and at most all but one), so that the
-  // rest are always free for the others, and at most `group_queue` requests waiting; past that its requests are answered
-  // 503 with Retry-After at once.
+  // rest are always free for the others, and at most `group_queue` requests waiting; past that its
+  // requests are answered 503 with Retry-After at once.
   std::size_t group_threads = 0;
   std::size_t group_queue = 64;
   // How long a request may wait and run, counted from its arrival: one that has waited for the

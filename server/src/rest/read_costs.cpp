@@ -57,6 +57,19 @@ std::chrono::microseconds read_costs::expected(std::uint64_t shape) const {
   return std::chrono::microseconds(s.micros.load(std::memory_order_relaxed));
 }
 
+void read_costs::at_least(std::uint64_t shape, std::chrono::microseconds least) {
+  slot& s = at(shape);
+  const auto micros =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(least.count(), 1'000'000'000));
+  if (s.shape.load(std::memory_order_relaxed) != shape) {
+    s.shape.store(shape, std::memory_order_relaxed);
+    s.micros.store(micros, std::memory_order_relaxed);
+    return;
+  }
+  if (s.micros.load(std::memory_order_relaxed) < micros)
+    s.micros.store(micros, std::memory_order_relaxed);
+}
+
 void read_costs::record(std::uint64_t shape, std::chrono::nanoseconds spent) {
   const auto micros = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(spent).count(), 0, 1'000'000'000));

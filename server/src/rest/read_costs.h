@@ -26,6 +26,8 @@ class read_costs {
   // What reads of the shape lately took; zero when unknown.
   std::chrono::microseconds expected(std::uint64_t shape) const;
   void record(std::uint64_t shape, std::chrono::nanoseconds spent);
+  // The shape's reads take at least `least` (one has been seen to do so on its own work).
+  void at_least(std::uint64_t shape, std::chrono::microseconds least);
 
  private:
   struct slot {

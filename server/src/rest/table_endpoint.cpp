@@ -1,5 +1,6 @@
 #include "rest/table_endpoint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -132,7 +133,13 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
     });
     costs_.record(shape, std::chrono::steady_clock::now() - now);
     if (!answer.ok()) return error_response(answer.err());
-    if (answer->handed_over) return again_on_pool(costs_.expected(shape));
+    if (answer->handed_over) {
+      // Its own work on the loop passed the loop's share: the pool counts it as a slow read
+      // from the first, before its shape's average has caught up.
+      const auto share = std::chrono::duration_cast<std::chrono::microseconds>(svc_.loop_share);
+      costs_.at_least(shape, share);
+      return again_on_pool(std::max(costs_.expected(shape), share));
+    }
     http::response res = json_text(200, head ? std::string() : std::move(answer->body));
     if (pref.count_exact) {
       res.headers.set("Content-Range",

@@ -13,7 +13,7 @@ using std::chrono::microseconds;
 // Queues a job whose run records its name; answers whether it was taken.
 bool queue(fair_queue& q, std::vector<std::string>& ran, const std::string& group,
            const std::string& caller, const std::string& name,
-           microseconds cost = microseconds(1000)) {
+           microseconds cost = std::chrono::milliseconds(20)) {
   return q.push({group, caller}, cost, [&ran, name] { ran.push_back(name); }).has_value();
 }
 
@@ -22,7 +22,7 @@ bool run_next(fair_queue& q) {
   auto job = q.next();
   if (!job) return false;
   job->run();
-  q.finished(job->group);
+  q.finished(*job);
   return true;
 }
 
@@ -37,8 +37,12 @@ TEST(FairQueue, AGroupsBacklogNeverSitsInFrontOfAnotherGroupsJob) {
   ASSERT_TRUE(queue(q, ran, "quiet", "v", "quiet"));
   ASSERT_TRUE(run_next(q));
   EXPECT_EQ(ran, std::vector<std::string>{"quiet"});
-  q.finished(first->group);
-  q.finished(second->group);
+  q.finished(*first);
+  q.finished(*second);
+  // Quick jobs are never held by the share: each frees its thread again at once.
+  fair_queue quick({.group_threads = 1, .group_queue = 64});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(queue(quick, ran, "busy", "u", "day", microseconds(700)));
+  EXPECT_TRUE(quick.next() && quick.next() && quick.next());
 }
 
 TEST(FairQueue, PastItsBoundAGroupIsRefusedWhateverOthersDo) {
@@ -57,8 +61,9 @@ TEST(FairQueue, PastItsBoundAGroupIsRefusedWhateverOthersDo) {
 TEST(FairQueue, GroupsAndTheirCallersTakeTurnsByCost) {
   fair_queue q({.group_threads = 1, .group_queue = 64});
   std::vector<std::string> ran;
-  for (int i = 0; i < 3; ++i) queue(q, ran, "costly", "u", "costly", microseconds(10'000));
-  for (int i = 0; i < 20; ++i) queue(q, ran, "cheap", i % 2 ? "v" : "w", i % 2 ? "v" : "w");
+  for (int i = 0; i < 3; ++i) queue(q, ran, "costly", "u", "costly", microseconds(100'000));
+  for (int i = 0; i < 20; ++i)
+    queue(q, ran, "cheap", i % 2 ? "v" : "w", i % 2 ? "v" : "w", microseconds(10'000));
   // One thread: every job runs one after the other.
   while (run_next(q)) {
   }
