@@ -71,6 +71,17 @@ std::int64_t token_verifier::now_ms() const {
       .count();
 }
 
+std::uint64_t token_verifier::cutoffs_generation() const {
+  if (cutoffs_ == nullptr) return 0;
+  cutoffs_->refresh(cutoffs_->now_ms());
+  return cutoffs_->generation();
+}
+
+core::status token_verifier::check_session(const claims& c) const {
+  if (cutoffs_ != nullptr && cutoffs_->ends(c)) return session_ended();
+  return core::ok_v;
+}
+
 core::result<claims> token_verifier::verify(std::string_view jwt) const {
   const std::int64_t now_ms = this->now_ms();
   const std::int64_t now = now_ms / 1000;
@@ -94,7 +105,7 @@ core::result<claims> token_verifier::verify(std::string_view jwt) const {
   }
   auto c = verify_at(jwt, now);
   if (c.ok()) {
-    if (cutoffs_ != nullptr && cutoffs_->ends(*c)) return session_ended();
+    if (auto open = check_session(*c); !open) return std::move(open).err();
     if (accepted_tokens.size() >= max_cached_tokens) accepted_tokens.clear();
     accepted_tokens.insert_or_assign(std::string(jwt), accepted_token{id_, *c, generation});
   }

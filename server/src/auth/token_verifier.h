@@ -39,6 +39,12 @@ class token_verifier {
   void sessions_ended(std::string_view user_id, const session_cutoff& cutoff) const;
   // Unix milliseconds on the clock of the cutoffs, else the system's.
   std::int64_t now_ms() const;
+  // For holders of claims checked earlier, such as a change subscription: moves whenever an
+  // end becomes known that refuses more than before (reading the stored ends again once their
+  // period has passed), so the claims need checking again only when it moved; 0 without cutoffs.
+  std::uint64_t cutoffs_generation() const;
+  // The refusal verify() gives a token of these claims when their session has ended, else ok.
+  core::status check_session(const claims& c) const;
 
  private:
   std::string secret_;

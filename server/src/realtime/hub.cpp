@@ -192,7 +192,11 @@ void hub::run() {
 
 void hub::dispatch(const std::vector<change>& batch) {
   std::vector<recipient> recipients;
+  // A subscription whose session its owner ended gets nothing more: checked again only when
+  // the cutoffs moved since its connection was last checked.
+  const std::uint64_t cutoffs = ctx_.tokens.cutoffs_generation();
   for (auto& session : sessions_->live()) {
+    session->end_ended_sessions(cutoffs);
     auto subscriptions = session->state().subscriptions();
     if (!subscriptions->empty())
       recipients.push_back({std::move(session), std::move(subscriptions), {}});

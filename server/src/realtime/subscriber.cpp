@@ -45,6 +45,28 @@ std::shared_ptr<const std::vector<subscription>> subscriber::subscriptions() con
   return published_;
 }
 
+void subscriber::checked_at(std::uint64_t generation) {
+  if (generation < cutoffs_checked_.load(std::memory_order_relaxed))
+    cutoffs_checked_.store(generation, std::memory_order_release);
+}
+
+std::vector<nlohmann::json> subscriber::end_ended_sessions(std::uint64_t generation) {
+  if (cutoffs_checked_.load(std::memory_order_acquire) == generation) return {};
+  std::lock_guard lock(mutex_);
+  std::vector<nlohmann::json> out;
+  for (auto it = subs_.begin(); it != subs_.end();) {
+    if (auto open = ctx_.tokens.check_session(it->second.claims); !open) {
+      out.push_back(error_frame(it->first, open.err().message));
+      it = subs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!out.empty()) publish();
+  cutoffs_checked_.store(generation, std::memory_order_release);
+  return out;
+}
+
 void subscriber::publish() {
   auto out = std::make_shared<std::vector<subscription>>();
   out->reserve(subs_.size());
@@ -76,6 +98,7 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
   if (!changes.is_array() || changes.empty() || changes.size() > max_changes) {
     return {error_frame(topic, "A subscription lists between 1 and 8 changes.")};
   }
+  const std::uint64_t cutoffs = ctx_.tokens.cutoffs_generation();
   auto who = sign_in(msg.value("access_token", nlohmann::json()));
   if (!who) return {error_frame(topic, who.err().message)};
 
@@ -92,6 +115,7 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
     return {error_frame(topic, "Too many subscriptions on one connection.")};
   }
   subs_[sub.topic] = std::move(sub);
+  checked_at(cutoffs);
   publish();
   return {{{"type", "subscribed"}, {"topic", topic}}};
 }
@@ -99,8 +123,10 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
 // A refreshed token replaces the identity of every subscription; each is checked again and
 // one that no longer holds is ended with an error frame.
 std::vector<nlohmann::json> subscriber::refresh(const nlohmann::json& msg) {
+  const std::uint64_t cutoffs = ctx_.tokens.cutoffs_generation();
   auto who = sign_in(msg.value("access_token", nlohmann::json()));
   std::lock_guard lock(mutex_);
+  if (who) checked_at(cutoffs);
   std::vector<nlohmann::json> out;
   for (auto it = subs_.begin(); it != subs_.end();) {
     std::optional<std::string> refusal;

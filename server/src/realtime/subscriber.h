@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +51,10 @@ class subscriber {
   // The subscriptions as they stand, shared rather than copied: the hub reads them for every
   // change it offers, and they change only when the client asks.
   std::shared_ptr<const std::vector<subscription>> subscriptions() const;
+  // Ends every subscription whose token's session its owner has ended since, answering each
+  // as a refused token is answered. `generation` is the verifier's cutoffs_generation(): the
+  // subscriptions are looked at again only when it moved since they were last checked.
+  std::vector<nlohmann::json> end_ended_sessions(std::uint64_t generation);
 
  private:
   std::vector<nlohmann::json> subscribe(const nlohmann::json& msg);
@@ -57,10 +63,15 @@ class subscriber {
   core::result<std::pair<auth::claims, rules::scope>> sign_in(const nlohmann::json& token) const;
   // After any change to subs_, under mutex_.
   void publish();
+  // Under mutex_, for claims verified while the cutoffs stood at `generation` or later.
+  void checked_at(std::uint64_t generation);
 
   const hub_context ctx_;  // references owned by the application, not by the hub
   mutable std::mutex mutex_;
   std::map<std::string, subscription> subs_;
+  // The cutoffs' generation every subscription's claims were last checked against; written
+  // under mutex_, read without it by the dispatcher, which checks only when it differs.
+  std::atomic<std::uint64_t> cutoffs_checked_{0};
   std::shared_ptr<const std::vector<subscription>> published_ =
       std::make_shared<const std::vector<subscription>>();
 };

@@ -111,6 +111,11 @@ void ws_session::offer(std::vector<queued_frame> frames) {
   }
 }
 
+void ws_session::end_ended_sessions(std::uint64_t cutoffs_generation) {
+  for (const auto& refusal : subscriber_.end_ended_sessions(cutoffs_generation))
+    send(refusal.dump());
+}
+
 void ws_session::after_push(outbox::push_result pushed) {
   switch (pushed) {
     case outbox::push_result::start_writer:

@@ -45,6 +45,9 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   // client that reads nothing holds up no other connection.
   void offer(std::vector<queued_frame> frames);
   const subscriber& state() const { return subscriber_; }
+  // Thread-safe, for the change dispatcher: ends the subscriptions whose session has ended
+  // (see subscriber::end_ended_sessions) and tells the client.
+  void end_ended_sessions(std::uint64_t cutoffs_generation);
 
  private:
   void read_next();

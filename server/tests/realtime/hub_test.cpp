@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/session_cutoffs.h"
+#include "auth/token_signer.h"
 #include "core/wake_batch.h"
 #include "http/router.h"
 #include "http/server.h"
@@ -112,7 +114,7 @@ class RealtimeHub : public ::testing::Test {
  protected:
   asio::io_context client_io;
   void start(hub_options options = {}, unsigned loops = 2) {
-    ctx_.emplace(hub_context{*seed.db, *seed.schema, seed.verifier});
+    ctx_.emplace(hub_context{*seed.db, *seed.schema, tokens});
     changes = std::make_shared<hub>(*ctx_, anon_key, options);
     server_ = std::make_unique<http::server>(routes_, "127.0.0.1", 0, loops);
     server_->set_upgrade_handler("/realtime/v1/websocket", changes);
@@ -156,10 +158,37 @@ class RealtimeHub : public ::testing::Test {
   int port() const { return server_->port(); }
   http::router& routes() { return routes_; }
 
+  // A token of `user`'s sign-in `session`, issued now on the cutoffs' clock.
+  std::string token_now(const std::string& user, const std::string& session) const {
+    const std::int64_t ms = clock_ms, now = ms / 1000;
+    return auth::token_signer(seeded_clinics::secret)
+        .sign({user, user.substr(0, 8) + "@example.test", now + 3600, ms, session}, now);
+  }
+  // Ends stored by another writer (a suspension through the table API), read once a minute.
+  void store_end(const std::string& user, const auth::session_cutoff& cutoff) {
+    std::lock_guard lock(stored_mutex_);
+    stored_.emplace_back(user, cutoff);
+  }
+
   seeded_clinics seed;
+  // The token check as the server makes it, over ended sessions whose store and clock the
+  // test holds.
+  std::atomic<std::int64_t> clock_ms{std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count()};
+  auth::session_cutoffs cutoffs{
+      [this](
+          std::int64_t) -> core::result<std::vector<std::pair<std::string, auth::session_cutoff>>> {
+        std::lock_guard lock(stored_mutex_);
+        return stored_;
+      },
+      [this] { return clock_ms.load(); }, std::chrono::hours(1)};
+  auth::token_verifier tokens{seeded_clinics::secret, &cutoffs};
   std::shared_ptr<hub> changes;
 
  private:
+  std::mutex stored_mutex_;
+  std::vector<std::pair<std::string, auth::session_cutoff>> stored_;
   std::optional<hub_context> ctx_;
   http::router routes_;
   std::unique_ptr<http::server> server_;
@@ -346,6 +375,100 @@ TEST_F(RealtimeHub, ARefreshedTokenIsCheckedAgain) {
   EXPECT_EQ((*ended)["topic"], "dashboard:appointments");
   offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
   expect_nothing_more(*a, *changes);
+}
+
+// The subscriptions of an ended session end with the refusal a token of it gets, before the
+// next change; every other subscription, the kept session's too, keeps every change.
+TEST_F(RealtimeHub, AnEndedSessionsSubscriptionsEndAndOthersKeepEveryChange) {
+  start();
+  const std::string ended = "This session has ended. Sign in again.";
+  auto subscribe = [&](const std::string& user, const std::string& session) {
+    auto c = std::make_unique<ws_client>();
+    EXPECT_TRUE(c->connect(port(), anon_key));
+    c->send(subscribe_frame("appointments", token_now(user, session), std::nullopt));
+    auto answer = c->read();
+    EXPECT_TRUE(answer && (*answer)["type"] == "subscribed") << (answer ? answer->dump() : "");
+    return c;
+  };
+  auto phone = subscribe(seeded_clinics::user_a, "phone");
+  auto laptop = subscribe(seeded_clinics::user_a, "laptop");
+  auto other = subscribe(seeded_clinics::user_b, "desk");
+  auto expect_change = [&](ws_client& c, const std::string& id) {
+    auto got = c.read();
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["type"], "change") << got->dump();
+    EXPECT_EQ((*got)["record"]["id"], id);
+  };
+  auto expect_ended = [&](ws_client& c) {
+    auto got = c.read();
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["type"], "error") << got->dump();
+    EXPECT_EQ((*got)["topic"], "appointments");
+    EXPECT_EQ((*got)["message"], ended);
+  };
+  auto offer_both = [&] {
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+    offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b));
+  };
+
+  // A password change that keeps the laptop's session, as this server makes it: at once.
+  clock_ms += 10;
+  tokens.sessions_ended(seeded_clinics::user_a, {clock_ms, "laptop"});
+  offer_both();
+  expect_ended(*phone);
+  expect_nothing_more(*phone, *changes);
+  expect_change(*laptop, appt_a);
+  expect_change(*other, appt_b);
+
+  // A suspension through the table API: known with the stored ends' next read, within a minute.
+  clock_ms += 10;
+  store_end(seeded_clinics::user_b, {clock_ms, ""});
+  offer_both();
+  expect_change(*laptop, appt_a);
+  expect_change(*other, appt_b);
+  clock_ms += 60'000;
+  offer_both();
+  expect_ended(*other);
+  expect_nothing_more(*other, *changes);
+  expect_change(*laptop, appt_a);
+  expect_nothing_more(*laptop, *changes);
+}
+
+// A token sent later on the channel is refused when its session has ended, though it was
+// never seen before; a later sign-in's token subscribes again.
+TEST_F(RealtimeHub, ATokenOfAnEndedSessionIsRefusedOnTheChannel) {
+  start();
+  const std::string ended = "This session has ended. Sign in again.";
+  ws_client c;
+  ASSERT_TRUE(c.connect(port(), anon_key));
+  c.send(subscribe_frame("appointments", token_now(seeded_clinics::user_a, "phone"), std::nullopt));
+  ASSERT_EQ((*c.read())["type"], "subscribed");
+  clock_ms += 5;
+  const std::string renewed = token_now(seeded_clinics::user_a, "phone");
+  clock_ms += 5;
+  tokens.sessions_ended(seeded_clinics::user_a, {clock_ms, ""});
+
+  c.send({{"type", "access_token"}, {"access_token", renewed}});
+  auto refused = c.read();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["type"], "error");
+  EXPECT_EQ((*refused)["topic"], "appointments");
+  EXPECT_EQ((*refused)["message"], ended);
+  c.send(subscribe_frame("again", renewed, std::nullopt));
+  auto again = c.read();
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["type"], "error");
+  EXPECT_EQ((*again)["message"], ended);
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  expect_nothing_more(c, *changes);
+
+  clock_ms += 1;
+  c.send(subscribe_frame("appointments", token_now(seeded_clinics::user_a, "phone"), std::nullopt));
+  ASSERT_EQ((*c.read())["type"], "subscribed");
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a));
+  auto got = c.read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["type"], "change");
 }
 
 TEST_F(RealtimeHub, AConsumerThatFallsBehindIsCutOff) {
