@@ -8,19 +8,16 @@ import { FormActions } from './FinanceUi';
 export type CollectionsExport = { from: string; to: string; format: 'pdf' | 'csv' };
 export type LedgerExport = { from: string; to: string; show: ExportShow };
 
+interface ExportDialogBase {
+  open: boolean;
+  /** Whether the cash book the export is cut from has been read; until then nothing is cut. */
+  ready: boolean;
+  onClose(): void;
+}
+
 export type FinanceExportDialogProps =
-  | {
-      open: boolean;
-      onClose(): void;
-      mode: 'collections';
-      onExport(request: CollectionsExport): void;
-    }
-  | {
-      open: boolean;
-      onClose(): void;
-      mode: 'ledger';
-      onExport(request: LedgerExport): void;
-    };
+  | (ExportDialogBase & { mode: 'collections'; onExport(request: CollectionsExport): void })
+  | (ExportDialogBase & { mode: 'ledger'; onExport(request: LedgerExport): void });
 
 const FORMATS = [
   { key: 'pdf', label: 'PDF sheet', detail: 'Formatted for printing and filing' },
@@ -52,6 +49,9 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
   };
 
   const submit = () => {
+    // The page reads the cash book when the dialog opens: an export cut before it has arrived
+    // would be empty or short, and say it was ready all the same.
+    if (!props.ready) return setError('The cash book is still loading. Try again in a moment.');
     if (props.mode === 'collections') {
       if (!day) return setError('Choose the day to export.');
       props.onExport({ from: day, to: day, format });

@@ -285,12 +285,14 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
       )}
       <FinanceExportDialog
         open={exportMode === 'collections'}
+        ready={!loading}
         mode="collections"
         onClose={() => setExportMode(null)}
         onExport={exportCollections}
       />
       <FinanceExportDialog
         open={exportMode === 'ledger'}
+        ready={!loading}
         mode="ledger"
         onClose={() => setExportMode(null)}
         onExport={exportLedger}

@@ -99,7 +99,9 @@ describe('FinanceExportDialog', () => {
   it("hands the chosen day as both ends of a collections export, starting at the user's today", () => {
     const onExport = vi.fn();
     const onClose = vi.fn();
-    render(<FinanceExportDialog open mode="collections" onClose={onClose} onExport={onExport} />);
+    render(
+      <FinanceExportDialog open ready mode="collections" onClose={onClose} onExport={onExport} />,
+    );
     expect(screen.getByText('Covers 16 Dec 2026 only.')).toBeInTheDocument();
     fireEvent.click(screen.getByLabelText(/CSV spreadsheet/));
     fireEvent.click(screen.getByRole('button', { name: 'Export' }));
@@ -110,8 +112,34 @@ describe('FinanceExportDialog', () => {
 
   it('starts the ledger range seven local days back', () => {
     const onExport = vi.fn();
-    render(<FinanceExportDialog open mode="ledger" onClose={() => {}} onExport={onExport} />);
+    render(<FinanceExportDialog open ready mode="ledger" onClose={() => {}} onExport={onExport} />);
     fireEvent.change(screen.getByLabelText('Show'), { target: { value: 'out' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
+    expect(onExport).toHaveBeenCalledWith({ from: '2026-12-09', to: '2026-12-16', show: 'out' });
+  });
+
+  it('cuts nothing while the cash book is still being read, and keeps the dialog and its choices', () => {
+    const onExport = vi.fn();
+    const onClose = vi.fn();
+    const { rerender } = render(
+      <FinanceExportDialog
+        open
+        ready={false}
+        mode="ledger"
+        onClose={onClose}
+        onExport={onExport}
+      />,
+    );
+    fireEvent.change(screen.getByLabelText('Show'), { target: { value: 'out' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'The cash book is still loading. Try again in a moment.',
+    );
+    expect(onExport).not.toHaveBeenCalled();
+    expect(onClose).not.toHaveBeenCalled();
+    rerender(
+      <FinanceExportDialog open ready mode="ledger" onClose={onClose} onExport={onExport} />,
+    );
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
     expect(onExport).toHaveBeenCalledWith({ from: '2026-12-09', to: '2026-12-16', show: 'out' });
   });
