@@ -10,7 +10,7 @@ import {
 } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
-import { useGrowingWindow } from './useGrowingWindow';
+import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
 
 /** The finance page on a narrow screen: the invoices as cards with their three figures. */
 export function CompactInvoiceList({

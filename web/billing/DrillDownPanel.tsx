@@ -5,7 +5,7 @@ import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
 import { buildDrillDown, type DrillDownData, type DrillDownKind } from './financeDrillDown';
 import { moneyOut } from './FinanceUi';
 import { formatRupeesWhole } from './formatRupees';
-import { useGrowingWindow } from './useGrowingWindow';
+import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
 
 /** The breakdown behind a figure card, sliding in from the right over a dimmed page. */
 export function DrillDownPanel({

@@ -4,7 +4,7 @@ import type { InvoiceRow, LedgerDirection } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
 import type { invoiceFigures } from './financeFigures';
 import { formatRupees } from './formatRupees';
-import { useGrowingWindow } from './useGrowingWindow';
+import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
 
 export const primaryButton =
   'inline-flex items-center gap-1.5 rounded-lg bg-brand-600 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-50';

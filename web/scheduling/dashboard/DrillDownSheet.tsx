@@ -2,6 +2,7 @@ import { createPortal } from 'react-dom';
 import type { PageKey } from '../../foundation/shell/appPaths';
 import { CloseButton } from '../../foundation/ui/CloseButton';
 import { SectionLoader } from '../../foundation/ui/Spinner';
+import { useGrowingWindow } from '../../foundation/ui/useGrowingWindow';
 import {
   SHEET_TITLES,
   type SheetKind,
@@ -98,24 +99,7 @@ export function DrillDownSheet({
               {view.rows.length === 0 ? (
                 <p className="py-6 text-center text-sm text-gray-500">{view.empty}</p>
               ) : (
-                <ul className="divide-y divide-gray-100">
-                  {view.rows.map((row) => (
-                    <li key={row.id} className="flex items-center gap-3 py-2.5">
-                      {row.initial !== undefined && (
-                        <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-brand-50 text-sm font-semibold text-brand-700">
-                          {row.initial}
-                        </span>
-                      )}
-                      <div className="min-w-0 flex-1">
-                        <p className="truncate text-sm font-medium text-gray-900">{row.title}</p>
-                        <p className="truncate text-xs text-gray-500">{row.detail}</p>
-                      </div>
-                      {row.amount && (
-                        <span className="text-sm font-semibold text-gray-900">{row.amount}</span>
-                      )}
-                    </li>
-                  ))}
-                </ul>
+                <SheetRows rows={view.rows} />
               )}
             </>
           )}
@@ -137,5 +121,33 @@ export function DrillDownSheet({
       </aside>
     </div>,
     document.body,
+  );
+}
+
+/** The sheet's list, a few dozen rows at a time as it scrolls: "All time" may hold years of rows. */
+function SheetRows({ rows }: { rows: SheetView['rows'] }) {
+  const { count, sentinel } = useGrowingWindow(rows);
+  return (
+    <>
+      <ul className="divide-y divide-gray-100">
+        {rows.slice(0, count).map((row) => (
+          <li key={row.id} className="flex items-center gap-3 py-2.5">
+            {row.initial !== undefined && (
+              <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-brand-50 text-sm font-semibold text-brand-700">
+                {row.initial}
+              </span>
+            )}
+            <div className="min-w-0 flex-1">
+              <p className="truncate text-sm font-medium text-gray-900">{row.title}</p>
+              <p className="truncate text-xs text-gray-500">{row.detail}</p>
+            </div>
+            {row.amount && (
+              <span className="text-sm font-semibold text-gray-900">{row.amount}</span>
+            )}
+          </li>
+        ))}
+      </ul>
+      {count < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
+    </>
   );
 }

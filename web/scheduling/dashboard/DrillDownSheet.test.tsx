@@ -1,0 +1,30 @@
+import { render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { DrillDownSheet } from './DrillDownSheet';
+import type { SheetView } from './dashboardFigures';
+
+const view = (rows: number): SheetView => ({
+  subtitle: 'All time',
+  series: [],
+  format: String,
+  summary: '',
+  listTitle: 'Appointments',
+  rows: Array.from({ length: rows }, (_, i) => ({ id: `a${i}`, title: `Visit ${i}`, detail: '' })),
+  empty: 'Nothing here',
+});
+
+describe('DrillDownSheet', () => {
+  it('draws a long list a few dozen rows at a time, and a short one whole', () => {
+    const props = {
+      kind: 'appointments' as const,
+      selection: { period: 'allTime' as const, bar: null },
+      onSelection: () => {},
+      onClose: () => {},
+      onOpenPage: null,
+    };
+    const { rerender } = render(<DrillDownSheet {...props} view={view(250_000)} />);
+    expect(screen.getAllByRole('listitem')).toHaveLength(40);
+    rerender(<DrillDownSheet {...props} view={view(3)} />);
+    expect(screen.getAllByRole('listitem')).toHaveLength(3);
+  });
+});
