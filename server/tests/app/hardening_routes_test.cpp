@@ -109,6 +109,15 @@ class hardening_routes : public testing::clinic_world {
     return call(who, method, path, query, body.dump());
   }
 
+  // A clinic of the user's own, made through the routes as sign-up makes one.
+  bool own_clinic(const std::string& who, const std::string& id) {
+    return call(who, "POST", "/rest/v1/clinics", "", json{{"id", id}, {"name", "Mine"}}).status ==
+               201 &&
+           call(who, "POST", "/rest/v1/clinic_members", "",
+                json{{"clinic_id", id}, {"role", "admin"}, {"is_current", false}})
+                   .status == 201;
+  }
+
   std::string patient_a_, patient_b_, invoice_a_, payment_a_;
   no_otp otp_;
 
@@ -281,13 +290,7 @@ TEST_F(hardening_routes, references_name_only_rows_within_reach_and_cannot_probe
 TEST_F(hardening_routes, a_cascade_cannot_sidestep_the_master_password) {
   rights("nurse", "A", {{"finance", "RWE"}});
   const std::string own = "6a1f0c3e-2b4d-4c5e-8f60-7a8b9c0d1e2f";
-  ASSERT_EQ(
-      call("nurse", "POST", "/rest/v1/clinics", "", json{{"id", own}, {"name", "Mine"}}).status,
-      201);
-  ASSERT_EQ(call("nurse", "POST", "/rest/v1/clinic_members", "",
-                 json{{"clinic_id", own}, {"role", "admin"}, {"is_current", false}})
-                .status,
-            201);
+  ASSERT_TRUE(own_clinic("nurse", own));
   ASSERT_EQ(call("nurse", "POST", "/rest/v1/clinic_settings", "", json{{"clinic_id", own}}).status,
             201);
   exec(
@@ -346,13 +349,7 @@ TEST_F(hardening_routes, a_clinic_set_up_after_a_confirmed_sign_up_code_has_its_
           {std::string(c.code_target), std::int64_t{c.confirmed ? 0 : 5},
            c.confirmed ? store::value(std::string("2000-01-01T00:00:00Z")) : store::value()});
     const std::string own = "6a1f0c3e-2b4d-4c5e-8f60-7a8b9c0d1e3" + std::to_string(n++);
-    ASSERT_EQ(
-        call("nurse", "POST", "/rest/v1/clinics", "", json{{"id", own}, {"name", "Mine"}}).status,
-        201);
-    ASSERT_EQ(call("nurse", "POST", "/rest/v1/clinic_members", "",
-                   json{{"clinic_id", own}, {"role", "admin"}, {"is_current", false}})
-                  .status,
-              201);
+    ASSERT_TRUE(own_clinic("nurse", own));
     json row{{"clinic_id", own}, {"email", "nurse@clinic.test"}};
     if (c.names_owner) row["owner_id"] = user("nurse");
     auto made = call("nurse", "POST", "/rest/v1/clinic_settings", "", row);
