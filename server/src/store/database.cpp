@@ -33,9 +33,10 @@ constexpr int writer_nice = -3;
 // How long a connection waits for a lock another connection holds.
 constexpr int busy_timeout_ms = 5000;
 
-// The first commit after a start-over cuts the log file back to this size (a long read may
-// have let it grow to gigabytes); a smaller log file is written over in place, which a sync
-// commits more cheaply than one that grows.
+// After a start-over the copying thread cuts the log file back to this size (a long read may
+// have let it grow to gigabytes), a step at a time: SQLite's own cut (journal_size_limit)
+// frees the whole file inside the next commit, which took 1.7 s for 4 GB. A smaller log file
+// is written over in place, which a sync commits more cheaply than one that grows.
 constexpr std::int64_t log_file_limit = std::int64_t{32} << 20;
 
 void run_ahead_of_requests() {
@@ -103,9 +104,8 @@ core::result<std::unique_ptr<connection>> open_connection(
   // pages, and keeps its savepoints' undo pages in memory rather than in a temporary file:
   // without these, every write read pages with pread and wrote its undo pages with pwrite.
   const std::string setup =
-      (writer ? "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=" +
-                    std::to_string(log_file_limit) +
-                    "; PRAGMA synchronous=" + (*writer == durability::full ? "FULL; " : "NORMAL; ")
+      (writer ? std::string("PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; ") +
+                    "PRAGMA synchronous=" + (*writer == durability::full ? "FULL; " : "NORMAL; ")
               : std::string("PRAGMA query_only=ON; PRAGMA synchronous=NORMAL; ")) +
       "PRAGMA foreign_keys=ON; PRAGMA mmap_size=17179869184; PRAGMA cache_size=-32768;";
   if (auto s = conn->exec_script(setup); !s.ok()) return std::move(s).err();
@@ -232,9 +232,13 @@ class database::checkpointer {
   void after_commit(int pages) {
     if (pages < log_pages_) {
       // The log has started over.
-      std::lock_guard lock(mutex_);
-      ++log_starts_;
-      copied_through_ = 0;
+      {
+        std::lock_guard lock(mutex_);
+        ++log_starts_;
+        copied_through_ = 0;
+        cut_due_ = true;
+      }
+      wake_.notify_one();
       next_copy_ = checkpoint_pages;
       next_restart_ = restart_pages;
     }
@@ -283,8 +287,16 @@ class database::checkpointer {
     int last_copied = -1;
     std::chrono::milliseconds pause = stuck_copy_pause;
     for (;;) {
-      wake_.wait(lock, [&] { return requested_ || stopping_; });
+      wake_.wait(lock, [&] { return requested_ || cut_due_ || stopping_; });
       if (stopping_) return;
+      if (cut_due_) {
+        cut_due_ = false;
+        lock.unlock();
+        if (const int rc = cut_log_file(conn_->raw(), log_file_limit); rc != SQLITE_OK)
+          core::log_error("cutting back the log: " + sqlite_error(conn_->raw(), rc, "cut").message);
+        lock.lock();
+        if (!requested_) continue;
+      }
       requested_ = false;
       const std::uint64_t starts = log_starts_;
       lock.unlock();
@@ -326,6 +338,8 @@ class database::checkpointer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
+  // The log started over: its file is cut back.
+  bool cut_due_ = false;
   bool stopping_ = false;
   // Under mutex_: how many times the log started over, and how much of the current one the
   // last copy left copied.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/log.h"
@@ -38,6 +40,14 @@ struct shared_map {
   char* base = nullptr;
   std::atomic<std::int64_t> size{0};
   int users = 0;
+  // Its write-ahead log's: every write and truncation of the log takes log_mutex, so that a cut
+  // never drops what is being written. log_end is the furthest byte written since the log last
+  // started over at its beginning (SQLite writes the log's header there then), which happened
+  // in this process once log_restarted is set; until then the file may hold frames of an
+  // earlier run.
+  std::mutex log_mutex;
+  std::int64_t log_end = 0;
+  bool log_restarted = false;
 };
 
 std::mutex maps_mutex;
@@ -83,6 +93,7 @@ struct mapped_file {
   pending_log* pending;  // a log file's, once it was written
   mapped_file* log;      // a main database's log, while open
   mapped_file* db;       // a log's main database
+  shared_map* log_map;   // a log's database mapping, for its size and lock; null for other files
   sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -107,15 +118,30 @@ int noted(mapped_file* f, int rc) {
   return rc;
 }
 
+// Every write that reaches the file.
+int write_out(mapped_file* f, const void* buf, int amt, sqlite3_int64 off) {
+  if (!f->log_map) return noted(f, f->real()->pMethods->xWrite(f->real(), buf, amt, off));
+  shared_map& m = *f->log_map;
+  std::lock_guard lock(m.log_mutex);
+  // Counted even when it failed: part of it may be in the file.
+  const std::int64_t end = off + amt;
+  if (off == 0) {
+    m.log_end = end;
+    m.log_restarted = true;
+  } else {
+    m.log_end = std::max(m.log_end, end);
+  }
+  return noted(f, f->real()->pMethods->xWrite(f->real(), buf, amt, off));
+}
+
 // Writes out what waits, if anything.
 int flush(mapped_file* f) {
   pending_log* p = f->pending;
   if (!p || p->bytes.empty()) return SQLITE_OK;
-  const int rc = f->real()->pMethods->xWrite(f->real(), p->bytes.data(),
-                                             static_cast<int>(p->bytes.size()), p->start);
+  const int rc = write_out(f, p->bytes.data(), static_cast<int>(p->bytes.size()), p->start);
   p->bytes.clear();
   p->commit_frame = false;
-  return noted(f, rc);
+  return rc;
 }
 
 bool is_commit_frame_header(const void* buf, int amt) {
@@ -145,11 +171,11 @@ int write_log(mapped_file* f, const void* buf, int amt, sqlite3_int64 off) {
   return completes_commit ? flush(f) : SQLITE_OK;
 }
 
-void release(mapped_file* f) {
-  if (!f->map) return;
+void release(shared_map*& map) {
+  if (!map) return;
   std::lock_guard lock(maps_mutex);
-  shared_map& m = *f->map;
-  f->map = nullptr;
+  shared_map& m = *map;
+  map = nullptr;
   if (--m.users > 0) return;
   if (m.base) munmap(m.base, static_cast<std::size_t>(reserved_bytes));
   ::close(m.fd);
@@ -171,7 +197,8 @@ int x_close(sqlite3_file* f) {
   forget_log(of(f));
   // The file's own close first: SQLite's locks must stay until it is done with the file.
   const int rc = of(f)->real()->pMethods->xClose(of(f)->real());
-  release(of(f));
+  release(of(f)->map);
+  release(of(f)->log_map);
   return flushed != SQLITE_OK ? flushed : rc;
 }
 int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
@@ -180,7 +207,7 @@ int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
 }
 int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
   if (of(f)->db) return write_log(of(f), buf, amt, off);
-  return noted(of(f), of(f)->real()->pMethods->xWrite(of(f)->real(), buf, amt, off));
+  return write_out(of(f), buf, amt, off);
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
   if (const int rc = flush(of(f)); rc != SQLITE_OK) return rc;
@@ -190,6 +217,11 @@ int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
     std::int64_t seen = s.load();
     while (size < seen && !s.compare_exchange_weak(seen, size)) {
     }
+  }
+  if (shared_map* m = of(f)->log_map) {
+    std::lock_guard lock(m->log_mutex);
+    m->log_end = std::min(m->log_end, std::int64_t{size});
+    return noted(of(f), of(f)->real()->pMethods->xTruncate(of(f)->real(), size));
   }
   return noted(of(f), of(f)->real()->pMethods->xTruncate(of(f)->real(), size));
 }
@@ -320,29 +352,70 @@ shared_map* share_map(const char* name) {
   return slot.get();
 }
 
+// The mapping of a main database another file of its connection shares.
+shared_map* share_existing(shared_map* map) {
+  if (!map) return nullptr;
+  std::lock_guard lock(maps_mutex);
+  ++map->users;
+  return map;
+}
+
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* f = of(file);
   f->name = name;
   f->map = nullptr;
   f->pending = nullptr;
   f->log = f->db = nullptr;
+  f->log_map = nullptr;
   file->pMethods = nullptr;
   const int rc = system_vfs->xOpen(system_vfs, name, f->real(), flags, out_flags);
   if (rc != SQLITE_OK) return rc;
   file->pMethods = &mapped_methods;
   if ((flags & SQLITE_OPEN_MAIN_DB) && name) f->map = share_map(name);
-  if ((flags & SQLITE_OPEN_WAL) && name && buffering_tested()) {
+  if ((flags & SQLITE_OPEN_WAL) && name) {
     // Every file of a connection is opened through this VFS, its main database first.
     auto* db = of(sqlite3_database_file_object(name));
-    if (db && db->base.pMethods == &mapped_methods && !db->log) {
-      f->db = db;
-      db->log = f;
+    if (db && db->base.pMethods == &mapped_methods) {
+      f->log_map = share_existing(db->map);
+      if (buffering_tested() && !db->log) {
+        f->db = db;
+        db->log = f;
+      }
     }
   }
   return rc;
 }
 
+// Each step of a cut frees this much of the file: the file system frees (and discards) its
+// blocks at some 2 GB a second, and every log write waits for the step under way.
+constexpr std::int64_t cut_step_bytes = std::int64_t{16} << 20;
+
 }  // namespace
+
+int cut_log_file(sqlite3* db, std::int64_t limit) {
+  sqlite3_file* file = nullptr;
+  if (const int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file);
+      rc != SQLITE_OK)
+    return rc;
+  if (!file || file->pMethods != &mapped_methods || !of(file)->log_map) return SQLITE_OK;
+  mapped_file* f = of(file);
+  shared_map& m = *f->log_map;
+  for (;;) {
+    {
+      std::lock_guard lock(m.log_mutex);
+      if (!m.log_restarted) return SQLITE_OK;
+      sqlite3_int64 size = 0;
+      if (const int rc = f->real()->pMethods->xFileSize(f->real(), &size); rc != SQLITE_OK)
+        return rc;
+      const std::int64_t target = std::max({limit, m.log_end, std::int64_t{size} - cut_step_bytes});
+      if (target >= size) return SQLITE_OK;
+      if (const int rc = f->real()->pMethods->xTruncate(f->real(), target); rc != SQLITE_OK)
+        return rc;
+    }
+    // A writer waiting for the lock takes it before the next step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 const char* mapped_vfs_name() {
   static const char* name = []() -> const char* {
