@@ -15,6 +15,7 @@
 
 #include "store/database.h"
 #include "store/fault_disk.h"
+#include "store/mapped_vfs.h"
 #include "temp_dir.h"
 
 namespace veltrano::store {
@@ -319,6 +320,45 @@ TEST(long_read_test, a_held_read_is_logged_once_a_minute_and_the_log_shrinks_onc
     write_rows(10);
   EXPECT_LE(std::filesystem::file_size(log_file), std::uintmax_t{32} << 20);
   EXPECT_EQ(reader.text("SELECT count(*) FROM \"t\""), std::to_string(next - 1));
+}
+
+// The copying thread cuts the log file back while the writer writes on: a cut keeps every
+// frame of the log as it stands and frees only what lies past it once the log started over.
+TEST(log_cut_test, a_cut_frees_only_what_the_log_left_behind_when_it_started_over) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "cut.db";
+  const auto log_file = dir.path() / "cut.db-wal";
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            mapped_vfs_name()),
+            SQLITE_OK);
+  auto run = [&](const char* sql) {
+    ASSERT_EQ(sqlite3_exec(writer, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(writer);
+  };
+  run("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+      "CREATE TABLE \"t\" (\"id\" integer PRIMARY KEY, \"pad\" blob NOT NULL)");
+  auto insert = [&](int rows) {
+    for (int i = 0; i < rows; ++i) run("INSERT INTO \"t\" (\"pad\") VALUES (randomblob(6000))");
+  };
+  insert(2000);
+  const auto grown = std::filesystem::file_size(log_file);
+  // All of the file is the log: nothing is cut, whatever the limit.
+  EXPECT_EQ(cut_log_file(writer, 0), SQLITE_OK);
+  EXPECT_EQ(std::filesystem::file_size(log_file), grown);
+
+  ASSERT_EQ(sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr),
+            SQLITE_OK);
+  insert(10);
+  EXPECT_EQ(cut_log_file(writer, 0), SQLITE_OK);
+  const auto cut = std::filesystem::file_size(log_file);
+  EXPECT_LT(cut, grown / 100);
+  EXPECT_GT(cut, std::uintmax_t{10} * 6000);
+  insert(10);
+  plain_file reader(file);
+  EXPECT_EQ(reader.text("SELECT count(*) FROM \"t\""), "2020");
+  EXPECT_EQ(reader.text("PRAGMA integrity_check"), "ok");
+  sqlite3_close_v2(writer);
 }
 
 }  // namespace
