@@ -2,12 +2,13 @@
 // { status, body, ms }, and a percentile of sorted figures.
 import http from 'node:http';
 
-export function request(base, agent, method, path, body, headers = {}) {
+// `localAddress`: the address the connection is made from (any of 127.0.0.0/8 on loopback).
+export function request(base, agent, method, path, body, headers = {}, localAddress = undefined) {
   const url = new URL(base);
   const started = process.hrtime.bigint();
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: url.hostname, port: url.port, method, path, agent, headers },
+      { host: url.hostname, port: url.port, method, path, agent, headers, localAddress },
       (res) => {
         const chunks = [];
         res.on('data', (c) => chunks.push(c));

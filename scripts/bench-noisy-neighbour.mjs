@@ -1,9 +1,10 @@
 // The two clinics of scripts/bench-server's noisy-neighbour run, each printing one JSON line of
 // figures when its time is up.
-//   quiet BASE APIKEY TOKEN EMAIL PASSWORD BODIES_FILE APPOINTMENT SECONDS
+//   quiet BASE APIKEY TOKEN EMAIL PASSWORD BODIES_FILE APPOINTMENT INVOICE SECONDS
 //     One of each at a time, in a loop: a one-row read, a procedure call (clinic_role), an
-//     appointment insert and a sign-in, and a subscriber to the clinic's appointment changes;
-//     prints each kind's count, p50, p99 and failures (ms), and how long each inserted
+//     appointment insert, a payment of 1 on INVOICE and a sign-in (each from an address of
+//     127.0.2.0/23 no call came from before), and a subscriber to the clinic's appointment
+//     changes; prints each kind's count, p50, p99 and failures (ms), and how long each inserted
 //     appointment's change took to arrive after its insert was answered.
 //   burst BASE APIKEY TOKEN PATH COUNT DELAY_SECONDS
 //     COUNT reads of PATH at once, each on its own connection, after the delay.
@@ -12,8 +13,12 @@
 //   stuck BASE APIKEY TOKEN COUNT BODIES_FILE SECONDS
 //     COUNT subscriptions to the clinic's appointment changes that never read once subscribed,
 //     while four writers insert appointments (BODIES_FILE) for them.
-//   burst and loop print each answer kind's count (status, or 57014) and the p99 and longest
-//   wait (ms); stuck prints the writes.
+//   crowd BASE APIKEY - EMAIL PASSWORD FIRST_ADDRESS ADDRESSES CONNECTIONS SECONDS
+//     Callers without a clinic: from each of ADDRESSES loopback addresses 127.0.1.FIRST_ADDRESS
+//     on, CONNECTIONS connections in a loop, half signing in to EMAIL, half signing up new
+//     accounts.
+//   burst, loop and crowd print each answer kind's count (status, or 57014) and the p99 and
+//   longest wait (ms), crowd also those of its refusals (429 and 503); stuck prints the writes.
 // Run with node --experimental-websocket (Node 20 has the client behind the flag).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -47,7 +52,7 @@ function kindOf(res) {
   }
 }
 
-async function quiet(email, password, bodiesFile, appointment, seconds) {
+async function quiet(email, password, bodiesFile, appointment, invoice, seconds) {
   const bodies = fs.readFileSync(bodiesFile, 'utf8').split('\n').filter(Boolean);
   const end = Date.now() + Number(seconds) * 1000;
   const answered = new Map();
@@ -79,11 +84,23 @@ async function quiet(email, password, bodiesFile, appointment, seconds) {
       bodies[i % bodies.length],
       { prefer: 'return=representation' },
     ],
-    signin: () => [
+    payment: () => [
+      'POST',
+      '/rest/v1/rpc/record_invoice_payment',
+      JSON.stringify({
+        p_invoice_id: invoice,
+        p_amount: 1,
+        p_payment_method: 'Cash',
+        p_paid_on: new Date().toISOString().slice(0, 10),
+      }),
+      {},
+    ],
+    signin: (i) => [
       'POST',
       '/auth/v1/token?grant_type=password',
       JSON.stringify({ email, password }),
       { authorization: '' },
+      `127.0.${2 + ((i >> 8) & 1)}.${1 + (i & 255)}`,
     ],
   };
   const out = {};
@@ -93,8 +110,8 @@ async function quiet(email, password, bodiesFile, appointment, seconds) {
       const ms = [];
       let failures = 0;
       for (let i = 0; Date.now() < end; i++) {
-        const [method, path, body, extra] = make(i);
-        const res = await send(base, agent, method, path, body, { ...headers, ...extra });
+        const [method, path, body, extra, from] = make(i);
+        const res = await send(base, agent, method, path, body, { ...headers, ...extra }, from);
         if (res.status >= 300) failures++;
         else ms.push(res.ms);
         if (name === 'write' && res.status === 201)
@@ -125,6 +142,9 @@ function answers(results) {
   return { kinds, p99: +percentile(ms, 99).toFixed(0), longest: +(ms.at(-1) ?? 0).toFixed(0) };
 }
 
+// A refusal of the limits or the pool's bound.
+const refusal = (r) => /^(429|503|over_request_rate_limit)$/.test(r.kind);
+
 async function timed(agent, path) {
   try {
     const res = await send(base, agent, 'GET', path, undefined, headers);
@@ -154,6 +174,54 @@ async function loop(path, count, seconds) {
   );
   console.log(JSON.stringify(answers(results)));
   agent.destroy();
+}
+
+async function crowd(email, password, first, addresses, connections, seconds) {
+  const end = Date.now() + Number(seconds) * 1000;
+  const results = [];
+  const calls = [];
+  for (let a = 0; a < Number(addresses); a++) {
+    const from = `127.0.1.${Number(first) + a}`;
+    const agent = new http.Agent({ keepAlive: true, maxSockets: Number(connections) });
+    for (let c = 0; c < Number(connections); c++) {
+      calls.push(
+        (async () => {
+          for (let i = 0; Date.now() < end; i++) {
+            const [path, body] =
+              c % 2 === 0
+                ? ['/auth/v1/token?grant_type=password', { email, password }]
+                : [
+                    '/auth/v1/signup',
+                    { email: `crowd-${from}-${c}-${i}@bench.test`, password: 'crowd-password' },
+                  ];
+            try {
+              const res = await send(
+                base,
+                agent,
+                'POST',
+                path,
+                JSON.stringify(body),
+                { apikey, 'content-type': 'application/json' },
+                from,
+              );
+              results.push({ kind: kindOf(res), ms: res.ms });
+            } catch (e) {
+              results.push({ kind: e.code ?? 'error', ms: 0 });
+            }
+          }
+        })(),
+      );
+    }
+  }
+  await Promise.all(calls);
+  const refused = answers(results.filter(refusal));
+  console.log(
+    JSON.stringify({
+      ...answers(results),
+      refused_p99: refused.p99,
+      refused_longest: refused.longest,
+    }),
+  );
 }
 
 // A client frame: text, masked as every client's must be.
@@ -235,6 +303,7 @@ if (mode === 'quiet') await quiet(...rest);
 else if (mode === 'burst') await burst(...rest);
 else if (mode === 'loop') await loop(...rest);
 else if (mode === 'stuck') await stuck(...rest);
+else if (mode === 'crowd') await crowd(...rest);
 else {
   console.error(`bench-noisy-neighbour: unknown mode ${mode}`);
   process.exit(2);

@@ -67,7 +67,16 @@ async function startOnce(env, webFolder) {
   let child;
   const launch = async () => {
     child = spawn(bin, ['--port', String(port), '--data', dataDir, '--web', web], {
-      env: { ...process.env, VELTRANO_SITE_URL: url, ...env },
+      env: {
+        ...process.env,
+        VELTRANO_SITE_URL: url,
+        // Every test and bench signs up and in from this one address, far more often than a
+        // clinic's front desk does.
+        VELTRANO_ADDRESS_SIGN_UPS: '100000',
+        VELTRANO_ADDRESS_SIGN_INS: '100000',
+        VELTRANO_ADDRESS_REFRESHES: '100000',
+        ...env,
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     child.stdout.on('data', keep);

@@ -1,6 +1,7 @@
 #include "auth/routes.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/bounded_json.h"
 
@@ -159,13 +160,31 @@ http::response dispatch(const http::request& req, service& svc) {
   return fail(core::not_found("No such sign-in endpoint."));
 }
 
+// The calls counted against their client address's limits, if `req` is one.
+std::optional<address_limits::kind> counted_kind(const http::request& req) {
+  if (req.method != "POST") return std::nullopt;
+  if (req.path == "/auth/v1/signup") return address_limits::kind::sign_up;
+  if (req.path != "/auth/v1/token") return std::nullopt;
+  const auto grant = req.query_param("grant_type");
+  if (grant == "password") return address_limits::kind::sign_in;
+  if (grant == "refresh_token") return address_limits::kind::refresh;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void register_routes(http::router& router, service& svc) {
-  // Password hashing and mailed links: on the blocking pool, never on an event loop.
+  // Password hashing and mailed links: on the blocking pool, never on an event loop. The
+  // address limits are counted before, so a call past them waits for nothing.
   router.add(
       "/auth/v1", [&svc](const http::request& req) { return dispatch(req, svc); }, body_limit,
-      http::placement::blocking);
+      http::placement::blocking,
+      [&svc](const http::request& req) -> std::optional<http::response> {
+        const auto kind = counted_kind(req);
+        if (!kind) return std::nullopt;
+        if (auto st = svc.admit(*kind, req.client_address); !st) return fail(st.err());
+        return std::nullopt;
+      });
 }
 
 }  // namespace veltrano::auth

@@ -87,7 +87,10 @@ service::service(store::database& db, core::settings settings, outbound::mailer&
           },
           options_.clock_ms, options_.access_lifetime),
       verifier_(jwt_secret, &cutoffs_),
-      limiter_(options_.per_address, options_.per_client) {
+      limiter_(options_.per_address, options_.per_client),
+      address_limits_(
+          {settings_.address_sign_ups, settings_.address_sign_ins, settings_.address_refreshes},
+          options_.clock_ms) {
   // Checked against for unknown addresses, so they cost as much time as a wrong password.
   auto dummy = hash_password(to_hex(random_bytes(16)));
   if (dummy) dummy_hash_ = std::move(*dummy);

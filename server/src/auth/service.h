@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "auth/account_store.h"
+#include "auth/address_limits.h"
 #include "auth/session_cutoffs.h"
 #include "auth/sign_in_limiter.h"
 #include "auth/token_signer.h"
@@ -41,6 +42,13 @@ class service {
 
   // The access-token check every other module uses.
   const token_verifier& verifier() const { return verifier_; }
+
+  // Counts a sign-up, password sign-in or refresh from `client` against its address's limits
+  // (the settings' address_*); past them 429 with when to try again. Cheap: it runs before the
+  // call is queued for the password hash.
+  core::status admit(address_limits::kind k, std::string_view client) {
+    return address_limits_.admit(k, client);
+  }
 
   // {user, session}; "User already registered" (422) for a taken address.
   core::result<nlohmann::json> sign_up(std::string_view email, std::string_view password,
@@ -89,6 +97,7 @@ class service {
   session_cutoffs cutoffs_;
   token_verifier verifier_;
   sign_in_limiter limiter_;
+  address_limits address_limits_;
   std::string dummy_hash_;
 };
 

@@ -31,6 +31,12 @@ auto text_option(std::string settings::*member) {
   };
 }
 
+auto int_option(int settings::*member, int lo, int hi, std::string name) {
+  return [member, lo, hi, name](settings& s, const std::string& v) {
+    return parse_int(v, lo, hi, s.*member, name);
+  };
+}
+
 const std::map<std::string, option>& options() {
   static const std::map<std::string, option> table = {
       {"host", {"address to listen on (127.0.0.1)", text_option(&settings::host)}},
@@ -72,6 +78,15 @@ const std::map<std::string, option>& options() {
       {"trusted-proxy",
        {"address of the reverse proxy whose X-Forwarded-For names the client (none)",
         text_option(&settings::trusted_proxy)}},
+      {"address-sign-ups",
+       {"accounts one client address may make in an hour (20)",
+        int_option(&settings::address_sign_ups, 1, 1'000'000, "address-sign-ups")}},
+      {"address-sign-ins",
+       {"password sign-ins one client address may try in 10 minutes (40)",
+        int_option(&settings::address_sign_ins, 1, 1'000'000, "address-sign-ins")}},
+      {"address-refreshes",
+       {"session refreshes one client address may make in 10 minutes (120)",
+        int_option(&settings::address_refreshes, 1, 1'000'000, "address-refreshes")}},
       {"anon-key", {"public key clients send as apikey", text_option(&settings::anon_key)}},
       {"site-url",
        {"the web client's address (the server's own)", text_option(&settings::site_url)}},

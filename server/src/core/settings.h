@@ -26,6 +26,12 @@ struct settings {
   // The reverse proxy in front of the server, whose X-Forwarded-For names the client; empty:
   // the TCP peer is the client.
   std::string trusted_proxy;
+  // What one client address may ask for: accounts made in an hour, and password sign-ins (right
+  // or wrong) and session refreshes in 10 minutes; past that 429 with Retry-After. Far above
+  // what a clinic's front desk behind one address asks for.
+  int address_sign_ups = 20;
+  int address_sign_ins = 40;
+  int address_refreshes = 120;
 
   // Public identifier every client request carries in `apikey`; public by design, so a
   // development default is acceptable.

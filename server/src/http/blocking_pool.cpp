@@ -4,14 +4,18 @@ namespace veltrano::http {
 
 std::optional<fair_queue::job_id> blocking_pool::submit(const share& who,
                                                         std::chrono::microseconds cost,
-                                                        std::function<void()> run) {
+                                                        std::function<void()> run,
+                                                        std::function<void()> refuse) {
   std::optional<fair_queue::job_id> id;
+  std::vector<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return std::nullopt;
-    id = queue_.push(who, cost, std::move(run));
+    id = queue_.push(who, cost, std::move(run), std::move(refuse));
+    dropped = queue_.take_dropped();
   }
   if (id) work_.notify_one();
+  for (auto& r : dropped) r();
   return id;
 }
 

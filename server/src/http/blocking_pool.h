@@ -15,9 +15,12 @@ class blocking_pool {
  public:
   explicit blocking_pool(fair_queue::limits limits) : queue_(limits) {}
 
-  // Queues `run` for `who`; nullopt when the group's share is full.
+  // Queues `run` for `who`; nullopt when the group's share is full. `refuse` runs instead of
+  // `run`, on the submitting thread of another job, if this one is dropped to make room for
+  // another address's (fair_queue::push).
   std::optional<fair_queue::job_id> submit(const share& who, std::chrono::microseconds cost,
-                                           std::function<void()> run);
+                                           std::function<void()> run,
+                                           std::function<void()> refuse = {});
   // Takes back a job that has not started; false when it has (or was never queued).
   bool cancel(fair_queue::job_id id);
   // Runs jobs on the calling thread until stop(); what still waits then is dropped.

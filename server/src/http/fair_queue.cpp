@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace veltrano::http {
 namespace {
@@ -16,13 +17,16 @@ std::int64_t counted(std::chrono::microseconds cost) {
 }  // namespace
 
 std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono::microseconds cost,
-                                                   std::function<void()> run) {
+                                                   std::function<void()> run,
+                                                   std::function<void()> refuse) {
   auto [g, fresh] = groups_.try_emplace(who.group);
   group_state& group = g->second;
+  if (fresh) group.clinic = who.clinic;
   const auto ahead = (group.waiting_cost + cost.count()) /
                      static_cast<std::int64_t>(std::max<std::size_t>(1, limits_.group_threads));
   if (group.waiting >= limits_.group_queue ||
-      (group.waiting > 0 && ahead > limits_.longest_wait.count())) {
+      (group.waiting > 0 && ahead > limits_.longest_wait.count()) ||
+      (!group.clinic && address_waiting_ >= limits_.address_queue && !drop_for(group))) {
     if (fresh) groups_.erase(g);
     return std::nullopt;
   }
@@ -36,12 +40,43 @@ std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono
     c->second.used = least == std::numeric_limits<std::int64_t>::max() ? 0 : least;
   }
   const job_id id = next_id_++;
-  c->second.jobs.push_back({id, cost, std::move(run)});
+  c->second.jobs.push_back({id, cost, std::move(run), std::move(refuse)});
   where_.emplace(id, std::make_pair(who.group, who.caller));
   ++group.waiting;
   group.waiting_cost += cost.count();
   ++waiting_;
+  if (!group.clinic) ++address_waiting_;
   return id;
+}
+
+std::vector<std::function<void()>> fair_queue::take_dropped() {
+  return std::exchange(dropped_, {});
+}
+
+bool fair_queue::drop_for(const group_state& pusher) {
+  group_state* largest = nullptr;
+  for (auto& [name, group] : groups_)
+    if (!group.clinic && (largest == nullptr || group.waiting > largest->waiting)) largest = &group;
+  // Dropping from an address that would hold no more than the pusher only trades places.
+  if (largest == nullptr || largest->waiting <= pusher.waiting + 1) return false;
+  auto c = std::max_element(
+      largest->callers.begin(), largest->callers.end(),
+      [](const auto& a, const auto& b) { return a.second.jobs.size() < b.second.jobs.size(); });
+  // Its newest: the older ones have waited longer and are nearer their turn.
+  entry e = std::move(c->second.jobs.back());
+  c->second.jobs.pop_back();
+  if (c->second.jobs.empty()) largest->callers.erase(c);
+  unqueue(*largest, e.cost);
+  where_.erase(e.id);
+  if (e.refuse) dropped_.push_back(std::move(e.refuse));
+  return true;
+}
+
+void fair_queue::unqueue(group_state& group, std::chrono::microseconds cost) {
+  --group.waiting;
+  group.waiting_cost -= cost.count();
+  --waiting_;
+  if (!group.clinic) --address_waiting_;
 }
 
 bool fair_queue::cancel(job_id id) {
@@ -52,12 +87,11 @@ bool fair_queue::cancel(job_id id) {
   auto c = callers.find(w->second.second);
   auto& jobs = c->second.jobs;
   auto e = std::find_if(jobs.begin(), jobs.end(), [&](const entry& j) { return j.id == id; });
-  g->second.waiting_cost -= e->cost.count();
+  unqueue(g->second, e->cost);
   jobs.erase(e);
   if (jobs.empty()) callers.erase(c);
   where_.erase(w);
-  --waiting_;
-  if (--g->second.waiting == 0 && g->second.running == 0) groups_.erase(g);
+  if (g->second.waiting == 0 && g->second.running == 0) groups_.erase(g);
   return true;
 }
 
@@ -67,6 +101,7 @@ std::optional<fair_queue::job> fair_queue::next() {
   std::map<std::string, caller_queue>::iterator c;
   for (auto& [name, group] : groups_) {
     if (group.waiting == 0 || (best != nullptr && group.used >= best->used)) continue;
+    if (!group.clinic && address_running_ >= limits_.address_threads) continue;
     auto first = std::min_element(
         group.callers.begin(), group.callers.end(),
         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
@@ -84,11 +119,10 @@ std::optional<fair_queue::job> fair_queue::next() {
   if (c->second.jobs.empty()) best->callers.erase(c);
   floor_ = std::max(floor_, best->used);
   best->used += cost;
-  --best->waiting;
-  best->waiting_cost -= e.cost.count();
+  unqueue(*best, e.cost);
   ++best->running;
   if (slow(e.cost)) ++best->slow_running;
-  --waiting_;
+  if (!best->clinic) ++address_running_;
   where_.erase(e.id);
   return job{e.id, *best_name, e.cost, std::move(e.run)};
 }
@@ -97,6 +131,7 @@ void fair_queue::finished(const job& done) {
   auto g = groups_.find(done.group);
   if (g == groups_.end()) return;
   if (slow(done.cost)) --g->second.slow_running;
+  if (!g->second.clinic) --address_running_;
   if (--g->second.running == 0 && g->second.waiting == 0) groups_.erase(g);
 }
 

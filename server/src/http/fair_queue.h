@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrano::http {
 
@@ -16,6 +18,9 @@ namespace veltrano::http {
 struct share {
   std::string group;
   std::string caller;
+  // A signed-in clinic's: the groups without one (by address) share a part of the pool between
+  // them, and the rest is the clinics' alone.
+  bool clinic = false;
 };
 
 // The work waiting for the blocking pool, queued per group and taken in turn by cost: the
@@ -25,7 +30,12 @@ struct share {
 // and queues at most `group_queue` more, and
 // no more than its threads would get through in `longest_wait` at the jobs' expected costs: one
 // clinic's backlog never sits in front of another's request, and its excess is refused at once,
-// whatever other groups are doing. Not thread-safe: the pool holds its lock around it.
+// whatever other groups are doing. The groups without a clinic together run at most
+// `address_threads` jobs at once and queue at most `address_queue`, however many addresses
+// there are, so the clinics always have the rest; when that queue is full, a job of an address
+// holding fewer than the largest takes the place of the largest's newest, which is dropped
+// (its `refuse` called): a new address always gets in. Not thread-safe: the pool holds its lock
+// around it.
 class fair_queue {
  public:
   struct limits {
@@ -33,6 +43,8 @@ class fair_queue {
     std::size_t group_queue = 64;
     std::chrono::microseconds longest_wait = std::chrono::seconds(30);
     std::chrono::microseconds slow_from = std::chrono::milliseconds(20);
+    std::size_t address_threads = std::numeric_limits<std::size_t>::max();
+    std::size_t address_queue = std::numeric_limits<std::size_t>::max();
   };
   using job_id = std::uint64_t;
   struct job {
@@ -45,13 +57,19 @@ class fair_queue {
   explicit fair_queue(limits l) : limits_(l) {}
 
   // Queues `run` for `who`, expected to take `cost` of a thread's time; nullopt when the
-  // group's queue is full, or would take its threads past the longest wait to get to it.
+  // group's queue is full, or would take its threads past the longest wait to get to it, or
+  // when the by-address part is full and `who` holds as many as any address. `refuse` is
+  // called instead of `run` if the job is dropped for another address's (see take_dropped).
   std::optional<job_id> push(const share& who, std::chrono::microseconds cost,
-                             std::function<void()> run);
+                             std::function<void()> run, std::function<void()> refuse = {});
+  // The refusals of the jobs dropped since the last call, for the caller to run outside its
+  // lock.
+  std::vector<std::function<void()>> take_dropped();
   // Takes back a job not yet started (its client has gone); false when it is gone or running.
   bool cancel(job_id id);
   // The next job a thread may run, counted as running until `finished`; nullopt when every
-  // group with waiting work runs as many slow jobs as it may and has a slow one next.
+  // group with waiting work runs as many slow jobs as it may and has a slow one next, or is by
+  // address while the by-address part runs all its threads.
   std::optional<job> next();
   void finished(const job& done);
 
@@ -62,12 +80,14 @@ class fair_queue {
     job_id id;
     std::chrono::microseconds cost;
     std::function<void()> run;
+    std::function<void()> refuse;
   };
   struct caller_queue {
     std::int64_t used = 0;
     std::deque<entry> jobs;
   };
   struct group_state {
+    bool clinic = false;
     std::int64_t used = 0;
     std::size_t running = 0;
     std::size_t slow_running = 0;
@@ -77,6 +97,11 @@ class fair_queue {
   };
 
   bool slow(std::chrono::microseconds cost) const;
+  // Makes room in the full by-address part for a job of `pusher` by dropping the newest job of
+  // the address holding the most, when that holds more than `pusher` would; false when not.
+  bool drop_for(const group_state& pusher);
+  // Takes a waiting job off its group's books (it runs, is cancelled or dropped).
+  void unqueue(group_state& group, std::chrono::microseconds cost);
 
   const limits limits_;
   std::map<std::string, group_state> groups_;
@@ -87,6 +112,10 @@ class fair_queue {
   std::int64_t floor_ = 0;
   job_id next_id_ = 1;
   std::size_t waiting_ = 0;
+  // The by-address groups' jobs together.
+  std::size_t address_waiting_ = 0;
+  std::size_t address_running_ = 0;
+  std::vector<std::function<void()>> dropped_;
 };
 
 }  // namespace veltrano::http

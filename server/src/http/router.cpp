@@ -4,8 +4,9 @@
 
 namespace veltrano::http {
 
-void router::add(std::string prefix, handler h, std::size_t body_limit, placement where) {
-  routes_.push_back({std::move(prefix), std::move(h), body_limit, where});
+void router::add(std::string prefix, handler h, std::size_t body_limit, placement where,
+                 admission admit) {
+  routes_.push_back({std::move(prefix), std::move(h), body_limit, where, std::move(admit)});
   std::stable_sort(routes_.begin(), routes_.end(), [](const route& a, const route& b) {
     return a.prefix.size() > b.prefix.size();
   });
@@ -57,15 +58,25 @@ runs_on router::where_runs(const request& req) const {
   return runs_on::loop;
 }
 
-response router::dispatch(const request& req) const {
-  if (const route* r = find(req.path)) {
-    if (guard_) {
-      if (auto refused = guard_(req)) return std::move(*refused);
-    }
-    return r->h(req);
+std::optional<response> router::admit(const request& req) const {
+  const route* r = find(req.path);
+  if (r == nullptr) return std::nullopt;
+  if (guard_) {
+    if (auto refused = guard_(req)) return refused;
   }
+  if (r->admit) return r->admit(req);
+  return std::nullopt;
+}
+
+response router::handle(const request& req) const {
+  if (const route* r = find(req.path)) return r->h(req);
   if (fallback_) return fallback_(req);
   return response::from_error(core::not_found());
+}
+
+response router::dispatch(const request& req) const {
+  if (auto refused = admit(req)) return std::move(*refused);
+  return handle(req);
 }
 
 }  // namespace veltrano::http

@@ -13,6 +13,9 @@ namespace veltrano::http {
 using handler = std::function<response(const request&)>;
 // Runs before every routed handler (not the fallback); an answer stops the request there.
 using guard = std::function<std::optional<response>(const request&)>;
+// A route's own quick check before its handler, run on the event loop even for a route placed
+// on the blocking pool (a per-address limit): an answer refuses the request before it waits.
+using admission = std::function<std::optional<response>(const request&)>;
 // Who a request's work counts against on the blocking pool (its clinic and caller).
 using share_rule = std::function<share(const request&)>;
 
@@ -40,7 +43,7 @@ class router {
   // `prefix` matches the decoded path exactly or followed by '/'. Every method reaches the
   // handler; it answers 405 itself where a method has no meaning.
   void add(std::string prefix, handler h, std::size_t body_limit = default_body_limit,
-           placement where = placement::loop);
+           placement where = placement::loop, admission admit = {});
   // Answers every request no route claims (the web client's files).
   void set_fallback(handler h);
   void set_guard(guard g);
@@ -52,6 +55,12 @@ class router {
   // Where the handler for a request runs; the fallback runs on the loop.
   runs_on where_runs(const request& req) const;
   share share_of(const request& req) const;
+  // The guard's and the route's admission's refusal, if any: what the listener runs on the loop
+  // before handing a request to a pool.
+  std::optional<response> admit(const request& req) const;
+  // The handler's answer for a request admit() let through.
+  response handle(const request& req) const;
+  // admit(), then handle().
   response dispatch(const request& req) const;
 
  private:
@@ -60,6 +69,7 @@ class router {
     handler h;
     std::size_t body_limit;
     placement where;
+    admission admit;
   };
   const route* find(const std::string& path) const;
 

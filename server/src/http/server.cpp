@@ -59,6 +59,15 @@ constexpr std::size_t kForwardedLimit = 1024;
 // What a request for the pool is taken to cost when nothing better is known: enough to count
 // against its clinic's share of the threads (sign-in hashing, a procedure, a mail).
 constexpr std::chrono::microseconds kUsualPoolCost{20'000};
+// The part of the pool all callers without a clinic share (1 / this): of its threads, and of
+// the requests waiting for it, half of that part for the blocking pool and half for writes.
+constexpr std::size_t kAddressPart = 4;
+
+// The requests of callers without a clinic that may wait for the blocking pool, and as many
+// again for writes and later answers.
+std::size_t address_places(const server_options& o) {
+  return std::max<std::size_t>(1, o.pool_queue / kAddressPart / 2);
+}
 
 struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;
@@ -72,6 +81,8 @@ struct listener_context {
   asio::io_context& writes;
   const server_options& options;
   std::atomic<std::size_t>& pool_load;
+  // Of pool_load, the writes and later answers of callers without a clinic.
+  std::atomic<std::size_t>& address_load;
 };
 
 std::string_view sv(beast::string_view s) {
@@ -98,6 +109,11 @@ response make_answer(const request& req, const std::function<response()>& make) 
 
 response respond(const router& routes, const request& req) {
   return make_answer(req, [&] { return routes.dispatch(req); });
+}
+
+// For a request admitted on its loop (router::admit) before it went to the blocking pool.
+response respond_admitted(const router& routes, const request& req) {
+  return make_answer(req, [&] { return routes.handle(req); });
 }
 
 // The handlers a connection's loop runs that do real work (a read of the database), one per
@@ -266,6 +282,9 @@ class http_session : public std::enable_shared_from_this<http_session> {
 
     if (const runs_on where = ctx_.routes.where_runs(req); where != runs_on::loop) {
       if (where == runs_on::writers_pool) return on_writers_pool(std::move(req));
+      // What the route refuses on its own (a limit) is answered here, before any wait.
+      if (auto refused = ctx_.routes.admit(req))
+        return send(make_answer(req, [&] { return std::move(*refused); }));
       return on_pool(std::move(req), kUsualPoolCost);
     }
     this_threads_loop->turns.add([self = shared_from_this(), req = std::move(req)]() mutable {
@@ -281,13 +300,13 @@ class http_session : public std::enable_shared_from_this<http_session> {
   // A handler's answer that waits for other work (a write for the database's writer): counted
   // against the pool's bound like a write on the pool, and made and sent on this loop.
   void answer_later(request req, std::function<void(response::reply_fn)> later) {
-    if (!take_pool_place()) return;
+    if (!take_pool_place(req.share, true)) return;
     req.body.clear();
     // Called where the answer is ready (for a write, the writer's thread): it reaches this loop
     // through the mailbox.
     auto reply = [self = shared_from_this(), req = std::make_shared<const request>(std::move(req)),
                   &mail = this_threads_loop->mail](std::function<response()> make) {
-      self->ctx_.pool_load.fetch_sub(1);
+      self->give_pool_place(req->share, true);
       mail.send([self, req, make = std::move(make)] {
         response res = make_answer(*req, make);
         self->send(std::move(res));
@@ -303,34 +322,52 @@ class http_session : public std::enable_shared_from_this<http_session> {
     return busy;
   }
 
-  // False, with a 503 sent, when the pool's bound is reached.
-  bool take_pool_place() {
-    if (ctx_.pool_load.fetch_add(1) < ctx_.options.pool_queue) return true;
+  // False, with a 503 sent, when the pool's bound is reached, or, for a caller without a clinic
+  // `counted` here (not by the blocking pool's own queue), their part of it: the clinics always
+  // have the rest.
+  bool take_pool_place(const share& who, bool counted) {
+    const bool by_address = counted && !who.clinic;
+    if (by_address && ctx_.address_load.fetch_add(1) >= address_places(ctx_.options)) {
+      ctx_.address_load.fetch_sub(1);
+      send(busy());
+      return false;
+    }
+    if (ctx_.pool_load.fetch_add(1) >= ctx_.options.pool_queue) {
+      give_pool_place(who, counted);
+      send(busy());
+      return false;
+    }
+    return true;
+  }
+
+  void give_pool_place(const share& who, bool counted) {
     ctx_.pool_load.fetch_sub(1);
-    send(busy());
-    return false;
+    if (counted && !who.clinic) ctx_.address_load.fetch_sub(1);
   }
 
   // Runs a write on the writers' pool and sends its answer from this loop; past the pool's
   // bound it is answered at once instead of queued behind every clinic's writes.
   void on_writers_pool(request req) {
-    if (!take_pool_place()) return;
+    if (!take_pool_place(req.share, true)) return;
     asio::post(ctx_.writes, [self = shared_from_this(), req = std::move(req),
                              &mail = this_threads_loop->mail]() mutable {
       response res = respond(self->ctx_.routes, req);
-      self->ctx_.pool_load.fetch_sub(1);
+      self->give_pool_place(req.share, true);
       self->answer_from_pool(mail, std::move(req), std::move(res));
     });
   }
 
+  // Nothing but the watch waits on the socket while the pool has the request.
+  void stop_watching() {
+    if (!watched_) return;
+    watched_.reset();
+    beast::error_code ignored;
+    stream_.socket().cancel(ignored);
+  }
+
   void answer_from_pool(loop_mailbox& mail, request req, response res) {
     mail.send([self = shared_from_this(), req = std::move(req), res = std::move(res)]() mutable {
-      if (self->watched_) {
-        // Nothing but the watch waits on the socket while the pool has the request.
-        self->watched_.reset();
-        beast::error_code ignored;
-        self->stream_.socket().cancel(ignored);
-      }
+      self->stop_watching();
       if (req.gone && req.gone->load()) return self->close();
       if (res.later) return self->answer_later(std::move(req), std::move(res.later));
       self->send(std::move(res));
@@ -340,9 +377,12 @@ class http_session : public std::enable_shared_from_this<http_session> {
   // Queues the request for the blocking pool under its share and sends its answer from this
   // loop. Past its share's bound it is answered 503 at once; by the time a thread takes it, one
   // that has waited out its budget is answered without running, and one that its expected
-  // `cost` would take past the budget is refused.
+  // `cost` would take past the budget is refused. A caller without a clinic's may be dropped
+  // while it waits, to make room for another address's (fair_queue), and is answered 503.
   void on_pool(request req, std::chrono::microseconds cost) {
-    if (!take_pool_place()) return;
+    // Callers without a clinic are counted by the pool's own queue, which drops from the
+    // address holding the most.
+    if (!take_pool_place(req.share, false)) return;
     auto gone = std::make_shared<std::atomic<bool>>(false);
     req.gone = gone;
     const share who = req.share;
@@ -365,10 +405,17 @@ class http_session : public std::enable_shared_from_this<http_session> {
           } else if (now + cost > deadline) {
             res = busy();
           } else {
-            res = respond(self->ctx_.routes, req);
+            res = respond_admitted(self->ctx_.routes, req);
           }
           self->ctx_.pool_load.fetch_sub(1);
           self->answer_from_pool(mail, std::move(req), std::move(res));
+        },
+        [self = shared_from_this(), &mail = this_threads_loop->mail] {
+          self->ctx_.pool_load.fetch_sub(1);
+          mail.send([self] {
+            self->stop_watching();
+            self->send(busy());
+          });
         });
     if (!queued) {
       ctx_.pool_load.fetch_sub(1);
@@ -608,6 +655,7 @@ struct server::impl {
   static constexpr unsigned writes_count = 64;
   server_options options;
   std::atomic<std::size_t> pool_load{0};
+  std::atomic<std::size_t> address_load{0};
   upgrade_routes upgrades;
   std::function<void(bool)> thread_start;
   std::unique_ptr<blocking_pool> blocking;
@@ -627,7 +675,7 @@ struct server::impl {
         options(std::move(o)),
         blocking(std::make_unique<blocking_pool>(share_limits(options, blocking_count))),
         writes(std::make_unique<event_loop>(static_cast<int>(writes_count))),
-        context{routes, upgrades, *blocking, writes->ioc, options, pool_load} {
+        context{routes, upgrades, *blocking, writes->ioc, options, pool_load, address_load} {
     for (unsigned i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<event_loop>(1));
     acceptor.emplace(loops.front()->ioc);
     signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);
@@ -645,6 +693,8 @@ struct server::impl {
                                        std::max(1u, threads - 1));
     l.group_queue = o.group_queue;
     l.longest_wait = o.budget;
+    l.address_threads = std::max<std::size_t>(1, threads / kAddressPart);
+    l.address_queue = address_places(o);
     return l;
   }
 

@@ -25,7 +25,10 @@ struct server_options {
   std::chrono::milliseconds transfer_floor{std::chrono::seconds(30)};
   std::uint64_t lowest_bytes_per_second = 32 * 1024;
   // Requests waiting for or running on the blocking pool; past it a request is answered 503
-  // with Retry-After instead of queued.
+  // with Retry-After instead of queued. Callers without a clinic (share::clinic false: every
+  // address and user of none) together hold at most a quarter of it (an eighth waiting for the
+  // blocking pool, an eighth for writes) and run on at most a quarter of the blocking threads
+  // (at least one): the clinics always have the rest.
   std::size_t pool_queue = 1024;
   // The blocking pool's share per clinic (router::share_of): at most `group_threads` of its
   // threads at once (0: a quarter of them, at least two and at most all but one), so that the

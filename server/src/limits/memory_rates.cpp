@@ -16,17 +16,27 @@ void drop_through(std::vector<std::int64_t>& events, std::int64_t cutoff) {
 }  // namespace
 
 bool memory_rates::take(const std::vector<rate_rule>& rules, std::int64_t now_ms) {
+  return take_or_wait(rules, now_ms) == 0;
+}
+
+std::int64_t memory_rates::take_or_wait(const std::vector<rate_rule>& rules, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   if (now_ms - pruned_at_ >= ms_per_minute || now_ms < pruned_at_ || events_.size() >= max_keys)
     prune(now_ms);
+  std::int64_t wait_ms = 0;
   for (const auto& r : rules) {
     auto it = events_.find(r.key);
     if (it == events_.end()) continue;
-    const std::int64_t since = now_ms - r.limit.window_seconds * 1000;
+    const std::int64_t window_ms = r.limit.window_seconds * 1000;
     const auto& at = it->second;
-    const auto within = at.end() - std::upper_bound(at.begin(), at.end(), since);
-    if (within >= r.limit.count) return false;
+    const auto within = at.end() - std::upper_bound(at.begin(), at.end(), now_ms - window_ms);
+    if (within < r.limit.count) continue;
+    // Room comes back when the count-th newest event leaves the window.
+    const std::int64_t leaves =
+        r.limit.count > 0 ? at[at.size() - r.limit.count] + window_ms : now_ms + window_ms;
+    wait_ms = std::max(wait_ms, leaves - now_ms);
   }
+  if (wait_ms > 0) return wait_ms;
   for (const auto& r : rules) {
     // A key keeps what its longest window counts, so one at its limit all day holds minutes.
     std::int64_t window_seconds = 0;
@@ -37,7 +47,7 @@ bool memory_rates::take(const std::vector<rate_rule>& rules, std::int64_t now_ms
     // A clock stepped back still keeps the list in order.
     at.insert(std::upper_bound(at.begin(), at.end(), now_ms), now_ms);
   }
-  return true;
+  return 0;
 }
 
 core::status memory_rates::admit(const std::vector<rate_rule>& rules, std::int64_t now_ms,

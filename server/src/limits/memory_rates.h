@@ -20,6 +20,8 @@ class memory_rates {
   // True, recording one event per rule at `now_ms` (milliseconds since the epoch), when every
   // rule still has room; false records nothing.
   bool take(const std::vector<rate_rule>& rules, std::int64_t now_ms);
+  // take(), answering 0 when taken, else the milliseconds until every rule has room again.
+  std::int64_t take_or_wait(const std::vector<rate_rule>& rules, std::int64_t now_ms);
   // take(), with a refusal of status 429 (code "rate_limited") carrying `message` when full.
   core::status admit(const std::vector<rate_rule>& rules, std::int64_t now_ms,
                      std::string_view message);

@@ -30,13 +30,14 @@ http::share request_share::operator()(const http::request& req) const {
   thread_local std::unordered_map<std::string, std::pair<std::string, clock::time_point>> known;
   const auto now = clock::now();
   if (auto it = known.find(user); it != known.end() && it->second.second > now)
-    return {it->second.first, std::move(user)};
+    return {it->second.first, std::move(user), it->second.first != user};
   auto scope = db_.read(
       [&](store::connection& conn) { return rules::resolve_scope(conn, schema_, *claims); });
   std::string group = scope.ok() && scope->root_clinic ? "clinic " + *scope->root_clinic : user;
   if (known.size() >= most_known) known.clear();
   known[user] = {group, now + known_for};
-  return {std::move(group), std::move(user)};
+  const bool clinic = group != user;
+  return {std::move(group), std::move(user), clinic};
 }
 
 }  // namespace veltrano::rest

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ using json = nlohmann::json;
 
 constexpr std::array<std::string_view, 4> discount_value_columns{"amount", "discount_amount",
                                                                  "discount_value", "value"};
+// The ones the invoice's figures read a discount's value from, first to last.
+constexpr auto discount_read_columns = std::span(discount_value_columns).first<3>();
 
 core::status prepare_invoice(const catalog::table& t, operation op, json& row) {
   if (has_field(row, "paid_amount"))
@@ -107,6 +110,25 @@ core::status after_line(store::connection& conn, const catalog::table& t, operat
   return core::ok_v;
 }
 
+// A discount takes at most the whole invoice: a percent one up to 100, a fixed one up to the
+// total. Its value is read as the invoice's figures read it.
+core::status check_discount_size(const catalog::table& t, const json& row,
+                                 const money::decimal& total) {
+  std::optional<money::decimal> value;
+  for (auto column : discount_read_columns) {
+    auto it = row.find(std::string(column));
+    if (it != row.end() && !it->is_null() && (value = money::decimal_of(*it))) break;
+  }
+  if (!value) return core::ok_v;
+  if (field_text(row, "discount_type") == "percent") {
+    if (*value > 100) return refused(t, "A percent discount cannot be more than 100%.");
+  } else if (*value > total) {
+    return refused(t, "A discount cannot be more than the invoice's total of " +
+                          money::decimal_text(total) + ".");
+  }
+  return core::ok_v;
+}
+
 core::status after_discount(store::connection& conn, const catalog::table& t, operation op,
                             const json& new_row, const json& old_row) {
   const json& row = op == operation::remove ? old_row : new_row;
@@ -119,6 +141,7 @@ core::status after_discount(store::connection& conn, const catalog::table& t, op
       return refused(t, "Finalize the invoice before granting a discount.");
     auto figures = money::rewrite_paid_and_status(conn, *invoice_id);
     if (!figures.ok()) return figures.err();
+    if (auto st = check_discount_size(t, new_row, figures->total); !st.ok()) return st;
     if (figures->paid > money::to_paise(figures->due))
       return refused(t, "This discount would leave less due than has already been paid.");
   } else if (auto st = settle(conn, *invoice_id); !st.ok()) {

@@ -44,6 +44,12 @@ class AuthRoutesTest : public ::testing::Test {
     // No waiting in tests; the limiter's own test covers the delays.
     opts.per_address.delay_step = opts.per_address.max_delay = 0ms;
     opts.per_client.delay_step = opts.per_client.max_delay = 0ms;
+    opts.clock_ms = [this] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count() +
+             clock_ahead_ms_;
+    };
     svc_ = std::make_unique<service>(*db_, s, *mail_, "route-test-secret", opts);
     register_routes(router_, *svc_);
   }
@@ -127,6 +133,8 @@ class AuthRoutesTest : public ::testing::Test {
     return std::string(v.raw.headers.get("Location").value_or(""));
   }
 
+  // How far the service's clock runs ahead of the system's.
+  std::int64_t clock_ahead_ms_ = 0;
   testkit::temp_dir tmp_;
   std::unique_ptr<store::database> db_;
   std::unique_ptr<outbound::mail_drop> mail_;
@@ -405,6 +413,77 @@ TEST_F(AuthRoutesTest, FailedSignInsAreRefusedForAWhile) {
   ASSERT_EQ(sign_up("bina@example.org").status, 200);
   EXPECT_EQ(sign_in("bina@example.org", "secret-pass", "10.0.0.9").status, 429);
   EXPECT_EQ(sign_in("bina@example.org", "secret-pass", "10.0.0.10").status, 200);
+}
+
+// Sign-ups, sign-ins (right ones too) and refreshes, each counted per client address with the
+// default limits: a front desk's morning passes, a crowd behind one address does not.
+TEST_F(AuthRoutesTest, EachClientAddressHasLimitsOnSignUpsSignInsAndRefreshes) {
+  auto sign_up_from = [&](const std::string& email, const std::string& client) {
+    return call("POST", "/auth/v1/signup", {{"email", email}, {"password", "secret-pass"}}, "",
+                client);
+  };
+  // Retry-After: when the window's first call leaves it, a few seconds of this test ago.
+  const auto expect_refused = [](const answer& a, const std::string& message, int window_s) {
+    EXPECT_EQ(a.status, 429) << a.raw.body;
+    EXPECT_EQ(a.body.value("code", ""), "over_request_rate_limit");
+    EXPECT_EQ(a.body.value("message", ""), message);
+    const int retry = std::stoi(std::string(a.raw.headers.get("Retry-After").value_or("0")));
+    EXPECT_LE(retry, window_s);
+    EXPECT_GT(retry, window_s - 60);
+  };
+
+  // A dozen staff signing in from the desk within a minute, and again: all pass.
+  for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(sign_up_from("staff" + std::to_string(i) + "@clinic.test", "10.1.0.1").status, 200)
+        << i;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(
+          sign_in("staff" + std::to_string(i) + "@clinic.test", "secret-pass", "10.1.0.1").status,
+          200)
+          << round << " " << i;
+
+  // Twenty accounts an hour from one address; the next waits for the first to leave it.
+  for (int i = 12; i < 20; ++i)
+    ASSERT_EQ(sign_up_from("staff" + std::to_string(i) + "@clinic.test", "10.1.0.1").status, 200)
+        << i;
+  expect_refused(sign_up_from("one-more@clinic.test", "10.1.0.1"),
+                 "Too many accounts made from this network. Try again in 60 minutes.", 3600);
+  EXPECT_EQ(sign_up_from("one-more@clinic.test", "10.1.0.2").status, 200) << "another address";
+
+  // Forty sign-ins in ten minutes, wrong or right.
+  for (int i = 24; i < 39; ++i)
+    EXPECT_EQ(sign_in("staff0@clinic.test", "secret-pass", "10.1.0.1").status, 200) << i;
+  EXPECT_EQ(sign_in("staff1@clinic.test", "wrong-pass", "10.1.0.1").status, 400);
+  expect_refused(sign_in("staff0@clinic.test", "secret-pass", "10.1.0.1"),
+                 "Too many sign-ins from this network. Try again in 10 minutes.", 600);
+
+  // A hundred and twenty refreshes in ten minutes.
+  auto session = sign_in("staff2@clinic.test", "secret-pass", "10.1.0.3");
+  ASSERT_EQ(session.status, 200);
+  std::string token = session.body["refresh_token"];
+  for (int i = 0; i < 120; ++i) {
+    auto r = call("POST", "/auth/v1/token?grant_type=refresh_token", {{"refresh_token", token}}, "",
+                  "10.1.0.3");
+    ASSERT_EQ(r.status, 200) << i << r.raw.body;
+    token = r.body["refresh_token"];
+  }
+  auto over = call("POST", "/auth/v1/token?grant_type=refresh_token", {{"refresh_token", token}},
+                   "", "10.1.0.3");
+  expect_refused(over, "Too many session refreshes from this network. Try again in 10 minutes.",
+                 600);
+
+  // Each window ends on its own: sign-ins and refreshes after ten minutes, sign-ups an hour.
+  clock_ahead_ms_ = 10 * 60 * 1000;
+  EXPECT_EQ(sign_in("staff0@clinic.test", "secret-pass", "10.1.0.1").status, 200);
+  EXPECT_EQ(call("POST", "/auth/v1/token?grant_type=refresh_token", {{"refresh_token", token}}, "",
+                 "10.1.0.3")
+                .status,
+            200);
+  expect_refused(sign_up_from("later@clinic.test", "10.1.0.1"),
+                 "Too many accounts made from this network. Try again in 50 minutes.", 3000);
+  clock_ahead_ms_ = 60 * 60 * 1000;
+  EXPECT_EQ(sign_up_from("later@clinic.test", "10.1.0.1").status, 200);
 }
 
 TEST_F(AuthRoutesTest, MalformedRequests) {

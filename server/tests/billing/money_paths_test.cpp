@@ -153,6 +153,62 @@ TEST_F(money_paths, a_discount_that_settles_the_invoice_makes_it_paid_until_it_i
   EXPECT_EQ(body(on_draft)["message"], "Finalize the invoice before granting a discount.");
 }
 
+TEST_F(money_paths, a_discount_takes_at_most_the_whole_invoice) {
+  const struct {
+    json discount;
+    std::string refusal;  // empty: taken
+  } cases[] = {
+      {{{"amount", 101}, {"discount_type", "percent"}},
+       "A percent discount cannot be more than 100%."},
+      {{{"discount_value", "100.01"}, {"discount_type", "percent"}},
+       "A percent discount cannot be more than 100%."},
+      {{{"amount", 100}, {"discount_type", "percent"}}, ""},
+      {{{"amount", 316}, {"discount_type", "fixed"}},
+       "A discount cannot be more than the invoice's total of 315."},
+      {{{"discount_amount", 400}}, "A discount cannot be more than the invoice's total of 315."},
+      {{{"amount", 315}, {"discount_type", "fixed"}}, ""},
+  };
+  for (const auto& c : cases) {
+    json row = c.discount;
+    row["invoice_id"] = invoice_;
+    auto r =
+        call("POST", "/rest/v1/invoice_discounts", "alice", row.dump(), "return=representation");
+    if (c.refusal.empty()) {
+      ASSERT_EQ(r.status, 201) << row.dump() << r.body;
+      EXPECT_EQ(state(), "0 paid") << row.dump();
+      const std::string id = body(r)[0]["id"];
+      ASSERT_EQ(call("DELETE", "/rest/v1/invoice_discounts?id=eq." + id, "alice").status, 204);
+    } else {
+      EXPECT_EQ(r.status, 403) << row.dump();
+      EXPECT_EQ(body(r).value("message", ""), c.refusal) << row.dump();
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM invoice_discounts"), 0) << row.dump();
+    EXPECT_EQ(state(), "0 pending") << row.dump();
+  }
+
+  // A change that makes a taken discount too large is refused as a new one would be.
+  auto taken =
+      call("POST", "/rest/v1/invoice_discounts", "alice",
+           json{{"invoice_id", invoice_}, {"amount", 10}, {"discount_type", "percent"}}.dump(),
+           "return=representation");
+  ASSERT_EQ(taken.status, 201) << taken.body;
+  const std::string id = body(taken)[0]["id"];
+  auto raised = call("PATCH", "/rest/v1/invoice_discounts?id=eq." + id, "alice",
+                     json{{"amount", 150}}.dump());
+  EXPECT_EQ(raised.status, 403);
+  EXPECT_EQ(body(raised).value("message", ""), "A percent discount cannot be more than 100%.");
+
+  // One stored before the rule still counts as it did: the whole total, and no more.
+  raw("INSERT INTO invoice_discounts (invoice_id, amount, discount_type) VALUES (?, 150, "
+      "'percent')",
+      {invoice_});
+  ASSERT_EQ(call("PATCH", "/rest/v1/invoice_discounts?id=eq." + id, "alice",
+                 json{{"reason", "loyalty"}}.dump())
+                .status,
+            204);
+  EXPECT_EQ(state(), "0 paid");
+}
+
 TEST_F(money_paths, a_removed_payment_takes_its_cash_book_row_with_it) {
   ASSERT_EQ(pay(100).status, 200);
   ASSERT_EQ(pay(215).status, 200);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,82 @@ TEST(FairQueue, ACancelledJobNeverRunsAndFreesItsPlace) {
   }
   EXPECT_EQ(ran, (std::vector<std::string>{"kept", "after"}));
   EXPECT_FALSE(q.cancel(*kept)) << "a job that ran";
+  EXPECT_EQ(q.waiting(), 0u);
+}
+
+// Callers without a clinic, each address its own group, against one signed-in clinic: the
+// addresses together may run one job and queue eight.
+class AddressPart : public ::testing::Test {
+ protected:
+  fair_queue q{{.group_threads = 2, .group_queue = 64, .address_threads = 1, .address_queue = 8}};
+  std::vector<std::string> ran, refused;
+
+  bool from_address(const std::string& address, const std::string& name) {
+    return q
+        .push(
+            {address, address}, std::chrono::milliseconds(40),
+            [this, name] { ran.push_back(name); }, [this, name] { refused.push_back(name); })
+        .has_value();
+  }
+  bool from_clinic(const std::string& name) {
+    return q
+        .push({"clinic A", "staff", true}, std::chrono::milliseconds(40),
+              [this, name] { ran.push_back(name); })
+        .has_value();
+  }
+  void drop_refused() {
+    for (auto& r : q.take_dropped()) r();
+  }
+};
+
+TEST_F(AddressPart, AClinicsJobsAreTakenAndNeverRefusedWhileTheAddressesFillTheirPart) {
+  // Three addresses with one job each and one with five fill the part, and one address's job
+  // runs on the part's only thread; nine more addresses get in only by taking the big one's
+  // places.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(from_address("address " + std::to_string(i), "crowd"));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(from_address("address big", "crowd"));
+  auto crowd_running = q.next();
+  ASSERT_TRUE(crowd_running);
+  for (int i = 0; i < 9; ++i) from_address("address more " + std::to_string(i), "crowd");
+  drop_refused();
+  EXPECT_EQ(q.waiting(), 8u) << "the addresses hold their part and no more";
+  EXPECT_FALSE(q.next()) << "a second thread for the addresses";
+
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(from_clinic("clinic")) << i;
+  EXPECT_FALSE(from_address("address big", "late")) << "it holds as many as any other";
+  // The clinic's jobs take the threads the addresses may not.
+  for (int i = 0; i < 20; ++i) {
+    auto job = q.next();
+    ASSERT_TRUE(job) << i;
+    job->run();
+    q.finished(*job);
+  }
+  EXPECT_EQ(ran, std::vector<std::string>(20, "clinic"));
+  q.finished(*crowd_running);
+  EXPECT_EQ(q.waiting(), 8u);
+}
+
+TEST_F(AddressPart, ANewAddressGetsInByRefusingTheNewestOfTheAddressHoldingTheMost) {
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(from_address("address a", "a" + std::to_string(i)));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(from_address("address b", "b" + std::to_string(i)));
+  // The part is full: a staff member signing in from a new address takes a5's place.
+  EXPECT_TRUE(from_address("address staff", "staff"));
+  drop_refused();
+  EXPECT_EQ(refused, std::vector<std::string>{"a5"});
+  // b, holding fewer than a, gets in the same way; a itself does not.
+  EXPECT_TRUE(from_address("address b", "b2"));
+  EXPECT_FALSE(from_address("address a", "a6"));
+  drop_refused();
+  EXPECT_EQ(refused, (std::vector<std::string>{"a5", "a4"}));
+  // Now a holds 4 and b 3: b taking a's place would only trade it.
+  EXPECT_FALSE(from_address("address b", "b3"));
+  EXPECT_EQ(q.waiting(), 8u);
+  // What was let in runs, the staff member's job among it; what was dropped never does.
+  while (run_next(q)) {
+  }
+  EXPECT_EQ(ran.size(), 8u);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "staff"), 1);
+  for (const auto& name : refused) EXPECT_EQ(std::count(ran.begin(), ran.end(), name), 0) << name;
   EXPECT_EQ(q.waiting(), 0u);
 }
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/server.h"
 #include "live_server.h"
@@ -19,24 +21,30 @@ namespace bhttp = boost::beast::http;
 using testkit::http_connection;
 using testkit::live_server;
 
-// A route on the blocking pool standing in for slow reads: clinic A's calls hold their thread
-// until the gate opens, every other clinic's answer at once. Each call's name is recorded.
+// A route on the blocking pool standing in for slow reads, and one whose writes run on the
+// writers' pool: clinic A's calls, and those sent with x-hold, hold their thread until the gate
+// opens, every other call answers at once. Each call's name is recorded. A group named
+// "address ..." is a caller without a clinic; every other is a clinic.
 class shared_pool : public ::testing::Test {
  protected:
   shared_pool() {
+    const auto run = [this](const request& req, int status) {
+      const std::string id(req.headers.get("x-id").value_or(""));
+      std::unique_lock lock(m_);
+      ran_.insert(id);
+      if (req.share.group == "A" || req.headers.get("x-hold"))
+        cv_.wait(lock, [&] { return open_; });
+      return response::text(status, id);
+    };
     routes.add(
-        "/read",
-        [this](const request& req) {
-          const std::string id(req.headers.get("x-id").value_or(""));
-          std::unique_lock lock(m_);
-          ran_.insert(id);
-          if (req.share.group == "A") cv_.wait(lock, [&] { return open_; });
-          return response::text(200, id);
-        },
-        router::default_body_limit, placement::blocking);
+        "/read", [run](const request& req) { return run(req, 200); }, router::default_body_limit,
+        placement::blocking);
+    routes.add(
+        "/write", [run](const request& req) { return run(req, 201); }, router::default_body_limit,
+        placement::reads_on_loop);
     routes.set_share_rule([](const request& req) {
       const std::string clinic(req.headers.get("x-clinic").value_or("?"));
-      return share{clinic, clinic};
+      return share{clinic, clinic, !clinic.starts_with("address")};
     });
   }
 
@@ -50,9 +58,11 @@ class shared_pool : public ::testing::Test {
   }
 
   static void send(http_connection& c, const std::string& clinic, const std::string& id,
-                   bhttp::verb verb = bhttp::verb::get) {
-    c.write_raw(std::string(bhttp::to_string(verb)) + " /read HTTP/1.1\r\nHost: x\r\nx-clinic: " +
-                clinic + "\r\nx-id: " + id + "\r\nContent-Length: 0\r\n\r\n");
+                   bhttp::verb verb = bhttp::verb::get, const std::string& path = "/read",
+                   bool hold = false) {
+    c.write_raw(std::string(bhttp::to_string(verb)) + " " + path +
+                " HTTP/1.1\r\nHost: x\r\nx-clinic: " + clinic + "\r\nx-id: " + id +
+                (hold ? "\r\nx-hold: 1" : "") + "\r\nContent-Length: 0\r\n\r\n");
   }
 
   // Opens the gate when it goes, before the server it is declared after: a failed assertion
@@ -124,6 +134,49 @@ TEST_F(shared_pool, AClinicFloodingThePoolHoldsUpNoOtherAndItsExcessIsRefusedAtO
   EXPECT_FALSE(ran("a3"));
   EXPECT_FALSE(ran("a4"));
   EXPECT_FALSE(ran("a6"));
+}
+
+// Callers without a clinic, however many addresses they come from, fill only their part of the
+// pool: a clinic's calls and writes are answered beside them.
+TEST_F(shared_pool, CallersWithoutAClinicNeverTakeWhatTheClinicsNeed) {
+  server_options o = options();
+  o.group_queue = 8;
+  // A quarter of 16 for callers without a clinic: two waiting for the blocking pool, two
+  // writes, and one of its two threads.
+  o.pool_queue = 16;
+  live_server server(routes, 1, 2, o);
+  opens_on_exit gate{*this};
+  std::vector<std::unique_ptr<http_connection>> held;
+  const auto crowd = [&](const std::string& id, bhttp::verb verb, const std::string& path) {
+    held.push_back(std::make_unique<http_connection>(server.port()));
+    send(*held.back(), "address " + id, id, verb, path, true);
+    return held.back().get();
+  };
+  crowd("r1", bhttp::verb::get, "/read");
+  wait_until_ran("r1");
+  crowd("r2", bhttp::verb::get, "/read");
+  crowd("r3", bhttp::verb::get, "/read");
+  crowd("w1", bhttp::verb::post, "/write");
+  crowd("w2", bhttp::verb::post, "/write");
+  wait_until_ran("w1");
+  wait_until_ran("w2");
+  auto* over_read = crowd("r4", bhttp::verb::get, "/read");
+  EXPECT_EQ(over_read->receive().result_int(), 503);
+  auto* over_write = crowd("w3", bhttp::verb::post, "/write");
+  EXPECT_EQ(over_write->receive().result_int(), 503);
+
+  http_connection clinic(server.port());
+  for (int i = 0; i < 10; ++i) {
+    const std::string id = std::to_string(i);
+    send(clinic, "clinic C", "write " + id, bhttp::verb::post, "/write");
+    EXPECT_EQ(clinic.receive().result_int(), 201) << i;
+    send(clinic, "clinic C", "read " + id);
+    EXPECT_EQ(clinic.receive().result_int(), 200) << i;
+  }
+  open();
+  for (std::size_t i = 0; i + 2 < held.size(); ++i) EXPECT_LT(held[i]->receive().result_int(), 300);
+  EXPECT_FALSE(ran("r4"));
+  EXPECT_FALSE(ran("w3"));
 }
 
 // A call that waited out its budget for the pool is answered without running: a read with
