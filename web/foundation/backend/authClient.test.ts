@@ -136,6 +136,11 @@ describe('AuthClient', () => {
       null,
     ],
     ['a server failure keeps the session', jsonResponse({ message: 'boom' }, 500), 'access-1'],
+    [
+      'a refresh past the address limit keeps the session',
+      jsonResponse({ message: 'Too many session refreshes from this network.' }, 429),
+      'access-1',
+    ],
   ])('%s', async (_name, answer, token) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = memoryStore({

@@ -207,7 +207,8 @@ export class AuthClient {
       this.scheduleRefresh(RETRY_AFTER_NETWORK_FAILURE_MS);
       return { data: null, error: outcome.error };
     }
-    if (outcome.answer.status >= 500) {
+    // Busy, or too many refreshes from this network: the sign-in still holds.
+    if (outcome.answer.status >= 500 || outcome.answer.status === 429) {
       this.scheduleRefresh(RETRY_AFTER_NETWORK_FAILURE_MS);
       return { data: null, error: failure(outcome) };
     }
