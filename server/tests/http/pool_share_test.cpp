@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,6 +43,14 @@ class shared_pool : public ::testing::Test {
     routes.add(
         "/write", [run](const request& req) { return run(req, 201); }, router::default_body_limit,
         placement::reads_on_loop);
+    // Refused before the pool when sent with x-refuse, as a limit is.
+    routes.add(
+        "/limited", [run](const request& req) { return run(req, 200); }, router::default_body_limit,
+        placement::blocking,
+        [](const request& req) -> std::optional<response> {
+          if (!req.headers.get("x-refuse")) return std::nullopt;
+          return response::text(429, "over");
+        });
     routes.set_share_rule([](const request& req) {
       const std::string clinic(req.headers.get("x-clinic").value_or("?"));
       return share{clinic, clinic, !clinic.starts_with("address")};
@@ -177,6 +186,29 @@ TEST_F(shared_pool, CallersWithoutAClinicNeverTakeWhatTheClinicsNeed) {
   for (std::size_t i = 0; i + 2 < held.size(); ++i) EXPECT_LT(held[i]->receive().result_int(), 300);
   EXPECT_FALSE(ran("r4"));
   EXPECT_FALSE(ran("w3"));
+}
+
+// A route's own refusal is answered on the loop: it waits for no thread, even with every one
+// of them held.
+TEST_F(shared_pool, ARoutesRefusalWaitsForNoThread) {
+  live_server server(routes, 1, 2, options());
+  opens_on_exit gate{*this};
+  http_connection h1(server.port()), h2(server.port()), let_in(server.port()),
+      refused(server.port());
+  send(h1, "H1", "h1", bhttp::verb::get, "/read", true);
+  send(h2, "H2", "h2", bhttp::verb::get, "/read", true);
+  wait_until_ran("h1");
+  wait_until_ran("h2");
+  send(let_in, "C", "let in", bhttp::verb::get, "/limited");
+  refused.write_raw(
+      "GET /limited HTTP/1.1\r\nHost: x\r\nx-clinic: C\r\nx-id: refused\r\nx-refuse: 1\r\n"
+      "Content-Length: 0\r\n\r\n");
+  auto answer = refused.receive();
+  EXPECT_EQ(answer.result_int(), 429);
+  EXPECT_FALSE(let_in.answer_waiting()) << "admitted, it waits for a thread";
+  open();
+  EXPECT_EQ(let_in.receive().body(), "let in");
+  EXPECT_FALSE(ran("refused"));
 }
 
 // A call that waited out its budget for the pool is answered without running: a read with
