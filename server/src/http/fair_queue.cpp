@@ -30,7 +30,7 @@ std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono
     if (fresh) groups_.erase(g);
     return std::nullopt;
   }
-  if (group.waiting == 0) group.used = std::max(group.used, floor_);
+  if (group.waiting == 0) group.used = std::max(group.used, start_for(group));
   auto [c, new_caller] = group.callers.try_emplace(who.caller);
   if (new_caller) {
     // A caller new to the group goes next in it, with no credit over those already waiting.
@@ -47,6 +47,14 @@ std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono
   ++waiting_;
   if (!group.clinic) ++address_waiting_;
   return id;
+}
+
+std::int64_t fair_queue::start_for(const group_state& idle) const {
+  std::int64_t start = floor_;
+  for (const auto& [name, other] : groups_)
+    if (&other != &idle && other.waiting > 0 && other.clinic == idle.clinic)
+      start = std::min(start, other.used);
+  return start;
 }
 
 std::vector<std::function<void()>> fair_queue::take_dropped() {

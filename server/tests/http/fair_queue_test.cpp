@@ -150,6 +150,24 @@ TEST_F(AddressPart, AClinicsJobsAreTakenAndNeverRefusedWhileTheAddressesFillThei
   EXPECT_EQ(q.waiting(), 8u);
 }
 
+// While the addresses run all the threads they may, the clinics' turns raise no bar for a
+// staff member signing in from a new address: it goes next among the addresses.
+TEST_F(AddressPart, ANewAddressGoesNextThoughTheClinicsWereServedMeanwhile) {
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(from_address("address crowd", "crowd"));
+  auto running = q.next();
+  ASSERT_TRUE(running);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(from_clinic("clinic"));
+    ASSERT_TRUE(run_next(q));
+  }
+  ASSERT_TRUE(from_address("address staff", "staff"));
+  q.finished(*running);
+  ran.clear();
+  ASSERT_TRUE(run_next(q));
+  ASSERT_TRUE(run_next(q));
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "staff"), 1);
+}
+
 TEST_F(AddressPart, ANewAddressGetsInByRefusingTheNewestOfTheAddressHoldingTheMost) {
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(from_address("address a", "a" + std::to_string(i)));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(from_address("address b", "b" + std::to_string(i)));
