@@ -53,7 +53,7 @@ std::int64_t fair_queue::start_for(const group_state& idle) const {
   std::int64_t start = floor_;
   for (const auto& [name, other] : groups_)
     if (&other != &idle && other.waiting > 0 && other.clinic == idle.clinic)
-      start = std::min(start, other.used);
+      start = std::min(start, other.used - 1);
   return start;
 }
 

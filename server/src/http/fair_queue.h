@@ -97,9 +97,10 @@ class fair_queue {
   };
 
   bool slow(std::chrono::microseconds cost) const;
-  // Where a group that was idle starts: at the last group served, or level with the least-used
-  // group of its kind still waiting if that is lower (the last served may be of the other kind,
-  // served while this kind's part ran all its threads).
+  // Where a group that was idle starts: at the last group served, or just ahead of the
+  // least-used group of its kind still waiting if that is lower (the last served may be of the
+  // other kind, served while this kind's part ran all its threads), so it goes next of its kind
+  // even where many are level, as callers who all cost the same are.
   std::int64_t start_for(const group_state& idle) const;
   // Makes room in the full by-address part for a job of `pusher` by dropping the newest job of
   // the address holding the most, when that holds more than `pusher` would; false when not.

@@ -151,21 +151,21 @@ TEST_F(AddressPart, AClinicsJobsAreTakenAndNeverRefusedWhileTheAddressesFillThei
 }
 
 // While the addresses run all the threads they may, the clinics' turns raise no bar for a
-// staff member signing in from a new address: it goes next among the addresses.
+// staff member signing in from a new address: it goes next among the addresses, ahead of those
+// the crowd keeps level with one another.
 TEST_F(AddressPart, ANewAddressGoesNextThoughTheClinicsWereServedMeanwhile) {
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(from_address("address crowd", "crowd"));
+  for (const char* crowd : {"address c1", "address c2", "address c3", "address c4"})
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(from_address(crowd, "crowd"));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(run_next(q));
   auto running = q.next();
   ASSERT_TRUE(running);
-  for (int i = 0; i < 30; ++i) {
-    ASSERT_TRUE(from_clinic("clinic"));
-    ASSERT_TRUE(run_next(q));
-  }
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(from_clinic("clinic"));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(run_next(q));
   ASSERT_TRUE(from_address("address staff", "staff"));
   q.finished(*running);
   ran.clear();
   ASSERT_TRUE(run_next(q));
-  ASSERT_TRUE(run_next(q));
-  EXPECT_EQ(std::count(ran.begin(), ran.end(), "staff"), 1);
+  EXPECT_EQ(ran, std::vector<std::string>{"staff"});
 }
 
 TEST_F(AddressPart, ANewAddressGetsInByRefusingTheNewestOfTheAddressHoldingTheMost) {
