@@ -54,6 +54,15 @@ describe('LoginPage', () => {
     expect(localStorage.getItem('veltrano_remember_me')).toBe('0');
   });
 
+  it("shows the server's message when sign-ins are refused for a while", async () => {
+    const message = 'Too many sign-ins from this network. Try again in 4 minutes.';
+    auth.signInWithPassword.mockResolvedValue({ data: null, error: { message, status: 429 } });
+    const user = userEvent.setup({ delay: null });
+    render(<LoginPage />);
+    await fillLogin(user, false);
+    expect(await screen.findByRole('alert')).toHaveTextContent(message);
+  });
+
   it('stores the choice and loads /home as a new page on success', async () => {
     auth.signInWithPassword.mockResolvedValue({ data: {}, error: null });
     const user = userEvent.setup({ delay: null });

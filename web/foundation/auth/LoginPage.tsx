@@ -62,7 +62,8 @@ export function LoginPage() {
     const { error: failure } = await backendClient.auth.signInWithPassword({ email, password });
     if (failure) {
       setBusy(false);
-      setError('Invalid email or password.');
+      // Too many sign-ins: the server says from where and for how long.
+      setError(failure.status === 429 ? failure.message : 'Invalid email or password.');
       return;
     }
     openHome();
