@@ -8,7 +8,13 @@ import type { AppPages } from './pageProps';
 import { PagesProvider } from './PagesContext';
 
 const auth = vi.hoisted(() => ({
-  value: { session: null, user: null, role: null, loading: false } as AuthContextValue,
+  value: {
+    session: null,
+    user: null,
+    role: null,
+    loading: false,
+    sessionEnded: false,
+  } as AuthContextValue,
 }));
 const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false }));
 
@@ -80,6 +86,7 @@ function signedIn(role: string | null = 'admin') {
     user: { id: 'u1', email: 'a@b.c', user_metadata: {} },
     role,
     loading: false,
+    sessionEnded: false,
   };
 }
 
@@ -200,7 +207,7 @@ describe('AppShell access', () => {
   });
 
   it('draws the login page in place while nobody is signed in, in the default brand', () => {
-    auth.value = { session: null, user: null, role: null, loading: false };
+    auth.value = { session: null, user: null, role: null, loading: false, sessionEnded: false };
     document.documentElement.classList.add('dark');
     document.documentElement.style.setProperty('--color-primary-900', '#ff0000');
     mountAt('/patients/p1');

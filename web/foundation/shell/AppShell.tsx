@@ -1,6 +1,7 @@
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { LoginPage } from '../auth/LoginPage';
+import { SessionEndedPrompt } from '../auth/SessionEndedPrompt';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
 import { AppLayout } from '../layout/AppLayout';
 import { landingPage } from '../layout/navigation';
@@ -39,7 +40,7 @@ function currentAddress(): string {
 
 /** The signed-in application: one current page kept in step with the address bar. */
 export function AppShell() {
-  const { user, role, loading } = useAuth();
+  const { user, role, loading, sessionEnded } = useAuth();
   const { can, loading: permissionsLoading } = usePermissions();
   const pages = usePages();
   const [nav, setNav] = useState<NavState>(stateFromAddress);
@@ -245,9 +246,12 @@ export function AppShell() {
   }
 
   return (
-    <AppLayout current={page} onNavigate={(target) => navigate(target)}>
-      {content}
-    </AppLayout>
+    <>
+      <AppLayout current={page} onNavigate={(target) => navigate(target)}>
+        {content}
+      </AppLayout>
+      {sessionEnded && <SessionEndedPrompt userId={user.id} email={user.email} />}
+    </>
   );
 }
 
