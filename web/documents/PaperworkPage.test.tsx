@@ -115,4 +115,21 @@ describe('PaperworkPage', () => {
     await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
     expect(await screen.findByText('Ravi Kumar')).toBeInTheDocument();
   });
+
+  it("shows a form signed on the patient's phone while the Signed tab stays open", async () => {
+    const waiting = {
+      ...LINKS[0],
+      id: 'l3',
+      status: 'pending',
+      expires_at: '2999-01-01T00:00:00.000Z',
+      patients: { name: 'Nila Das', phone: '9876543212' },
+    };
+    state.links = [waiting];
+    renderPage();
+    await screen.findByText('Extraction');
+    await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
+    expect(await screen.findByText('No signed consent forms yet.')).toBeInTheDocument();
+    state.links = [{ ...waiting, status: 'signed', signed_at: '2030-01-09T10:00:00.000Z' }];
+    expect(await screen.findByText('Nila Das')).toBeInTheDocument();
+  });
 });

@@ -22,6 +22,7 @@ import {
   loadConsentLinks,
   loadConsentTemplates,
   readClinicName,
+  signedSince,
   type ConsentTemplate,
 } from './paperworkData';
 import { POPUPS_BLOCKED, printConsentLink, templateConsentDoc } from './paperworkPrint';
@@ -30,6 +31,8 @@ import { ReadyMadeFormsDialog } from './ReadyMadeFormsDialog';
 import { SendConsentSheet } from './SendConsentSheet';
 
 type Tab = 'Consent Forms' | 'Signed' | 'Sent Links';
+/** How often an open link list asks whether a waiting form was signed. */
+const SIGNING_CHECK_MS = 1_500;
 const TABS: readonly Tab[] = ['Consent Forms', 'Signed', 'Sent Links'];
 type StatusFilter = 'all' | 'active' | 'inactive';
 
@@ -123,6 +126,31 @@ export function PaperworkPage() {
   }, []);
 
   const pending = useMemo(() => links.filter((link) => link.status === 'pending'), [links]);
+  const newestSigning = useMemo(
+    () =>
+      links.reduce<string | null>(
+        (newest, link) =>
+          link.signed_at && (newest === null || link.signed_at > newest) ? link.signed_at : newest,
+        null,
+      ),
+    [links],
+  );
+  const waiting = pending.length > 0;
+  // While a link list is open and a form waits for its signature, ask for new signings.
+  useEffect(() => {
+    if (clinicLoading || tab === 'Consent Forms' || !waiting) return;
+    let asking = false;
+    const timer = window.setInterval(() => {
+      if (asking || document.visibilityState === 'hidden') return;
+      asking = true;
+      void signedSince(clinicId, newestSigning)
+        .then((signed) => (signed ? reloadLinks() : undefined))
+        .finally(() => {
+          asking = false;
+        });
+    }, SIGNING_CHECK_MS);
+    return () => window.clearInterval(timer);
+  }, [clinicLoading, tab, waiting, clinicId, newestSigning, reloadLinks]);
   const signed = useMemo(() => links.filter((link) => link.status === 'signed'), [links]);
   const shownTemplates = useMemo(() => {
     const text = search.trim().toLowerCase();
