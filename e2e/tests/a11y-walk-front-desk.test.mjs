@@ -123,6 +123,15 @@ test('the calendar, its popover and booking form, and the doctors page pass the 
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'calendar', [
     { name: 'day', open: calendar() },
     {
+      name: 'month',
+      // The phone's calendar is an agenda without the month grid.
+      sizes: WIDE,
+      open: calendar(async (p) => {
+        await p.getByRole('button', { name: 'Month', exact: true }).click();
+        await p.getByRole('button', { name: 'Month', pressed: true }).waitFor();
+      }),
+    },
+    {
       name: 'appointment popover',
       open: calendar(async (p) => {
         await entry(p).first().click();

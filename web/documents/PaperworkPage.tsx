@@ -73,6 +73,7 @@ export function PaperworkPage() {
   const [templates, setTemplates] = useState<ConsentTemplate[]>([]);
   const [links, setLinks] = useState<ConsentLink[]>([]);
   const [loading, setLoading] = useState(true);
+  const [loadFailed, setLoadFailed] = useState(false);
   const [clinicName, setClinicName] = useState('');
   const [search, setSearch] = useState('');
   const [statusFilter, setStatusFilter] = useState<StatusFilter>('all');
@@ -87,8 +88,9 @@ export function PaperworkPage() {
       loadConsentTemplates(clinicId),
       loadConsentLinks(clinicId),
     ]);
-    setTemplates(loadedTemplates);
-    setLinks(loadedLinks);
+    setLoadFailed(loadedTemplates === null || loadedLinks === null);
+    if (loadedTemplates) setTemplates(loadedTemplates);
+    if (loadedLinks) setLinks(loadedLinks);
     setLoading(false);
   }, [clinicId]);
 
@@ -99,7 +101,9 @@ export function PaperworkPage() {
   // A form signed on the patient's phone reaches the lists when a link tab opens and as the
   // links change, without a reload of the page.
   const reloadLinks = useCallback(async () => {
-    setLinks(await loadConsentLinks(clinicId));
+    // A failed read keeps the list on show.
+    const loaded = await loadConsentLinks(clinicId);
+    if (loaded) setLinks(loaded);
   }, [clinicId]);
   useEffect(() => {
     if (!clinicLoading && tab !== 'Consent Forms') void reloadLinks();
@@ -257,7 +261,14 @@ export function PaperworkPage() {
         ))}
       </div>
 
-      {loading ? (
+      {loadFailed && !loading ? (
+        <div role="alert" className="py-10 text-center text-sm text-red-700">
+          Could not load the consent forms.{' '}
+          <button type="button" className="font-medium underline" onClick={() => void load()}>
+            Try again
+          </button>
+        </div>
+      ) : loading ? (
         <div className="flex justify-center py-16">
           <Spinner className="h-6 w-6 text-gray-400" />
         </div>

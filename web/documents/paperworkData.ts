@@ -38,24 +38,28 @@ export async function queryWithClinicFallback<T>(
   return filtered;
 }
 
-function listOrEmpty<T>(what: string, result: BackendResult<T[]>): T[] {
-  if (result.error) console.error(`Could not load ${what}:`, result.error.message);
-  return result.data ?? [];
+/** The rows read, or null when the read failed: a failed read is never an empty list. */
+function listOrNull<T>(what: string, result: BackendResult<T[]>): T[] | null {
+  if (!result.error) return result.data ?? [];
+  console.error(`Could not load ${what}:`, result.error.message);
+  return null;
 }
 
-/** The clinic's templates, oldest first; a failed read is an empty list. */
-export async function loadConsentTemplates(clinicId: string | null): Promise<ConsentTemplate[]> {
+/** The clinic's templates, oldest first; null when they could not be read. */
+export async function loadConsentTemplates(
+  clinicId: string | null,
+): Promise<ConsentTemplate[] | null> {
   const result = await queryWithClinicFallback((byClinic) => {
     const query = backendClient.from<ConsentTemplate>('consent_templates').select('*');
     return (byClinic ? query.eq('clinic_id', clinicId) : query).order('created_at', {
       ascending: true,
     });
   }, clinicId);
-  return listOrEmpty('the consent templates', result);
+  return listOrNull('the consent templates', result);
 }
 
-/** The clinic's links, newest first, without form bodies or signature images. */
-export async function loadConsentLinks(clinicId: string | null): Promise<ConsentLink[]> {
+/** The clinic's links, newest first, without form bodies or signature images; null when unread. */
+export async function loadConsentLinks(clinicId: string | null): Promise<ConsentLink[] | null> {
   const result = await queryWithClinicFallback((byClinic) => {
     const query = backendClient
       .from<ConsentLink>('consent_links')
@@ -64,7 +68,7 @@ export async function loadConsentLinks(clinicId: string | null): Promise<Consent
       ascending: false,
     });
   }, clinicId);
-  return listOrEmpty('the consent links', result);
+  return listOrNull('the consent links', result);
 }
 
 /**

@@ -22,8 +22,11 @@ export interface Permissions {
  * and the owner (role admin) passes every check. While the rights load only the owner passes.
  */
 export function usePermissions(): Permissions {
-  const { user, role, loading: authLoading } = useAuth();
+  const { user, role, loading: authLoading, session } = useAuth();
   const userId = user?.id ?? null;
+  // Read again with each new token, a sign-in over an ended session included (a suspension or
+  // narrowed rights may be why it ended); the rights in hand stay until the new ones land.
+  const token = session?.access_token ?? null;
   const [loaded, setLoaded] = useState<{ userId: string; permissions: PermissionSet } | null>(null);
 
   useEffect(() => {
@@ -35,7 +38,7 @@ export function usePermissions(): Permissions {
     return () => {
       active = false;
     };
-  }, [userId]);
+  }, [userId, token]);
 
   const current = userId !== null && loaded?.userId === userId ? loaded.permissions : null;
   const permissions = useMemo(() => current ?? emptyPermissions(), [current]);
