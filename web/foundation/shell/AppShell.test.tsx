@@ -16,7 +16,7 @@ const auth = vi.hoisted(() => ({
     sessionEnded: false,
   } as AuthContextValue,
 }));
-const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false }));
+const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false, failed: false }));
 
 vi.mock('../auth/AuthProvider', () => ({ useAuth: () => auth.value }));
 vi.mock('../auth/LoginPage', () => ({ LoginPage: () => <h1>Login page</h1> }));
@@ -24,6 +24,8 @@ vi.mock('../permissions/usePermissions', () => ({
   usePermissions: () => ({
     permissions: {},
     loading: rights.loading,
+    failed: rights.failed,
+    retry: () => undefined,
     can: (module: string) => auth.value.role === 'admin' || rights.readable.has(module),
   }),
 }));
@@ -105,6 +107,7 @@ beforeEach(() => {
   signedIn();
   rights.readable = new Set();
   rights.loading = false;
+  rights.failed = false;
 });
 
 afterEach(() => {
@@ -181,10 +184,14 @@ describe('AppShell access', () => {
     expect(window.location.pathname).toBe('/patients/p1');
   });
 
-  it('shows a notice instead of a page the user may not read', () => {
+  it.each([
+    [false, 'This page is not open to you'],
+    [true, 'Could not load your access'],
+  ])('with rights read (failed: %s) shows "%s" instead of a page', (failed, shown) => {
     signedIn('receptionist');
+    rights.failed = failed;
     mountAt('/finance');
-    expect(heading()).toBe('This page is not open to you');
+    expect(heading()).toBe(shown);
     expect(window.location.pathname).toBe('/finance');
   });
 

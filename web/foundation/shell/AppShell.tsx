@@ -41,7 +41,7 @@ function currentAddress(): string {
 /** The signed-in application: one current page kept in step with the address bar. */
 export function AppShell() {
   const { user, role, loading, sessionEnded } = useAuth();
-  const { can, loading: permissionsLoading } = usePermissions();
+  const { can, loading: permissionsLoading, failed: rightsFailed, retry } = usePermissions();
   const pages = usePages();
   const [nav, setNav] = useState<NavState>(stateFromAddress);
   const [quickCreatePage, setQuickCreatePage] = useState<PageKey | null>(null);
@@ -239,7 +239,7 @@ export function AppShell() {
   if (module !== null && permissionsLoading) {
     content = <PageLoading />;
   } else if (module !== null && !can(module, 'read')) {
-    content = <AccessNotice />;
+    content = rightsFailed ? <RightsUnreadNotice onRetry={retry} /> : <AccessNotice />;
   } else {
     // Each page's code arrives on first use; the layout stays drawn meanwhile.
     content = <Suspense fallback={<PageLoading />}>{renderPage()}</Suspense>;
@@ -259,6 +259,27 @@ function PageLoading() {
   return (
     <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
       <Spinner className="h-8 w-8" />
+    </div>
+  );
+}
+
+function RightsUnreadNotice({ onRetry }: { onRetry(): void }) {
+  return (
+    <div
+      role="alert"
+      className="mx-auto mt-16 max-w-md rounded-2xl border border-gray-200 bg-white p-8 text-center"
+    >
+      <h1 className="text-lg font-semibold text-ink">Could not load your access</h1>
+      <p className="mt-2 text-sm text-ink-muted">
+        Your rights to this page could not be read from the server.
+      </p>
+      <button
+        type="button"
+        onClick={onRetry}
+        className="mt-4 rounded-lg bg-brand-900 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-800"
+      >
+        Try again
+      </button>
     </div>
   );
 }
