@@ -12,6 +12,7 @@ import {
   PASSWORD,
   seedIssuedInvoices,
   signIn,
+  submitSignIn,
 } from './fixtures.mjs';
 
 const ENDED = 'This session has ended. Sign in again.';
@@ -112,5 +113,20 @@ test("a suspension is told to the member's open calendar, which stays drawn", as
 
   await prompt(page).waitFor({ timeout: TOLD_WITHIN_MS });
   assert.equal(await main.innerText(), before);
+  await page.close();
+});
+
+test('a reload over an ended session shows the sign-in page, never a page without rights', async () => {
+  const { server, browser } = suite;
+  const page = await browser.newPage();
+  // The stored session of a page closed before it could hear of the end.
+  await page.route('**/realtime/**', (route) => route.abort());
+  await submitSignIn(server, page, { email: suite.owner.email, password: ownerPassword });
+  await page.waitForURL(`${server.url}/home`);
+  const token = await otherDevice(suite.owner.email, ownerPassword);
+  await api(server, 'POST', '/auth/v1/logout', { token, body: {} });
+  await page.goto(`${server.url}/finance`);
+  await page.getByRole('button', { name: 'Login' }).waitFor();
+  assert.equal(await page.getByText('This page is not open to you').count(), 0);
   await page.close();
 });

@@ -43,7 +43,6 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let active = true;
-    let started = false;
     // Each session change starts a new role read; only the newest may land.
     let roleRequest = 0;
 
@@ -61,16 +60,15 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (!active) return;
       setState((current) => ({ ...current, session, user: session?.user ?? null }));
       await refreshRole(session);
-      started = true;
+      // A session refused before this point was signed out: there was no page to keep.
+      backendClient.auth.keepPageWhenEnded();
       if (active) setState((current) => ({ ...current, loading: false }));
     });
 
     const { data } = backendClient.auth.onAuthStateChange((event, session) => {
       if (!active) return;
       if (event === 'SESSION_ENDED') {
-        // A session found refused at start-up is simply signed out: there is no page to keep.
-        if (!started) void backendClient.auth.signOut();
-        else setState((current) => ({ ...current, sessionEnded: true }));
+        setState((current) => ({ ...current, sessionEnded: true }));
         return;
       }
       setState((current) => {

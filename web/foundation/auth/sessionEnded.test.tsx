@@ -243,6 +243,11 @@ describe('an ended session', () => {
 
   it('found at start-up is a sign-out, not a page without rights', async () => {
     server.dead.add(`access-${server.issued}`);
+    // A read before the first drawing (the brand's) gets its refusal instead of waiting.
+    const early = await backendClient.from('invoices').select('amount');
+    expect(early.error?.message).toBe(SESSION_ENDED_MESSAGE);
+    await backendClient.auth.signInWithPassword({ email: 'owner@clinic.test', password: 'pw' });
+    server.dead.add(`access-${server.issued}`);
     window.history.replaceState(null, '', '/finance');
     render(
       <AuthProvider>

@@ -129,24 +129,29 @@ describe('AuthClient', () => {
     expect(events).toContainEqual(['TOKEN_REFRESHED', 'access-2']);
   });
 
-  // A refused refresh ends the session but keeps it in memory, so that the page stays until
-  // the user signs in again; only the store forgets it.
+  // A refused refresh ends the session but keeps it in memory once a page is drawn, so that the
+  // page stays until the user signs in again; only the store forgets it. Before, it signs out.
+  const refused = () => jsonResponse({ message: 'Invalid Refresh Token' }, 400);
   it.each([
+    ['a refused refresh token over a page ends the session', refused(), true, 'access-1', true],
+    ['a refused refresh token at start-up signs out', refused(), false, null, false],
     [
-      'a refused refresh token ends the session',
-      jsonResponse({ message: 'Invalid Refresh Token' }, 400),
+      'a server failure keeps the session',
+      jsonResponse({ message: 'boom' }, 500),
       true,
+      'access-1',
+      false,
     ],
-    ['a server failure keeps the session', jsonResponse({ message: 'boom' }, 500), false],
-  ])('%s', async (_name, answer, ended) => {
+  ])('%s', async (_name, answer, pageDrawn, token, ended) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = memoryStore({
       [SESSION_STORAGE_KEY]: JSON.stringify(session({ expires_at: NOW / 1000 + 30 })),
     });
     const { client, events } = makeClient({ store, answers: [answer] });
-    expect(await client.accessToken()).toBe('access-1');
+    if (pageDrawn) client.keepPageWhenEnded();
+    expect(await client.accessToken()).toBe(token);
     expect(client.isSessionEnded()).toBe(ended);
-    expect(store.data[SESSION_STORAGE_KEY] === undefined).toBe(ended);
+    expect(store.data[SESSION_STORAGE_KEY] === undefined).toBe(token === null || ended);
     expect(events.some(([event]) => event === 'SESSION_ENDED')).toBe(ended);
   });
 
@@ -161,6 +166,7 @@ describe('AuthClient', () => {
       ],
     });
     await client.getSession();
+    client.keepPageWhenEnded();
     client.endSession();
     const first = client.whenResumed();
     await client.signInWithPassword({ email: user.email, password: 'pw' });

@@ -70,6 +70,8 @@ export class AuthClient {
   private refreshing: Promise<BackendResult<Session>> | null = null;
   /** Set while the session has ended: settled by the next sign-in (true for the same user). */
   private ended: { promise: Promise<boolean>; settle(resumed: boolean): void } | null = null;
+  /** Set once the app has drawn a page for the session: until then an ended one is signed out. */
+  private pageKept = false;
   private readonly ready: Promise<void>;
   private readonly now: () => number;
 
@@ -200,13 +202,22 @@ export class AuthClient {
     return this.ended !== null;
   }
 
+  /** From now on an ended session keeps the page (see `endSession`). */
+  keepPageWhenEnded(): void {
+    this.pageKept = true;
+  }
+
   /**
    * Takes the server's word that this session has ended: stops refreshing it, forgets it in
    * the store and tells the listeners, but keeps it in memory so that the page stays as it is
-   * until the user signs in again.
+   * until the user signs in again. Before the app has drawn a page it is simply signed out.
    */
   endSession(): void {
     if (this.ended || !this.session) return;
+    if (!this.pageKept) {
+      this.drop();
+      return;
+    }
     let settle: (resumed: boolean) => void = () => {};
     const promise = new Promise<boolean>((resolve) => {
       settle = resolve;
@@ -315,6 +326,7 @@ export class AuthClient {
   private drop(): void {
     const ended = this.ended;
     this.ended = null;
+    this.pageKept = false;
     ended?.settle(false);
     this.session = null;
     this.recovery = false;

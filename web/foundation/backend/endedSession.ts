@@ -50,6 +50,8 @@ export function holdWhileEnded(fetchImpl: FetchLike, keeper: SessionKeeper): Fet
         }
       }
       keeper.endSession();
+      // Ended with no page to keep (at start-up): signed out, so the refusal is the answer.
+      if (!keeper.isSessionEnded()) return response;
     }
   };
 }
