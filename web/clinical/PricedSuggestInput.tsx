@@ -186,13 +186,18 @@ export function PricedSuggestInput({
               Searching...
             </p>
           )}
-          {(!searching || suggestions.length > 0) && (
+          {!searching && suggestions.length === 0 && (
+            <button
+              type="button"
+              onMouseDown={(event) => event.preventDefault()}
+              onClick={() => pick(trimmed, null)}
+              className="w-full px-3 py-2 text-left text-sm hover:bg-gray-50 dark:hover:bg-slate-800"
+            >
+              Use "{trimmed}"
+            </button>
+          )}
+          {suggestions.length > 0 && (
             <ul role="listbox" aria-label={`${shownLabel} suggestions`}>
-              {!searching && suggestions.length === 0 && (
-                <SuggestionOption onPick={() => pick(trimmed, null)}>
-                  Use "{trimmed}"
-                </SuggestionOption>
-              )}
               {suggestions.map((suggestion) => (
                 <SuggestionOption
                   key={suggestion.id}
