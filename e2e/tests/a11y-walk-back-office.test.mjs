@@ -72,6 +72,25 @@ test('finance and its dialogs pass the accessibility rules', async () => {
       }),
     },
     {
+      name: 'ledger',
+      sizes: WIDE,
+      open: page('/finance', async (p) => {
+        await p.getByRole('tab', { name: 'Ledger' }).click();
+        await p.getByRole('tab', { name: 'Ledger', selected: true }).waitFor();
+        await p.getByText('INV-2026-0301').first().waitFor();
+      }),
+    },
+    {
+      name: 'export with a format chosen',
+      sizes: WIDE,
+      open: page('/finance', async (p) => {
+        await p.getByRole('button', { name: 'Export' }).first().click();
+        const dialog = p.getByRole('dialog', { name: 'Export collections' });
+        await dialog.getByRole('radio', { name: /CSV spreadsheet/ }).check();
+        await dialog.getByRole('radio', { name: /CSV spreadsheet/, checked: true }).waitFor();
+      }),
+    },
+    {
       name: 'petty cash',
       sizes: WIDE,
       open: page('/finance', async (p) => {

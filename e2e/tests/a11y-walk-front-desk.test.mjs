@@ -8,7 +8,13 @@ import { at, NARROW, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 import { bookAppointment, insertPatients, todayKey } from '../support/patients.mjs';
 import { seedDoctorAndProcedure } from '../support/seedClinic.mjs';
 import { clinicSuite } from '../support/suite.mjs';
-import { seedIssuedInvoices } from './fixtures.mjs';
+import {
+  api,
+  createReceptionist,
+  PASSWORD,
+  seedIssuedInvoices,
+  submitSignIn,
+} from './fixtures.mjs';
 
 let patientId;
 const suite = clinicSuite({
@@ -123,6 +129,15 @@ test('the calendar, its popover and booking form, and the doctors page pass the 
   const problems = await walkInBothThemes({ ...suite, email: suite.owner.email }, 'calendar', [
     { name: 'day', open: calendar() },
     {
+      name: 'month',
+      // The phone's calendar is an agenda without the month grid.
+      sizes: WIDE,
+      open: calendar(async (p) => {
+        await p.getByRole('button', { name: 'Month', exact: true }).click();
+        await p.getByRole('button', { name: 'Month', pressed: true }).waitFor();
+      }),
+    },
+    {
       name: 'appointment popover',
       open: calendar(async (p) => {
         await entry(p).first().click();
@@ -162,6 +177,29 @@ test('the calendar, its popover and booking form, and the doctors page pass the 
       open: async (p) => {
         await p.getByRole('button', { name: 'New Doctor' }).click();
         await p.getByRole('dialog', { name: 'New Doctor' }).waitFor();
+      },
+    },
+  ]);
+  assert.equal(problems, '');
+});
+
+test('the sign-in offered over a page whose session has ended passes the rules', async () => {
+  const { server, owner } = suite;
+  // A member of their own: ending their sessions leaves the owner's walks signed in.
+  const desk = await createReceptionist(server, owner, { name: 'Mira Desk' });
+  const problems = await walkInBothThemes({ ...suite, email: desk.email }, 'session', [
+    {
+      name: 'ended session',
+      open: async (p) => {
+        await submitSignIn(server, p, { email: desk.email });
+        await p.waitForURL(`${server.url}/home`);
+        await p.getByRole('navigation', { name: 'Main' }).or(p.getByRole('main')).first().waitFor();
+        // Signing out on another device ends every session of the account.
+        const other = await api(server, 'POST', '/auth/v1/token?grant_type=password', {
+          body: { email: desk.email, password: PASSWORD },
+        });
+        await api(server, 'POST', '/auth/v1/logout', { token: other.access_token, body: {} });
+        await p.getByRole('alertdialog', { name: 'Sign in again' }).waitFor();
       },
     },
   ]);

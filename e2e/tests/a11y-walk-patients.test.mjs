@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { patientWalkSuite } from '../support/a11yPatients.mjs';
-import { at, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
+import { at, NARROW, walkInBothThemes, WIDE } from '../support/a11yWalk.mjs';
 
 const { suite, patientFile: file } = patientWalkSuite();
 
@@ -19,6 +19,19 @@ test('the patients list and a patient file pass the rules', async () => {
         await p.getByRole('tab', { name: 'All Patients' }).click();
         await p.getByText('Kiran Shah').first().waitFor();
         if (then) await then(p);
+      },
+    );
+  // The Today's tab's day picker: the laptop opens it from the day's button, the phone from
+  // its icon. Its month shows days of the months on either side.
+  const dayPicker = (trigger) =>
+    at(
+      server,
+      '/patients',
+      (p) => p.getByRole('heading', { name: 'Patients', exact: true }),
+      async (p) => {
+        await p.getByRole('tab', { name: "Today's Patients" }).click();
+        await trigger(p).click();
+        await p.getByRole('dialog', { name: 'Pick a day' }).waitFor();
       },
     );
   const tab = (name, ready) =>
@@ -36,6 +49,16 @@ test('the patients list and a patient file pass the rules', async () => {
         await p.getByRole('button', { name: 'Create Patient' }).click();
         await p.getByRole('dialog', { name: 'Create Patient' }).waitFor();
       }),
+    },
+    {
+      name: "today's day picker",
+      sizes: WIDE,
+      open: dayPicker((p) => p.locator('button[aria-expanded]:visible', { hasText: /\d{4}$/ })),
+    },
+    {
+      name: "today's day picker",
+      sizes: NARROW,
+      open: dayPicker((p) => p.locator('button[aria-label="Filter"]:visible')),
     },
     { name: 'file overview', open: file((p) => p.getByText('Kiran Shah').first().waitFor()) },
     {

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { patientWalkSuite } from '../support/a11yPatients.mjs';
 import { walkInBothThemes } from '../support/a11yWalk.mjs';
 import { clickSaving } from '../support/visitTools.mjs';
+import { createReceptionist } from './fixtures.mjs';
 
 const { suite, patientFile: file } = patientWalkSuite();
 
@@ -25,6 +26,15 @@ test('a visit workspace and its tooth panel, plan and prescription sheet pass th
       open: visit(async (p, space) => {
         await space.getByRole('button', { name: 'Tooth 16', exact: true }).click();
         await p.getByRole('dialog', { name: 'Tooth #16' }).waitFor();
+      }),
+    },
+    {
+      name: 'tooth panel procedure list',
+      open: visit(async (p, space) => {
+        await space.getByRole('button', { name: 'Tooth 16', exact: true }).click();
+        const panel = p.getByRole('dialog', { name: 'Tooth #16' });
+        await panel.getByRole('textbox', { name: 'Procedure' }).fill('Root');
+        await panel.getByRole('option', { name: /Root Canal/ }).waitFor();
       }),
     },
     {
@@ -71,6 +81,33 @@ test('a visit workspace and its tooth panel, plan and prescription sheet pass th
           .getByRole('button', { name: /Left TMJ/ })
           .getByText('Disc displacement')
           .waitFor();
+      }),
+    },
+  ]);
+  assert.equal(problems, '');
+});
+
+test('a visit and its tooth panel, read only, pass the rules', async () => {
+  const { server, owner } = suite;
+  // A member who may read patients but change none: the stored visit opens read only.
+  const reader = await createReceptionist(server, owner, {
+    name: 'Nila Reader',
+    emailPrefix: 'reader',
+    letters: { dashboard: 'R', patients: 'R', appointments: 'R' },
+  });
+  const problems = await walkInBothThemes({ ...suite, email: reader.email }, 'visit read only', [
+    {
+      name: 'read-only tooth panel',
+      open: file(async (p) => {
+        await p.getByRole('tab', { name: 'Case Papers' }).click();
+        await p
+          .getByRole('listitem')
+          .filter({ hasText: 'Toothache' })
+          .getByRole('button', { name: /Continue this visit|Open/ })
+          .click();
+        const space = p.getByRole('dialog', { name: /^Visit #/ });
+        await space.getByRole('button', { name: 'Tooth 16', exact: true }).click();
+        await p.getByRole('dialog', { name: 'Tooth #16' }).waitFor();
       }),
     },
   ]);

@@ -54,7 +54,7 @@ test('a procedure typed on a tooth and closed at once is on the plan and in the 
   await page.close();
 });
 
-test('Escape closes the tooth panel keeping its typed procedure, priced from the list by name', async () => {
+test('Escape closes the suggestions, then the tooth panel keeping its typed procedure, priced from the list by name', async () => {
   const page = await signIn(suite.server, suite.browser, suite.owner.email);
   const workspace = await registerAndStartVisit(suite.server, page, 'Nisha Rao', '9123456783');
 
@@ -63,6 +63,13 @@ test('Escape closes the tooth panel keeping its typed procedure, priced from the
   // The price list's "Root Canal", typed in other letters and never picked.
   await panel.getByRole('textbox', { name: 'Procedure' }).fill(' root canal ');
   await panel.getByRole('option', { name: /Root Canal/ }).waitFor();
+  // The first Escape puts the suggestions away, the panel and its typing kept; the next closes it.
+  await page.keyboard.press('Escape');
+  await panel.getByRole('option', { name: /Root Canal/ }).waitFor({ state: 'detached' });
+  assert.equal(
+    await panel.getByRole('textbox', { name: 'Procedure' }).inputValue(),
+    ' root canal ',
+  );
   await page.keyboard.press('Escape');
   await panel.waitFor({ state: 'detached' });
   const plan = workspace.locator('section', {

@@ -12,6 +12,7 @@ let browser;
 let owner;
 let desk;
 let deskPage;
+let deskPassword;
 
 before(async () => {
   server = await startServer();
@@ -66,6 +67,7 @@ test('an owner adds a receptionist who signs in with the handed-over login and r
 
   desk = await secondBrowser();
   deskPage = await desk.newPage();
+  deskPassword = password;
   await submitSignIn(server, deskPage, { email: 'ravi@clinic.test', password });
   await deskPage.waitForURL(`${server.url}/home`);
   assert.deepEqual(await sidebar(deskPage), [
@@ -108,8 +110,10 @@ test('narrowed rights and a suspension take effect for the receptionist', async 
     async () => (await staffRowOf(server, owner, 'ravi@clinic.test')).is_active === false,
     'the suspension',
   );
-  // Suspended, the receptionist reaches no page of the clinic.
+  // Suspended, the receptionist is signed out, and signed in again reaches no page of the clinic.
   await deskPage.reload();
+  await deskPage.getByRole('button', { name: 'Login' }).waitFor();
+  await submitSignIn(server, deskPage, { email: 'ravi@clinic.test', password: deskPassword });
   await deskPage.getByText('This page is not open to you').waitFor();
   const nav = deskPage.getByRole('navigation', { name: 'Main' });
   assert.equal(await nav.getByRole('button', { name: 'Patients', exact: true }).count(), 0);

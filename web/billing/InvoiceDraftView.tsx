@@ -138,6 +138,9 @@ export function InvoiceDraftView({
   const { showToast } = useToast();
   const { can } = usePermissions();
   const draftTotals = draftTotalsFor(items, draft, gst);
+  // Escape puts away an open suggestion list or discount form before the editor itself.
+  useEscapeToClose(() => draft.setSuggestionsOpen(false), draft.suggestionsOpen);
+  useEscapeToClose(() => draft.setDiscountEditorOpen(false), draft.discountEditorOpen);
 
   const saveLine = async (line: {
     description: string;

@@ -1,4 +1,5 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
@@ -8,9 +9,41 @@ import { InvoiceEditor } from './InvoiceEditor';
 const insertNumberedInvoice = vi.hoisted(() =>
   vi.fn(async () => ({ data: { id: 'inv-1' }, error: null })),
 );
+// An issued invoice of ₹1,000 with nothing paid yet.
+const ISSUED = {
+  invoices: [
+    {
+      id: 'inv-9',
+      clinic_id: 'c1',
+      patient_id: 'p1',
+      invoice_number: 'INV-9',
+      status: 'pending',
+      total_amount: 1000,
+      paid_amount: 0,
+      discount: 0,
+      created_at: '2026-12-01T10:00:00Z',
+      patients: { name: 'Meera', phone: '98' },
+    },
+  ],
+  invoice_items: [
+    {
+      id: 'i1',
+      invoice_id: 'inv-9',
+      description: 'Cleaning',
+      qty: 1,
+      unit_price: 1000,
+      item_type: 'treatment',
+      created_at: '2026-12-01T10:00:00Z',
+    },
+  ],
+} as Record<string, unknown[]>;
 vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
-  return { backendClient: createFakeBackend().client };
+  return {
+    backendClient: createFakeBackend({
+      table: (query) => ({ data: ISSUED[query.table] ?? [], error: null }),
+    }).client,
+  };
 });
 vi.mock('./invoiceNumbers', () => ({
   insertNumberedInvoice,
@@ -66,5 +99,34 @@ describe('InvoiceEditor', () => {
     expect(screen.queryByText('Creating invoice...')).toBeNull();
     expect(screen.getByText('Ravi Kumar')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled();
+  });
+
+  it('Escape puts away the discount form, then the payment panel, keeping what was typed', async () => {
+    const user = userEvent.setup({ delay: null });
+    render(
+      <ToastProvider>
+        <ConfirmProvider>
+          <InvoiceEditor open onClose={() => undefined} invoiceId="inv-9" />
+        </ConfirmProvider>
+      </ToastProvider>,
+    );
+    const editor = await screen.findByRole('dialog', { name: 'Invoice' });
+    await user.click(await within(editor).findByRole('button', { name: '+ Add discount' }));
+    await user.type(within(editor).getByPlaceholderText('Amount'), '250');
+    await user.keyboard('{Escape}');
+    expect(within(editor).queryByPlaceholderText('Amount')).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Invoice' })).toBeInTheDocument();
+
+    await user.click(within(editor).getByRole('button', { name: '+ Record payment' }));
+    let panel = screen.getByRole('dialog', { name: 'Record payment' });
+    await user.click(within(panel).getByRole('button', { name: 'Part payment' }));
+    await user.type(within(panel).getByLabelText('Amount Received'), '123');
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog', { name: 'Record payment' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Invoice' })).toBeInTheDocument();
+
+    await user.click(within(editor).getByRole('button', { name: '+ Record payment' }));
+    panel = screen.getByRole('dialog', { name: 'Record payment' });
+    expect(within(panel).getByLabelText('Amount Received')).toHaveValue(123);
   });
 });

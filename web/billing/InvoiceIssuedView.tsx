@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { useToast } from '../foundation/ui/ToastProvider';
 import type { InvoiceDiscountRow, InvoiceItemRow } from './billingRecords';
 import { discountType, discountValue, discountValueColumns } from './discounts';
@@ -58,6 +59,8 @@ export function InvoiceIssuedView({
   const { showToast } = useToast();
   const confirm = useConfirm();
   const { can } = usePermissions();
+  // Escape puts away the discount form before the editor itself.
+  useEscapeToClose(() => form.setDiscountForm(null), form.discountForm !== null);
 
   const saveExtraDiscount = async () => {
     if (!form.discountForm) return;

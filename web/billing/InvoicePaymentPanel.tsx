@@ -1,6 +1,6 @@
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { INVOICE_PAYMENT_METHODS } from './billingLists';
@@ -41,13 +41,8 @@ export function InvoicePaymentPanel({
   const [paymentAmount, setPaymentAmount] = useState('');
   const [paymentDate, setPaymentDate] = useState(() => clinicToday());
   const [savingPayment, setSavingPayment] = useState(false);
-
-  // Each opening starts again at the full balance.
-  useEffect(() => {
-    if (open) return;
-    setFullBalance(true);
-    setPaymentAmount('');
-  }, [open]);
+  // What was typed stays while the panel is put away within one opening of the editor; only a
+  // recorded payment starts it again at the full balance.
   useEscapeToClose(onClose, open);
 
   if (!open) return null;
@@ -74,6 +69,8 @@ export function InvoicePaymentPanel({
       return;
     }
     onClose();
+    setFullBalance(true);
+    setPaymentAmount('');
     setPaymentNote('');
     showToast(`Payment recorded. ₹${amount} received.`, 'success');
     await onRecorded();

@@ -1,5 +1,14 @@
-import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } from 'react';
+import {
+  useEffect,
+  useId,
+  useImperativeHandle,
+  useRef,
+  useState,
+  type ReactNode,
+  type Ref,
+} from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import {
   DEFAULT_COLUMNS,
   detectColumns,
@@ -143,6 +152,9 @@ export function PricedSuggestInput({
     }, CLOSE_DELAY_MS);
   };
 
+  // Escape puts the list away before the panel or dialog the field sits in.
+  useEscapeToClose(() => setOpen(false), open && text.trim() !== '');
+
   const required = label.endsWith('*');
   const shownLabel = required ? label.slice(0, -1).trimEnd() : label;
   const trimmed = text.trim();
@@ -168,43 +180,63 @@ export function PricedSuggestInput({
         className="w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
       />
       {open && trimmed && (
-        <ul
-          role="listbox"
-          aria-label={`${shownLabel} suggestions`}
-          className="absolute z-10 mt-1 max-h-60 w-full overflow-auto rounded-lg border border-gray-200 bg-white py-1 shadow-lg dark:border-slate-700 dark:bg-slate-900"
-        >
-          {searching && <li className="px-3 py-2 text-sm text-ink-muted">Searching...</li>}
-          {!searching && suggestions.length === 0 && (
-            <li>
-              <button
-                type="button"
-                onMouseDown={(event) => event.preventDefault()}
-                onClick={() => pick(trimmed, null)}
-                className="w-full px-3 py-2 text-left text-sm hover:bg-gray-50 dark:hover:bg-slate-800"
-              >
-                Use "{trimmed}"
-              </button>
-            </li>
+        <div className="absolute z-10 mt-1 max-h-60 w-full overflow-auto rounded-lg border border-gray-200 bg-white py-1 shadow-lg dark:border-slate-700 dark:bg-slate-900">
+          {searching && (
+            <p role="status" className="px-3 py-2 text-sm text-ink-muted">
+              Searching...
+            </p>
           )}
-          {suggestions.map((suggestion) => (
-            <li key={suggestion.id}>
-              <button
-                type="button"
-                role="option"
-                aria-selected="false"
-                onMouseDown={(event) => event.preventDefault()}
-                onClick={() => pick(suggestion.name, suggestion.price)}
-                className="flex w-full items-center justify-between gap-2 px-3 py-2 text-left text-sm hover:bg-gray-50 dark:text-slate-100 dark:hover:bg-slate-800"
-              >
-                <span>{suggestion.name}</span>
-                {withPrice && suggestion.price !== null && (
-                  <span className="text-ink-muted">₹{suggestion.price}</span>
-                )}
-              </button>
-            </li>
-          ))}
-        </ul>
+          {!searching && suggestions.length === 0 && (
+            <button
+              type="button"
+              onMouseDown={(event) => event.preventDefault()}
+              onClick={() => pick(trimmed, null)}
+              className="w-full px-3 py-2 text-left text-sm hover:bg-gray-50 dark:hover:bg-slate-800"
+            >
+              Use "{trimmed}"
+            </button>
+          )}
+          {suggestions.length > 0 && (
+            <ul role="listbox" aria-label={`${shownLabel} suggestions`}>
+              {suggestions.map((suggestion) => (
+                <SuggestionOption
+                  key={suggestion.id}
+                  onPick={() => pick(suggestion.name, suggestion.price)}
+                >
+                  <span>{suggestion.name}</span>
+                  {withPrice && suggestion.price !== null && (
+                    <span className="text-ink-muted">₹{suggestion.price}</span>
+                  )}
+                </SuggestionOption>
+              ))}
+            </ul>
+          )}
+        </div>
       )}
     </div>
+  );
+}
+
+/**
+ * One entry of the list: taken by a click, or by Enter or Space once Tab has reached it. A press
+ * does not take the focus from the field, whose blur would close the list first.
+ */
+function SuggestionOption({ onPick, children }: { onPick(): void; children: ReactNode }) {
+  return (
+    <li
+      role="option"
+      aria-selected="false"
+      tabIndex={0}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onPick}
+      onKeyDown={(event) => {
+        if (event.key !== 'Enter' && event.key !== ' ') return;
+        event.preventDefault();
+        onPick();
+      }}
+      className="flex w-full cursor-pointer items-center justify-between gap-2 px-3 py-2 text-left text-sm hover:bg-gray-50 focus:bg-gray-50 focus:outline-none dark:text-slate-100 dark:hover:bg-slate-800 dark:focus:bg-slate-800"
+    >
+      {children}
+    </li>
   );
 }

@@ -56,7 +56,15 @@ export function SidePanel({
             className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-slate-800"
           />
         </div>
-        <div className="flex-1 space-y-5 overflow-y-auto px-5 py-4">{children}</div>
+        {/* Focusable, so the keyboard scrolls it even when nothing in it takes the focus. */}
+        <div
+          tabIndex={0}
+          role="region"
+          aria-label={`${ariaLabel} details`}
+          className="flex-1 space-y-5 overflow-y-auto px-5 py-4 focus:outline-none focus-visible:ring-2 focus-visible:ring-brand-500 focus-visible:ring-inset"
+        >
+          {children}
+        </div>
         {footer && (
           <footer className="border-t border-gray-100 px-5 py-3 dark:border-slate-800">
             {footer}

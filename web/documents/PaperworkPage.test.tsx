@@ -8,6 +8,7 @@ import { PaperworkPage } from './PaperworkPage';
 const state = vi.hoisted(() => ({
   rights: [] as string[],
   links: null as unknown[] | null,
+  linksFail: false,
 }));
 
 const TEMPLATE = { id: 't1', name: 'Extraction', content: '<p>I agree.</p>', is_active: true };
@@ -28,15 +29,18 @@ vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
   return {
     backendClient: createFakeBackend({
-      table: (query) => ({
-        data:
-          query.table === 'consent_templates'
-            ? [TEMPLATE]
-            : query.table === 'consent_links'
-              ? (state.links ?? LINKS)
-              : [],
-        error: null,
-      }),
+      table: (query) =>
+        state.linksFail && query.table === 'consent_links'
+          ? { data: null, error: { message: 'offline' } }
+          : {
+              data:
+                query.table === 'consent_templates'
+                  ? [TEMPLATE]
+                  : query.table === 'consent_links'
+                    ? (state.links ?? LINKS)
+                    : [],
+              error: null,
+            },
     }).client,
   };
 });
@@ -64,6 +68,7 @@ function renderPage() {
 beforeEach(() => {
   state.rights = [];
   state.links = null;
+  state.linksFail = false;
 });
 
 describe('PaperworkPage', () => {
@@ -114,5 +119,31 @@ describe('PaperworkPage', () => {
     ];
     await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
     expect(await screen.findByText('Ravi Kumar')).toBeInTheDocument();
+  });
+
+  it("shows a form signed on the patient's phone while the Signed tab stays open", async () => {
+    const waiting = {
+      ...LINKS[0],
+      id: 'l3',
+      status: 'pending',
+      expires_at: '2999-01-01T00:00:00.000Z',
+      patients: { name: 'Nila Das', phone: '9876543212' },
+    };
+    state.links = [waiting];
+    renderPage();
+    await screen.findByText('Extraction');
+    await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
+    expect(await screen.findByText('No signed consent forms yet.')).toBeInTheDocument();
+    state.links = [{ ...waiting, status: 'signed', signed_at: '2030-01-09T10:00:00.000Z' }];
+    expect(await screen.findByText('Nila Das')).toBeInTheDocument();
+  });
+
+  it('says so when the links could not be read, instead of drawing no signed forms', async () => {
+    state.linksFail = true;
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    renderPage();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not load the consent forms.');
+    await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
+    expect(screen.queryByText('No signed consent forms yet.')).toBeNull();
   });
 });

@@ -22,6 +22,7 @@ import {
   loadConsentLinks,
   loadConsentTemplates,
   readClinicName,
+  signedSince,
   type ConsentTemplate,
 } from './paperworkData';
 import { POPUPS_BLOCKED, printConsentLink, templateConsentDoc } from './paperworkPrint';
@@ -30,6 +31,8 @@ import { ReadyMadeFormsDialog } from './ReadyMadeFormsDialog';
 import { SendConsentSheet } from './SendConsentSheet';
 
 type Tab = 'Consent Forms' | 'Signed' | 'Sent Links';
+/** How often an open link list asks whether a waiting form was signed. */
+const SIGNING_CHECK_MS = 1_500;
 const TABS: readonly Tab[] = ['Consent Forms', 'Signed', 'Sent Links'];
 type StatusFilter = 'all' | 'active' | 'inactive';
 
@@ -70,6 +73,7 @@ export function PaperworkPage() {
   const [templates, setTemplates] = useState<ConsentTemplate[]>([]);
   const [links, setLinks] = useState<ConsentLink[]>([]);
   const [loading, setLoading] = useState(true);
+  const [loadFailed, setLoadFailed] = useState(false);
   const [clinicName, setClinicName] = useState('');
   const [search, setSearch] = useState('');
   const [statusFilter, setStatusFilter] = useState<StatusFilter>('all');
@@ -84,8 +88,9 @@ export function PaperworkPage() {
       loadConsentTemplates(clinicId),
       loadConsentLinks(clinicId),
     ]);
-    setTemplates(loadedTemplates);
-    setLinks(loadedLinks);
+    setLoadFailed(loadedTemplates === null || loadedLinks === null);
+    if (loadedTemplates) setTemplates(loadedTemplates);
+    if (loadedLinks) setLinks(loadedLinks);
     setLoading(false);
   }, [clinicId]);
 
@@ -96,7 +101,9 @@ export function PaperworkPage() {
   // A form signed on the patient's phone reaches the lists when a link tab opens and as the
   // links change, without a reload of the page.
   const reloadLinks = useCallback(async () => {
-    setLinks(await loadConsentLinks(clinicId));
+    // A failed read keeps the list on show.
+    const loaded = await loadConsentLinks(clinicId);
+    if (loaded) setLinks(loaded);
   }, [clinicId]);
   useEffect(() => {
     if (!clinicLoading && tab !== 'Consent Forms') void reloadLinks();
@@ -123,6 +130,31 @@ export function PaperworkPage() {
   }, []);
 
   const pending = useMemo(() => links.filter((link) => link.status === 'pending'), [links]);
+  const newestSigning = useMemo(
+    () =>
+      links.reduce<string | null>(
+        (newest, link) =>
+          link.signed_at && (newest === null || link.signed_at > newest) ? link.signed_at : newest,
+        null,
+      ),
+    [links],
+  );
+  const waiting = pending.length > 0;
+  // While a link list is open and a form waits for its signature, ask for new signings.
+  useEffect(() => {
+    if (clinicLoading || tab === 'Consent Forms' || !waiting) return;
+    let asking = false;
+    const timer = window.setInterval(() => {
+      if (asking || document.visibilityState === 'hidden') return;
+      asking = true;
+      void signedSince(clinicId, newestSigning)
+        .then((signed) => (signed ? reloadLinks() : undefined))
+        .finally(() => {
+          asking = false;
+        });
+    }, SIGNING_CHECK_MS);
+    return () => window.clearInterval(timer);
+  }, [clinicLoading, tab, waiting, clinicId, newestSigning, reloadLinks]);
   const signed = useMemo(() => links.filter((link) => link.status === 'signed'), [links]);
   const shownTemplates = useMemo(() => {
     const text = search.trim().toLowerCase();
@@ -229,7 +261,14 @@ export function PaperworkPage() {
         ))}
       </div>
 
-      {loading ? (
+      {loadFailed && !loading ? (
+        <div role="alert" className="py-10 text-center text-sm text-red-700">
+          Could not load the consent forms.{' '}
+          <button type="button" className="font-medium underline" onClick={() => void load()}>
+            Try again
+          </button>
+        </div>
+      ) : loading ? (
         <div className="flex justify-center py-16">
           <Spinner className="h-6 w-6 text-gray-400" />
         </div>

@@ -38,24 +38,28 @@ export async function queryWithClinicFallback<T>(
   return filtered;
 }
 
-function listOrEmpty<T>(what: string, result: BackendResult<T[]>): T[] {
-  if (result.error) console.error(`Could not load ${what}:`, result.error.message);
-  return result.data ?? [];
+/** The rows read, or null when the read failed: a failed read is never an empty list. */
+function listOrNull<T>(what: string, result: BackendResult<T[]>): T[] | null {
+  if (!result.error) return result.data ?? [];
+  console.error(`Could not load ${what}:`, result.error.message);
+  return null;
 }
 
-/** The clinic's templates, oldest first; a failed read is an empty list. */
-export async function loadConsentTemplates(clinicId: string | null): Promise<ConsentTemplate[]> {
+/** The clinic's templates, oldest first; null when they could not be read. */
+export async function loadConsentTemplates(
+  clinicId: string | null,
+): Promise<ConsentTemplate[] | null> {
   const result = await queryWithClinicFallback((byClinic) => {
     const query = backendClient.from<ConsentTemplate>('consent_templates').select('*');
     return (byClinic ? query.eq('clinic_id', clinicId) : query).order('created_at', {
       ascending: true,
     });
   }, clinicId);
-  return listOrEmpty('the consent templates', result);
+  return listOrNull('the consent templates', result);
 }
 
-/** The clinic's links, newest first, without form bodies or signature images. */
-export async function loadConsentLinks(clinicId: string | null): Promise<ConsentLink[]> {
+/** The clinic's links, newest first, without form bodies or signature images; null when unread. */
+export async function loadConsentLinks(clinicId: string | null): Promise<ConsentLink[] | null> {
   const result = await queryWithClinicFallback((byClinic) => {
     const query = backendClient
       .from<ConsentLink>('consent_links')
@@ -64,7 +68,26 @@ export async function loadConsentLinks(clinicId: string | null): Promise<Consent
       ascending: false,
     });
   }, clinicId);
-  return listOrEmpty('the consent links', result);
+  return listOrNull('the consent links', result);
+}
+
+/**
+ * True when a link of the clinic was signed after `since` (after none: at all). One narrow
+ * read, whatever the number of links: signing on the patient's phone is not announced on the
+ * change channel, so an open list asks.
+ */
+export async function signedSince(clinicId: string | null, since: string | null): Promise<boolean> {
+  const result = await queryWithClinicFallback((byClinic) => {
+    let query = backendClient
+      .from<{ id: string }>('consent_links')
+      .select('id')
+      .eq('status', 'signed');
+    if (byClinic) query = query.eq('clinic_id', clinicId);
+    if (since) query = query.gt('signed_at', since);
+    return query.limit(1);
+  }, clinicId);
+  if (result.error) console.error('Could not check for signed forms:', result.error.message);
+  return (result.data ?? []).length > 0;
 }
 
 /** The clinic's name for messages; empty when there is none or the read failed. */

@@ -1,5 +1,6 @@
 import { ArrowLeft, MessageCircle, MoreVertical, Pencil, Phone } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useRef, useState, type ReactNode } from 'react';
+import { usePressOutside } from '../foundation/layout/usePressOutside';
 import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { capitalise, type PatientRow } from './patientRecords';
 import { amount, shortDate } from './profileFormat';
@@ -65,14 +66,8 @@ function HeaderMenu({
 }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const closeOutside = (event: MouseEvent) => {
-      if (!box.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('mousedown', closeOutside);
-    return () => document.removeEventListener('mousedown', closeOutside);
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  usePressOutside(box, open, close);
   return (
     <div ref={box} className="relative">
       <button

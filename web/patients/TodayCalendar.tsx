@@ -105,7 +105,7 @@ export function TodayCalendar({ picked, onPick, trigger = 'button' }: TodayCalen
                 <button
                   key={cell.key}
                   type="button"
-                  aria-label={cell.key}
+                  aria-label={formatPickedDate(cell.key)}
                   aria-pressed={isPicked}
                   onClick={() => pick(cell.key)}
                   className={`rounded-lg py-1.5 ${
@@ -113,7 +113,7 @@ export function TodayCalendar({ picked, onPick, trigger = 'button' }: TodayCalen
                       ? 'bg-brand-600 font-semibold text-white'
                       : cell.inMonth
                         ? 'text-ink hover:bg-gray-100 dark:text-slate-200 dark:hover:bg-slate-800'
-                        : 'text-gray-300 hover:bg-gray-50 dark:text-slate-600'
+                        : 'text-ink-muted hover:bg-gray-50 dark:text-slate-400 dark:hover:bg-slate-800'
                   } ${isToday ? 'ring-2 ring-brand-400' : ''}`}
                 >
                   {cell.day}

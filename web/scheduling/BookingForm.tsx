@@ -4,6 +4,7 @@ import { FormField } from '../foundation/ui/FormField';
 import { Modal } from '../foundation/ui/Modal';
 import { ModalForm } from '../foundation/ui/ModalForm';
 import { SubmitButton } from '../foundation/ui/SubmitButton';
+import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { searchPatients } from './appointmentsData';
 import {
   busyForForm,
@@ -72,6 +73,10 @@ export function BookingForm({
     values.name.trim(),
     setSuggestions,
   );
+
+  // Escape puts away the suggestions or the date picker before the dialog, keeping the form.
+  useEscapeToClose(() => setSuggestions([]), suggestions.length > 0);
+  useEscapeToClose(() => setPickerOpen(false), pickerOpen);
 
   const choose = (patient: PatientRecord) => {
     setSuggestions([]);

@@ -42,7 +42,7 @@ export function MonthView({
               key={key}
               data-testid={`month-day-${key}`}
               onClick={() => onDayClick(day)}
-              className={`min-h-24 cursor-pointer border-r border-b border-gray-100 p-1.5 hover:bg-gray-50 ${outside ? 'bg-gray-50/60 text-gray-400' : ''}`}
+              className={`min-h-24 cursor-pointer border-r border-b border-gray-100 p-1.5 hover:bg-gray-50 ${outside ? 'bg-gray-50/60 text-ink-muted' : ''}`}
             >
               <span
                 className={`inline-flex h-6 w-6 items-center justify-center rounded-full text-xs font-semibold ${key === todayKey ? 'bg-brand-900 text-white' : ''}`}

@@ -268,6 +268,30 @@ describe('AppointmentsPage', () => {
     expect(writeText).toHaveBeenLastCalledWith(link);
   });
 
+  it('Escape puts away the suggestions, then the date picker, before the booking form', async () => {
+    const user = userEvent.setup({ delay: null });
+    renderAppointments();
+    await screen.findAllByText('Meera');
+    await user.click(screen.getByRole('button', { name: 'New' }));
+    const form = await screen.findByRole('dialog', { name: 'New Appointment' });
+    await user.type(within(form).getByLabelText('Patient Name'), 'Mee');
+    expect(await within(form).findByRole('button', { name: /9876543210/ })).toBeInTheDocument();
+    await user.keyboard('{Escape}');
+    expect(within(form).queryByRole('button', { name: /9876543210/ })).toBeNull();
+    expect(within(form).getByLabelText('Patient Name')).toHaveValue('Mee');
+
+    const date = within(form).getByRole('button', { name: /^Date/ });
+    await user.click(date);
+    expect(date).toHaveAttribute('aria-expanded', 'true');
+    await user.keyboard('{Escape}');
+    expect(date).toHaveAttribute('aria-expanded', 'false');
+    expect(screen.getByRole('dialog', { name: 'New Appointment' })).toBeInTheDocument();
+    expect(within(form).getByLabelText('Patient Name')).toHaveValue('Mee');
+
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog', { name: 'New Appointment' })).toBeNull();
+  });
+
   it('the booking form offers free starts and hides taken ones', async () => {
     tables.appointments = [];
     const user = userEvent.setup({ delay: null });

@@ -11,9 +11,20 @@ export interface AuthContextValue {
   role: string | null;
   /** True until the first session read and its role read have finished. */
   loading: boolean;
+  /**
+   * True once the server said the session has ended, until the user signs in again: the page
+   * stays drawn (and its calls wait) under the sign-in prompt.
+   */
+  sessionEnded: boolean;
 }
 
-const INITIAL: AuthContextValue = { session: null, user: null, role: null, loading: true };
+const INITIAL: AuthContextValue = {
+  session: null,
+  user: null,
+  role: null,
+  loading: true,
+  sessionEnded: false,
+};
 
 const AuthContext = createContext<AuthContextValue>(INITIAL);
 
@@ -49,12 +60,31 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (!active) return;
       setState((current) => ({ ...current, session, user: session?.user ?? null }));
       await refreshRole(session);
+      // A session refused before this point was signed out: there was no page to keep.
+      backendClient.auth.keepPageWhenEnded();
       if (active) setState((current) => ({ ...current, loading: false }));
     });
 
     const { data } = backendClient.auth.onAuthStateChange((event, session) => {
       if (!active) return;
-      setState((current) => ({ ...current, session, user: session?.user ?? null, role: null }));
+      if (event === 'SESSION_ENDED') {
+        setState((current) => ({ ...current, sessionEnded: true }));
+        return;
+      }
+      setState((current) => {
+        // The same user keeps their role while it is read again, so that no page is taken
+        // away for a moment on a token refresh or a sign-in after an ended session.
+        const sameUser = !!session && current.user?.id === session.user.id;
+        // Someone else signing in over an ended session gets a fresh page load instead.
+        if (current.sessionEnded && session && !sameUser) return current;
+        return {
+          ...current,
+          session,
+          user: session?.user ?? null,
+          role: sameUser ? current.role : null,
+          sessionEnded: false,
+        };
+      });
       if (event === 'SIGNED_OUT') {
         resetBranding();
         forgetMasterPasswordVerified();

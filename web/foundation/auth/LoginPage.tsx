@@ -1,16 +1,13 @@
 import { ArrowLeft } from 'lucide-react';
-import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { backendClient } from '../backend/backendClient';
 import { resetBranding } from '../branding/brandTheme';
 import { Spinner } from '../ui/Spinner';
+import { ErrorLine, Field, INPUT, PRIMARY_BUTTON } from './authForm';
 import { setRememberMe } from './rememberMeStorage';
 
 type Mode = 'login' | 'forgot' | 'forgot-sent' | 'new-password';
 
-const INPUT =
-  'w-full rounded-lg border border-gray-300 px-3 py-2.5 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none';
-const PRIMARY_BUTTON =
-  'flex w-full items-center justify-center gap-2 rounded-lg bg-brand-900 px-4 py-2.5 text-sm font-semibold text-white hover:bg-brand-800 disabled:cursor-not-allowed disabled:opacity-60';
 const LINK_BUTTON = 'text-sm font-medium text-brand-700 hover:text-brand-900';
 
 const EXPIRED_LINK =
@@ -245,27 +242,6 @@ function CardHeading({ title, text }: { title: string; text: string }) {
       <h1 className="text-2xl font-bold text-ink">{title}</h1>
       <p className="mt-1 text-sm text-ink-muted">{text}</p>
     </div>
-  );
-}
-
-function ErrorLine({ error }: { error: string }) {
-  if (!error) return null;
-  return (
-    <div
-      role="alert"
-      className="rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700"
-    >
-      {error}
-    </div>
-  );
-}
-
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <label className="flex flex-col gap-1.5 text-sm font-medium text-ink">
-      {label}
-      {children}
-    </label>
   );
 }
 

@@ -129,26 +129,60 @@ describe('AuthClient', () => {
     expect(events).toContainEqual(['TOKEN_REFRESHED', 'access-2']);
   });
 
+  // A refused refresh ends the session but keeps it in memory once a page is drawn, so that the
+  // page stays until the user signs in again; only the store forgets it. Before, it signs out.
+  const refused = () => jsonResponse({ message: 'Invalid Refresh Token' }, 400);
   it.each([
+    ['a refused refresh token over a page ends the session', refused(), true, 'access-1', true],
+    ['a refused refresh token at start-up signs out', refused(), false, null, false],
     [
-      'a refused refresh token signs out',
-      jsonResponse({ message: 'Invalid Refresh Token' }, 400),
-      null,
+      'a server failure keeps the session',
+      jsonResponse({ message: 'boom' }, 500),
+      true,
+      'access-1',
+      false,
     ],
-    ['a server failure keeps the session', jsonResponse({ message: 'boom' }, 500), 'access-1'],
     [
       'a refresh past the address limit keeps the session',
       jsonResponse({ message: 'Too many session refreshes from this network.' }, 429),
+      true,
       'access-1',
+      false,
     ],
-  ])('%s', async (_name, answer, token) => {
+  ])('%s', async (_name, answer, pageDrawn, token, ended) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = memoryStore({
       [SESSION_STORAGE_KEY]: JSON.stringify(session({ expires_at: NOW / 1000 + 30 })),
     });
-    const { client } = makeClient({ store, answers: [answer] });
+    const { client, events } = makeClient({ store, answers: [answer] });
+    if (pageDrawn) client.keepPageWhenEnded();
     expect(await client.accessToken()).toBe(token);
-    expect(store.data[SESSION_STORAGE_KEY] !== undefined).toBe(token !== null);
+    expect(client.isSessionEnded()).toBe(ended);
+    expect(store.data[SESSION_STORAGE_KEY] === undefined).toBe(token === null || ended);
+    expect(events.some(([event]) => event === 'SESSION_ENDED')).toBe(ended);
+  });
+
+  it('after an ended session, resumes for the same user and not for another', async () => {
+    const store = memoryStore({ [SESSION_STORAGE_KEY]: JSON.stringify(session()) });
+    const other = { ...user, id: 'u2' };
+    const { client } = makeClient({
+      store,
+      answers: [
+        jsonResponse(session({ access_token: 'access-2' })),
+        jsonResponse(session({ access_token: 'access-3', user: other })),
+      ],
+    });
+    await client.getSession();
+    client.keepPageWhenEnded();
+    client.endSession();
+    const first = client.whenResumed();
+    await client.signInWithPassword({ email: user.email, password: 'pw' });
+    expect(await first).toBe(true);
+    expect(await client.accessToken()).toBe('access-2');
+    client.endSession();
+    const second = client.whenResumed();
+    await client.signInWithPassword({ email: 'b@clinic.test', password: 'pw' });
+    expect(await second).toBe(false);
   });
 
   it('signs out locally even when the server cannot be reached', async () => {

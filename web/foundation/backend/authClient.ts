@@ -24,7 +24,9 @@ export type AuthEvent =
   | 'SIGNED_OUT'
   | 'TOKEN_REFRESHED'
   | 'USER_UPDATED'
-  | 'PASSWORD_RECOVERY';
+  | 'PASSWORD_RECOVERY'
+  /** The server no longer honours the session; it is kept in memory until a sign-in. */
+  | 'SESSION_ENDED';
 
 export type AuthListener = (event: AuthEvent, session: Session | null) => void;
 
@@ -50,6 +52,7 @@ export interface AuthClientOptions {
 }
 
 export const SESSION_STORAGE_KEY = 'veltrano-auth-session';
+export const SESSION_ENDED_MESSAGE = 'This session has ended. Sign in again.';
 /** Refresh this long before the access token runs out. */
 const REFRESH_MARGIN_MS = 60_000;
 const RETRY_AFTER_NETWORK_FAILURE_MS = 15_000;
@@ -65,6 +68,10 @@ export class AuthClient {
   private readonly listeners = new Set<AuthListener>();
   private refreshTimer: ReturnType<typeof setTimeout> | null = null;
   private refreshing: Promise<BackendResult<Session>> | null = null;
+  /** Set while the session has ended: settled by the next sign-in (true for the same user). */
+  private ended: { promise: Promise<boolean>; settle(resumed: boolean): void } | null = null;
+  /** Set once the app has drawn a page for the session: until then an ended one is signed out. */
+  private pageKept = false;
   private readonly ready: Promise<void>;
   private readonly now: () => number;
 
@@ -75,7 +82,7 @@ export class AuthClient {
 
   async getSession(): Promise<BackendResult<{ session: Session | null }>> {
     await this.ready;
-    if (this.session && this.isDue(this.session)) await this.refreshSession();
+    if (this.session && !this.ended && this.isDue(this.session)) await this.refreshSession();
     return { data: { session: this.session }, error: null };
   }
 
@@ -116,6 +123,9 @@ export class AuthClient {
       return { data: null, error: failure(outcome) };
     }
     this.recovery = false;
+    const ended = this.ended;
+    this.ended = null;
+    ended?.settle(this.session?.user.id === session.user.id);
     this.adopt(session, 'SIGNED_IN');
     return { data: { session, user: session.user }, error: null };
   }
@@ -142,7 +152,8 @@ export class AuthClient {
   /** Ends the sign-in here and on the server; the local session goes even if the call fails. */
   async signOut(): Promise<{ error: BackendError | null }> {
     await this.ready;
-    const token = this.session?.access_token;
+    // An ended session has nothing left to end on the server.
+    const token = this.ended ? undefined : this.session?.access_token;
     let error: BackendError | null = null;
     if (token) {
       const outcome = await this.call('POST', '/logout', {}, token);
@@ -186,6 +197,42 @@ export class AuthClient {
     return this.linkRefused;
   }
 
+  /** True from the server's word that the session has ended until the next sign-in. */
+  isSessionEnded(): boolean {
+    return this.ended !== null;
+  }
+
+  /** From now on an ended session keeps the page (see `endSession`). */
+  keepPageWhenEnded(): void {
+    this.pageKept = true;
+  }
+
+  /**
+   * Takes the server's word that this session has ended: stops refreshing it, forgets it in
+   * the store and tells the listeners, but keeps it in memory so that the page stays as it is
+   * until the user signs in again. Before the app has drawn a page it is simply signed out.
+   */
+  endSession(): void {
+    if (this.ended || !this.session) return;
+    if (!this.pageKept) {
+      this.drop();
+      return;
+    }
+    let settle: (resumed: boolean) => void = () => {};
+    const promise = new Promise<boolean>((resolve) => {
+      settle = resolve;
+    });
+    this.ended = { promise, settle };
+    this.clearRefreshTimer();
+    this.options.store.removeItem(SESSION_STORAGE_KEY);
+    this.emit('SESSION_ENDED');
+  }
+
+  /** Settles once the ended session is over: true when the same user signed in again. */
+  whenResumed(): Promise<boolean> {
+    return this.ended?.promise ?? Promise.resolve(this.session !== null);
+  }
+
   /** Trades the refresh token for a new session; one exchange at a time. */
   refreshSession(): Promise<BackendResult<Session>> {
     if (!this.refreshing) {
@@ -199,6 +246,7 @@ export class AuthClient {
   private async exchangeRefreshToken(): Promise<BackendResult<Session>> {
     const current = this.session;
     if (!current) return { data: null, error: { message: 'Not signed in.' } };
+    if (this.ended) return { data: null, error: { message: SESSION_ENDED_MESSAGE, status: 401 } };
     const outcome = await this.call('POST', '/token?grant_type=refresh_token', {
       refresh_token: current.refresh_token,
     });
@@ -215,7 +263,7 @@ export class AuthClient {
     const session = parseSession(outcome.answer.body, this.now());
     if (!isSuccess(outcome.answer) || !session) {
       // The server no longer honours this sign-in.
-      this.drop();
+      this.endSession();
       return { data: null, error: failure(outcome) };
     }
     this.adopt(session, 'TOKEN_REFRESHED');
@@ -277,6 +325,10 @@ export class AuthClient {
   }
 
   private drop(): void {
+    const ended = this.ended;
+    this.ended = null;
+    this.pageKept = false;
+    ended?.settle(false);
     this.session = null;
     this.recovery = false;
     this.clearRefreshTimer();

@@ -1,4 +1,5 @@
 import { AuthClient, type PageAddress, type SessionStore } from './authClient';
+import { holdWhileEnded } from './endedSession';
 import { invokeFunction, type InvokeOptions } from './functions';
 import type { FetchLike } from './http';
 import { RealtimeClient, type RealtimeChannel, type WebSocketFactory } from './realtimeClient';
@@ -44,7 +45,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   const context: RequestContext = {
     baseUrl: settings.url,
     anonKey: settings.anonKey,
-    fetch: fetchImpl,
+    fetch: holdWhileEnded(fetchImpl, auth),
     accessToken: () => auth.accessToken(),
   };
   const socketUrl = `${settings.url.replace(/^http/, 'ws')}/realtime/v1/websocket?apikey=${encodeURIComponent(settings.anonKey)}`;
@@ -52,8 +53,11 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     url: socketUrl,
     connect: options.connectSocket ?? ((url) => new WebSocket(url)),
     accessToken: () => auth.accessToken(),
+    onSessionEnded: () => auth.endSession(),
   });
   auth.onAuthStateChange((event, session) => {
+    if (event === 'SESSION_ENDED') realtime.pause();
+    if (event === 'SIGNED_IN') realtime.resume();
     if (event === 'TOKEN_REFRESHED' || event === 'SIGNED_IN') {
       realtime.updateAccessToken(session?.access_token ?? null);
     }

@@ -1,33 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { RealtimeClient, type WebSocketLike } from './realtimeClient';
+import { RealtimeClient } from './realtimeClient';
+import { FakeSocket } from './testSocket';
 
-class FakeSocket implements WebSocketLike {
-  readyState = 0;
-  sent: Record<string, unknown>[] = [];
-  onopen: WebSocketLike['onopen'] = null;
-  onclose: WebSocketLike['onclose'] = null;
-  onerror: WebSocketLike['onerror'] = null;
-  onmessage: WebSocketLike['onmessage'] = null;
-  constructor(readonly url: string) {}
-  send(data: string) {
-    this.sent.push(JSON.parse(data));
-  }
-  close() {
-    this.readyState = 3;
-    this.onclose?.({} as CloseEvent);
-  }
-  open() {
-    this.readyState = 1;
-    this.onopen?.({} as Event);
-  }
-  receive(message: unknown) {
-    this.onmessage?.({ data: JSON.stringify(message) } as MessageEvent);
-  }
-}
-
-function setup() {
+function setup(onSessionEnded?: () => void) {
   const sockets: FakeSocket[] = [];
   const client = new RealtimeClient({
+    onSessionEnded,
     url: 'ws://backend.test/realtime/v1/websocket?apikey=anon',
     connect: (url) => {
       const socket = new FakeSocket(url);
@@ -127,5 +105,36 @@ describe('RealtimeClient', () => {
     expect(sockets[0].readyState).toBe(3);
     await vi.advanceTimersByTimeAsync(60_000);
     expect(sockets).toHaveLength(1);
+  });
+
+  it('shows its token every few seconds and stops at the word that the session has ended', async () => {
+    vi.useFakeTimers();
+    const onSessionEnded = vi.fn();
+    const { client, sockets } = setup(onSessionEnded);
+    const changes: string[] = [];
+    client
+      .channel('t')
+      .on({ event: '*', table: 'invoices' }, (payload) => changes.push(payload?.event ?? 'read'))
+      .subscribe();
+    sockets[0].open();
+    await flush();
+    sockets[0].receive({ type: 'subscribed', topic: 't' });
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(sockets[0].sent.at(-1)).toEqual({ type: 'access_token', access_token: 'token-1' });
+
+    const ended = { type: 'error', topic: 't', message: 'This session has ended. Sign in again.' };
+    sockets[0].receive(ended);
+    sockets[0].receive({ ...ended, topic: null });
+    expect(onSessionEnded).toHaveBeenCalledTimes(1);
+    const sent = sockets[0].sent.length;
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(sockets[0].sent.slice(sent).every((frame) => frame.type === 'ping')).toBe(true);
+
+    // Signed in again: subscribed anew, and the screen reads what it missed.
+    client.resume();
+    await flush();
+    expect(sockets[0].sent.at(-1)).toMatchObject({ type: 'subscribe', topic: 't' });
+    sockets[0].receive({ type: 'subscribed', topic: 't' });
+    expect(changes).toEqual(['read']);
   });
 });

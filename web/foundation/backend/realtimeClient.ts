@@ -1,3 +1,5 @@
+import { SESSION_ENDED_MESSAGE } from './authClient';
+
 export type ChangeEvent = 'INSERT' | 'UPDATE' | 'DELETE' | '*';
 
 export interface ChangeSpec {
@@ -36,10 +38,18 @@ export interface RealtimeOptions {
   url: string;
   connect: WebSocketFactory;
   accessToken(): Promise<string | null>;
+  /** Told once when the server ends a subscription because its session has ended. */
+  onSessionEnded?(): void;
 }
 
 const OPEN = 1;
 const HEARTBEAT_MS = 25_000;
+/**
+ * How often the token is shown again: the server tells an ended session only on its next
+ * change or token, and a quiet screen should not wait for the clinic's next change to learn it.
+ */
+const SESSION_CHECK_MS = 4_000;
+
 /** Waits between reconnection attempts, the last one repeating. */
 const BACKOFF_MS = [1_000, 2_000, 5_000, 10_000, 30_000];
 
@@ -88,6 +98,9 @@ export class RealtimeClient {
   private socket: WebSocketLike | null = null;
   private readonly channels = new Map<string, RealtimeChannel>();
   private heartbeat: ReturnType<typeof setInterval> | null = null;
+  private sessionCheck: ReturnType<typeof setInterval> | null = null;
+  /** Set while the session has ended: nothing is subscribed until `resume`. */
+  private ended = false;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private failures = 0;
   private awaitingPong = false;
@@ -124,6 +137,26 @@ export class RealtimeClient {
     if (token) this.transmit({ type: 'access_token', access_token: token });
   }
 
+  /** The session has ended: subscribe nothing more until `resume`. */
+  pause(): void {
+    this.ended = true;
+    for (const channel of this.channels.values()) channel.joined = false;
+  }
+
+  /**
+   * The user signed in again: every channel subscribes anew with the new token, and, since
+   * changes went unseen meanwhile, its screen reads again once it has.
+   */
+  resume(): void {
+    if (!this.ended) return;
+    this.ended = false;
+    if (this.socket?.readyState !== OPEN) {
+      this.connect();
+      return;
+    }
+    for (const channel of this.channels.values()) void this.sendSubscribe(channel);
+  }
+
   private connect(): void {
     if (this.socket || this.reconnectTimer) return;
     let socket: WebSocketLike;
@@ -138,6 +171,7 @@ export class RealtimeClient {
     socket.onopen = () => {
       this.failures = 0;
       this.startHeartbeat();
+      this.startSessionCheck();
       for (const channel of this.channels.values()) void this.sendSubscribe(channel);
     };
     socket.onmessage = (event) => this.receive(event.data);
@@ -148,6 +182,7 @@ export class RealtimeClient {
       if (this.socket !== socket) return;
       this.socket = null;
       this.stopHeartbeat();
+      this.stopSessionCheck();
       for (const channel of this.channels.values()) channel.joined = false;
       if (this.channels.size > 0) this.scheduleReconnect();
     };
@@ -157,6 +192,7 @@ export class RealtimeClient {
     if (this.reconnectTimer) clearTimeout(this.reconnectTimer);
     this.reconnectTimer = null;
     this.stopHeartbeat();
+    this.stopSessionCheck();
     const socket = this.socket;
     this.socket = null;
     socket?.close();
@@ -190,9 +226,25 @@ export class RealtimeClient {
     this.heartbeat = null;
   }
 
+  private startSessionCheck(): void {
+    this.stopSessionCheck();
+    this.sessionCheck = setInterval(() => {
+      if (this.ended) return;
+      void this.options.accessToken().then((token) => {
+        if (!this.ended) this.updateAccessToken(token);
+      });
+    }, SESSION_CHECK_MS);
+  }
+
+  private stopSessionCheck(): void {
+    if (this.sessionCheck) clearInterval(this.sessionCheck);
+    this.sessionCheck = null;
+  }
+
   private async sendSubscribe(channel: RealtimeChannel): Promise<void> {
+    if (this.ended) return;
     const token = await this.options.accessToken();
-    if (this.channels.get(channel.topic) !== channel) return;
+    if (this.ended || this.channels.get(channel.topic) !== channel) return;
     this.transmit({
       type: 'subscribe',
       topic: channel.topic,
@@ -210,6 +262,13 @@ export class RealtimeClient {
     if (this.socket?.readyState === OPEN) this.socket.send(JSON.stringify(message));
   }
 
+  // The channels stay as they are: the screens keep what they show until `resume`.
+  private sessionEnded(): void {
+    if (this.ended) return;
+    this.pause();
+    this.options.onSessionEnded?.();
+  }
+
   private receive(data: unknown): void {
     let message: Record<string, unknown>;
     try {
@@ -220,6 +279,10 @@ export class RealtimeClient {
     }
     if (message.type === 'pong') {
       this.awaitingPong = false;
+      return;
+    }
+    if (message.type === 'error' && message.message === SESSION_ENDED_MESSAGE) {
+      this.sessionEnded();
       return;
     }
     const channel = typeof message.topic === 'string' ? this.channels.get(message.topic) : null;

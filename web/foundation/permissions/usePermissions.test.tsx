@@ -21,6 +21,7 @@ function signedIn(role: string) {
     user: { id: 'user-1', email: 'a@b.c', user_metadata: {} },
     role,
     loading: false,
+    sessionEnded: false,
   };
 }
 
@@ -60,13 +61,16 @@ describe('usePermissions', () => {
   });
 
   it.each([
-    ['no staff row', () => ({ data: [], error: null })],
-    ['a failed read', () => ({ data: null, error: { message: 'down' } })],
-  ])('denies everything with %s', async (_case, table) => {
+    ['no staff row', () => ({ data: [], error: null }), false],
+    ['a failed read', () => ({ data: null, error: { message: 'down' } }), true],
+  ])('denies everything with %s', async (_case, table, failed) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
     backend.current = createFakeBackend({ table });
     signedIn('receptionist');
     const { result } = renderHook(() => usePermissions());
     await waitFor(() => expect(result.current.loading).toBe(false));
     expect(result.current.can('dashboard', 'read')).toBe(false);
+    // A failed read is said to be one, not shown as a member without rights.
+    expect(result.current.failed).toBe(failed);
   });
 });

@@ -8,9 +8,15 @@ import type { AppPages } from './pageProps';
 import { PagesProvider } from './PagesContext';
 
 const auth = vi.hoisted(() => ({
-  value: { session: null, user: null, role: null, loading: false } as AuthContextValue,
+  value: {
+    session: null,
+    user: null,
+    role: null,
+    loading: false,
+    sessionEnded: false,
+  } as AuthContextValue,
 }));
-const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false }));
+const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false, failed: false }));
 
 vi.mock('../auth/AuthProvider', () => ({ useAuth: () => auth.value }));
 vi.mock('../auth/LoginPage', () => ({ LoginPage: () => <h1>Login page</h1> }));
@@ -18,6 +24,8 @@ vi.mock('../permissions/usePermissions', () => ({
   usePermissions: () => ({
     permissions: {},
     loading: rights.loading,
+    failed: rights.failed,
+    retry: () => undefined,
     can: (module: string) => auth.value.role === 'admin' || rights.readable.has(module),
   }),
 }));
@@ -80,6 +88,7 @@ function signedIn(role: string | null = 'admin') {
     user: { id: 'u1', email: 'a@b.c', user_metadata: {} },
     role,
     loading: false,
+    sessionEnded: false,
   };
 }
 
@@ -98,6 +107,7 @@ beforeEach(() => {
   signedIn();
   rights.readable = new Set();
   rights.loading = false;
+  rights.failed = false;
 });
 
 afterEach(() => {
@@ -174,10 +184,14 @@ describe('AppShell access', () => {
     expect(window.location.pathname).toBe('/patients/p1');
   });
 
-  it('shows a notice instead of a page the user may not read', () => {
+  it.each([
+    [false, 'This page is not open to you'],
+    [true, 'Could not load your access'],
+  ])('with rights read (failed: %s) shows "%s" instead of a page', (failed, shown) => {
     signedIn('receptionist');
+    rights.failed = failed;
     mountAt('/finance');
-    expect(heading()).toBe('This page is not open to you');
+    expect(heading()).toBe(shown);
     expect(window.location.pathname).toBe('/finance');
   });
 
@@ -200,7 +214,7 @@ describe('AppShell access', () => {
   });
 
   it('draws the login page in place while nobody is signed in, in the default brand', () => {
-    auth.value = { session: null, user: null, role: null, loading: false };
+    auth.value = { session: null, user: null, role: null, loading: false, sessionEnded: false };
     document.documentElement.classList.add('dark');
     document.documentElement.style.setProperty('--color-primary-900', '#ff0000');
     mountAt('/patients/p1');

@@ -1,6 +1,7 @@
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { LoginPage } from '../auth/LoginPage';
+import { SessionEndedPrompt } from '../auth/SessionEndedPrompt';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
 import { AppLayout } from '../layout/AppLayout';
 import { landingPage } from '../layout/navigation';
@@ -39,8 +40,8 @@ function currentAddress(): string {
 
 /** The signed-in application: one current page kept in step with the address bar. */
 export function AppShell() {
-  const { user, role, loading } = useAuth();
-  const { can, loading: permissionsLoading } = usePermissions();
+  const { user, role, loading, sessionEnded } = useAuth();
+  const { can, loading: permissionsLoading, failed: rightsFailed, retry } = usePermissions();
   const pages = usePages();
   const [nav, setNav] = useState<NavState>(stateFromAddress);
   const [quickCreatePage, setQuickCreatePage] = useState<PageKey | null>(null);
@@ -238,16 +239,19 @@ export function AppShell() {
   if (module !== null && permissionsLoading) {
     content = <PageLoading />;
   } else if (module !== null && !can(module, 'read')) {
-    content = <AccessNotice />;
+    content = rightsFailed ? <RightsUnreadNotice onRetry={retry} /> : <AccessNotice />;
   } else {
     // Each page's code arrives on first use; the layout stays drawn meanwhile.
     content = <Suspense fallback={<PageLoading />}>{renderPage()}</Suspense>;
   }
 
   return (
-    <AppLayout current={page} onNavigate={(target) => navigate(target)}>
-      {content}
-    </AppLayout>
+    <>
+      <AppLayout current={page} onNavigate={(target) => navigate(target)}>
+        {content}
+      </AppLayout>
+      {sessionEnded && <SessionEndedPrompt userId={user.id} email={user.email} />}
+    </>
   );
 }
 
@@ -255,6 +259,27 @@ function PageLoading() {
   return (
     <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
       <Spinner className="h-8 w-8" />
+    </div>
+  );
+}
+
+function RightsUnreadNotice({ onRetry }: { onRetry(): void }) {
+  return (
+    <div
+      role="alert"
+      className="mx-auto mt-16 max-w-md rounded-2xl border border-gray-200 bg-white p-8 text-center"
+    >
+      <h1 className="text-lg font-semibold text-ink">Could not load your access</h1>
+      <p className="mt-2 text-sm text-ink-muted">
+        Your rights to this page could not be read from the server.
+      </p>
+      <button
+        type="button"
+        onClick={onRetry}
+        className="mt-4 rounded-lg bg-brand-900 px-4 py-2 text-sm font-semibold text-white hover:bg-brand-800"
+      >
+        Try again
+      </button>
     </div>
   );
 }
