@@ -1,0 +1,107 @@
+import { useCallback, useEffect, useState } from 'react';
+import type { BackendResult } from '../foundation/backend/types';
+import type { LedgerEntryRow } from './billingRecords';
+import {
+  readInvoiceFigures,
+  readInvoicePage,
+  readLedgerPage,
+  readLedgerTotals,
+  type InvoiceFigures,
+  type InvoiceListRow,
+  type LedgerTotals,
+} from './financeReads';
+import type { Paging } from './FinanceUi';
+import { usePagedRows } from './usePagedRows';
+
+/** The search as the server is asked it: the typed text once typing has paused. */
+export function useSettledSearch(search: string, pause = 250): string {
+  const [settled, setSettled] = useState(search);
+  useEffect(() => {
+    const timer = window.setTimeout(() => setSettled(search.trim()), pause);
+    return () => window.clearTimeout(timer);
+  }, [search, pause]);
+  return settled;
+}
+
+/** A figure read from the server for one key; null while unread, with why when it failed. */
+function useFigure<T>(key: string | null, read: () => Promise<BackendResult<T>>) {
+  const [held, setHeld] = useState<{ key: string; data: T | null; error: string | null }>();
+  useEffect(() => {
+    if (key === null) return;
+    let live = true;
+    void read().then(({ data, error }) => {
+      if (live) setHeld({ key, data, error: error?.message ?? null });
+    });
+    return () => {
+      live = false;
+    };
+    // The key names everything the read depends on.
+  }, [key]);
+  const current = held?.key === key ? held : undefined;
+  return { data: current?.data ?? null, error: current?.error ?? null, loaded: !!current };
+}
+
+/** A tab's long list and its figures, as the tab takes them. */
+export interface PagedTab<R, F> {
+  rows: R[];
+  figures: F | null;
+  /** Why the figures or the list could not be read. */
+  error: string | null;
+  loading: boolean;
+  paging: Paging;
+}
+
+/**
+ * A tab's list a page at a time for the search, and its figures counted by the server over
+ * every row. Read while `shown`; `version` moving on reads both again.
+ */
+function usePagedTab<R, F>(
+  clinicId: string | null,
+  shown: boolean,
+  search: string,
+  version: number,
+  readPage: (search: string, after: R | null, limit: number) => Promise<BackendResult<R[]>>,
+  readFigures: () => Promise<BackendResult<F>>,
+): PagedTab<R, F> {
+  const base = shown && clinicId ? `${clinicId}:${version}` : null;
+  const reader = useCallback(
+    (after: R | null, limit: number) => readPage(search, after, limit),
+    [readPage, search],
+  );
+  const rows = usePagedRows(base && `${base}:${search}`, reader);
+  const figures = useFigure(base, readFigures);
+  return {
+    rows: rows.rows,
+    figures: figures.data,
+    error: figures.error ?? rows.error,
+    loading: rows.loading,
+    paging: { complete: rows.complete, onEnd: rows.loadMore },
+  };
+}
+
+const invoicePage = (search: string, after: InvoiceListRow | null, limit: number) =>
+  readInvoicePage({ search }, after, limit);
+const everyInvoice = () => readInvoiceFigures();
+const ledgerPage = (search: string, after: LedgerEntryRow | null, limit: number) =>
+  readLedgerPage({ search }, after, limit);
+const wholeLedger = () => readLedgerTotals();
+
+/** The invoice list and its cards, over every invoice. */
+export function useInvoiceList(
+  clinicId: string | null,
+  shown: boolean,
+  search: string,
+  version: number,
+): PagedTab<InvoiceListRow, InvoiceFigures> {
+  return usePagedTab(clinicId, shown, search, version, invoicePage, everyInvoice);
+}
+
+/** The cash book and its totals, over every row. */
+export function useLedgerList(
+  clinicId: string | null,
+  shown: boolean,
+  search: string,
+  version: number,
+): PagedTab<LedgerEntryRow, LedgerTotals> {
+  return usePagedTab(clinicId, shown, search, version, ledgerPage, wholeLedger);
+}
