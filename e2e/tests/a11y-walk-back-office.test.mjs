@@ -72,6 +72,19 @@ test('finance and its dialogs pass the accessibility rules', async () => {
       }),
     },
     {
+      name: 'ledger',
+      sizes: WIDE,
+      open: page('/finance', async (p) => {
+        await p.getByRole('tab', { name: 'Ledger' }).click();
+        await p.getByRole('table', { name: 'Ledger' }).getByText('Delete entry').first().waitFor();
+      }),
+    },
+    {
+      name: 'export dialog',
+      sizes: WIDE,
+      open: page('/finance', opens({ name: 'Export' }, { name: 'Export collections' })),
+    },
+    {
       name: 'petty cash',
       sizes: WIDE,
       open: page('/finance', async (p) => {

@@ -14,6 +14,7 @@ const state = vi.hoisted(() => ({
   failing: new Set<string>(),
   figures: {} as Record<string, number>,
   saved: null as null | ((id?: string) => void),
+  channels: [] as { topic: string; callback: () => void; removed: boolean }[],
 }));
 
 const ROWS: Record<string, unknown[]> = {
@@ -122,6 +123,7 @@ vi.mock('../foundation/backend/backendClient', async () => {
   });
   state.queries = fake.queries;
   state.rpcCalls = fake.rpcCalls;
+  state.channels = fake.channels;
   return { backendClient: fake.client };
 });
 vi.mock('../foundation/clinic/useCurrentClinic', () => ({
@@ -263,6 +265,18 @@ describe('FinancePage', () => {
     expect(await screen.findByText('₹0')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: /Paid Invoices/ })).toHaveTextContent('2');
     expect(calls('finance_invoice_page').length).toBeGreaterThan(pages);
+  });
+
+  it('reads its figures again when the change channel tells of money changed elsewhere', async () => {
+    renderPage();
+    fireEvent.click(await screen.findByRole('tab', { name: 'All payments' }));
+    expect(await screen.findByText('₹680')).toBeInTheDocument();
+    state.figures = { ...FIGURES, outstanding: 180, collected: 1800 };
+    const channel = state.channels.filter((entry) => !entry.removed).at(-1)!;
+    expect(channel.topic).toBe('finance:money:branch');
+    act(() => channel.callback());
+    expect(await screen.findByText('₹180')).toBeInTheDocument();
+    expect(screen.getByText('₹1,800')).toBeInTheDocument();
   });
 
   it('counts the patients who owe as the server counted them, namesakes apart', async () => {

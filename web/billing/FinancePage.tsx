@@ -24,7 +24,7 @@ import { LedgerTab } from './LedgerTab';
 import { PettyCashTab } from './PettyCashTab';
 import { useConfirmedRemoval } from './useConfirmedRemoval';
 import { useFinanceLists, type FinanceList } from './useFinanceLists';
-import { useInvoiceList, useLedgerList, useSettledSearch } from './useFinanceTabs';
+import { useInvoiceList, useLedgerList, useMoneyChanges, useSettledSearch } from './useFinanceTabs';
 import { VendorsTab } from './VendorsTab';
 
 type Tab = 'today' | 'payments' | 'ledger' | 'petty' | 'vendors';
@@ -90,6 +90,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
     setVersion((current) => current + 1);
     void reload();
   }, [reload]);
+  useMoneyChanges(clinicId, reloadPage);
 
   useEffect(() => {
     if (!openNewInvoiceOnMount) return;

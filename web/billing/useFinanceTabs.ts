@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
+import { backendClient } from '../foundation/backend/backendClient';
 import type { BackendResult } from '../foundation/backend/types';
 import type { LedgerEntryRow } from './billingRecords';
 import {
@@ -104,4 +105,33 @@ export function useLedgerList(
   version: number,
 ): PagedTab<LedgerEntryRow, LedgerTotals> {
   return usePagedTab(clinicId, shown, search, version, ledgerPage, wholeLedger);
+}
+
+// The tables whose changes move the page's money: an invoice's total, status and paid amount
+// (a payment rewrites them), its discounts, and the cash book.
+const MONEY_TABLES = ['invoices', 'invoice_discounts', 'ledger_entries'];
+
+/**
+ * Calls `onChange` when the clinic's money changes on any screen or device, as the change
+ * channel tells it (and after the channel joins again, since changes may have been missed);
+ * a burst of changes, such as a payment's rows, is taken as one.
+ */
+export function useMoneyChanges(clinicId: string | null, onChange: () => void) {
+  useEffect(() => {
+    if (!clinicId) return;
+    let timer: number | undefined;
+    const changed = () => {
+      window.clearTimeout(timer);
+      timer = window.setTimeout(onChange, 300);
+    };
+    const channel = backendClient.channel(`finance:money:${clinicId}`);
+    for (const table of MONEY_TABLES) channel.on({ event: '*', schema: 'public', table }, changed);
+    channel.subscribe((status, message) => {
+      if (status === 'CHANNEL_ERROR') console.error('Finance updates stopped:', message);
+    });
+    return () => {
+      window.clearTimeout(timer);
+      backendClient.removeChannel(channel);
+    };
+  }, [clinicId, onChange]);
 }
