@@ -71,7 +71,6 @@ export function AllPaymentsTab({
       <FinanceList
         loading={loading}
         error={error}
-        failure="the invoices"
         paging={paging}
         empty={{ title: 'No invoices found.' }}
         label="Invoices"

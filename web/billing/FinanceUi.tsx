@@ -274,9 +274,10 @@ export function FinanceTable<R>({ head, rows, row, label, paging }: FinanceTable
 }
 
 /**
- * A tab's list: "Loading..." until the first read has answered, "Could not load ..." when it
- * failed (never an empty list), `empty` when there are no rows (without it, the table shows its
- * head alone), else the table; a later page that failed is said under the rows read.
+ * A tab's list: "Loading..." until the first read has answered, `empty` when there are no
+ * rows (without it, the table shows its head alone), else the table. A failed read is never
+ * drawn as an empty list: it says "Could not load <failure>." here, or nothing where the tab
+ * says it above (no `failure`).
  */
 export function FinanceList<R>({
   loading,
@@ -287,17 +288,19 @@ export function FinanceList<R>({
 }: FinanceTableProps<R> & {
   loading: boolean;
   empty: { title: string; detail?: string } | null;
-  /** Why the list could not be read, and what to call it then ("Could not load <failure>."). */
+  /** Why the list could not be read. */
   error?: string | null;
+  /** What the list holds, when this list and not its tab says the failure. */
   failure?: string;
 }) {
-  if (error && table.rows.length === 0) return <ReadFailure what={failure ?? 'this list'} />;
+  const said = error && failure ? <ReadFailure what={failure} /> : null;
+  if (error && table.rows.length === 0) return said;
   if (loading) return <ListNote title="Loading..." />;
   if (empty && table.rows.length === 0) return <ListNote {...empty} />;
   return (
     <>
       <FinanceTable {...table} />
-      {error && <ReadFailure what={`more ${failure ?? 'rows'}`} />}
+      {said}
     </>
   );
 }

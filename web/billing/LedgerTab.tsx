@@ -97,7 +97,6 @@ export function LedgerTab({
       <FinanceList
         loading={loading}
         error={error}
-        failure="the cash book"
         paging={paging}
         empty={{ title: 'No ledger entries found.' }}
         label="Ledger"

@@ -170,7 +170,6 @@ export function PettyCashTab({
       </div>
       <FinanceList
         error={error}
-        failure="the drawer"
         loading={loading}
         empty={{ title: 'No petty cash entries found.' }}
         label="Petty cash"

@@ -121,7 +121,6 @@ export function VendorsTab({
       </div>
       <FinanceList
         error={error}
-        failure="the vendors"
         loading={loading}
         empty={
           vendors.length === 0
