@@ -92,6 +92,33 @@ decimal amount_at(const store::row_view& row, int i) {
   return decimal_of(cell_value(row, i)).value_or(decimal(0));
 }
 
+// A sum of stored amounts, exact: whole rupees (most amounts) are added as integers, a small
+// part of what a decimal addition costs over a clinic's hundred thousand invoices; the rest,
+// and whatever would leave the integers' range, as decimals.
+class exact_sum {
+ public:
+  void add(std::int64_t v) {
+    if (std::int64_t sum = 0; !__builtin_add_overflow(whole_, v, &sum)) {
+      whole_ = sum;
+    } else {
+      rest_ += decimal(v);
+    }
+  }
+  void add(const decimal& v) { rest_ += v; }
+  decimal value() const { return decimal(whole_) + rest_; }
+
+ private:
+  std::int64_t whole_ = 0;
+  decimal rest_{0};
+};
+
+// Whether a stored amount is whole rupees far enough from the integers' limits to be added and
+// taken from others as an integer with room to spare.
+bool whole_amount(const store::row_view::cell& c) {
+  constexpr std::int64_t limit = 1'000'000'000'000'000;
+  return c.type == store::row_view::kind::integer && c.integer > -limit && c.integer < limit;
+}
+
 // A discount granted after issue: its rupees, or a percentage of the invoice's total.
 struct discount {
   decimal value;
@@ -148,7 +175,7 @@ core::result<json> finance_invoice_figures(rest::rpc_context& ctx, const json& a
   auto discounts = read_discounts(ctx.conn, where, params);
   if (!discounts) return std::move(discounts).err();
 
-  decimal collected(0), billed(0), due(0), paid_billed(0), owed(0);
+  exact_sum collected, billed, due, paid_billed, owed;
   std::int64_t count = 0, paid_count = 0, owing = 0;
   std::unordered_set<std::string> patients;
   auto st = ctx.conn.for_each_row(
@@ -156,32 +183,50 @@ core::result<json> finance_invoice_figures(rest::rpc_context& ctx, const json& a
       "FROM \"invoices\" i WHERE " +
           where,
       params, [&](const store::row_view& row) -> core::status {
-        const decimal total = amount_at(row, 1), paid = amount_at(row, 2);
-        const auto found = discounts->find(std::string(row.text(0)));
-        const decimal asks =
-            amount_due(total, found == discounts->end() ? nullptr : &found->second);
+        const auto found =
+            discounts->empty() ? discounts->end() : discounts->find(std::string(row.text(0)));
+        const bool paid_status = row.text(3) == "paid";
         ++count;
-        collected += paid;
-        billed += total;
-        due += asks;
-        if (row.text(3) == "paid") {
+        if (paid_status) {
           ++paid_count;
-          paid_billed += total;
         } else {
           ++owing;
-          owed += std::max(decimal(0), asks - paid);
           patients.emplace(row.text(4));
         }
+        const auto total_cell = row.at(1), paid_cell = row.at(2);
+        if (found == discounts->end() && whole_amount(total_cell) && whole_amount(paid_cell)) {
+          // Undiscounted whole amounts, as nearly every invoice has: integers throughout.
+          const std::int64_t total = total_cell.integer, paid = paid_cell.integer;
+          const std::int64_t asks = std::max<std::int64_t>(0, total);
+          collected.add(paid);
+          billed.add(total);
+          due.add(asks);
+          if (paid_status)
+            paid_billed.add(total);
+          else
+            owed.add(std::max<std::int64_t>(0, asks - paid));
+          return core::ok_v;
+        }
+        const decimal total = amount_at(row, 1), paid = amount_at(row, 2);
+        const decimal asks =
+            amount_due(total, found == discounts->end() ? nullptr : &found->second);
+        collected.add(paid);
+        billed.add(total);
+        due.add(asks);
+        if (paid_status)
+          paid_billed.add(total);
+        else
+          owed.add(std::max(decimal(0), asks - paid));
         return core::ok_v;
       });
   if (!st.ok()) return std::move(st).err();
-  return json{{"collected", decimal_json(collected)},
-              {"billed", decimal_json(billed)},
-              {"outstanding", decimal_json(due - collected)},
+  return json{{"collected", decimal_json(collected.value())},
+              {"billed", decimal_json(billed.value())},
+              {"outstanding", decimal_json(due.value() - collected.value())},
               {"count", count},
               {"paid_count", paid_count},
-              {"paid_billed", decimal_json(paid_billed)},
-              {"owed", decimal_json(owed)},
+              {"paid_billed", decimal_json(paid_billed.value())},
+              {"owed", decimal_json(owed.value())},
               {"owing_invoices", owing},
               {"owing_patients", static_cast<std::int64_t>(patients.size())}};
 }
@@ -405,18 +450,24 @@ core::result<json> finance_ledger_totals(rest::rpc_context& ctx, const json& arg
     sql += " AND \"entry_date\" >= ?";
     params.emplace_back(**since);
   }
-  decimal in(0), out(0);
+  exact_sum in, out;
   std::int64_t count = 0;
   auto st = ctx.conn.for_each_row(sql, params, [&](const store::row_view& row) -> core::status {
     ++count;
-    if (row.text(0) == "in") in += amount_at(row, 1);
-    if (row.text(0) == "out") out += amount_at(row, 1);
+    const auto direction = row.text(0);
+    exact_sum* sum = direction == "in" ? &in : direction == "out" ? &out : nullptr;
+    if (sum == nullptr) return core::ok_v;
+    const auto cell = row.at(1);
+    if (whole_amount(cell))
+      sum->add(cell.integer);
+    else
+      sum->add(amount_at(row, 1));
     return core::ok_v;
   });
   if (!st.ok()) return std::move(st).err();
-  return json{{"money_in", decimal_json(in)},
-              {"money_out", decimal_json(out)},
-              {"net", decimal_json(in - out)},
+  return json{{"money_in", decimal_json(in.value())},
+              {"money_out", decimal_json(out.value())},
+              {"net", decimal_json(in.value() - out.value())},
               {"count", count}};
 }
 
