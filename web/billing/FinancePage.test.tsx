@@ -262,6 +262,9 @@ describe('FinancePage', () => {
     state.figures = { ...FIGURES, outstanding: 0, paid_count: 2, owed: 0, owing_invoices: 0 };
     const pages = calls('finance_invoice_page').length;
     act(() => state.saved?.('i2'));
+    // Read again in place: the rows and figures stay until the new ones answer.
+    expect(screen.getByRole('table', { name: 'Invoices' })).toBeInTheDocument();
+    expect(screen.getByText('₹680')).toBeInTheDocument();
     expect(await screen.findByText('₹0')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: /Paid Invoices/ })).toHaveTextContent('2');
     expect(calls('finance_invoice_page').length).toBeGreaterThan(pages);

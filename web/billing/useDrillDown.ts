@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo } from 'react';
+import type { BackendResult } from '../foundation/backend/types';
 import type { LedgerEntryRow, PettyCashEntryRow } from './billingRecords';
 import { periodStart, type FinancePeriod } from './financeDates';
 import {
@@ -20,6 +21,7 @@ import {
   type InvoiceListRow,
 } from './financeReads';
 import type { Paging } from './FinanceUi';
+import { useFigures, useReadAgain } from './useFinanceTabs';
 import { usePagedRows } from './usePagedRows';
 
 type SourceRow = LedgerEntryRow | InvoiceListRow;
@@ -38,13 +40,8 @@ export function useDrillDown(
 ): { view: DrillDownView; loading: boolean; error: string | null; paging?: Paging } {
   const start = useMemo(() => periodStart(period), [period]);
   const source = useMemo(() => drillDownSource(kind, start), [kind, start]);
-  const [figures, setFigures] = useState<{
-    key: string;
-    read: DrillDownFigures;
-    error: string | null;
-  }>();
 
-  const key = source.list === 'drawer' ? null : `${kind}:${period}:${version}`;
+  const key = source.list === 'drawer' ? null : `${kind}:${period}`;
   const readPage = useCallback(
     (after: SourceRow | null, limit: number) =>
       source.list === 'invoices'
@@ -58,12 +55,10 @@ export function useDrillDown(
   );
   const rows = usePagedRows<SourceRow>(key, readPage);
 
-  useEffect(() => {
+  useReadAgain(version, rows.reload);
+  const readFigures = useCallback(async (): Promise<BackendResult<DrillDownFigures>> => {
     const wanted = figuresNeeded(kind);
-    if (wanted.length === 0) return;
-    const figuresKey = `${kind}:${period}:${version}`;
-    let live = true;
-    void Promise.all(
+    const answers = await Promise.all(
       wanted.map((which) =>
         which === 'ledger'
           ? readLedgerTotals(start?.day ?? null)
@@ -71,20 +66,15 @@ export function useDrillDown(
               which === 'invoices' && start ? new Date(start.instant).toISOString() : null,
             ),
       ),
-    ).then((answers) => {
-      if (!live) return;
-      const read: DrillDownFigures = {};
-      let error: string | null = null;
-      answers.forEach((answer, index) => {
-        if (answer.error) error = answer.error.message;
-        else (read as Record<string, unknown>)[wanted[index]] = answer.data;
-      });
-      setFigures({ key: figuresKey, read, error });
-    });
-    return () => {
-      live = false;
-    };
-  }, [kind, period, start, version]);
+    );
+    const read: DrillDownFigures = {};
+    for (const [index, answer] of answers.entries()) {
+      if (answer.error) return { data: null, error: answer.error };
+      (read as Record<string, unknown>)[wanted[index]] = answer.data;
+    }
+    return { data: read, error: null };
+  }, [kind, start]);
+  const figures = useFigures(key, version, readFigures);
 
   const items = useMemo(
     () =>
@@ -104,12 +94,11 @@ export function useDrillDown(
       error: drawerError,
     };
   }
-  const current = figures?.key === `${kind}:${period}:${version}` ? figures : undefined;
-  const header = drillDownHeader(kind, current?.read ?? {});
+  const header = drillDownHeader(kind, figures.data ?? {});
   return {
     view: { ...header, items },
-    loading: rows.loading || !current,
-    error: current?.error ?? rows.error,
+    loading: rows.loading || !figures.loaded,
+    error: figures.error ?? rows.error,
     paging: { complete: rows.complete, onEnd: rows.loadMore },
   };
 }

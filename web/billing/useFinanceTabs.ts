@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import type { BackendResult } from '../foundation/backend/types';
 import type { LedgerEntryRow } from './billingRecords';
@@ -24,22 +24,41 @@ export function useSettledSearch(search: string, pause = 250): string {
   return settled;
 }
 
-/** A figure read from the server for one key; null while unread, with why when it failed. */
-function useFigure<T>(key: string | null, read: () => Promise<BackendResult<T>>) {
+/**
+ * Figures read from the server for one key (null: not needed), read again each time `version`
+ * moves on; the figures read last stay shown until the new ones answer. Null while unread,
+ * with why when the read failed.
+ */
+export function useFigures<T>(
+  key: string | null,
+  version: number,
+  read: () => Promise<BackendResult<T>>,
+) {
   const [held, setHeld] = useState<{ key: string; data: T | null; error: string | null }>();
+  const reader = useRef(read);
+  reader.current = read;
   useEffect(() => {
     if (key === null) return;
     let live = true;
-    void read().then(({ data, error }) => {
+    void reader.current().then(({ data, error }) => {
       if (live) setHeld({ key, data, error: error?.message ?? null });
     });
     return () => {
       live = false;
     };
-    // The key names everything the read depends on.
-  }, [key]);
+  }, [key, version]);
   const current = held?.key === key ? held : undefined;
   return { data: current?.data ?? null, error: current?.error ?? null, loaded: !!current };
+}
+
+/** Calls `readAgain` each time `version` moves on after the first render. */
+export function useReadAgain(version: number, readAgain: () => unknown) {
+  const seen = useRef(version);
+  useEffect(() => {
+    if (seen.current === version) return;
+    seen.current = version;
+    void readAgain();
+  }, [version, readAgain]);
 }
 
 /** A tab's long list and its figures, as the tab takes them. */
@@ -54,7 +73,8 @@ export interface PagedTab<R, F> {
 
 /**
  * A tab's list a page at a time for the search, and its figures counted by the server over
- * every row. Read while `shown`; `version` moving on reads both again.
+ * every row. Read while `shown`; `version` moving on reads both again in place, the rows held
+ * and the figures shown staying until the new ones answer.
  */
 function usePagedTab<R, F>(
   clinicId: string | null,
@@ -64,13 +84,14 @@ function usePagedTab<R, F>(
   readPage: (search: string, after: R | null, limit: number) => Promise<BackendResult<R[]>>,
   readFigures: () => Promise<BackendResult<F>>,
 ): PagedTab<R, F> {
-  const base = shown && clinicId ? `${clinicId}:${version}` : null;
+  const base = shown && clinicId ? clinicId : null;
   const reader = useCallback(
     (after: R | null, limit: number) => readPage(search, after, limit),
     [readPage, search],
   );
   const rows = usePagedRows(base && `${base}:${search}`, reader);
-  const figures = useFigure(base, readFigures);
+  useReadAgain(version, rows.reload);
+  const figures = useFigures(base, version, readFigures);
   return {
     rows: rows.rows,
     figures: figures.data,
