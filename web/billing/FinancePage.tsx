@@ -177,7 +177,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
             title="Finance"
             subtitle="Collections, invoices and the clinic ledger"
             onRefresh={reloadPage}
-            refreshing={refreshing}
+            refreshing={refreshing || invoices.refreshing || ledger.refreshing}
           />
           <div
             role="tablist"

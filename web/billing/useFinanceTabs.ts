@@ -35,20 +35,29 @@ export function useFigures<T>(
   read: () => Promise<BackendResult<T>>,
 ) {
   const [held, setHeld] = useState<{ key: string; data: T | null; error: string | null }>();
+  const [reading, setReading] = useState(false);
   const reader = useRef(read);
   reader.current = read;
   useEffect(() => {
     if (key === null) return;
     let live = true;
+    setReading(true);
     void reader.current().then(({ data, error }) => {
-      if (live) setHeld({ key, data, error: error?.message ?? null });
+      if (!live) return;
+      setHeld({ key, data, error: error?.message ?? null });
+      setReading(false);
     });
     return () => {
       live = false;
     };
   }, [key, version]);
   const current = held?.key === key ? held : undefined;
-  return { data: current?.data ?? null, error: current?.error ?? null, loaded: !!current };
+  return {
+    data: current?.data ?? null,
+    error: current?.error ?? null,
+    loaded: !!current,
+    reading: key !== null && reading,
+  };
 }
 
 /** Calls `readAgain` each time `version` moves on after the first render. */
@@ -68,6 +77,8 @@ export interface PagedTab<R, F> {
   /** Why the figures or the list could not be read. */
   error: string | null;
   loading: boolean;
+  /** The list or the figures are being read again. */
+  refreshing: boolean;
   paging: Paging;
 }
 
@@ -97,6 +108,7 @@ function usePagedTab<R, F>(
     figures: figures.data,
     error: figures.error ?? rows.error,
     loading: rows.loading,
+    refreshing: rows.refreshing || figures.reading,
     paging: { complete: rows.complete, onEnd: rows.loadMore },
   };
 }

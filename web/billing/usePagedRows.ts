@@ -16,6 +16,8 @@ export interface PagedRows<R> {
   error: string | null;
   /** Every row the query holds has been read. */
   complete: boolean;
+  /** A reload is on its way; the rows held stay shown meanwhile. */
+  refreshing: boolean;
   /** Reads the next page, once the list shows its end. */
   loadMore(): void;
   /** Reads again as many rows as are held, from the first. */
@@ -39,6 +41,7 @@ export function usePagedRows<R>(
     complete: boolean;
     loading: boolean;
   }>({ key: null, rows: NONE, error: null, complete: false, loading: true });
+  const [refreshing, setRefreshing] = useState(false);
   const reader = useRef(readPage);
   reader.current = readPage;
   const turn = useRef(0);
@@ -85,7 +88,9 @@ export function usePagedRows<R>(
   const reload = useCallback(async () => {
     if (key === null) return;
     const limit = Math.min(LARGEST_PAGE, Math.max(pageSize, held.current.rows.length));
+    setRefreshing(true);
     await read(key, null, limit, true);
+    setRefreshing(false);
   }, [key, pageSize, read]);
 
   const current = state.key === key;
@@ -94,6 +99,7 @@ export function usePagedRows<R>(
     loading: !current || state.loading,
     error: current ? state.error : null,
     complete: current && state.complete,
+    refreshing: current && refreshing,
     loadMore,
     reload,
   };
