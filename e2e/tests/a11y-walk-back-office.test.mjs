@@ -77,8 +77,13 @@ test('finance and its dialogs pass the accessibility rules', async () => {
       open: page('/finance', async (p) => {
         await p.getByRole('tab', { name: 'Ledger' }).click();
         await p.getByRole('tab', { name: 'Ledger', selected: true }).waitFor();
-        await p.getByText('INV-2026-0301').first().waitFor();
+        await p.getByRole('table', { name: 'Ledger' }).getByText('Delete entry').first().waitFor();
       }),
+    },
+    {
+      name: 'export dialog',
+      sizes: WIDE,
+      open: page('/finance', opens({ name: 'Export' }, { name: 'Export collections' })),
     },
     {
       name: 'export with a format chosen',

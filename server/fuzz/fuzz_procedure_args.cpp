@@ -17,6 +17,7 @@
 #include "auth/crypto.h"
 #include "auth/token_signer.h"
 #include "auth/token_verifier.h"
+#include "billing/finance_figures.h"
 #include "billing/payment_procedures.h"
 #include "booking/procedures.h"
 #include "consent/procedures.h"
@@ -157,6 +158,7 @@ struct world {
     booking::register_procedures(procedures);
     consent::register_procedures(procedures);
     billing::register_payment_procedures(procedures);
+    billing::register_finance_figures(procedures);
     operations::register_procedures(procedures);
     security::register_procedures(procedures, *security);
     rest = std::make_unique<rest::service>(rest::service{

@@ -1,8 +1,16 @@
 import { Eye, MessageCircle, Pencil } from 'lucide-react';
-import type { InvoiceRow } from './billingRecords';
 import type { DrillDownKind } from './financeDrillDown';
 import { formatInstantDateTime, formatRelativeDays } from './financeDates';
-import { FigureCard, FinanceList, own, TabToolbar, type InvoiceListProps } from './FinanceUi';
+import type { InvoiceListRow } from './financeReads';
+import {
+  FigureCard,
+  figureOrDash,
+  FinanceList,
+  own,
+  ReadFailure,
+  TabToolbar,
+  type InvoiceListProps,
+} from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 
@@ -10,6 +18,8 @@ import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 export function AllPaymentsTab({
   invoices,
   figures,
+  error,
+  paging,
   loading,
   search,
   onSearchChange,
@@ -21,32 +31,33 @@ export function AllPaymentsTab({
   onDrillDown,
 }: InvoiceListProps & {
   onExport(): void;
-  onQuickSend(invoice: InvoiceRow): void;
+  onQuickSend(invoice: InvoiceListRow): void;
   onDrillDown(kind: DrillDownKind): void;
 }) {
   return (
     <div className="flex flex-col gap-4">
+      {error && <ReadFailure what="the invoices" />}
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
         <FigureCard
           title="Collected"
-          value={formatRupeesWhole(figures.collected)}
+          value={figureOrDash(figures?.collected, formatRupeesWhole)}
           tone="in"
           onOpen={() => onDrillDown('collected')}
         />
         <FigureCard
           title="Outstanding"
-          value={formatRupeesWhole(figures.outstanding)}
+          value={figureOrDash(figures?.outstanding, formatRupeesWhole)}
           tone="out"
           onOpen={() => onDrillDown('outstanding')}
         />
         <FigureCard
           title="Total Invoices"
-          value={figures.count}
+          value={figureOrDash(figures?.count, String)}
           onOpen={() => onDrillDown('totalInvoices')}
         />
         <FigureCard
           title="Paid Invoices"
-          value={figures.paidCount}
+          value={figureOrDash(figures?.paidCount, String)}
           onOpen={() => onDrillDown('paidInvoices')}
         />
       </div>
@@ -59,6 +70,8 @@ export function AllPaymentsTab({
       />
       <FinanceList
         loading={loading}
+        error={error}
+        paging={paging}
         empty={{ title: 'No invoices found.' }}
         label="Invoices"
         head={[

@@ -9,6 +9,7 @@ import { formatRupees } from './formatRupees';
 export function CollectionsTab({
   ledger,
   loading,
+  error,
   day,
   onDayChange,
   search,
@@ -20,6 +21,8 @@ export function CollectionsTab({
 }: {
   ledger: readonly LedgerEntryRow[];
   loading: boolean;
+  /** Why the day's money in could not be read; its figures are then not shown. */
+  error: string | null;
   day: string;
   onDayChange(day: string): void;
   search: string;
@@ -43,9 +46,16 @@ export function CollectionsTab({
   return (
     <div className="flex flex-col gap-4">
       <div className="grid gap-3 sm:grid-cols-3">
-        <FigureCard title="Cash Collection" value={formatRupees(collection.cash)} />
-        <FigureCard title="Online Collection" value={formatRupees(collection.online)} />
-        <FigureCard title="Total Collected" value={formatRupees(collection.total)} tone="in" />
+        <FigureCard title="Cash Collection" value={error ? '—' : formatRupees(collection.cash)} />
+        <FigureCard
+          title="Online Collection"
+          value={error ? '—' : formatRupees(collection.online)}
+        />
+        <FigureCard
+          title="Total Collected"
+          value={error ? '—' : formatRupees(collection.total)}
+          tone="in"
+        />
       </div>
       <TabToolbar
         search={search}
@@ -64,6 +74,8 @@ export function CollectionsTab({
       </TabToolbar>
       <FinanceList
         loading={loading}
+        error={error}
+        failure="the day's collections"
         empty={{
           title: 'No payments collected today',
           detail: 'Payments you record today, including part payments, show up here.',

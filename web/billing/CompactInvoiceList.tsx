@@ -2,7 +2,10 @@ import { Plus, SlidersHorizontal } from 'lucide-react';
 import { formatInstantDate } from './financeDates';
 import {
   FigureCard,
+  figureOrDash,
   ListNote,
+  ReadFailure,
+  useShownRows,
   plainButton,
   primaryButton,
   SearchField,
@@ -10,12 +13,13 @@ import {
 } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
-import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
 
 /** The finance page on a narrow screen: the invoices as cards with their three figures. */
 export function CompactInvoiceList({
   invoices,
   figures,
+  error,
+  paging,
   loading,
   search,
   onSearchChange,
@@ -23,8 +27,7 @@ export function CompactInvoiceList({
   onNewInvoice,
   onOpenInvoice,
 }: InvoiceListProps) {
-  const { count, sentinel } = useGrowingWindow(invoices);
-  const shown = invoices.slice(0, count);
+  const { shown, more, sentinel } = useShownRows(invoices, paging);
   return (
     <div className="flex flex-col gap-4">
       <div>
@@ -42,21 +45,26 @@ export function CompactInvoiceList({
         </button>
       </div>
       <div className="grid grid-cols-3 gap-2">
-        <FigureCard small title="Total Amount" value={formatRupeesWhole(figures.billed)} />
+        <FigureCard
+          small
+          title="Total Amount"
+          value={figureOrDash(figures?.billed, formatRupeesWhole)}
+        />
         <FigureCard
           small
           title="Paid Amount"
-          value={formatRupeesWhole(figures.collected)}
+          value={figureOrDash(figures?.collected, formatRupeesWhole)}
           tone="in"
         />
         <FigureCard
           small
           title="Balance Amount"
-          value={formatRupeesWhole(figures.outstanding)}
+          value={figureOrDash(figures?.outstanding, formatRupeesWhole)}
           tone="out"
         />
       </div>
-      {loading ? (
+      {error && <ReadFailure what="the invoices" />}
+      {error && invoices.length === 0 ? null : loading ? (
         <ListNote title="Loading..." />
       ) : invoices.length === 0 ? (
         <ListNote title="No invoices found" />
@@ -96,9 +104,7 @@ export function CompactInvoiceList({
               </li>
             );
           })}
-          {shown.length < invoices.length && (
-            <li ref={sentinel} className="h-8" aria-hidden="true" />
-          )}
+          {more && <li ref={sentinel} className="h-8" aria-hidden="true" />}
         </ul>
       )}
       {canCreate && (

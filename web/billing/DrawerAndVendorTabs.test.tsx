@@ -134,8 +134,7 @@ describe('PettyCashTab', () => {
     renderTab('Petty cash');
     await screen.findByText('Tea and biscuits');
     const ledgerReads = () =>
-      memory.current!.requests.filter((r) => r.table === 'ledger_entries' && r.method === 'GET')
-        .length;
+      memory.current!.requests.filter((r) => r.table === 'rpc/finance_ledger_page').length;
     const readsBefore = ledgerReads();
     fireEvent.click(screen.getByRole('button', { name: 'Record a spend' }));
     const dialog = screen.getByRole('dialog', { name: 'Record a spend' });

@@ -1,29 +1,34 @@
-import { useMemo } from 'react';
 import { createPortal } from 'react-dom';
 import { CloseButton } from '../foundation/ui/CloseButton';
+import type { PettyCashEntryRow } from './billingRecords';
 import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
-import { buildDrillDown, type DrillDownData, type DrillDownKind } from './financeDrillDown';
-import { moneyOut } from './FinanceUi';
+import type { DrillDownKind } from './financeDrillDown';
+import { moneyOut, ReadFailure, useShownRows } from './FinanceUi';
 import { formatRupeesWhole } from './formatRupees';
-import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
+import { useDrillDown } from './useDrillDown';
 
 /** The breakdown behind a figure card, sliding in from the right over a dimmed page. */
 export function DrillDownPanel({
   kind,
   period,
-  data,
+  drawer,
+  drawerError,
+  version,
   onPeriodChange,
   onClose,
 }: {
   kind: DrillDownKind;
   period: FinancePeriod;
-  data: DrillDownData;
+  /** The drawer's entries, oldest first, for the drawer cards. */
+  drawer: readonly PettyCashEntryRow[];
+  drawerError: string | null;
+  /** Moves on when the page's money changed, so the breakdown reads again. */
+  version: number;
   onPeriodChange(period: FinancePeriod): void;
   onClose(): void;
 }) {
-  const view = useMemo(() => buildDrillDown(kind, period, data), [kind, period, data]);
-  const { count, sentinel } = useGrowingWindow(view.items);
-  const shown = view.items.slice(0, count);
+  const { view, loading, error, paging } = useDrillDown(kind, period, drawer, drawerError, version);
+  const { shown, more, sentinel } = useShownRows(view.items, paging);
   return createPortal(
     <div className="fixed inset-0 z-40">
       <div
@@ -41,12 +46,17 @@ export function DrillDownPanel({
           <div className="flex items-start justify-between gap-3">
             <div>
               <h2 className="text-lg font-semibold text-ink">{view.title}</h2>
-              <p className="mt-1 text-2xl font-semibold text-ink">
-                {view.totalLabel}
-                {view.totalSubtitle && (
-                  <span className="text-sm font-normal text-gray-500"> · {view.totalSubtitle}</span>
-                )}
-              </p>
+              {view.totalLabel !== null && (
+                <p className="mt-1 text-2xl font-semibold text-ink">
+                  {view.totalLabel}
+                  {view.totalSubtitle && (
+                    <span className="text-sm font-normal text-gray-500">
+                      {' '}
+                      · {view.totalSubtitle}
+                    </span>
+                  )}
+                </p>
+              )}
             </div>
             <CloseButton onClick={onClose} />
           </div>
@@ -72,8 +82,17 @@ export function DrillDownPanel({
           <h3 className="text-xs font-semibold tracking-wide text-gray-500 uppercase">
             {view.listTitle}
           </h3>
+          {error && (
+            <div className="mt-3">
+              <ReadFailure what="this breakdown" />
+            </div>
+          )}
           {view.items.length === 0 ? (
-            <p className="mt-4 text-sm text-gray-500">Nothing here yet.</p>
+            !error && (
+              <p className="mt-4 text-sm text-gray-500">
+                {loading ? 'Loading...' : 'Nothing here yet.'}
+              </p>
+            )
           ) : (
             <ul className="mt-2 divide-y divide-gray-100">
               {shown.map((item) => (
@@ -91,9 +110,7 @@ export function DrillDownPanel({
               ))}
             </ul>
           )}
-          {shown.length < view.items.length && (
-            <div ref={sentinel} className="h-8" aria-hidden="true" />
-          )}
+          {more && <div ref={sentinel} className="h-8" aria-hidden="true" />}
         </div>
       </aside>
     </div>,

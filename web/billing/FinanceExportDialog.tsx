@@ -10,14 +10,15 @@ export type LedgerExport = { from: string; to: string; show: ExportShow };
 
 interface ExportDialogBase {
   open: boolean;
-  /** Whether the cash book the export is cut from has been read; until then nothing is cut. */
-  ready: boolean;
   onClose(): void;
 }
 
+/** Writes the export, telling the rows read so far; answers why it failed, or null. */
+type Exporter<T> = (request: T, onProgress: (rows: number) => void) => Promise<string | null>;
+
 export type FinanceExportDialogProps =
-  | (ExportDialogBase & { mode: 'collections'; onExport(request: CollectionsExport): void })
-  | (ExportDialogBase & { mode: 'ledger'; onExport(request: LedgerExport): void });
+  | (ExportDialogBase & { mode: 'collections'; onExport: Exporter<CollectionsExport> })
+  | (ExportDialogBase & { mode: 'ledger'; onExport: Exporter<LedgerExport> });
 
 const FORMATS = [
   { key: 'pdf', label: 'PDF sheet', detail: 'Formatted for printing and filing' },
@@ -42,26 +43,36 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
   const [to, setTo] = useState(() => clinicToday());
   const [show, setShow] = useState<ExportShow>('all');
   const [error, setError] = useState<string | null>(null);
+  // The rows read so far while an export reads its range; null when none runs.
+  const [progress, setProgress] = useState<number | null>(null);
 
   const close = () => {
+    if (progress !== null) return;
     setError(null);
     onClose();
   };
 
-  const submit = () => {
-    // The page reads the cash book when the dialog opens: an export cut before it has arrived
-    // would be empty or short, and say it was ready all the same.
-    if (!props.ready) return setError('The cash book is still loading. Try again in a moment.');
+  const submit = async () => {
+    if (progress !== null) return;
+    let failed: string | null;
+    setProgress(0);
     if (props.mode === 'collections') {
-      if (!day) return setError('Choose the day to export.');
-      props.onExport({ from: day, to: day, format });
+      if (!day) failed = 'Choose the day to export.';
+      else failed = await props.onExport({ from: day, to: day, format }, setProgress);
     } else {
-      if (!from || !to) return setError('Choose both dates of the range.');
-      props.onExport({ from, to, show });
+      if (!from || !to) failed = 'Choose both dates of the range.';
+      else failed = await props.onExport({ from, to, show }, setProgress);
     }
-    setError(null);
-    onClose();
+    setProgress(null);
+    setError(failed);
+    if (!failed) onClose();
   };
+  const reading =
+    progress === null ? null : (
+      <p role="status" className="text-sm text-gray-600">
+        Reading the cash book… {progress.toLocaleString('en-IN')} rows so far.
+      </p>
+    );
 
   return (
     <Modal
@@ -78,7 +89,7 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
         className="flex flex-col gap-4"
         onSubmit={(event) => {
           event.preventDefault();
-          submit();
+          void submit();
         }}
       >
         {mode === 'collections' ? (
@@ -102,13 +113,20 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
                   />
                   <span>
                     <span className="block text-sm font-medium text-ink">{choice.label}</span>
-                    <span className="block text-xs text-gray-500">{choice.detail}</span>
+                    <span className="block text-xs text-gray-600">{choice.detail}</span>
                   </span>
                 </label>
               ))}
             </fieldset>
             <p className="text-sm text-gray-600">Covers {formatCalendarDate(day)} only.</p>
-            <FormActions error={error} submitLabel="Export" gapAbove onCancel={close} />
+            {reading}
+            <FormActions
+              error={error}
+              submitLabel="Export"
+              saving={progress !== null}
+              gapAbove
+              onCancel={close}
+            />
           </>
         ) : (
           <>
@@ -125,7 +143,14 @@ export function FinanceExportDialog(props: FinanceExportDialogProps) {
               <FormField field={{ label: 'To', type: 'date', value: to, onChange: setTo }} />
             </div>
             <p className="text-xs text-gray-500">Dates filter by the movement date.</p>
-            <FormActions error={error} submitLabel="Export CSV" gapAbove onCancel={close} />
+            {reading}
+            <FormActions
+              error={error}
+              submitLabel="Export CSV"
+              saving={progress !== null}
+              gapAbove
+              onCancel={close}
+            />
           </>
         )}
       </form>

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { FinancePageProps } from '../foundation/shell/pageProps';
@@ -6,7 +6,6 @@ import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { AddExpenseDialog } from './AddExpenseDialog';
 import { AllPaymentsTab } from './AllPaymentsTab';
-import type { InvoiceRow } from './billingRecords';
 import { CollectionsTab } from './CollectionsTab';
 import { CompactInvoiceList } from './CompactInvoiceList';
 import { DrillDownPanel } from './DrillDownPanel';
@@ -17,13 +16,7 @@ import {
   type CollectionsExport,
   type LedgerExport,
 } from './FinanceExportDialog';
-import {
-  exportRows,
-  invoiceFigures,
-  ledgerTotals,
-  loweredTexts,
-  searchRows,
-} from './financeFigures';
+import { readWholeLedger } from './financeReads';
 import { InvoiceEditor } from './InvoiceEditor';
 import { invoiceQuickSendUrl } from './invoiceQuickSend';
 import { downloadLedgerCsv } from './ledgerCsv';
@@ -31,6 +24,7 @@ import { LedgerTab } from './LedgerTab';
 import { PettyCashTab } from './PettyCashTab';
 import { useConfirmedRemoval } from './useConfirmedRemoval';
 import { useFinanceLists, type FinanceList } from './useFinanceLists';
+import { useInvoiceList, useLedgerList, useMoneyChanges, useSettledSearch } from './useFinanceTabs';
 import { VendorsTab } from './VendorsTab';
 
 type Tab = 'today' | 'payments' | 'ledger' | 'petty' | 'vendors';
@@ -42,10 +36,8 @@ const TABS: { key: Tab; label: string }[] = [
   { key: 'vendors', label: 'Vendors' },
 ];
 
-// The list each tab but Today's Collection shows; that tab reads its day's money in alone.
-const TAB_LIST: Readonly<Record<Exclude<Tab, 'today'>, FinanceList>> = {
-  payments: 'invoices',
-  ledger: 'ledger',
+// The short list each tab reads whole; the invoices and the cash book are read in pages.
+const TAB_LIST: Readonly<Partial<Record<Tab, FinanceList>>> = {
   petty: 'drawer',
   vendors: 'vendors',
 };
@@ -79,41 +71,32 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   // The drawer and the vendors are filed under the root clinic, so every branch shares them.
   const rootClinic = rootClinicId ?? clinicId;
   const needed: FinanceList[] = [];
-  if (!wide) needed.push('invoices');
-  else if (tab !== 'today') needed.push(TAB_LIST[tab]);
-  if (drillDown) needed.push('invoices', 'ledger', 'drawer');
-  if (exportMode) needed.push('ledger');
-  const { lists, collection, loading, refreshing, reload } = useFinanceLists(
+  const tabList = wide ? TAB_LIST[tab] : undefined;
+  if (tabList) needed.push(tabList);
+  if (drillDown && ['drawer', 'spent', 'toppedUp'].includes(drillDown.kind)) needed.push('drawer');
+  const { lists, errors, collection, loading, refreshing, reload } = useFinanceLists(
     clinicId,
     rootClinic,
     needed,
     wide && tab === 'today' ? day : null,
   );
+  // Each change to the clinic's money moves this on, so every list and figure shown reads again.
+  const [version, setVersion] = useState(0);
+  const query = useSettledSearch(search);
+  const showInvoices = !wide || tab === 'payments';
+  const invoices = useInvoiceList(clinicId, showInvoices, query, version);
+  const ledger = useLedgerList(clinicId, wide && tab === 'ledger', query, version);
+  const reloadPage = useCallback(() => {
+    setVersion((current) => current + 1);
+    void reload();
+  }, [reload]);
+  useMoneyChanges(clinicId, reloadPage);
 
   useEffect(() => {
     if (!openNewInvoiceOnMount) return;
     setEditor({ invoiceId: null });
     onOpenedNewInvoice();
   }, [openNewInvoiceOnMount, onOpenedNewInvoice]);
-
-  const invoiceTexts = useMemo(
-    () => loweredTexts(lists.invoices, (row) => [row.patients?.name, row.invoice_number]),
-    [lists.invoices],
-  );
-  const ledgerTexts = useMemo(
-    () => loweredTexts(lists.ledger, (row) => [row.entity_name]),
-    [lists.ledger],
-  );
-  const figures = useMemo(() => invoiceFigures(lists.invoices), [lists.invoices]);
-  const totals = useMemo(() => ledgerTotals(lists.ledger), [lists.ledger]);
-  const shownInvoices = useMemo(
-    () => searchRows(lists.invoices, invoiceTexts, search),
-    [lists.invoices, invoiceTexts, search],
-  );
-  const shownLedger = useMemo(
-    () => searchRows(lists.ledger, ledgerTexts, search),
-    [lists.ledger, ledgerTexts, search],
-  );
 
   const openInvoice = useCallback((id: string) => setEditor({ invoiceId: id }), []);
   const newInvoice = useCallback(() => setEditor({ invoiceId: null }), []);
@@ -123,7 +106,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
   );
 
   const quickSend = useCallback(
-    (invoice: InvoiceRow) => {
+    (invoice: Parameters<typeof invoiceQuickSendUrl>[0]) => {
       const url = invoiceQuickSendUrl(invoice);
       if (!url) {
         showToast('No phone number on file for this patient.', 'error');
@@ -142,32 +125,49 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
         id,
         failure: 'Could not delete entry',
         done: 'Entry deleted successfully.',
-        afterwards: reload,
+        afterwards: reloadPage,
       }),
-    [removeRow, reload],
+    [removeRow],
   );
 
-  const exportCollections = ({ from, to, format }: CollectionsExport) => {
-    const rows = exportRows(lists.ledger, from, to, 'in');
-    if (format === 'csv') downloadLedgerCsv(rows, `collections_${from}.csv`);
-    // Printed once the dialog has closed, so the sheet shows the page and not the dialog.
-    else window.setTimeout(() => window.print(), 0);
+  // The export reads every row of its range at the moment it is asked for, a page at a time.
+  const exportCollections = async (
+    { from, to, format }: CollectionsExport,
+    onProgress: (rows: number) => void,
+  ) => {
+    if (format === 'pdf') {
+      // Printed once the dialog has closed, so the sheet shows the page and not the dialog.
+      window.setTimeout(() => window.print(), 0);
+      return null;
+    }
+    const { data, error } = await readWholeLedger(
+      { since: from, until: to, direction: 'in' },
+      onProgress,
+    );
+    if (!data) return `Could not export: ${error?.message ?? 'no rows came back'}`;
+    downloadLedgerCsv(data, `collections_${from}.csv`);
     showToast('Export ready — check your downloads.', 'success');
+    return null;
   };
 
-  const exportLedger = ({ from, to, show }: LedgerExport) => {
-    downloadLedgerCsv(exportRows(lists.ledger, from, to, show), `ledger_${from}_to_${to}.csv`);
+  const exportLedger = async (
+    { from, to, show }: LedgerExport,
+    onProgress: (rows: number) => void,
+  ) => {
+    const { data, error } = await readWholeLedger(
+      { since: from, until: to, direction: show === 'all' ? null : show },
+      onProgress,
+    );
+    if (!data) return `Could not export: ${error?.message ?? 'no rows came back'}`;
+    downloadLedgerCsv(data, `ledger_${from}_to_${to}.csv`);
     showToast('Export ready — check your downloads.', 'success');
+    return null;
   };
 
+  const { rows: invoiceRows, ...invoiceRest } = invoices;
+  const invoiceProps = { ...invoiceRest, invoices: invoiceRows };
   const canCreate = can('finance', 'write');
   const searchProps = { search, onSearchChange: setSearch };
-  const reloadPage = () => void reload();
-
-  const drillDownData = useMemo(
-    () => ({ invoices: lists.invoices, ledger: lists.ledger, drawer: lists.drawer }),
-    [lists],
-  );
 
   return (
     <div className="flex flex-col gap-4 p-4 md:p-6">
@@ -177,7 +177,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
             title="Finance"
             subtitle="Collections, invoices and the clinic ledger"
             onRefresh={reloadPage}
-            refreshing={refreshing}
+            refreshing={refreshing || invoices.refreshing || ledger.refreshing}
           />
           <div
             role="tablist"
@@ -205,6 +205,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
             <CollectionsTab
               ledger={collection}
               loading={loading}
+              error={errors.collection ?? null}
               day={day}
               onDayChange={setDay}
               {...searchProps}
@@ -216,9 +217,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           )}
           {tab === 'payments' && (
             <AllPaymentsTab
-              invoices={shownInvoices}
-              figures={figures}
-              loading={loading}
+              {...invoiceProps}
               {...searchProps}
               canCreate={canCreate}
               onExport={() => setExportMode('collections')}
@@ -230,9 +229,8 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           )}
           {tab === 'ledger' && (
             <LedgerTab
-              rows={shownLedger}
-              totals={totals}
-              loading={loading}
+              {...ledger}
+              totals={ledger.figures}
               {...searchProps}
               canCreate={canCreate}
               canDelete={can('finance', 'delete')}
@@ -248,6 +246,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
               clinicId={rootClinic ?? ''}
               entries={lists.drawer}
               loading={loading}
+              error={errors.drawer ?? null}
               {...searchProps}
               onChanged={reloadPage}
               onDrillDown={openDrillDown}
@@ -258,6 +257,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
               clinicId={rootClinic ?? ''}
               vendors={lists.vendors}
               loading={loading}
+              error={errors.vendors ?? null}
               {...searchProps}
               onChanged={reloadPage}
             />
@@ -265,9 +265,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
         </>
       ) : (
         <CompactInvoiceList
-          invoices={shownInvoices}
-          figures={figures}
-          loading={loading}
+          {...invoiceProps}
           {...searchProps}
           canCreate={canCreate}
           onNewInvoice={newInvoice}
@@ -278,21 +276,21 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
         <DrillDownPanel
           kind={drillDown.kind}
           period={drillDown.period}
-          data={drillDownData}
+          drawer={lists.drawer}
+          drawerError={errors.drawer ?? null}
+          version={version}
           onPeriodChange={(period) => setDrillDown({ ...drillDown, period })}
           onClose={() => setDrillDown(null)}
         />
       )}
       <FinanceExportDialog
         open={exportMode === 'collections'}
-        ready={!loading}
         mode="collections"
         onClose={() => setExportMode(null)}
         onExport={exportCollections}
       />
       <FinanceExportDialog
         open={exportMode === 'ledger'}
-        ready={!loading}
         mode="ledger"
         onClose={() => setExportMode(null)}
         onExport={exportLedger}

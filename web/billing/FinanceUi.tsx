@@ -1,8 +1,8 @@
 import { Download, Plus, Search } from 'lucide-react';
-import type { ReactNode } from 'react';
-import type { InvoiceRow, LedgerDirection } from './billingRecords';
+import { useCallback, useEffect, useRef, type ReactNode } from 'react';
+import type { LedgerDirection } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
-import type { invoiceFigures } from './financeFigures';
+import type { InvoiceListRow } from './financeReads';
 import { formatRupees } from './formatRupees';
 import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
 
@@ -11,16 +11,34 @@ export const primaryButton =
 export const plainButton =
   'inline-flex items-center gap-1.5 rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm font-medium text-gray-700 hover:bg-gray-50 disabled:opacity-50';
 export const linkButton = 'text-sm font-medium text-brand-600 hover:underline';
-export const dangerLink = 'text-sm font-medium text-red-600 hover:underline';
+export const dangerLink = 'text-sm font-medium text-red-600 hover:underline dark:text-red-400';
 export const moneyIn = 'text-emerald-700 dark:text-emerald-400';
 export const moneyOut = 'text-red-700 dark:text-red-400';
 export const fieldControl =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none';
 
+/** A list read a page at a time: the next page is asked for as its end scrolls into view. */
+export interface Paging {
+  complete: boolean;
+  onEnd(): void;
+}
+
+/** The invoice cards' figures as the server counted them; null while unread or unreadable. */
+export interface InvoiceCardFigures {
+  collected: number;
+  billed: number;
+  outstanding: number;
+  count: number;
+  paidCount: number;
+}
+
 /** What the wide and the narrow invoice lists both take from the page. */
 export interface InvoiceListProps {
-  invoices: readonly InvoiceRow[];
-  figures: ReturnType<typeof invoiceFigures>;
+  invoices: readonly InvoiceListRow[];
+  figures: InvoiceCardFigures | null;
+  /** Why the figures or the list could not be read. */
+  error: string | null;
+  paging: Paging;
   loading: boolean;
   search: string;
   onSearchChange(text: string): void;
@@ -178,12 +196,47 @@ interface FinanceTableProps<R> {
   rows: readonly R[];
   row(item: R): TableRow;
   label: string;
+  /** Rows read a page at a time: all held rows are drawn, and the end asks for more. */
+  paging?: Paging;
+}
+
+/**
+ * The end of a list read a page at a time: a ref for a marker after the last row that asks
+ * for the next page whenever it comes within a screen of view.
+ */
+export function usePageEnd(paging: Paging | undefined) {
+  const observer = useRef<IntersectionObserver | null>(null);
+  const onEnd = useRef(paging?.onEnd);
+  onEnd.current = paging?.onEnd;
+  useEffect(() => () => observer.current?.disconnect(), []);
+  return useCallback((node: HTMLElement | null) => {
+    observer.current?.disconnect();
+    observer.current = null;
+    if (!node || typeof IntersectionObserver === 'undefined') return;
+    observer.current = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) onEnd.current?.();
+      },
+      { rootMargin: '400px' },
+    );
+    observer.current.observe(node);
+  }, []);
+}
+
+/** Rows to draw and the end marker: a page-read list draws what it holds, others a window. */
+export function useShownRows<R>(rows: readonly R[], paging: Paging | undefined) {
+  const windowed = useGrowingWindow(rows);
+  const pageEnd = usePageEnd(paging);
+  // A fresh marker after each page observes again, so an end still in view reads on.
+  const pagedSentinel = useCallback((node: HTMLElement | null) => pageEnd(node), [pageEnd, rows]);
+  if (paging) return { shown: rows, more: !paging.complete, sentinel: pagedSentinel };
+  const shown = rows.slice(0, windowed.count);
+  return { shown, more: shown.length < rows.length, sentinel: windowed.sentinel };
 }
 
 /** A table of many rows, rendered a few dozen at a time as the user scrolls. */
-export function FinanceTable<R>({ head, rows, row, label }: FinanceTableProps<R>) {
-  const { count, sentinel } = useGrowingWindow(rows);
-  const shown = rows.slice(0, count);
+export function FinanceTable<R>({ head, rows, row, label, paging }: FinanceTableProps<R>) {
+  const { shown, more, sentinel } = useShownRows(rows, paging);
   return (
     <div className="overflow-x-auto rounded-xl border border-gray-200 bg-white">
       <table className="w-full text-sm" aria-label={label}>
@@ -215,24 +268,55 @@ export function FinanceTable<R>({ head, rows, row, label }: FinanceTableProps<R>
           })}
         </tbody>
       </table>
-      {shown.length < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
+      {more && <div ref={sentinel} className="h-8" aria-hidden="true" />}
     </div>
   );
 }
 
 /**
  * A tab's list: "Loading..." until the first read has answered, `empty` when there are no
- * rows (without it, the table shows its head alone), else the table.
+ * rows (without it, the table shows its head alone), else the table. A failed read is never
+ * drawn as an empty list: it says "Could not load <failure>." here, or nothing where the tab
+ * says it above (no `failure`).
  */
 export function FinanceList<R>({
   loading,
   empty,
+  error,
+  failure,
   ...table
-}: FinanceTableProps<R> & { loading: boolean; empty: { title: string; detail?: string } | null }) {
+}: FinanceTableProps<R> & {
+  loading: boolean;
+  empty: { title: string; detail?: string } | null;
+  /** Why the list could not be read. */
+  error?: string | null;
+  /** What the list holds, when this list and not its tab says the failure. */
+  failure?: string;
+}) {
+  const said = error && failure ? <ReadFailure what={failure} /> : null;
+  if (error && table.rows.length === 0) return said;
   if (loading) return <ListNote title="Loading..." />;
   if (empty && table.rows.length === 0) return <ListNote {...empty} />;
-  return <FinanceTable {...table} />;
+  return (
+    <>
+      <FinanceTable {...table} />
+      {said}
+    </>
+  );
 }
+
+/** A read that failed, said as such: nothing in its place reads as empty or ₹0. */
+export function ReadFailure({ what }: { what: string }) {
+  return (
+    <p role="alert" className="rounded-lg bg-red-50 px-3 py-2 text-sm text-red-800">
+      Could not load {what}.
+    </p>
+  );
+}
+
+/** A figure's value, or a dash where it could not be read. */
+export const figureOrDash = <T,>(value: T | null | undefined, shown: (value: T) => ReactNode) =>
+  value === null || value === undefined ? '—' : shown(value);
 
 /** A list's stand-in while it loads or has nothing to show. */
 export function ListNote({ title, detail }: { title: string; detail?: string }) {

@@ -165,6 +165,12 @@ export function InvoiceEditor({
 
   if (!open) return null;
 
+  // A discount granted or removed moves what the invoice owes: whoever shows it reads again.
+  const afterDiscountChange = async (id: string) => {
+    onSaved?.(id);
+    await reload(id);
+  };
+
   const afterPaymentChange = async () => {
     if (!currentId) return;
     onSaved?.(currentId);
@@ -331,7 +337,7 @@ export function InvoiceEditor({
           discounts={loaded.discounts}
           amounts={amounts}
           form={discountForm}
-          reload={reload}
+          reload={afterDiscountChange}
         />
       )}
     </div>

@@ -1,17 +1,20 @@
 import type { LedgerEntryRow } from './billingRecords';
 import { formatTimeOfDay } from './financeDates';
 import type { DrillDownKind } from './financeDrillDown';
-import type { ledgerTotals } from './financeFigures';
+import type { LedgerTotals } from './financeReads';
 import {
   dangerLink,
   EntryDateCell,
   FigureCard,
+  figureOrDash,
   FinanceList,
   linkButton,
   own,
+  ReadFailure,
   SignedAmount,
   TabToolbar,
   TwoLines,
+  type Paging,
 } from './FinanceUi';
 import { formatRupeesWhole } from './formatRupees';
 
@@ -19,6 +22,8 @@ import { formatRupeesWhole } from './formatRupees';
 export function LedgerTab({
   rows,
   totals,
+  error,
+  paging,
   loading,
   search,
   onSearchChange,
@@ -31,7 +36,10 @@ export function LedgerTab({
   onDrillDown,
 }: {
   rows: readonly LedgerEntryRow[];
-  totals: ReturnType<typeof ledgerTotals>;
+  /** Counted by the server; null while unread or unreadable. */
+  totals: LedgerTotals | null;
+  error: string | null;
+  paging: Paging;
   loading: boolean;
   search: string;
   onSearchChange(text: string): void;
@@ -43,35 +51,38 @@ export function LedgerTab({
   onDelete(id: string): void;
   onDrillDown(kind: DrillDownKind): void;
 }) {
-  const surplus = totals.net >= 0;
+  const surplus = (totals?.net ?? 0) >= 0;
   return (
     <div className="flex flex-col gap-4">
+      {error && <ReadFailure what="the cash book" />}
       <div className="grid gap-3 sm:grid-cols-3">
         <FigureCard
           title="Money out"
-          value={formatRupeesWhole(totals.moneyOut)}
+          value={figureOrDash(totals?.moneyOut, formatRupeesWhole)}
           tone="out"
           onOpen={() => onDrillDown('moneyOut')}
         />
         <FigureCard
           title="Money in"
-          value={formatRupeesWhole(totals.moneyIn)}
+          value={figureOrDash(totals?.moneyIn, formatRupeesWhole)}
           tone="in"
           onOpen={() => onDrillDown('moneyIn')}
         />
         <FigureCard
           title="Net"
-          value={formatRupeesWhole(totals.net)}
+          value={figureOrDash(totals?.net, formatRupeesWhole)}
           caption={
-            <span
-              className={`inline-block rounded-full px-2 py-0.5 font-medium ${
-                surplus
-                  ? 'bg-emerald-50 text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300'
-                  : 'bg-rose-50 text-rose-700 dark:bg-rose-950 dark:text-rose-300'
-              }`}
-            >
-              {surplus ? 'in surplus' : 'in deficit'}
-            </span>
+            totals && (
+              <span
+                className={`inline-block rounded-full px-2 py-0.5 font-medium ${
+                  surplus
+                    ? 'bg-emerald-50 text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300'
+                    : 'bg-rose-50 text-rose-700 dark:bg-rose-950 dark:text-rose-300'
+                }`}
+              >
+                {surplus ? 'in surplus' : 'in deficit'}
+              </span>
+            )
           }
           onOpen={() => onDrillDown('net')}
         />
@@ -85,6 +96,8 @@ export function LedgerTab({
       />
       <FinanceList
         loading={loading}
+        error={error}
+        paging={paging}
         empty={{ title: 'No ledger entries found.' }}
         label="Ledger"
         head={['Date', 'Entity', 'Description', 'Category', 'In / Out', 'Mode', 'Actions']}

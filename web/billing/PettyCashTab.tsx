@@ -37,6 +37,7 @@ import {
   primaryButton,
   SearchField,
   SignedAmount,
+  ReadFailure,
   TwoLines,
 } from './FinanceUi';
 import { PettyCashDialog } from './PettyCashDialog';
@@ -46,6 +47,8 @@ export interface PettyCashTabProps {
   clinicId: string;
   entries: readonly PettyCashEntryRow[];
   loading: boolean;
+  /** Why the drawer could not be read; its figures are then not shown. */
+  error: string | null;
   search: string;
   onSearchChange(search: string): void;
   onChanged(): void;
@@ -61,6 +64,7 @@ export function PettyCashTab({
   clinicId,
   entries,
   loading,
+  error,
   search,
   onSearchChange,
   onChanged,
@@ -99,22 +103,23 @@ export function PettyCashTab({
 
   return (
     <div className="flex flex-col gap-4">
+      {error && <ReadFailure what="the drawer" />}
       <div className="grid gap-3 sm:grid-cols-3">
         <FigureCard
           title="In the drawer"
-          value={formatRupeesWhole(figures.balance)}
+          value={error ? '—' : formatRupeesWhole(figures.balance)}
           caption="Every top-up, less every spend. Nothing else goes into this figure."
           onOpen={() => onDrillDown('drawer')}
         />
         <FigureCard
           title="Spent"
-          value={formatRupeesWhole(figures.spent)}
+          value={error ? '—' : formatRupeesWhole(figures.spent)}
           caption="Anything paid out of the drawer shows here, and in your ledger as a cash expense."
           onOpen={() => onDrillDown('spent')}
         />
         <FigureCard
           title="Topped up"
-          value={formatRupeesWhole(figures.toppedUp)}
+          value={error ? '—' : formatRupeesWhole(figures.toppedUp)}
           caption="Money moved from the bank into the drawer. Not an expense — counting it would book the same rupee twice."
           onOpen={() => onDrillDown('toppedUp')}
         />
@@ -164,6 +169,7 @@ export function PettyCashTab({
         )}
       </div>
       <FinanceList
+        error={error}
         loading={loading}
         empty={{ title: 'No petty cash entries found.' }}
         label="Petty cash"

@@ -21,6 +21,7 @@ import {
   dangerLink,
   FigureCard,
   FinanceList,
+  ReadFailure,
   linkButton,
   plainButton,
   primaryButton,
@@ -35,6 +36,8 @@ export interface VendorsTabProps {
   clinicId: string;
   vendors: readonly VendorRow[];
   loading: boolean;
+  /** Why the vendors could not be read; their figures are then not shown. */
+  error: string | null;
   search: string;
   onSearchChange(search: string): void;
   onChanged(): void;
@@ -46,6 +49,7 @@ export function VendorsTab({
   clinicId,
   vendors,
   loading,
+  error,
   search,
   onSearchChange,
   onChanged,
@@ -75,15 +79,22 @@ export function VendorsTab({
 
   return (
     <div className="flex flex-col gap-4">
+      {error && <ReadFailure what="the vendors" />}
       <div className="grid gap-3 sm:grid-cols-2">
-        <FigureCard title="Vendors" value={String(vendors.length)} caption="See the breakdown →" />
+        <FigureCard
+          title="Vendors"
+          value={error ? '—' : String(vendors.length)}
+          caption="See the breakdown →"
+        />
         <FigureCard
           title="Owed to vendors"
-          value={formatRupeesWhole(owed)}
+          value={error ? '—' : formatRupeesWhole(owed)}
           caption={
-            owed === 0
-              ? 'Nothing outstanding with any vendor right now.'
-              : 'Across all vendors with an open balance.'
+            error
+              ? null
+              : owed === 0
+                ? 'Nothing outstanding with any vendor right now.'
+                : 'Across all vendors with an open balance.'
           }
         />
       </div>
@@ -109,6 +120,7 @@ export function VendorsTab({
         )}
       </div>
       <FinanceList
+        error={error}
         loading={loading}
         empty={
           vendors.length === 0

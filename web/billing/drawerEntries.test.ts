@@ -8,7 +8,7 @@ import {
   type PettyCashMode,
 } from './drawerEntries';
 import { dateInPeriod, formatCalendarDate, periodStart } from './financeDates';
-import { buildDrillDown } from './financeDrillDown';
+import { drawerDrillDown } from './financeDrillDown';
 
 const typed = (input: Partial<PettyCashInput>): PettyCashInput => ({
   amount: '',
@@ -195,7 +195,7 @@ describe('drawer figures', () => {
     // 23:30 on 1 March on the clinics' clock.
     const now = new Date('2026-03-01T18:00:00Z');
     const view = (kind: 'drawer' | 'spent' | 'toppedUp', period: 'today' | 'week' | 'all') =>
-      buildDrillDown(kind, period, { invoices: [], ledger: [], drawer }, now);
+      drawerDrillDown(kind, periodStart(period, now), drawer);
     expect(view('spent', 'today')).toEqual({
       title: 'Spent',
       totalLabel: '₹0',

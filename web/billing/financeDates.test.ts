@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { InvoiceRow, LedgerEntryRow } from './billingRecords';
+import type { LedgerEntryRow } from './billingRecords';
 import {
   formatDayMonth,
   formatInstantDate,
@@ -8,8 +8,9 @@ import {
   formatRelativeDays,
   formatTimeOfDay,
   clinicToday,
+  periodStart,
 } from './financeDates';
-import { buildDrillDown } from './financeDrillDown';
+import { drillDownSource } from './financeDrillDown';
 
 const originalZone = process.env.TZ;
 afterEach(() => {
@@ -50,10 +51,12 @@ describe.each(['Asia/Kolkata', 'America/New_York'])('periods in %s', (zone) => {
       ledgerRow('monthStart', `${today.slice(0, 8)}01`),
       ledgerRow('lastMonth', '2026-11-30'),
     ];
-    const titles = (period: 'today' | 'week' | 'month' | 'all') =>
-      buildDrillDown('moneyIn', period, { invoices: [], ledger, drawer: [] }, now).items.map(
-        (item) => item.title,
-      );
+    // The server keeps the rows dated from the source's day on.
+    const titles = (period: 'today' | 'week' | 'month' | 'all') => {
+      const source = drillDownSource('moneyIn', periodStart(period, now));
+      const since = source.list === 'ledger' ? source.query.since : undefined;
+      return ledger.filter((row) => !since || row.entry_date >= since).map((row) => row.id);
+    };
     expect(titles('today')).toEqual(['today']);
     expect(titles('week')).toEqual(['today', 'sixDaysAgo']);
     expect(titles('month')).toEqual(['today', 'sixDaysAgo', 'sevenDaysAgo', 'monthStart']);
@@ -67,14 +70,13 @@ describe.each(['Asia/Kolkata', 'America/New_York'])('periods in %s', (zone) => {
     const invoices = [
       { id: 'after', created_at: new Date(clinicMidnight.getTime() + 60_000).toISOString() },
       { id: 'before', created_at: new Date(clinicMidnight.getTime() - 60_000).toISOString() },
-    ].map((row) => ({ ...row, total_amount: 10, status: 'pending' }) as unknown as InvoiceRow);
-    const view = buildDrillDown(
-      'totalInvoices',
-      'today',
-      { invoices, ledger: [], drawer: [] },
-      now,
-    );
-    expect(view.items.map((item) => item.key)).toEqual(['after']);
+    ];
+    // The server keeps the invoices created from the source's instant on.
+    const source = drillDownSource('totalInvoices', periodStart('today', now));
+    const since = source.list === 'invoices' ? source.query.since : undefined;
+    expect(invoices.filter((row) => row.created_at >= since!).map((row) => row.id)).toEqual([
+      'after',
+    ]);
   });
 });
 

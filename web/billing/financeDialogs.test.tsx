@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Answer, RecordedQuery } from '../foundation/layout/fakeBackendClient';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
@@ -96,51 +96,45 @@ describe('AddExpenseDialog', () => {
 });
 
 describe('FinanceExportDialog', () => {
-  it("hands the chosen day as both ends of a collections export, starting at the user's today", () => {
-    const onExport = vi.fn();
+  it("hands the chosen day as both ends of a collections export, starting at the user's today", async () => {
+    const onExport = vi.fn(async () => null);
     const onClose = vi.fn();
-    render(
-      <FinanceExportDialog open ready mode="collections" onClose={onClose} onExport={onExport} />,
-    );
+    render(<FinanceExportDialog open mode="collections" onClose={onClose} onExport={onExport} />);
     expect(screen.getByText('Covers 16 Dec 2026 only.')).toBeInTheDocument();
     fireEvent.click(screen.getByLabelText(/CSV spreadsheet/));
     fireEvent.click(screen.getByRole('button', { name: 'Export' }));
     expect(onExport).toHaveBeenCalledTimes(1);
-    expect(onExport).toHaveBeenCalledWith({ from: '2026-12-16', to: '2026-12-16', format: 'csv' });
-    expect(onClose).toHaveBeenCalled();
+    expect(onExport).toHaveBeenCalledWith(
+      { from: '2026-12-16', to: '2026-12-16', format: 'csv' },
+      expect.any(Function),
+    );
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
   });
 
   it('starts the ledger range seven local days back', () => {
-    const onExport = vi.fn();
-    render(<FinanceExportDialog open ready mode="ledger" onClose={() => {}} onExport={onExport} />);
+    const onExport = vi.fn(async () => null);
+    render(<FinanceExportDialog open mode="ledger" onClose={() => {}} onExport={onExport} />);
     fireEvent.change(screen.getByLabelText('Show'), { target: { value: 'out' } });
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
-    expect(onExport).toHaveBeenCalledWith({ from: '2026-12-09', to: '2026-12-16', show: 'out' });
+    expect(onExport).toHaveBeenCalledWith(
+      { from: '2026-12-09', to: '2026-12-16', show: 'out' },
+      expect.any(Function),
+    );
   });
 
-  it('cuts nothing while the cash book is still being read, and keeps the dialog and its choices', () => {
-    const onExport = vi.fn();
+  it('shows the rows read while the export reads its range, and keeps the dialog when it fails', async () => {
+    let finish: (failure: string | null) => void = () => {};
     const onClose = vi.fn();
-    const { rerender } = render(
-      <FinanceExportDialog
-        open
-        ready={false}
-        mode="ledger"
-        onClose={onClose}
-        onExport={onExport}
-      />,
-    );
-    fireEvent.change(screen.getByLabelText('Show'), { target: { value: 'out' } });
+    const onExport = vi.fn((_request: unknown, onProgress: (rows: number) => void) => {
+      onProgress(1500);
+      return new Promise<string | null>((resolve) => (finish = resolve));
+    });
+    render(<FinanceExportDialog open mode="ledger" onClose={onClose} onExport={onExport} />);
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      'The cash book is still loading. Try again in a moment.',
-    );
-    expect(onExport).not.toHaveBeenCalled();
+    expect(await screen.findByRole('status')).toHaveTextContent('1,500 rows so far');
+    expect(screen.getByRole('button', { name: 'Saving...' })).toBeDisabled();
+    await act(async () => finish('Could not export: the server is busy'));
+    expect(screen.getByRole('alert')).toHaveTextContent('Could not export: the server is busy');
     expect(onClose).not.toHaveBeenCalled();
-    rerender(
-      <FinanceExportDialog open ready mode="ledger" onClose={onClose} onExport={onExport} />,
-    );
-    fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
-    expect(onExport).toHaveBeenCalledWith({ from: '2026-12-09', to: '2026-12-16', show: 'out' });
   });
 });

@@ -1,9 +1,22 @@
 // Today's Collection reads only its day's money in from the server (the day, direction "in",
 // newest first). On a large cash book, its rows and three figures are those the whole book
 // gives for the day.
-import { describe, expect, it } from 'vitest';
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { LedgerEntryRow } from './billingRecords';
 import { dayCollection } from './financeFigures';
+import { LARGEST_PAGE, readWholeLedger } from './financeReads';
+import { usePagedRows, type PageReader } from './usePagedRows';
+
+const backend = vi.hoisted(() => ({
+  rpc: (async () => ({ data: null, error: null })) as (
+    name: string,
+    args: Record<string, unknown>,
+  ) => Promise<{ data: unknown; error: { message: string } | null }>,
+}));
+vi.mock('../foundation/backend/backendClient', () => ({
+  backendClient: { rpc: (name: string, args: Record<string, unknown>) => backend.rpc(name, args) },
+}));
 
 const DAY = '2026-12-14';
 const methods = ['Cash', 'UPI', 'Card', null, 'Bank Transfer'];
@@ -32,4 +45,103 @@ describe("Today's Collection from its day's read", () => {
     expect(fromDay.cash).toBeGreaterThan(0);
     expect(fromDay.online).toBeGreaterThan(0);
   });
+});
+
+// The invoice list and the cash book are read a page at a time after the last row held, in
+// the server's order (created_at, then id, newest first). Over five years of rows, many of
+// them sharing one instant, the pages put together are the whole list, each row once.
+describe('the long lists read in pages', () => {
+  const rows = Array.from({ length: 250_000 }, (_, i) => ({
+    id: `r${String(i).padStart(6, '0')}`,
+    // Imports write hundreds of rows at one instant: ties at every page boundary.
+    created_at: new Date(Date.UTC(2021, 11, 17) + Math.floor(i / 300) * 60_000).toISOString(),
+    entry_date: new Date(Date.UTC(2021, 11, 17) + Math.floor(i / 300) * 60_000)
+      .toISOString()
+      .slice(0, 10),
+    direction: i % 4 ? 'in' : 'out',
+    amount: 100 + (i % 900),
+  }));
+  const newestFirst = [...rows].sort((a, b) =>
+    a.created_at === b.created_at
+      ? b.id.localeCompare(a.id)
+      : b.created_at.localeCompare(a.created_at),
+  );
+  // The server's page: the rows after the one named, in order, at most `limit`.
+  const page = (args: Record<string, unknown>) => {
+    const {
+      p_after_created_at: at,
+      p_after_id: id,
+      p_limit: limit,
+      p_direction,
+    } = args as {
+      p_after_created_at?: string;
+      p_after_id?: string;
+      p_limit: number;
+      p_direction: string | null;
+    };
+    const after = (row: (typeof rows)[number]) =>
+      !at || row.created_at < at || (row.created_at === at && row.id < id!);
+    const out = [];
+    for (const row of newestFirst) {
+      if (out.length === limit) break;
+      if (after(row) && (!p_direction || row.direction === p_direction)) out.push(row);
+    }
+    return out;
+  };
+
+  it('reads every row of an export once, in order, telling its progress', async () => {
+    backend.rpc = vi.fn(async (_name: string, args: Record<string, unknown>) => ({
+      data: page(args),
+      error: null,
+    }));
+    const progress: number[] = [];
+    const whole = await readWholeLedger({ direction: 'out' }, (read) => progress.push(read));
+    const expected = newestFirst.filter((row) => row.direction === 'out');
+    expect(whole.error).toBeNull();
+    expect(whole.data!.map((row) => row.id)).toEqual(expected.map((row) => row.id));
+    expect(progress.at(-1)).toBe(expected.length);
+    expect(progress.length).toBe(Math.ceil((expected.length + 1) / LARGEST_PAGE));
+  }, 60_000);
+
+  it('stops an export at a failed page rather than writing part of the range', async () => {
+    let calls = 0;
+    backend.rpc = vi.fn(async (_name: string, args: Record<string, unknown>) =>
+      ++calls === 3
+        ? { data: null, error: { message: 'The server is busy. Try again in a moment.' } }
+        : { data: page(args), error: null },
+    );
+    const whole = await readWholeLedger({});
+    expect(whole).toEqual({
+      data: null,
+      error: { message: 'The server is busy. Try again in a moment.' },
+    });
+  });
+
+  it('shows the first page at once and the next as the list asks, up to the whole list', async () => {
+    const reads: number[] = [];
+    const readPage: PageReader<(typeof rows)[number]> = async (start, limit) => {
+      const data = page({
+        p_after_created_at: start?.created_at,
+        p_after_id: start?.id,
+        p_limit: limit,
+      });
+      reads.push(data.length);
+      return { data, error: null };
+    };
+    const { result } = renderHook(() => usePagedRows('all', readPage, 500));
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(result.current.rows).toHaveLength(500);
+    // The list's end scrolling into view asks for the next page, once per page.
+    for (let pages = 1; !result.current.complete && pages < 20; pages += 1) {
+      act(() => result.current.loadMore());
+      act(() => result.current.loadMore());
+      await waitFor(() =>
+        expect(result.current.rows.length).toBe(Math.min(500 * (pages + 1), rows.length)),
+      );
+    }
+    expect(reads).toEqual(Array(20).fill(500));
+    expect(result.current.rows.map((row) => row.id)).toEqual(
+      newestFirst.slice(0, 10_000).map((row) => row.id),
+    );
+  }, 60_000);
 });

@@ -1,17 +1,16 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
-import type { InvoiceRow, LedgerEntryRow, PettyCashEntryRow, VendorRow } from './billingRecords';
+import type { LedgerEntryRow, PettyCashEntryRow, VendorRow } from './billingRecords';
 
+/** The short lists the page reads whole: the drawer and the suppliers. */
 export interface FinanceLists {
-  invoices: InvoiceRow[];
-  ledger: LedgerEntryRow[];
   drawer: PettyCashEntryRow[];
   vendors: VendorRow[];
 }
 
 export type FinanceList = keyof FinanceLists;
 
-const EMPTY: FinanceLists = { invoices: [], ledger: [], drawer: [], vendors: [] };
+const EMPTY: FinanceLists = { drawer: [], vendors: [] };
 
 // The cash book's columns the page shows and exports; the links the server writes (to the
 // payment or the drawer entry a row books) are ids no screen here shows.
@@ -21,18 +20,6 @@ const LEDGER_COLUMNS =
 // The drawer and the vendors are filed under the root clinic, so every branch shares them.
 function readList(list: FinanceList, rootClinic: string) {
   switch (list) {
-    case 'invoices':
-      return backendClient
-        .from<InvoiceRow>('invoices')
-        .select(
-          '*, patients(name, phone), invoice_discounts(amount, discount_amount, discount_value, discount_type)',
-        )
-        .order('created_at', { ascending: false });
-    case 'ledger':
-      return backendClient
-        .from<LedgerEntryRow>('ledger_entries')
-        .select(LEDGER_COLUMNS)
-        .order('created_at', { ascending: false });
     case 'drawer':
       return backendClient
         .from<PettyCashEntryRow>('petty_cash_entries')
@@ -60,7 +47,9 @@ function readDayCollection(day: string) {
 
 export interface FinanceListsState {
   lists: FinanceLists;
-  /** The rows of the Today's Collection tab: the day's money in, or the whole cash book. */
+  /** The lists whose last read failed, with why; their rows are not to be shown as none. */
+  errors: Partial<Record<FinanceList | 'collection', string>>;
+  /** The rows of the Today's Collection tab: the day's money in. */
   collection: LedgerEntryRow[];
   /** Whether a list the page shows now has not been read yet. */
   loading: boolean;
@@ -69,12 +58,11 @@ export interface FinanceListsState {
 }
 
 /**
- * The finance page's lists. A clinic of many years has hundreds of thousands of invoices and
- * cash-book rows, so each list is read when something shown first needs it (`needed`) and
- * kept, and the Today's Collection tab alone reads only its day's money in (`collectionDay`,
- * null when not shown). A reload reads again every list read so far and what is needed now;
- * the newest reload wins, an older one answering late puts back nothing. A read that fails
- * gives an empty list.
+ * The finance page's short lists, each read when something shown first needs it (`needed`)
+ * and kept, and the Today's Collection tab's day of money in (`collectionDay`, null when not
+ * shown). A reload reads again every list read so far and what is needed now; the newest
+ * reload wins, an older one answering late puts back nothing. A read that fails keeps no rows
+ * and says why in `errors`.
  */
 export function useFinanceLists(
   clinicId: string | null,
@@ -83,6 +71,7 @@ export function useFinanceLists(
   collectionDay: string | null,
 ): FinanceListsState {
   const [lists, setLists] = useState<FinanceLists>(EMPTY);
+  const [errors, setErrors] = useState<FinanceListsState['errors']>({});
   const [held, setHeld] = useState<ReadonlySet<FinanceList>>(() => new Set());
   const [day, setDay] = useState<{ day: string; rows: LedgerEntryRow[] } | null>(null);
   const [refreshing, setRefreshing] = useState(false);
@@ -113,6 +102,17 @@ export function useFinanceLists(
           });
           return next;
         });
+        setErrors((current) => {
+          const next = { ...current };
+          which.forEach((list, index) => {
+            const failed = answers[index].error;
+            if (failed) next[list] = failed.message;
+            else delete next[list];
+          });
+          if (dayAnswer?.error) next.collection = dayAnswer.error.message;
+          else if (dayAnswer) delete next.collection;
+          return next;
+        });
         setHeld((current) => new Set([...current, ...which]));
         if (dayToRead && dayAnswer) setDay({ day: dayToRead, rows: dayAnswer.data ?? [] });
         // A day's rows a reload did not read again are read afresh when shown again.
@@ -127,6 +127,7 @@ export function useFinanceLists(
   useEffect(() => {
     clinicTurn.current = turn.current + 1;
     setLists(EMPTY);
+    setErrors({});
     setHeld(new Set());
     setDay(null);
   }, [clinicId, rootClinic]);
@@ -134,19 +135,25 @@ export function useFinanceLists(
   const reload = useCallback(async () => {
     const { held: now, needed: need, collectionDay: shownDay } = wanted.current;
     const which = [...new Set([...now, ...need])];
-    await read(which, which.includes('ledger') ? null : shownDay, true);
+    await read(which, shownDay, true);
   }, [read]);
 
   const missing = needed.filter((list) => !held.has(list));
   const missingKey = missing.join(',');
-  const dayShown = collectionDay !== null && !held.has('ledger') && !needed.includes('ledger');
-  const dayMissing = dayShown && day?.day !== collectionDay;
+  const dayMissing = collectionDay !== null && day?.day !== collectionDay;
   useEffect(() => {
     if (!missingKey && !dayMissing) return;
     const which = missingKey ? (missingKey.split(',') as FinanceList[]) : [];
     void read(which, dayMissing ? wanted.current.collectionDay : null, false);
   }, [missingKey, dayMissing, read]);
 
-  const collection = held.has('ledger') ? lists.ledger : day?.day === collectionDay ? day.rows : [];
-  return { lists, collection, loading: missing.length > 0 || dayMissing, refreshing, reload };
+  const collection = day?.day === collectionDay ? day.rows : [];
+  return {
+    lists,
+    errors,
+    collection,
+    loading: missing.length > 0 || dayMissing,
+    refreshing,
+    reload,
+  };
 }

@@ -7,6 +7,7 @@
 #include "auth/routes.h"
 #include "auth/secrets.h"
 #include "auth/service.h"
+#include "billing/finance_figures.h"
 #include "billing/payment_procedures.h"
 #include "booking/procedures.h"
 #include "catalog/catalog.h"
@@ -118,6 +119,7 @@ int run_server(const core::settings& settings) {
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
   billing::register_payment_procedures(procedures);
+  billing::register_finance_figures(procedures);
   operations::register_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);

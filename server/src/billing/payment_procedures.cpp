@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "billing/money_changes.h"
 #include "catalog/value_codec.h"
 #include "money/decimal_amount.h"
 #include "money/invoice_figures.h"
@@ -151,6 +152,7 @@ core::result<json> record_invoice_payment(rest::rpc_context& ctx, const json& ar
 
   auto after = rewrite_paid_and_status(ctx.conn, *invoice_id);
   if (!after) return std::move(after).err();
+  if (auto st = publish_invoice_update(ctx, *invoice_id); !st.ok()) return std::move(st).err();
   return json{{"payment_id", payment_id},
               {"paid_amount", decimal_json(after->paid)},
               {"status", status_for(*after)}};
@@ -188,6 +190,7 @@ core::result<json> remove_invoice_payment(rest::rpc_context& ctx, const json& ar
   // The payment's cash-book row goes with it (its link cascades).
   auto after = rewrite_paid_and_status(ctx.conn, invoice_id);
   if (!after) return std::move(after).err();
+  if (auto st = publish_invoice_update(ctx, invoice_id); !st.ok()) return std::move(st).err();
   return json{{"paid_amount", decimal_json(after->paid)}, {"status", status_for(*after)}};
 }
 

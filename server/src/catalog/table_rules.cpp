@@ -38,16 +38,17 @@ std::vector<table_rules> build() {
   t.push_back(clinic_table("doctors"));
   // Billing and finance
   // paid_amount follows the payments; the payment procedures and the discount and total
-  // writes keep it.
-  t.push_back({"invoices", k::root_clinic, "clinic_id", "", false, {"paid_amount"}});
+  // writes keep it. The invoices, their discounts and the cash book are published, so the
+  // finance screens follow the money changed on other devices.
+  t.push_back({"invoices", k::root_clinic, "clinic_id", "", true, {"paid_amount"}});
   t.push_back(child_table("invoice_items", "invoice_id", "invoices"));
-  t.push_back(child_table("invoice_discounts", "invoice_id", "invoices"));
+  t.push_back({"invoice_discounts", k::via, "invoice_id", "invoices", true});
   t.push_back(child_table("invoice_payments", "invoice_id", "invoices"));
   t.push_back({"ledger_entries",
                k::root_clinic,
                "clinic_id",
                "",
-               false,
+               true,
                {"petty_cash_entry_id", "payment_id"},
                {"clinic_id"}});
   t.push_back(root_table("vendors"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "catalog/table_rules.h"
 #include "store/database.h"
@@ -193,7 +194,9 @@ TEST_F(catalog_test, carries_row_rules_and_column_flags) {
     EXPECT_EQ(t->rule.column, tc.column) << tc.table;
     EXPECT_EQ(t->rule.parent_table, tc.parent) << tc.table;
   }
-  for (const auto& t : cat->tables()) EXPECT_EQ(t.published, t.name == "appointments") << t.name;
+  const std::set<std::string> published{"appointments", "invoices", "invoice_discounts",
+                                        "ledger_entries"};
+  for (const auto& t : cat->tables()) EXPECT_EQ(t.published, published.contains(t.name)) << t.name;
 
   struct flag_case {
     const char* table;
