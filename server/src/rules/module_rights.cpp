@@ -192,6 +192,7 @@ std::vector<call_access> build_calls() {
   c.push_back({"manage-staff", by(r::write, {"staff"}) + by(r::edit, {"staff"})});
   c.push_back({"record_invoice_payment", by(r::write, {"finance"})});
   c.push_back({"remove_invoice_payment", by(r::remove, {"finance"})});
+  c.push_back({"dashboard_sheet", by(r::read, {"dashboard"})});
   c.push_back({"apply_stock_movement", by(r::write, {"inventory"}) + by(r::edit, {"inventory"})});
   for (std::string_view name :
        {"increment_report_download", "generate-report", "send-custom-report"})

@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { DrillDownSheet } from './DrillDownSheet';
-import type { SheetView } from './dashboardFigures';
+import type { SheetView } from './dashboardSheets';
 
 const view = (rows: number): SheetView => ({
   subtitle: 'All time',
@@ -10,6 +10,7 @@ const view = (rows: number): SheetView => ({
   summary: '',
   listTitle: 'Appointments',
   rows: Array.from({ length: rows }, (_, i) => ({ id: `a${i}`, title: `Visit ${i}`, detail: '' })),
+  listed: rows,
   empty: 'Nothing here',
 });
 
