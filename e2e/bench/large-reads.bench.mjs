@@ -50,10 +50,14 @@ async function startOn(dataDir) {
   };
 }
 
-async function rssMB(pid) {
+/** The server's resident memory in MB: all of it, and the allocator's (anonymous) part. */
+async function rss(pid) {
   const status = await readFile(`/proc/${pid}/status`, 'utf8');
-  return Math.round(Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024);
+  const mb = (field) =>
+    Math.round(Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)[1]) / 1024);
+  return { all: mb('VmRSS'), anon: mb('RssAnon') };
 }
+const shown = (m) => `${m.all} MB (${m.anon} MB anonymous)`;
 
 /** A request as the browser makes it (compressed answers); its time and wire bytes. */
 async function timed(server, token, method, route, body) {
@@ -111,11 +115,10 @@ try {
   const row = (name, f) => {
     rows.push(name);
     console.log(
-      `${name.padEnd(40)}${`${f.ms} ms`.padStart(10)}${`${(f.wire / 1e6).toFixed(2)} MB`.padStart(10)}  ${f.status}`,
+      `${name.padEnd(40)}${`${f.ms} ms`.padStart(10)}${`${(f.wire / 1e3).toFixed(1)} kB`.padStart(12)}  ${f.status}`,
     );
   };
-  const rssStart = await rssMB(server.pid);
-  console.log(`RSS at start: ${rssStart} MB`);
+  console.log(`RSS at start: ${shown(await rss(server.pid))}`);
 
   const today = new Date();
   const pad = (n) => String(n).padStart(2, '0');
@@ -181,7 +184,12 @@ try {
 
   // Large reads: every appointment with its patient, as the calendar's old walks read them,
   // four at a time, and every patient and every invoice.
-  const rssBefore = await rssMB(server.pid);
+  const rssBefore = await rss(server.pid);
+  let peak = rssBefore;
+  const sampler = setInterval(async () => {
+    const now = await rss(server.pid);
+    if (now.all > peak.all) peak = now;
+  }, 500);
   const big = [
     '/rest/v1/appointments?select=*,patients(name,phone)&clinic_id=eq.' + seed.clinicId,
     '/rest/v1/patients?select=*&clinic_id=eq.' + seed.clinicId,
@@ -195,18 +203,20 @@ try {
     );
     for (const a of answers) wire += a.wire;
   }
-  const rssAfter = await rssMB(server.pid);
+  clearInterval(sampler);
+  const rssAfter = await rss(server.pid);
   console.log(
     `large reads: 24 in ${Math.round(performance.now() - t0)} ms, ${(wire / 1e6).toFixed(1)} MB on the wire`,
   );
   const idle = [];
   for (let s = 10; s <= IDLE_S; s += 10) {
     await new Promise((r) => setTimeout(r, 10_000));
-    idle.push(`${s} s: ${await rssMB(server.pid)} MB`);
+    idle.push(`${s} s: ${shown(await rss(server.pid))}`);
   }
   console.log(
-    `RSS before the large reads ${rssBefore} MB, right after ${rssAfter} MB; idle ${idle.join(', ')}`,
+    `RSS before the large reads ${shown(rssBefore)}, at most ${shown(peak)} during them, right after ${shown(rssAfter)}`,
   );
+  console.log(`idle: ${idle.join(', ')}`);
   console.log(
     `load average ${loadavg()
       .map((n) => n.toFixed(1))
