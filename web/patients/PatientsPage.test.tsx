@@ -8,6 +8,8 @@ import { localDateKey } from './patientRecords';
 
 const data = vi.hoisted(() => ({
   readClinicPatients: vi.fn(),
+  readPatient: vi.fn(),
+  readPatientPlace: vi.fn(),
   readBranchAppointments: vi.fn(),
   readBranchDayPatients: vi.fn(),
   readPatientsAppointments: vi.fn(),
@@ -88,6 +90,14 @@ function renderPage(extra: Partial<PatientsPageProps> = {}) {
 beforeEach(() => {
   Object.defineProperty(window, 'innerWidth', { value: 1280, configurable: true });
   data.readClinicPatients.mockResolvedValue({ data: PATIENTS, error: null });
+  data.readPatient.mockImplementation(async (id: string) => ({
+    data: PATIENTS.find((p) => p.id === id) ?? null,
+    error: null,
+  }));
+  data.readPatientPlace.mockImplementation(async (_root: string, patient: { id: string }) => ({
+    data: PATIENTS.findIndex((p) => p.id === patient.id) + 1,
+    error: null,
+  }));
   data.readBranchAppointments.mockResolvedValue({ data: [], error: null });
   data.readPatientAppointments.mockResolvedValue({ data: [], error: null });
   data.readBranchDayPatients.mockResolvedValue({ data: [], error: null });
@@ -165,6 +175,41 @@ describe('PatientsPage', () => {
     expect(await screen.findByText('Dr. Ravi · Confirmed')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
+  });
+
+  it('opened by its address, reads the one patient and its place; the register once the list shows', async () => {
+    for (const read of Object.values(data)) read.mockClear();
+    const { given, view } = renderPage({ urlPatientId: 'p2' });
+    expect(await screen.findByRole('heading', { name: 'Bala Iyer' })).toBeInTheDocument();
+    expect(screen.getByText('#10002')).toBeInTheDocument();
+    expect(data.readPatient).toHaveBeenCalledWith('p2');
+    expect(data.readPatientPlace).toHaveBeenCalledWith('root', PATIENTS[1]);
+    // No more than the click path, which found the patient in the list it had read.
+    expect(data.readClinicPatients).not.toHaveBeenCalled();
+    expect(data.readBranchAppointments).not.toHaveBeenCalled();
+    expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
+    view.rerender(
+      <ToastProvider>
+        <ConfirmProvider>
+          <PatientsPage {...given} urlPatientId={null} />
+        </ConfirmProvider>
+      </ToastProvider>,
+    );
+    fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
+    expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+    expect(data.readClinicPatients).toHaveBeenCalledTimes(1);
+  });
+
+  it('opened on a patient it cannot read, reads the register and names no patient', async () => {
+    for (const read of Object.values(data)) read.mockClear();
+    data.readPatient.mockResolvedValue({ data: null, error: { message: 'gone' } });
+    renderPage({ urlPatientId: 'p9' });
+    fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
+    expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+    expect(data.readClinicPatients).toHaveBeenCalledTimes(1);
   });
 
   it('drags a column wider and never narrower than 70 px', async () => {

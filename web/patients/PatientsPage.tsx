@@ -13,6 +13,8 @@ import {
   deletePatientRow,
   readCasePapers,
   readClinicPatients,
+  readPatient,
+  readPatientPlace,
   readPatientAppointments,
 } from './patientData';
 import { loadPatientColumns, savePatientColumns, startingWidths } from './patientColumns';
@@ -72,6 +74,12 @@ export function PatientsPage({
   const narrow = useNarrowScreen();
 
   const [patients, setPatients] = useState<PatientRow[]>([]);
+  // Opened on one patient (by the address or to start a visit), the page reads that patient
+  // and their place alone; the whole register is read once the list is first shown.
+  const wantedId = urlPatientId ?? startVisitPatientId ?? null;
+  const [listShown, setListShown] = useState(() => wantedId === null);
+  if (wantedId === null && !listShown) setListShown(true);
+  const [lone, setLone] = useState<{ patient: PatientRow; place: number | null } | null>(null);
   const [appointments, setAppointments] = useState<{
     coverage: ListCoverage;
     rows: AppointmentRow[];
@@ -148,8 +156,9 @@ export function PatientsPage({
 
   const loadPatientList = useCallback(async () => {
     if (!clinicId || !rootClinicId) return;
-    setLoading(true);
     if (profileShown.current) loadProfileAppointments(profileShown.current);
+    if (!listShown) return;
+    setLoading(true);
     const [patientAnswer] = await Promise.all([
       readClinicPatients(rootClinicId),
       loadAppointments(needed.current),
@@ -160,11 +169,33 @@ export function PatientsPage({
       setPatients(patientAnswer.data ?? []);
     }
     setLoading(false);
-  }, [clinicId, rootClinicId, showToast, loadProfileAppointments, loadAppointments]);
+  }, [clinicId, rootClinicId, listShown, showToast, loadProfileAppointments, loadAppointments]);
 
   useEffect(() => {
     void loadPatientList();
   }, [loadPatientList]);
+
+  useEffect(() => {
+    if (listShown || !wantedId || !rootClinicId) return;
+    let current = true;
+    void (async () => {
+      const { data, error } = await readPatient(wantedId);
+      if (!current) return;
+      if (error || !data) {
+        // The register is read instead, and names what failed.
+        setListShown(true);
+        return;
+      }
+      const place = await readPatientPlace(rootClinicId, data);
+      if (current) setLone({ patient: data, place: place.data });
+    })();
+    return () => {
+      current = false;
+    };
+  }, [listShown, wantedId, rootClinicId]);
+
+  const findPatient = (id: string) =>
+    patients.find((p) => p.id === id) ?? (lone?.patient.id === id ? lone.patient : undefined);
 
   // Another tab or day may need rows the last read did not hold.
   const heldCoverage = appointments?.coverage ?? null;
@@ -218,15 +249,15 @@ export function PatientsPage({
       profileLists.forget();
       return;
     }
-    const patient = patients.find((p) => p.id === urlPatientId);
+    const patient = findPatient(urlPatientId);
     if (patient) openPatientProfile(patient);
   });
-  useEffect(() => followAddress(), [urlPatientId, patients]);
+  useEffect(() => followAddress(), [urlPatientId, patients, lone]);
 
   const startingVisitFor = useRef<string | null>(null);
   const startVisit = useEffectEvent(() => {
     if (!startVisitPatientId || startingVisitFor.current === startVisitPatientId) return;
-    const patient = patients.find((p) => p.id === startVisitPatientId);
+    const patient = findPatient(startVisitPatientId);
     if (!patient) return;
     startingVisitFor.current = startVisitPatientId;
     openPatientProfile(patient, 'cases');
@@ -240,7 +271,7 @@ export function PatientsPage({
       onStartedVisit();
     });
   });
-  useEffect(() => startVisit(), [startVisitPatientId, patients]);
+  useEffect(() => startVisit(), [startVisitPatientId, patients, lone]);
 
   const openNew = useEffectEvent(() => {
     if (!openNewOnMount) return;
@@ -349,7 +380,10 @@ export function PatientsPage({
       <>
         <PatientFile
           patient={patient}
-          patientNumber={shownPatientNumber(places.get(patient.id))}
+          patientNumber={shownPatientNumber(
+            places.get(patient.id) ??
+              (lone?.patient.id === patient.id ? (lone.place ?? undefined) : undefined),
+          )}
           openCount={profile.openCount}
           tab={profile.tab}
           dentition={profile.dentition}

@@ -20,6 +20,35 @@ export function readClinicPatients(rootClinicId: string) {
     .order('id', { ascending: true });
 }
 
+/** One patient by id, with every column the list's rows hold; null when none is readable. */
+export function readPatient(patientId: string) {
+  return backendClient.from<PatientRow>('patients').select('*').eq('id', patientId).maybeSingle();
+}
+
+/**
+ * The patient's place in the root clinic's list (`readClinicPatients`' order: newest first,
+ * then by id), counted by the server: one more than the patients before it.
+ */
+export async function readPatientPlace(
+  rootClinicId: string,
+  patient: Pick<PatientRow, 'id' | 'created_at'>,
+): Promise<{ data: number | null; error: { message: string } | null }> {
+  if (!patient.created_at) return { data: null, error: null };
+  const before = (sameInstant: boolean) => {
+    const query = backendClient
+      .from('patients')
+      .select('id', { count: 'exact', head: true })
+      .eq('clinic_id', rootClinicId);
+    return sameInstant
+      ? query.eq('created_at', patient.created_at as string).lt('id', patient.id)
+      : query.gt('created_at', patient.created_at as string);
+  };
+  const [newer, tied] = await Promise.all([before(false), before(true)]);
+  const error = newer.error ?? tied.error;
+  if (error) return { data: null, error };
+  return { data: (newer.count ?? 0) + (tied.count ?? 0) + 1, error: null };
+}
+
 /**
  * Every appointment of the branch, whatever its date or status, with the columns the list
  * works out last visits and the day's patients from. Ordered by patient, so that each

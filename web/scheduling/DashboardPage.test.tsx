@@ -20,6 +20,7 @@ const fake = vi.hoisted(() => ({
   settings: null as Record<string, unknown> | null,
   role: 'admin' as string | null,
   readable: null as Set<string> | null,
+  procedures: [] as { name: string; args: unknown }[],
 }));
 
 vi.mock('../foundation/backend/backendClient', () => {
@@ -49,6 +50,10 @@ vi.mock('../foundation/backend/backendClient', () => {
   return {
     backendClient: {
       from,
+      rpc: async (name: string, args: unknown) => {
+        fake.procedures.push({ name, args });
+        return { data: { figures: { listed: 0, series: [], paid: 0 }, rows: [] }, error: null };
+      },
       auth: {
         getUser: async () => ({
           data: { user: { id: 'u1', email: 'asha@clinic.test', user_metadata: {} } },
@@ -139,6 +144,7 @@ const reads = (table: string) =>
 
 beforeEach(() => {
   fake.queries = [];
+  fake.procedures = [];
   fake.channels = [];
   fake.role = 'admin';
   fake.readable = null;
@@ -229,8 +235,12 @@ describe('DashboardPage loading', () => {
     expect(screen.getByRole('button', { name: 'Add Patient' })).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: /Revenue/ }));
     const sheet = screen.getByRole('dialog', { name: 'Revenue collected' });
-    // The sheet reads its own list as it opens.
+    // The sheet asks the server for its figures and first page as it opens.
     expect(await within(sheet).findByText('No payments collected yet.')).toBeInTheDocument();
+    expect(fake.procedures.at(-1)).toMatchObject({
+      name: 'dashboard_sheet',
+      args: { p_kind: 'revenue', p_offset: 0, p_figures: true },
+    });
     expect(
       within(sheet).queryByRole('button', { name: 'View in Finance' }),
     ).not.toBeInTheDocument();

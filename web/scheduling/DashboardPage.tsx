@@ -27,19 +27,14 @@ import type { DashboardPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { DrillDownSheet } from './dashboard/DrillDownSheet';
-import {
-  sheetView,
-  statFigures,
-  type SheetKind,
-  type SheetSelection,
-} from './dashboard/dashboardFigures';
+import { statFigures, type SheetKind, type SheetSelection } from './dashboard/dashboardFigures';
 import { formatLongDay, formatRupeesWhole, greetingFor } from './dashboard/dashboardFormat';
 import { DASHBOARD_PERIODS, type DashboardPeriod, type Row } from './dashboard/dashboardPeriods';
 import { toLocalDateKey } from './slotEngine';
 import { TodaySchedule } from './dashboard/TodaySchedule';
 import { CASE_PAPER_ROLES, reminderUrl, todaysAppointments } from './dashboard/todaySchedule';
 import { useDashboardData } from './dashboard/useDashboardData';
-import { useSheetLists } from './dashboard/useSheetLists';
+import { useSheetData } from './dashboard/useSheetData';
 import { useMasterPasswordGate } from './dashboard/useMasterPasswordGate';
 import { useSmallScreen } from './dashboard/useSmallScreen';
 import { claimSetupAutoOpen, markSetupAutoOpened } from './setup/setupAutoOpen';
@@ -93,7 +88,12 @@ export function DashboardPage({
   const [now, setNow] = useState(() => new Date());
   const [sheet, setSheet] = useState<OpenSheet | null>(null);
   const data = useDashboardData(clinicId, rootClinicId, toLocalDateKey(now), gate.unlocked);
-  const sheetLists = useSheetLists(sheet?.kind ?? null, data.lists, clinicId, rootClinicId);
+  const sheetData = useSheetData(
+    sheet?.kind ?? null,
+    sheet ?? { period: 'allTime', bar: null },
+    now,
+    data.lists,
+  );
   const checklist = useSetupChecklist();
   const [checklistOpen, setChecklistOpen] = useState(false);
 
@@ -159,11 +159,6 @@ export function DashboardPage({
     if (kind === 'appointments') return String(figures.appointments);
     return formatRupeesWhole(kind === 'outstanding' ? figures.outstanding : figures.revenue);
   };
-
-  const sheetShown = useMemo(
-    () => (sheet && sheetLists ? sheetView(sheet.kind, sheetLists, sheet, now) : null),
-    [sheet, sheetLists, now],
-  );
 
   const greeting = `${greetingFor(now.getHours())}, ${data.greetingName} 👋`;
   const today = useMemo(() => todaysAppointments(data.schedule, now), [data.schedule, now]);
@@ -270,7 +265,10 @@ export function DashboardPage({
       {sheet && (
         <DrillDownSheet
           kind={sheet.kind}
-          view={sheetShown}
+          view={sheetData.view}
+          error={sheetData.error}
+          more={sheetData.more}
+          onMore={sheetData.loadMore}
           selection={sheet}
           onSelection={(selection) => setSheet({ ...sheet, ...selection })}
           onClose={() => setSheet(null)}

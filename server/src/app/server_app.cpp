@@ -14,6 +14,7 @@
 #include "consent/link_expiry.h"
 #include "consent/procedures.h"
 #include "core/log.h"
+#include "core/memory_return.h"
 #include "functions/clinic_zone.h"
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
@@ -29,6 +30,7 @@
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
 #include "rpc/core_procedures.h"
+#include "rpc/dashboard_sheets.h"
 #include "schedule/scheduled_sends.h"
 #include "security/guarded_delete.h"
 #include "security/procedures.h"
@@ -110,12 +112,14 @@ int run_server(const core::settings& settings) {
     return fail(zone.err().message);
   functions::service::options function_options;
   function_options.data_dir = settings.data_dir;
+  function_options.read_budget = std::chrono::milliseconds(settings.read_budget_ms);
   functions::service function_service(**db, *cat, auth_service.verifier(), *mailer, *whatsapp, otp,
                                       *code_key, function_options);
   functions::register_routes(routes, function_service);
 
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
+  rpc::register_dashboard_procedures(procedures);
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
   billing::register_payment_procedures(procedures);
@@ -159,6 +163,8 @@ int run_server(const core::settings& settings) {
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
       },
       std::chrono::seconds(30));
+  // Large answers leave their memory with the threads that built them; it goes back while idle.
+  core::memory_return memory;
   core::settings shown = settings;
   shown.port = server.port();
   std::cout << "Veltrano is listening on " << shown.own_url() << std::endl;

@@ -1,5 +1,6 @@
 #include "functions/report_builders.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -65,33 +66,62 @@ struct tally {
 constexpr const char* payments_sql =
     "SELECT p.\"paid_at\", p.\"amount\", coalesce(p.\"payment_method\", ''), p.\"invoice_id\" "
     "FROM \"invoice_payments\" AS p JOIN \"invoices\" AS i ON i.\"id\" = p.\"invoice_id\" "
-    "WHERE i.\"clinic_id\" = ? AND p.\"paid_at\" >= ? AND p.\"paid_at\" < ? ORDER BY p.\"paid_at\"";
+    "WHERE i.\"clinic_id\" = ? AND p.\"paid_at\" >= ? AND p.\"paid_at\" < ?";
+
+// The local months the request spans, each with the instant text it starts at: a stored instant
+// falls in the last month whose start it does not precede, found by comparing text alone.
+struct month_starts {
+  std::vector<std::string> names, starts;
+
+  explicit month_starts(const report_request& req) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    civil_from_days(req.from_day, y, m, d);
+    for (std::int64_t day = req.from_day; day <= req.to_day;) {
+      names.push_back(month_of(day));
+      starts.push_back(store::instant_text(local_instant_ms(day, 0)));
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+      day = days_from_civil(y, m, 1);
+    }
+  }
+  std::size_t of(std::string_view instant) const {
+    auto it = std::upper_bound(starts.begin(), starts.end(), instant,
+                               [](std::string_view a, const std::string& b) { return a < b; });
+    return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin() - 1);
+  }
+};
 
 core::status monthly_revenue(store::connection& c, const report_request& req, csv_writer& out) {
-  const std::vector<std::string> methods{"Cash", "UPI", "Card", "Bank Transfer"};
+  constexpr std::array<std::string_view, 4> methods{"Cash", "UPI", "Card", "Bank Transfer"};
   struct month {
     tally all;
-    std::map<std::string, double> by_method;
+    std::array<double, methods.size() + 1> by_method{};  // the last: any other method
   };
-  std::map<std::string, month> months;
+  const month_starts spans(req);
+  std::vector<month> months(spans.names.size());
   const auto b = instant_bounds(req);
   auto st = c.for_each_row(payments_sql, {req.root_clinic_id, b.from, b.to},
                            [&](const store::row_view& r) -> core::status {
-                             month& m = months[month_of(local_day_of_text(r.text(0)))];
+                             month& m = months[spans.of(r.text(0))];
+                             const double amount = number(r, 1);
                              m.all.count += 1;
-                             m.all.sum += number(r, 1);
-                             std::string method = text(r, 2);
-                             bool known = false;
-                             for (const auto& k : methods) known = known || k == method;
-                             m.by_method[known ? method : "Other"] += number(r, 1);
+                             m.all.sum += amount;
+                             const auto method = r.text(2);
+                             std::size_t k = 0;
+                             while (k < methods.size() && methods[k] != method) ++k;
+                             m.by_method[k] += amount;
                              return core::ok_v;
                            });
   if (!st) return st;
   out.row({"Month", "Payments received", "Count", "Cash", "UPI", "Card", "Bank Transfer", "Other"});
-  for (auto& [name, m] : months) {
-    std::vector<std::string> cells{name, money_cell(m.all.sum), count_cell(m.all.count)};
-    for (const auto& k : methods) cells.push_back(money_cell(m.by_method[k]));
-    cells.push_back(money_cell(m.by_method["Other"]));
+  for (std::size_t i = 0; i < months.size(); ++i) {
+    const month& m = months[i];
+    if (m.all.count == 0) continue;
+    std::vector<std::string> cells{spans.names[i], money_cell(m.all.sum), count_cell(m.all.count)};
+    for (double sum : m.by_method) cells.push_back(money_cell(sum));
     out.row(cells);
   }
   return core::ok_v;

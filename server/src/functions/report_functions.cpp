@@ -1,5 +1,7 @@
 #include "functions/report_functions.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <variant>
 
@@ -18,26 +20,61 @@
 namespace veltrano::functions {
 namespace {
 
-constexpr std::int64_t max_report_days = 366;
-
 struct period {
   std::int64_t from = 0;
   std::int64_t to = 0;
 };
 
-// `from` and `to` as local days, from <= to, at most 366 days; else the refusal.
+// `from` and `to` as local days, from <= to; else the refusal. Any length: what a report may
+// cost is its read budget, and its clinic's share of the threads it runs on.
 std::variant<period, function_answer> read_period(const nlohmann::json& body) {
   auto from = parse_day_text(rules::field_text(body, "from").value_or(""));
   auto to = parse_day_text(rules::field_text(body, "to").value_or(""));
   if (!from || !to) return fail(400, "from and to must be dates (YYYY-MM-DD).");
   if (*from > *to) return fail(400, "The start date must not be after the end date.");
-  if (*to - *from + 1 > max_report_days) return fail(400, "A report covers at most 366 days.");
   return period{*from, *to};
 }
 
 std::int64_t today(const service& svc) {
   return local_day_of(svc.now() * 1000);
 }
+
+// Stops the statements of a report's read once its budget from the call's arrival is spent or
+// its client has gone, and tells which.
+class report_clock {
+ public:
+  report_clock(store::connection& conn, const call& c, std::chrono::milliseconds budget)
+      : db_(conn.raw()), deadline_(c.arrived + budget), gone_(c.gone.get()) {
+    sqlite3_progress_handler(db_, 10'000, &report_clock::check, this);
+  }
+  ~report_clock() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+  report_clock(const report_clock&) = delete;
+  report_clock& operator=(const report_clock&) = delete;
+
+  // The refusal of a stopped report, or none when it was not stopped.
+  std::optional<function_answer> refusal() const {
+    if (gone_stop_) return fail(503, "The report was stopped: its client has gone.");
+    if (budget_stop_)
+      return fail(503,
+                  "The report took longer than the server allows. Choose a shorter range and "
+                  "try again.");
+    return std::nullopt;
+  }
+
+ private:
+  static int check(void* p) {
+    auto& self = *static_cast<report_clock*>(p);
+    if (self.gone_ && self.gone_->load(std::memory_order_relaxed)) self.gone_stop_ = true;
+    if (std::chrono::steady_clock::now() >= self.deadline_) self.budget_stop_ = true;
+    return self.gone_stop_ || self.budget_stop_ ? 1 : 0;
+  }
+
+  sqlite3* db_;
+  std::chrono::steady_clock::time_point deadline_;
+  const std::atomic<bool>* gone_;
+  bool gone_stop_ = false;
+  bool budget_stop_ = false;
+};
 
 struct caller {
   rules::scope scope;
@@ -86,11 +123,17 @@ function_answer generate_report(service& svc, const call& c) {
   if (!file) return fail(core::internal("cannot write " + staged.string()));
   csv_writer out(file);
   const report_request req{*clinic_id, who->root_clinic, range.from, range.to, today(svc)};
-  auto built = svc.db().read(
-      [&](store::connection& conn) { return write_report(conn, kind->type, req, out); });
+  std::optional<function_answer> stopped;
+  auto built = svc.db().read([&](store::connection& conn) {
+    report_clock clock(conn, c, svc.read_budget());
+    auto st = write_report(conn, kind->type, req, out);
+    stopped = clock.refusal();
+    return st;
+  });
   file.close();
   if (!built || !file) {
     files.discard(staged);
+    if (stopped) return *stopped;
     return fail(built ? core::internal("report file write failed") : built.err());
   }
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(staged, ec));

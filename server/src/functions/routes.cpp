@@ -25,6 +25,8 @@ http::response answer(const function_answer& a) {
 std::variant<call, function_answer> read_call(service& svc, const http::request& req) {
   call c;
   c.client_address = req.client_address;
+  c.arrived = req.arrived;
+  c.gone = req.gone;
   if (auto token = req.bearer_token()) {
     auto who = svc.verifier().verify(*token);
     if (!who) return fail(401, "Invalid or expired token.");

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -34,12 +37,14 @@ struct function_limits {
   int otp_verify_per_client_hour = 30;
 };
 
-// One call of a function: the verified caller (none when anonymous), the JSON object body
-// and the client's address.
+// One call of a function: the verified caller (none when anonymous), the JSON object body,
+// the client's address, when it arrived and whether its client has gone (null: not watched).
 struct call {
   std::optional<auth::claims> who;
   nlohmann::json body = nlohmann::json::object();
   std::string client_address;
+  std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
+  std::shared_ptr<const std::atomic<bool>> gone = nullptr;
 };
 
 // What the functions share: the store, the schema, the token check, the outbound layer, the
@@ -50,6 +55,8 @@ class service {
     std::function<std::int64_t()> now = auth::unix_now;  // seconds since the epoch
     function_limits limits;
     std::filesystem::path data_dir = "data";  // report files go under <data>/storage/
+    // How long a report may read, from the call's arrival, as a table read may.
+    std::chrono::milliseconds read_budget{30'000};
   };
 
   // `code_key` is the server secret verification codes are digested under; the security
@@ -68,6 +75,7 @@ class service {
   const function_limits& limits() const { return options_.limits; }
   std::int64_t now() const { return options_.now(); }
   const std::filesystem::path& data_dir() const { return options_.data_dir; }
+  std::chrono::milliseconds read_budget() const { return options_.read_budget; }
 
  private:
   store::database& db_;

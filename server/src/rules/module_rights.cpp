@@ -195,6 +195,7 @@ std::vector<call_access> build_calls() {
   for (std::string_view name : {"finance_invoice_figures", "finance_invoice_page",
                                 "finance_ledger_page", "finance_ledger_totals"})
     c.push_back({name, by(r::read, {"finance"})});
+  c.push_back({"dashboard_sheet", by(r::read, {"dashboard"})});
   c.push_back({"apply_stock_movement", by(r::write, {"inventory"}) + by(r::edit, {"inventory"})});
   for (std::string_view name :
        {"increment_report_download", "generate-report", "send-custom-report"})

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,11 @@ namespace veltrano::functions {
 namespace {
 
 using nlohmann::json;
+
+constexpr const char* every_kind[] = {
+    "monthly_revenue",      "outstanding_invoices", "payment_methods",   "expense_summary",
+    "chair_utilization",    "patient_flow",         "staff_performance", "no_show_analysis",
+    "treatment_completion", "procedure_breakdown",  "lab_orders",        "prescription_summary"};
 
 class ReportFunctionsTest : public testing::clinic_world {
  protected:
@@ -72,7 +78,6 @@ TEST_F(ReportFunctionsTest, RefusesBadRequestsAndCallersWithoutTheRight) {
   } cases[] = {
       {"owner", report("weekly_gossip", "2025-01-01", "2025-01-31"), 400},
       {"owner", report("lab_orders", "2025-02-01", "2025-01-31"), 400},
-      {"owner", report("lab_orders", "2024-01-01", "2025-01-01"), 400},  // 367 days
       {"owner", report("lab_orders", "2025-02-30", "2025-03-01"), 400},
       {"", report("lab_orders", "2025-01-01", "2025-01-31"), 401},
       {"other", report("lab_orders", "2025-01-01", "2025-01-31"), 403},
@@ -86,9 +91,6 @@ TEST_F(ReportFunctionsTest, RefusesBadRequestsAndCallersWithoutTheRight) {
   EXPECT_EQ(generate_report(*svc_, as("owner", report("x", "2025-01-01", "2025-01-02"))).body,
             json({{"error", "Unknown report type."}}));
   EXPECT_EQ(count("generated_reports"), 0);
-  EXPECT_EQ(
-      generate_report(*svc_, as("owner", report("lab_orders", "2024-01-01", "2024-12-31"))).status,
-      200);  // 366 days of a leap year
 
   exec(
       "INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) SELECT id, "
@@ -244,10 +246,7 @@ TEST_F(ReportFunctionsTest, EveryKindBuildsOnSeededRows) {
       "INSERT INTO prescriptions (clinic_id, patient_id, medications, created_at) VALUES (?, ?, "
       "'[{\"name\":\"Amoxicillin\"}]', '2025-01-03T05:00:00.000Z')",
       {clinic("A"), p});
-  for (const char* type :
-       {"monthly_revenue", "outstanding_invoices", "payment_methods", "expense_summary",
-        "chair_utilization", "patient_flow", "staff_performance", "no_show_analysis",
-        "treatment_completion", "procedure_breakdown", "lab_orders", "prescription_summary"}) {
+  for (const char* type : every_kind) {
     auto a = generate_report(*svc_, as("owner", report(type, "2025-01-01", "2025-01-31")));
     EXPECT_EQ(a.status, 200) << type << " " << a.body.dump();
   }
@@ -257,6 +256,109 @@ TEST_F(ReportFunctionsTest, EveryKindBuildsOnSeededRows) {
   auto meds = generate_report(
       *svc_, as("owner", report("prescription_summary", "2025-01-01", "2025-01-31")));
   EXPECT_NE(file_of(meds.body).find("\"Amoxicillin\",\"1\",\"1\""), std::string::npos);
+}
+
+// Five years of a busy clinic, written in a few statements: a patient a day, eight visits and
+// four paid invoices a working day.
+class FiveYearReportTest : public ReportFunctionsTest {
+ protected:
+  void SetUp() override {
+    ReportFunctionsTest::SetUp();
+    exec("INSERT INTO doctors (clinic_id, name) VALUES (?, 'Dr. Rao')", {clinic("A")});
+    exec(
+        "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 1825) "
+        "INSERT INTO patients (clinic_id, name, phone, created_at) SELECT ?, 'Patient ' || n, "
+        "'98765' || printf('%05d', n), strftime('%Y-%m-%dT%H:%M:%fZ', '2021-01-01', n || ' days', "
+        "'+5 hours') FROM d",
+        {clinic("A")});
+    exec(
+        "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 1825), "
+        "s(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM s WHERE k < 7) "
+        "INSERT INTO appointments (clinic_id, patient_id, doctor_id, date, time, status) "
+        "SELECT ?1, (SELECT id FROM patients WHERE name = 'Patient ' || (d.n - d.n % 2)), "
+        "(SELECT id FROM doctors LIMIT 1), date('2021-01-01', d.n || ' days'), "
+        "printf('%02d:00', 9 + s.k), CASE WHEN s.k = 7 THEN 'no_show' WHEN s.k = 6 THEN "
+        "'cancelled' ELSE 'completed' END FROM d, s WHERE strftime('%w', '2021-01-01', d.n || "
+        "' days') <> '0'",
+        {clinic("A")});
+    exec(
+        "INSERT INTO invoices (clinic_id, patient_id, invoice_number, total_amount, status, "
+        "finalized_at) SELECT a.clinic_id, a.patient_id, 'INV-' || a.rowid, 1000, 'pending', "
+        "a.date || 'T06:00:00.000Z' FROM appointments AS a WHERE a.time < '13:00'",
+        {});
+    exec(
+        "INSERT INTO invoice_payments (invoice_id, amount, payment_method, paid_at) SELECT id, "
+        "CASE WHEN rowid % 3 = 0 THEN 400 ELSE 1000 END, CASE rowid % 4 WHEN 0 THEN 'Cash' WHEN 1 "
+        "THEN 'UPI' WHEN 2 THEN 'Card' ELSE 'Bank Transfer' END, finalized_at FROM invoices",
+        {});
+    exec(
+        "UPDATE invoices SET paid_amount = (SELECT sum(amount) FROM invoice_payments WHERE "
+        "invoice_id = invoices.id), status = CASE WHEN rowid % 3 = 0 THEN 'partial' ELSE 'paid' "
+        "END",
+        {});
+  }
+
+  // The file's rows after its header.
+  std::vector<std::string> rows_of(const json& answer) {
+    std::stringstream in(file_of(answer));
+    std::vector<std::string> rows;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) rows.push_back(line);
+    return rows;
+  }
+};
+
+TEST_F(FiveYearReportTest, EveryKindCoversFiveYears) {
+  for (const char* type : every_kind) {
+    auto a = generate_report(*svc_, as("owner", report(type, "2021-01-01", "2025-12-31")));
+    EXPECT_EQ(a.status, 200) << type << " " << a.body.dump();
+  }
+  EXPECT_EQ(count("generated_reports"), 12);
+
+  // Monthly Revenue: sixty months whose sums add up to every payment.
+  auto revenue =
+      generate_report(*svc_, as("owner", report("monthly_revenue", "2021-01-01", "2025-12-31")));
+  ASSERT_EQ(revenue.status, 200);
+  const auto months = rows_of(revenue.body);
+  ASSERT_EQ(months.size(), 60u);
+  EXPECT_EQ(months.front().substr(0, 10), "\"2021-01\",");
+  EXPECT_EQ(months.back().substr(0, 10), "\"2025-12\",");
+  double received = 0;
+  std::int64_t payments = 0;
+  for (const auto& m : months) {
+    std::stringstream cells(m);
+    std::string month, amount, n;
+    std::getline(cells, month, ',');
+    std::getline(cells, amount, ',');
+    std::getline(cells, n, ',');
+    received += std::stod(amount.substr(1, amount.size() - 2));
+    payments += std::stoll(n.substr(1, n.size() - 2));
+  }
+  EXPECT_EQ(payments, count("invoice_payments"));
+  EXPECT_EQ(std::to_string(static_cast<std::int64_t>(received)),
+            text("SELECT CAST(sum(amount) AS INTEGER) FROM invoice_payments", {}));
+
+  // Chair Utilization: a row for each of the 1,826 days.
+  auto chairs =
+      generate_report(*svc_, as("owner", report("chair_utilization", "2021-01-01", "2025-12-31")));
+  EXPECT_EQ(rows_of(chairs.body).size(), 1826u);
+}
+
+TEST_F(FiveYearReportTest, AReportPastItsReadBudgetStopsAndLeavesNothing) {
+  service::options opts;
+  opts.now = [this] { return now(); };
+  opts.data_dir = files_.path();
+  opts.read_budget = std::chrono::milliseconds(0);
+  service hurried(db(), schema(), verifier_, mail_, whatsapp_, *otp_, "key", opts);
+  auto a =
+      generate_report(hurried, as("owner", report("no_show_analysis", "2021-01-01", "2025-12-31")));
+  EXPECT_EQ(a.status, 503) << a.body.dump();
+  EXPECT_EQ(a.body["error"],
+            "The report took longer than the server allows. Choose a shorter range and try "
+            "again.");
+  EXPECT_EQ(count("generated_reports"), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(files_.path() / "storage" / ".tmp"));
 }
 
 }  // namespace

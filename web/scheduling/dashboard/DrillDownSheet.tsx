@@ -1,15 +1,12 @@
+import { useEffect } from 'react';
 import { createPortal } from 'react-dom';
 import type { PageKey } from '../../foundation/shell/appPaths';
 import { CloseButton } from '../../foundation/ui/CloseButton';
 import { SectionLoader } from '../../foundation/ui/Spinner';
 import { useGrowingWindow } from '../../foundation/ui/useGrowingWindow';
-import {
-  SHEET_TITLES,
-  type SheetKind,
-  type SheetSelection,
-  type SheetView,
-} from './dashboardFigures';
+import { SHEET_TITLES, type SheetKind, type SheetSelection } from './dashboardFigures';
 import { SHEET_PERIODS } from './dashboardPeriods';
+import type { SheetView } from './dashboardSheets';
 import { MonthBarChart } from './MonthBarChart';
 
 export interface SheetFooter {
@@ -26,8 +23,13 @@ export const SHEET_FOOTERS: Readonly<Record<SheetKind, SheetFooter>> = {
 
 export interface DrillDownSheetProps {
   kind: SheetKind;
-  /** null while the sheet's list is being read. */
+  /** null while the sheet's figures are being read. */
   view: SheetView | null;
+  /** Why the sheet's last read failed, or null. */
+  error?: string | null;
+  /** Whether the list holds rows not read yet, and the read of the next page. */
+  more?: boolean;
+  onMore?(): void;
   selection: SheetSelection;
   onSelection(selection: SheetSelection): void;
   onClose(): void;
@@ -38,6 +40,9 @@ export interface DrillDownSheetProps {
 export function DrillDownSheet({
   kind,
   view,
+  error = null,
+  more = false,
+  onMore = () => {},
   selection,
   onSelection,
   onClose,
@@ -81,8 +86,13 @@ export function DrillDownSheet({
               );
             })}
           </div>
+          {error && (
+            <p role="alert" className="mb-3 text-sm text-red-600">
+              Could not read this sheet: {error}
+            </p>
+          )}
           {!view ? (
-            <SectionLoader />
+            !error && <SectionLoader />
           ) : (
             <>
               <p className="mb-3 text-sm text-gray-700">{view.summary}</p>
@@ -99,7 +109,7 @@ export function DrillDownSheet({
               {view.rows.length === 0 ? (
                 <p className="py-6 text-center text-sm text-gray-500">{view.empty}</p>
               ) : (
-                <SheetRows rows={view.rows} />
+                <SheetRows rows={view.rows} more={more} onMore={onMore} />
               )}
             </>
           )}
@@ -124,13 +134,29 @@ export function DrillDownSheet({
   );
 }
 
-/** The sheet's list, a few dozen rows at a time as it scrolls: "All time" may hold years of rows. */
-function SheetRows({ rows }: { rows: SheetView['rows'] }) {
-  const { count, sentinel } = useGrowingWindow(rows);
+/**
+ * The sheet's list, a few dozen rows at a time as it scrolls: "All time" may hold years of
+ * rows, so the server's next page is read once the window reaches the rows read so far.
+ */
+function SheetRows({
+  rows,
+  more,
+  onMore,
+}: {
+  rows: SheetView['rows'];
+  more: boolean;
+  onMore(): void;
+}) {
+  const { count, sentinel } = useGrowingWindow(rows[0]?.id ?? null);
+  const drawn = Math.min(count, rows.length);
+  const reachedEnd = count >= rows.length;
+  useEffect(() => {
+    if (reachedEnd && more) onMore();
+  }, [reachedEnd, more, onMore]);
   return (
     <>
       <ul className="divide-y divide-gray-100">
-        {rows.slice(0, count).map((row) => (
+        {rows.slice(0, drawn).map((row) => (
           <li key={row.id} className="flex items-center gap-3 py-2.5">
             {row.initial !== undefined && (
               <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-brand-50 text-sm font-semibold text-brand-700">
@@ -147,7 +173,7 @@ function SheetRows({ rows }: { rows: SheetView['rows'] }) {
           </li>
         ))}
       </ul>
-      {count < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
+      {drawn < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
     </>
   );
 }

@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { sheetView, statFigures, type DashboardLists } from './dashboardFigures';
-import { formatRupeesCompact, formatRupeesWhole, greetingFor } from './dashboardFormat';
 import {
-  agingBuckets,
-  inPeriod,
-  monthlySeries,
-  parseRecordDate,
-  type DashboardPeriod,
-} from './dashboardPeriods';
+  statFigures,
+  type DashboardLists,
+  type SheetKind,
+  type SheetSelection,
+} from './dashboardFigures';
+import { formatRupeesCompact, formatRupeesWhole, greetingFor } from './dashboardFormat';
+import { inPeriod, parseRecordDate, twelveMonths, type DashboardPeriod } from './dashboardPeriods';
+import { sheetArgs, sheetView } from './dashboardSheets';
+import { fakeDashboardSheet } from './fakeDashboardSheet';
 import { reminderUrl, scheduleStatusChip, scheduleTime } from './todaySchedule';
 
 // Saturday 15 June 2030, 10:00 local time.
@@ -129,15 +130,21 @@ describe('statFigures', () => {
   });
 });
 
+/** The sheet as drawn from what the server answers for its selection, every page read. */
+function served(kind: SheetKind, lists: DashboardLists, selection: SheetSelection, now: Date) {
+  const answer = fakeDashboardSheet(lists, sheetArgs(kind, selection, now), 0, Infinity);
+  return sheetView(kind, answer.figures, answer.rows, now);
+}
+
 describe('sheetView', () => {
   const all = { period: 'allTime' as const, bar: null };
 
   it('patients: the 30-day figure whatever the period, and the earlier month of a tie', () => {
-    const view = sheetView('patients', lists, { period: 'today', bar: null }, now);
+    const view = served('patients', lists, { period: 'today', bar: null }, now);
     expect(view.subtitle).toBe('0 · +1 in 30 days');
     const march = view.series.find((point) => point.key === '2030-03');
     expect(march?.value).toBe(2);
-    const tie = sheetView(
+    const tie = served(
       'patients',
       {
         ...lists,
@@ -148,7 +155,7 @@ describe('sheetView', () => {
     );
     expect(tie.summary).toBe(`5 patients registered, most in ${march?.label} with 2.`);
     expect(view.rows).toEqual([]);
-    expect(sheetView('patients', lists, all, now).rows[0]).toEqual({
+    expect(served('patients', lists, all, now).rows[0]).toEqual({
       id: 'p1',
       title: 'asha',
       initial: 'A',
@@ -157,50 +164,50 @@ describe('sheetView', () => {
   });
 
   it('appointments: no-shows in any case or with a hyphen, among those that should have happened', () => {
-    const view = sheetView('appointments', lists, all, now);
+    const view = served('appointments', lists, all, now);
     expect(view.summary).toBe(
       '5 appointments booked. Of the 4 that should have been attended, 2 did not show, which is 50%.',
     );
     expect(view.rows.map((row) => row.id)).toEqual(['a5', 'a1', 'a2', 'a3', 'a4']);
     expect(view.rows[1]).toMatchObject({ title: 'Asha', detail: '18:00' });
     expect(view.rows[2]).toMatchObject({ title: 'Unknown', detail: '10:00 · Cleaning' });
-    const may = sheetView('appointments', lists, { period: 'allTime', bar: '2030-05' }, now);
+    const may = served('appointments', lists, { period: 'allTime', bar: '2030-05' }, now);
     expect(may.rows.map((row) => row.id)).toEqual(['a4']);
   });
 
   it('revenue: paid of invoices made in the period, whenever paid, and the summary', () => {
-    const view = sheetView('revenue', lists, { period: 'thisMonth', bar: null }, now);
+    const view = served('revenue', lists, { period: 'thisMonth', bar: null }, now);
     expect(view.subtitle).toBe('₹500 · of ₹800 billed');
     expect(view.rows).toEqual([
       { id: 'i2', title: 'Patient', detail: 'Invoice · UPI', amount: '₹500' },
     ]);
-    const june = sheetView('revenue', lists, all, now).series.find((p) => p.key === '2030-06');
-    expect(sheetView('revenue', lists, all, now).summary).toBe(
+    const june = served('revenue', lists, all, now).series.find((p) => p.key === '2030-06');
+    expect(served('revenue', lists, all, now).summary).toBe(
       `₹900 came in across 2 active periods, the strongest being ${june?.label} at ₹500. Against ₹3,800 billed, ₹2,900 still to be collected.`,
     );
-    expect(sheetView('revenue', { ...lists, invoices: [] }, all, now).summary).toBe(
+    expect(served('revenue', { ...lists, invoices: [] }, all, now).summary).toBe(
       'No payments collected yet.',
     );
   });
 
   it('outstanding: 30 days old falls in "30 to 60" and counts as older than 30 days', () => {
-    expect(agingBuckets(lists.invoices, now).map((p) => [p.key, p.value])).toEqual([
+    expect(served('outstanding', lists, all, now).series.map((p) => [p.key, p.value])).toEqual([
       ['u30', 300],
       ['30-60', 600],
       ['60-90', 0],
       ['o90', 2000],
     ]);
-    const view = sheetView('outstanding', lists, all, now);
+    const view = served('outstanding', lists, all, now);
     expect(view.subtitle).toBe('₹2.9K · 3 unpaid');
     expect(view.summary).toBe(
       '₹2,900 is owed across 3 invoices. ₹2,600 of that is more than 30 days old.',
     );
     expect(view.rows.map((row) => row.amount)).toEqual(['₹2,000', '₹600', '₹300']);
     expect(view.rows[1]).toMatchObject({ title: 'Asha', detail: 'INV-1 · 30 days old' });
-    const bucket = sheetView('outstanding', lists, { period: 'allTime', bar: '30-60' }, now);
+    const bucket = served('outstanding', lists, { period: 'allTime', bar: '30-60' }, now);
     expect(bucket.rows.map((row) => row.id)).toEqual(['i1']);
     expect(
-      sheetView('outstanding', { ...lists, invoices: [lists.invoices[1]] }, all, now).summary,
+      served('outstanding', { ...lists, invoices: [lists.invoices[1]] }, all, now).summary,
     ).toBe('Nothing outstanding — all invoices are settled.');
   });
 
@@ -214,16 +221,17 @@ describe('sheetView', () => {
     };
     const withSettled = { ...lists, invoices: [...lists.invoices, settled] };
     expect(statFigures(withSettled, 'allTime', now).outstanding).toBe(2900);
-    const view = sheetView('outstanding', withSettled, all, now);
+    const view = served('outstanding', withSettled, all, now);
     expect(view.subtitle).toBe('₹2.9K · 3 unpaid');
     expect(view.rows.map((row) => row.id)).not.toContain('settled');
   });
 
   it('keeps twelve months ending with the current one', () => {
-    const series = monthlySeries([], () => 1, now);
-    expect(series).toHaveLength(12);
-    expect(series[0].key).toBe('2029-07');
-    expect(series[11].key).toBe('2030-06');
+    const { months, end } = twelveMonths(now);
+    expect(months).toHaveLength(12);
+    expect(months[0].key).toBe('2029-07');
+    expect(months[11].key).toBe('2030-06');
+    expect(end).toEqual(new Date(2030, 6, 1));
   });
 });
 

@@ -2,9 +2,12 @@
 // clinic's whole rows (as a read of every column with the embeds would answer) and check that
 // the figures, sheets and schedule worked out from the lean rows are those of the whole rows.
 import { describe, expect, it } from 'vitest';
-import { sheetView, statFigures, type DashboardLists, type SheetKind } from './dashboardFigures';
+import { totalOwed } from '../../billing/amountOwed';
+import { statFigures, type DashboardLists, type SheetKind } from './dashboardFigures';
 import { DASHBOARD_PERIODS, SHEET_PERIODS, type Row } from './dashboardPeriods';
-import { CARD_COLUMNS, SCHEDULE_COLUMNS, SHEET_COLUMNS, SHEET_LIST } from './dashboardReads';
+import { CARD_COLUMNS, SCHEDULE_COLUMNS } from './dashboardReads';
+import { SHEET_PAGE, sheetArgs, sheetView } from './dashboardSheets';
+import { fakeDashboardSheet } from './fakeDashboardSheet';
 import {
   reminderUrl,
   scheduleReason,
@@ -125,22 +128,42 @@ describe('the dashboard from its lean reads', () => {
   });
 
   const sheets: SheetKind[] = ['patients', 'appointments', 'revenue', 'outstanding'];
-  it.each(sheets)('draws the same %s sheet for every period and a chosen bar', (kind) => {
-    const list = SHEET_LIST[kind];
-    const sheetLists = {
-      ...cards,
-      [list]: whole[list].map((row) => project(row, SHEET_COLUMNS[kind])),
-    };
-    const bar = kind === 'outstanding' ? '30-60' : '2030-04';
-    for (const selection of [
-      ...SHEET_PERIODS.map(({ key }) => ({ period: key, bar: null })),
-      { period: 'allTime' as const, bar },
-    ]) {
-      const view = sheetView(kind, sheetLists, selection, now);
-      const expected = sheetView(kind, whole, selection, now);
-      expect({ ...view, format: null }).toEqual({ ...expected, format: null });
-    }
-  });
+  it.each(sheets)(
+    'counts the %s sheet as the cards count whole rows, and pages its list as one read',
+    (kind) => {
+      const bar = kind === 'outstanding' ? '30-60' : '2030-04';
+      for (const selection of [
+        ...SHEET_PERIODS.map(({ key }) => ({ period: key, bar: null })),
+        { period: 'allTime' as const, bar },
+      ]) {
+        const args = sheetArgs(kind, selection, now);
+        const whole_ = fakeDashboardSheet(whole, args, 0, Infinity);
+        // The windowed list's pages, read one after the other, are the whole list in order.
+        const paged: Row[] = [];
+        for (let offset = 0; offset < whole_.figures.listed; offset += SHEET_PAGE) {
+          const page = fakeDashboardSheet(whole, args, offset, SHEET_PAGE).rows;
+          expect(page.length).toBeLessThanOrEqual(SHEET_PAGE);
+          paged.push(...page);
+        }
+        expect(paged).toEqual(whole_.rows);
+        const view = sheetView(kind, whole_.figures, paged, now);
+        expect(view.rows).toHaveLength(view.listed);
+        if (selection.bar !== null) {
+          const point = view.series.find((p) => p.key === bar);
+          if (kind === 'patients' || kind === 'appointments')
+            expect(view.listed).toBe(point?.value);
+          continue;
+        }
+        // What the server counts for the period is what the cards count over whole rows.
+        const cards = statFigures(whole, selection.period, now);
+        const f = whole_.figures;
+        if (kind === 'patients') expect(f.listed).toBe(cards.patients);
+        if (kind === 'appointments') expect(f.listed).toBe(cards.appointments);
+        if (kind === 'revenue') expect(f.chosen_paid).toBeCloseTo(cards.revenue, 6);
+        if (kind === 'outstanding') expect(f.owed).toBeCloseTo(totalOwed(whole.invoices), 6);
+      }
+    },
+  );
 
   it("shows the same schedule from today's rows", () => {
     const shown = (rows: Row[]) =>

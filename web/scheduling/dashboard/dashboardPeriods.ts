@@ -1,7 +1,5 @@
-// Periods, record dates and the monthly and aging series of the dashboard. Pure functions
-// of the rows and the clock.
-import { amountOwed } from '../../billing/amountOwed';
-
+// Periods, record dates and the chart's months and aging buckets of the dashboard. Pure
+// functions of the rows and the clock.
 export type Row = Record<string, unknown>;
 
 export type DashboardPeriod = 'today' | 'yesterday' | 'last7days' | 'thisMonth' | 'allTime';
@@ -58,7 +56,7 @@ function addDays(date: Date, days: number): Date {
 }
 
 /** The local calendar date of `date` as YYYY-MM-DD. */
-function localDayKey(date: Date): string {
+export function localDayKey(date: Date): string {
   const pad = (n: number) => String(n).padStart(2, '0');
   return `${String(date.getFullYear()).padStart(4, '0')}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
@@ -79,20 +77,32 @@ function recordDateValue(row: Row): unknown {
 }
 
 /**
- * The test whether a row's record date falls in the period, counted in local calendar days;
- * its bounds are worked out once for the many rows it is applied to.
+ * The local days a period spans as [from, until): local midnights; null for all time, which
+ * holds every row.
  */
-export function periodTest(period: DashboardPeriod, now: Date): (row: Row) => boolean {
-  if (period === 'allTime') return () => true;
+export function periodRange(
+  period: DashboardPeriod,
+  now: Date,
+): { from: Date; until: Date } | null {
+  if (period === 'allTime') return null;
   const midnight = startOfLocalDay(now);
-  const nextMidnight = addDays(midnight, 1);
   const from = {
     today: midnight,
     yesterday: addDays(midnight, -1),
     last7days: addDays(midnight, -6),
     thisMonth: new Date(now.getFullYear(), now.getMonth(), 1),
   }[period];
-  const until = period === 'yesterday' ? midnight : nextMidnight;
+  return { from, until: period === 'yesterday' ? midnight : addDays(midnight, 1) };
+}
+
+/**
+ * The test whether a row's record date falls in the period, counted in local calendar days;
+ * its bounds are worked out once for the many rows it is applied to.
+ */
+export function periodTest(period: DashboardPeriod, now: Date): (row: Row) => boolean {
+  const range = periodRange(period, now);
+  if (!range) return () => true;
+  const { from, until } = range;
   const [fromDay, untilDay] = [localDayKey(from), localDayKey(until)];
   const [fromInstant, untilInstant] = [from.toISOString(), until.toISOString()];
   return (row) => {
@@ -121,27 +131,24 @@ export interface SeriesPoint {
   value: number;
 }
 
-/** Twelve months ending with the current one, oldest first, each summing `value` of its rows. */
-export function monthlySeries(
-  rows: readonly Row[],
-  value: (row: Row) => number,
-  now: Date,
-): SeriesPoint[] {
-  const points = Array.from({ length: 12 }, (_, index) => {
-    const month = new Date(now.getFullYear(), now.getMonth() - 11 + index, 1);
+/** A month of the sheets' charts: its key, its en-IN short name and its first local day. */
+export interface ChartMonth {
+  key: string;
+  label: string;
+  start: Date;
+}
+
+/** Twelve months ending with the current one, oldest first, and the month after them. */
+export function twelveMonths(now: Date): { months: ChartMonth[]; end: Date } {
+  const months = Array.from({ length: 12 }, (_, index) => {
+    const start = new Date(now.getFullYear(), now.getMonth() - 11 + index, 1);
     return {
-      key: monthKey(month),
-      label: month.toLocaleDateString('en-IN', { month: 'short' }),
-      value: 0,
+      key: monthKey(start),
+      label: start.toLocaleDateString('en-IN', { month: 'short' }),
+      start,
     };
   });
-  const byKey = new Map(points.map((point) => [point.key, point]));
-  for (const row of rows) {
-    const date = recordDate(row);
-    const point = date ? byKey.get(monthKey(date)) : undefined;
-    if (point) point.value += value(row);
-  }
-  return points;
+  return { months, end: new Date(now.getFullYear(), now.getMonth() + 1, 1) };
 }
 
 /** A number read from a row's column; missing or unreadable values are 0. */
@@ -154,24 +161,4 @@ export function amount(value: unknown): number {
 export function invoiceAgeDays(invoice: Row, now: Date): number | null {
   const created = parseRecordDate(invoice.created_at);
   return created ? Math.floor((now.getTime() - created.getTime()) / DAY_MS) : null;
-}
-
-export function agingKey(ageDays: number): AgingKey {
-  if (ageDays < 30) return 'u30';
-  if (ageDays < 60) return '30-60';
-  if (ageDays < 90) return '60-90';
-  return 'o90';
-}
-
-/** The unpaid balances by age. */
-export function agingBuckets(invoices: readonly Row[], now: Date): SeriesPoint[] {
-  const points = AGING_BUCKETS.map(({ key, label }) => ({ key, label, value: 0 }));
-  for (const invoice of invoices) {
-    const balance = amountOwed(invoice);
-    const age = invoiceAgeDays(invoice, now);
-    if (balance <= 0 || age === null) continue;
-    const point = points.find((p) => p.key === agingKey(age)) as SeriesPoint;
-    point.value += balance;
-  }
-  return points;
 }

@@ -1,9 +1,10 @@
 // The dashboard's reads. The cards count and sum over every row of three tables, so those
 // reads ask only for the columns the figures use; the schedule reads today's rows with what
-// its rows show; a drill-down sheet reads its list's columns when it opens.
+// its rows show; a drill-down sheet asks the server for its figures and a page of its list.
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { DashboardLists, SheetKind } from './dashboardFigures';
+import type { DashboardLists } from './dashboardFigures';
 import type { Row } from './dashboardPeriods';
+import type { SheetAnswer, SheetArgs } from './dashboardSheets';
 
 /** Failed list reads count as empty lists; the dashboard says nothing about them. */
 const rowsOf = (result: { data: Row[] | null; error: unknown }): Row[] =>
@@ -21,23 +22,6 @@ export const CARD_COLUMNS = {
 
 export const SCHEDULE_COLUMNS =
   'id, patient_id, date, time, notes, status, checked_in_at, patients(name, phone)';
-
-const INVOICE_SHEET_COLUMNS = `id, created_at, total_amount, paid_amount, invoice_number, payment_method, patients(name), ${DISCOUNTS}`;
-
-export const SHEET_COLUMNS: Readonly<Record<SheetKind, string>> = {
-  patients: 'id, name, phone, age, created_at',
-  appointments: 'id, date, time, notes, status, patients(name)',
-  revenue: INVOICE_SHEET_COLUMNS,
-  outstanding: INVOICE_SHEET_COLUMNS,
-};
-
-/** The list a sheet draws from, by the key of the lists it replaces. */
-export const SHEET_LIST: Readonly<Record<SheetKind, keyof DashboardLists>> = {
-  patients: 'patients',
-  appointments: 'appointments',
-  revenue: 'invoices',
-  outstanding: 'invoices',
-};
 
 // Each read names its clinic: patients and invoices are filed under the root clinic,
 // appointments under the clinic in use. The orders are those the lists are drawn in.
@@ -94,12 +78,24 @@ export async function readScheduleRows(clinicId: string, dayKey: string): Promis
   );
 }
 
-/** The list a drill-down sheet draws, with the columns its rows show. */
-export async function readSheetList(
-  kind: SheetKind,
-  clinicId: string,
-  rootClinicId: string,
-): Promise<Row[]> {
-  const list = SHEET_LIST[kind];
-  return rowsOf(await readList(list, SHEET_COLUMNS[kind], clinicId, rootClinicId));
+/**
+ * A sheet's figures (unless `figures` is false) and the page of its list from `offset`, as
+ * the server counts them for the caller's current clinic.
+ */
+export async function readSheetPage(
+  args: SheetArgs,
+  offset: number,
+  limit: number,
+  figures: boolean,
+): Promise<{ data: SheetAnswer | null; error: { message: string } | null }> {
+  const { data, error } = await backendClient.rpc<SheetAnswer>('dashboard_sheet', {
+    ...args,
+    p_offset: offset,
+    p_limit: limit,
+    p_figures: figures,
+  });
+  if (error) return { data: null, error };
+  if (!data || !Array.isArray(data.rows) || (figures && !data.figures))
+    return { data: null, error: { message: 'The sheet answered no figures.' } };
+  return { data, error: null };
 }
