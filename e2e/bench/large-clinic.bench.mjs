@@ -7,13 +7,14 @@
 // Then it goes on as the clinic would from those screens (the actions below): back through
 // twelve months and five years of the calendar by clicks, the finance tabs and drill-down,
 // the dashboard's sheets on All time and a five-year report. For each it prints the waiting
-// (for a walk, the time beyond its clicks' own pace), requests, bytes, the longest task, the
-// longest time from a keystroke to its paint, and the server's resident memory after it;
-// and the server's memory before and after the actions and after a minute idle.
+// (for a walk, the time beyond its clicks' own pace), the requests (and how many the page
+// cut off), bytes, the longest task, the longest time from a keystroke to its paint, and the
+// server's resident memory after it; and the server's memory before and after the actions
+// and after a minute idle.
 //
 // Run (after `npm run build` and building veltrano-server; seeding takes a few minutes):
 //   node e2e/bench/large-clinic.bench.mjs [--runs 1] [--answers] [--scale 0.02]
-//     [--only calendar]   (only the screens and actions whose name holds the text)
+//     [--only calendar,appointments]   (only the screens and actions whose name holds one)
 import { launchPerfBrowser } from '../support/webperf.mjs';
 import { startServer } from '../harness/server.mjs';
 import { LARGE_CLINIC, seedLargeClinic, serverRssMB } from '../support/largeClinic.mjs';
@@ -30,8 +31,8 @@ const TIMEOUT_MS = 120_000;
 // --answers lists each answer larger than this under its screen.
 const LARGE_ANSWER = 200_000;
 const ANSWERS = args.includes('--answers');
-const ONLY = args.includes('--only') ? args[args.indexOf('--only') + 1] : null;
-const picked = ({ name }) => !ONLY || name.includes(ONLY);
+const ONLY = args.includes('--only') ? args[args.indexOf('--only') + 1].split(',') : null;
+const picked = ({ name }) => !ONLY || ONLY.some((text) => name.includes(text));
 const TARGET = { readyMs: 3000, wireMB: 5, taskAfterMs: 200 };
 
 const OBSERVE = `
@@ -175,7 +176,8 @@ const walkBack = (clicks) => async (page) => {
     const due = start + i * WALK_PACE_MS;
     if (Date.now() < due) await page.waitForTimeout(due - Date.now());
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    await probe.focus();
+    // A page held up longer than Playwright's 30 s is a figure too, not a failure.
+    await probe.focus({ timeout: TIMEOUT_MS });
     await page.keyboard.press('x');
   }
   return (clicks - 1) * WALK_PACE_MS;
@@ -238,14 +240,18 @@ const ACTIONS = [
       return !!panel?.querySelector('li, p.mt-4');
     },
   },
-  ...['Appointments', 'Outstanding', 'Revenue'].map((name) => ({
+  ...[
+    ['Appointments', 'Appointments'],
+    ['Outstanding', 'Outstanding'],
+    ['Revenue', 'Revenue collected'],
+  ].map(([name, title]) => ({
     name: `dashboard: ${name} sheet (All time)`,
     path: '/home',
     ready: SCREENS[0].shown,
     prepare: skipSetupOffer,
     act: (page) => dashboardCard(page, name).click(),
     shown: sheetShown,
-    arg: { name },
+    arg: { name: title },
   })),
   {
     name: 'dashboard: Appointments sheet, Today',
@@ -317,6 +323,10 @@ async function watchNetwork(context, page) {
   const urls = new Map();
   net.large = [];
   cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  net.cancelled = 0;
+  cdp.on('Network.loadingFailed', (e) => {
+    if (e.canceled) net.cancelled += 1;
+  });
   cdp.on('Network.loadingFinished', (e) => {
     net.bytes += e.encodedDataLength ?? 0;
     if (e.encodedDataLength > LARGE_ANSWER)
@@ -325,6 +335,7 @@ async function watchNetwork(context, page) {
   net.reset = () => {
     net.requests = open.size;
     net.bytes = 0;
+    net.cancelled = 0;
     net.large = [];
     net.last = Date.now();
   };
@@ -446,6 +457,7 @@ async function measureAction(browser, seed, action) {
     const figures = {
       waitMs: readyAt - start - paced,
       requests: net.requests,
+      cancelled: net.cancelled,
       wireMB: net.bytes / 1e6,
       outcome: action.outcome ? await page.evaluate(action.outcome) : null,
     };
@@ -529,7 +541,7 @@ try {
     console.log('the clinic going on (a walk: waiting beyond its clicks, one each 250 ms):');
     rssLine(server, 'before the actions');
     console.log(
-      `${'action'.padEnd(38)}${'wait'.padStart(9)}${'requests'.padStart(10)}${'wire'.padStart(10)}${'longest'.padStart(10)}${'key>paint'.padStart(11)}${'RSS'.padStart(9)}`,
+      `${'action'.padEnd(38)}${'wait'.padStart(9)}${'requests'.padStart(14)}${'wire'.padStart(10)}${'longest'.padStart(10)}${'key>paint'.padStart(11)}${'RSS'.padStart(9)}`,
     );
     for (const action of actions) {
       let f;
@@ -549,11 +561,11 @@ try {
       missed ||= miss;
       const rss = serverRssMB(server);
       console.log(
-        `${action.name.padEnd(38)}${`${f.waitMs} ms`.padStart(9)}${String(f.requests).padStart(10)}${`${f.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.longestTaskMs} ms`.padStart(10)}${(f.keyToPaintMs === null ? '-' : `${f.keyToPaintMs} ms`).padStart(11)}${`${rss?.toFixed(0) ?? '?'} MB`.padStart(9)}${miss ? '  MISSED' : ''}${f.outcome ? `  ${f.outcome}` : ''}`,
+        `${action.name.padEnd(38)}${`${f.waitMs} ms`.padStart(9)}${(f.cancelled ? `${f.requests} (${f.cancelled} cut)` : String(f.requests)).padStart(14)}${`${f.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.longestTaskMs} ms`.padStart(10)}${(f.keyToPaintMs === null ? '-' : `${f.keyToPaintMs} ms`).padStart(11)}${`${rss?.toFixed(0) ?? '?'} MB`.padStart(9)}${miss ? '  MISSED' : ''}${f.outcome ? `  ${f.outcome}` : ''}`,
       );
       if (f.idle) {
         console.log(
-          `${'  then 31 s open there'.padEnd(38)}${'-'.padStart(9)}${String(f.idle.requests).padStart(10)}${`${f.idle.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.idle.longestTaskMs} ms`.padStart(10)}`,
+          `${'  then 31 s open there'.padEnd(38)}${'-'.padStart(9)}${String(f.idle.requests).padStart(14)}${`${f.idle.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.idle.longestTaskMs} ms`.padStart(10)}`,
         );
       }
       if (ANSWERS) for (const line of f.large) console.log(`    ${line}`);
