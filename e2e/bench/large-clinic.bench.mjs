@@ -15,6 +15,7 @@
 // Run (after `npm run build` and building veltrano-server; seeding takes a few minutes):
 //   node e2e/bench/large-clinic.bench.mjs [--runs 1] [--answers] [--scale 0.02]
 //     [--only calendar,appointments]   (only the screens and actions whose name holds one)
+//     [--no-money]   (one invoice instead of 120,000: for the calendar's figures alone)
 import { launchPerfBrowser } from '../support/webperf.mjs';
 import { startServer } from '../harness/server.mjs';
 import { LARGE_CLINIC, seedLargeClinic, serverRssMB } from '../support/largeClinic.mjs';
@@ -31,6 +32,7 @@ const TIMEOUT_MS = 120_000;
 // --answers lists each answer larger than this under its screen.
 const LARGE_ANSWER = 200_000;
 const ANSWERS = args.includes('--answers');
+const NO_MONEY = args.includes('--no-money');
 const ONLY = args.includes('--only') ? args[args.indexOf('--only') + 1].split(',') : null;
 const picked = ({ name }) => !ONLY || ONLY.some((text) => name.includes(text));
 const TARGET = { readyMs: 3000, wireMB: 5, taskAfterMs: 200 };
@@ -503,6 +505,8 @@ try {
     Object.entries(LARGE_CLINIC).map(([key, n]) => [key, Math.max(1, Math.round(n * SCALE))]),
   );
   size.visitsOfOne = LARGE_CLINIC.visitsOfOne;
+  // The calendar's figures need no invoices, whose payments take most of the seeding.
+  if (NO_MONEY) Object.assign(size, { invoices: 1, extraLines: 1, paid: 1 });
   const seeded = await seedLargeClinic(server, size);
   const seedSeconds = Math.round((performance.now() - t0) / 1000);
   console.log(`seeded in ${seedSeconds} s:`, JSON.stringify(seeded.timings));
