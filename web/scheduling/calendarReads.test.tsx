@@ -165,15 +165,20 @@ describe('going back month by month', () => {
     for (let i = 0; i < 12; i++) {
       await user.click(screen.getByRole('button', { name: 'Previous' }));
     }
+    // On a slow machine the 15-second reload may read a month a second time.
     const walked = dayReads().slice(before);
-    expect(walked.map(daysOf)).toEqual(
+    const ranges = walked.map(daysOf).filter((days, i, all) => `${days}` !== `${all[i - 1]}`);
+    expect(ranges).toEqual(
       Array.from({ length: 12 }, (_, i) => {
         const days = viewRange(addMonths(today, -(i + 1)), 'month');
         return [`gte.${days.from}`, `lte.${days.to}`];
       }),
     );
-    // Every read but the last was overtaken by the next click and cancelled.
-    expect(walked.map((c) => c.signal?.aborted)).toEqual([...Array(11).fill(true), false]);
+    // Every read but the last was overtaken by a newer one and cancelled.
+    expect(walked.map((c) => c.signal?.aborted)).toEqual([
+      ...Array(walked.length - 1).fill(true),
+      false,
+    ]);
     await act(async () => held.at(-1)!.release());
     await loaded();
 
