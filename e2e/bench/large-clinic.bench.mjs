@@ -4,11 +4,21 @@
 // requests and bytes on the wire, and the longest main-thread task after that moment (and
 // over the whole load). Targets: ready within 3 s, at most 5 MB, no task over 200 ms after.
 //
+// Then it goes on as the clinic would from those screens (the actions below): back through
+// twelve months and five years of the calendar by clicks, the finance tabs and drill-down,
+// the dashboard's sheets on All time and a five-year report. For each it prints the waiting
+// (for a walk, the time beyond its clicks' own pace), the requests (and how many the page
+// cut off), bytes, the longest task, the longest time from a keystroke to its paint, and the
+// server's resident memory after it; and the server's memory before and after the actions
+// and after a minute idle.
+//
 // Run (after `npm run build` and building veltrano-server; seeding takes a few minutes):
 //   node e2e/bench/large-clinic.bench.mjs [--runs 1] [--answers] [--scale 0.02]
+//     [--only calendar,appointments]   (only the screens and actions whose name holds one)
+//     [--no-money]   (one invoice instead of 120,000: for the calendar's figures alone)
 import { launchPerfBrowser } from '../support/webperf.mjs';
 import { startServer } from '../harness/server.mjs';
-import { LARGE_CLINIC, seedLargeClinic } from '../support/largeClinic.mjs';
+import { LARGE_CLINIC, seedLargeClinic, serverRssMB } from '../support/largeClinic.mjs';
 import { PASSWORD } from '../tests/fixtures.mjs';
 
 const args = process.argv.slice(2);
@@ -22,6 +32,9 @@ const TIMEOUT_MS = 120_000;
 // --answers lists each answer larger than this under its screen.
 const LARGE_ANSWER = 200_000;
 const ANSWERS = args.includes('--answers');
+const NO_MONEY = args.includes('--no-money');
+const ONLY = args.includes('--only') ? args[args.indexOf('--only') + 1].split(',') : null;
+const picked = ({ name }) => !ONLY || ONLY.some((text) => name.includes(text));
 const TARGET = { readyMs: 3000, wireMB: 5, taskAfterMs: 200 };
 
 const OBSERVE = `
@@ -29,6 +42,10 @@ const OBSERVE = `
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) window.__tasks.push([e.startTime, e.duration]);
   }).observe({ type: 'longtask', buffered: true });
+  window.__events = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__events.push([e.startTime, e.duration, e.name]);
+  }).observe({ type: 'event', durationThreshold: 16, buffered: true });
 `;
 
 // What each screen shows once its reads are in.
@@ -103,6 +120,187 @@ const TAB_VIEWS = [
   },
 ];
 
+// The clinic going on from those screens. Each action opens its page by its address, waits
+// for it (and for `prepare`) to settle, then is timed from `act` until `shown` holds and no
+// request has been open for 600 ms. Targets: a calendar walk waits at most 3 s beyond its
+// clicks; every other action is ready within 1.5 s (3 s for the report) and at most 2 MB; no
+// task over 200 ms and no keystroke painted later than 100 ms after it.
+const WALK_PACE_MS = 250;
+const monthTitle = (monthsBack) => {
+  const now = new Date();
+  return new Date(now.getFullYear(), now.getMonth() - monthsBack, 1).toLocaleDateString('en-IN', {
+    month: 'long',
+    year: 'numeric',
+  });
+};
+// Each `shown` runs in the page, with the action's `arg`: it names nothing outside itself.
+// The calendar shows the month it was walked to, with its appointments drawn.
+const calendarShown = (title) =>
+  document.querySelector('button[aria-label="Next"]')?.nextElementSibling?.textContent === title &&
+  document.querySelector('button[aria-label="Refresh"]')?.disabled === false &&
+  !!document.querySelector('[data-testid^="month-day-"] button');
+// A dashboard sheet with its figures in; with `period`, that period's.
+const sheetShown = ({ name, period }) => {
+  const sheet = document.querySelector(`[role="dialog"][aria-label="${name}"]`);
+  return (
+    !!sheet &&
+    !sheet.querySelector('[role="status"][aria-label="Loading"]') &&
+    (!period ||
+      [...sheet.querySelectorAll('button[aria-pressed="true"]')].some(
+        (b) => b.textContent === period,
+      ))
+  );
+};
+// A figure card of the dashboard: its label, then its figure.
+const dashboardCard = (page, name) =>
+  page.getByRole('button', { name: new RegExp(`^${name}\\s*[\\d₹]`) });
+// The dashboard offers a clinic without a master password its set-up on every visit.
+const skipSetupOffer = async (page) => {
+  const offer = page.getByRole('dialog', { name: 'Let us get your clinic ready' });
+  await offer.waitFor({ timeout: 5000 }).catch(() => {});
+  if (!(await offer.isVisible())) return;
+  await offer.getByRole('button', { name: 'Skip' }).click();
+  await offer.waitFor({ state: 'detached' });
+};
+const financeTab = (label) => async (page) =>
+  page.getByRole('tab', { name: label, exact: true }).click();
+
+/**
+ * Clicks Previous `clicks` times in the month view, one click every WALK_PACE_MS as a quick
+ * hand would (a click that cannot be taken in time is late, and its lateness is waiting), and
+ * a keystroke into a field of the bench's own after each click.
+ */
+const walkBack = (clicks) => async (page) => {
+  const box = await page.getByRole('button', { name: 'Previous', exact: true }).boundingBox();
+  const probe = page.locator('#bench-typing');
+  const start = Date.now();
+  for (let i = 0; i < clicks; i++) {
+    const due = start + i * WALK_PACE_MS;
+    if (Date.now() < due) await page.waitForTimeout(due - Date.now());
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    // A page held up longer than Playwright's 30 s is a figure too, not a failure.
+    await probe.focus({ timeout: TIMEOUT_MS });
+    await page.keyboard.press('x');
+  }
+  return (clicks - 1) * WALK_PACE_MS;
+};
+const monthView = async (page) => {
+  await page.evaluate(() => {
+    const probe = Object.assign(document.createElement('input'), { id: 'bench-typing' });
+    probe.style.cssText = 'position:fixed;bottom:0;right:0;width:40px;opacity:0.01';
+    document.body.append(probe);
+  });
+  await page.getByRole('button', { name: 'Month', exact: true }).click();
+};
+
+const ACTIONS = [
+  {
+    name: 'calendar: 12 months back',
+    path: '/appointment',
+    ready: SCREENS[1].shown,
+    prepare: monthView,
+    act: walkBack(12),
+    arg: monthTitle(12),
+    shown: calendarShown,
+    walk: true,
+  },
+  {
+    name: 'calendar: 5 years back',
+    path: '/appointment',
+    ready: SCREENS[1].shown,
+    prepare: monthView,
+    act: walkBack(60),
+    arg: monthTitle(60),
+    shown: calendarShown,
+    walk: true,
+    // The page left open at the old month: its own reloads, twice.
+    idleAfterMs: 31_000,
+  },
+  {
+    name: 'finance: All payments tab',
+    path: '/finance',
+    ready: SCREENS[4].shown,
+    act: financeTab('All payments'),
+    shown: TAB_VIEWS[0].tabShown,
+  },
+  {
+    name: 'finance: Ledger tab',
+    path: '/finance',
+    ready: SCREENS[4].shown,
+    act: financeTab('Ledger'),
+    shown: TAB_VIEWS[1].tabShown,
+  },
+  {
+    name: 'finance: Outstanding drill-down',
+    path: '/finance',
+    ready: SCREENS[4].shown,
+    prepare: financeTab('All payments'),
+    prepared: TAB_VIEWS[0].tabShown,
+    act: (page) => page.getByRole('button', { name: /^Outstanding/ }).click(),
+    shown: () => {
+      const panel = document.querySelector('[role="dialog"][aria-label="Outstanding"]');
+      return !!panel?.querySelector('li, p.mt-4');
+    },
+  },
+  ...[
+    ['Appointments', 'Appointments'],
+    ['Outstanding', 'Outstanding'],
+    ['Revenue', 'Revenue collected'],
+  ].map(([name, title]) => ({
+    name: `dashboard: ${name} sheet (All time)`,
+    path: '/home',
+    ready: SCREENS[0].shown,
+    prepare: skipSetupOffer,
+    act: (page) => dashboardCard(page, name).click(),
+    shown: sheetShown,
+    arg: { name: title },
+  })),
+  {
+    name: 'dashboard: Appointments sheet, Today',
+    path: '/home',
+    ready: SCREENS[0].shown,
+    prepare: async (page) => {
+      await skipSetupOffer(page);
+      await dashboardCard(page, 'Appointments').click();
+    },
+    prepared: sheetShown,
+    preparedArg: { name: 'Appointments' },
+    act: (page) =>
+      page
+        .getByRole('dialog', { name: 'Appointments' })
+        .getByRole('button', { name: 'Today', exact: true })
+        .click(),
+    shown: sheetShown,
+    arg: { name: 'Appointments', period: 'Today' },
+  },
+  {
+    name: 'reports: Monthly Revenue, 5 years',
+    path: '/reports',
+    ready: () =>
+      [...document.querySelectorAll('button')].some((b) =>
+        b.textContent.includes('Monthly Revenue'),
+      ),
+    prepare: async (page) => {
+      await page.getByRole('button', { name: /Monthly Revenue/ }).click();
+      const dialog = page.getByRole('dialog', { name: 'Monthly Revenue' });
+      const now = new Date();
+      const key = (d) => d.toLocaleDateString('en-CA');
+      await dialog
+        .getByLabel('From')
+        .fill(key(new Date(now.getFullYear() - 5, now.getMonth(), now.getDate())));
+      await dialog.getByLabel('To').fill(key(now));
+    },
+    act: (page) => page.getByRole('button', { name: 'Generate Report' }).click(),
+    shown: () =>
+      /Report generated successfully|Could not generate report/.test(document.body.textContent),
+    outcome: () =>
+      [...document.querySelectorAll('[role="status"], [role="alert"]')]
+        .map((t) => t.textContent)
+        .find((t) => /Report generated|Could not generate/.test(t)),
+    targetMs: 3000,
+  },
+];
+
 /**
  * Follows the page's requests: the open ones (through the page's own request events) and
  * the bytes that came over the wire (through the DevTools protocol), and the last activity.
@@ -127,6 +325,10 @@ async function watchNetwork(context, page) {
   const urls = new Map();
   net.large = [];
   cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  net.cancelled = 0;
+  cdp.on('Network.loadingFailed', (e) => {
+    if (e.canceled) net.cancelled += 1;
+  });
   cdp.on('Network.loadingFinished', (e) => {
     net.bytes += e.encodedDataLength ?? 0;
     if (e.encodedDataLength > LARGE_ANSWER)
@@ -135,6 +337,7 @@ async function watchNetwork(context, page) {
   net.reset = () => {
     net.requests = open.size;
     net.bytes = 0;
+    net.cancelled = 0;
     net.large = [];
     net.last = Date.now();
   };
@@ -146,11 +349,11 @@ async function watchNetwork(context, page) {
  * Waits until the screen shows its content and no request has been open for 600 ms; answers
  * the later of the last request's end and the moment the content was first seen (to 50 ms).
  */
-async function settle(page, net, shown, start) {
+async function settle(page, net, shown, start, arg = null) {
   const deadline = start + TIMEOUT_MS;
   let seenSince = null;
   for (;;) {
-    const visible = await page.evaluate(shown).catch(() => false);
+    const visible = await page.evaluate(shown, arg).catch(() => false);
     seenSince = visible ? (seenSince ?? Date.now()) : null;
     const quietFor = Date.now() - net.last;
     if (visible && net.open.size === 0 && quietFor >= QUIET_MS)
@@ -223,6 +426,77 @@ async function measure(browser, seed, screen) {
   return figures;
 }
 
+/** Opens the action's page, then times the action itself (see ACTIONS). */
+async function measureAction(browser, seed, action) {
+  const context = await browser.newContext({
+    serviceWorkers: 'block',
+    viewport: { width: 1366, height: 768 },
+    storageState: seed.storage,
+  });
+  await context.addInitScript(() => {
+    sessionStorage.setItem('splash_shown', '1');
+    // The set-up checklist opens by itself once per browser; these pages are not for it.
+    localStorage.setItem('veltrano_setup_autoopened_v1', '1');
+  });
+  await context.addInitScript(OBSERVE);
+  const page = await context.newPage();
+  const net = await watchNetwork(context, page);
+  try {
+    let start = Date.now();
+    await page.goto(seed.url + action.path, { waitUntil: 'commit' });
+    await settle(page, net, action.ready, start);
+    if (action.prepare) {
+      start = Date.now();
+      await action.prepare(page);
+      await settle(page, net, action.prepared ?? action.ready, start, action.preparedArg);
+    }
+    await page.waitForTimeout(QUIET_MS);
+    net.reset();
+    start = Date.now();
+    const onPage = await page.evaluate(() => performance.now());
+    const paced = (await action.act(page)) ?? 0;
+    const readyAt = await settle(page, net, action.shown, start, action.arg);
+    const figures = {
+      waitMs: readyAt - start - paced,
+      requests: net.requests,
+      cancelled: net.cancelled,
+      wireMB: net.bytes / 1e6,
+      outcome: action.outcome ? await page.evaluate(action.outcome) : null,
+    };
+    figures.large = net.large.map(
+      ([url, bytes]) => `${(bytes / 1e6).toFixed(2)} MB ${url.replace(seed.url, '')}`,
+    );
+    await page.waitForTimeout(AFTER_READY_MS);
+    const since = ([at]) => at >= onPage;
+    const tasks = (await page.evaluate(() => window.__tasks)).filter(since);
+    const keys = (await page.evaluate(() => window.__events)).filter(
+      (e) => since(e) && /^key|input/.test(e[2]),
+    );
+    figures.longestTaskMs = Math.round(Math.max(0, ...tasks.map(([, d]) => d)));
+    figures.keyToPaintMs = keys.length ? Math.round(Math.max(...keys.map(([, d]) => d))) : null;
+    if (action.idleAfterMs) {
+      const idleFrom = await page.evaluate(() => performance.now());
+      net.reset();
+      await page.waitForTimeout(action.idleAfterMs);
+      const idleTasks = (await page.evaluate(() => window.__tasks)).filter(
+        ([at]) => at >= idleFrom,
+      );
+      figures.idle = {
+        requests: net.requests,
+        wireMB: net.bytes / 1e6,
+        longestTaskMs: Math.round(Math.max(0, ...idleTasks.map(([, d]) => d))),
+      };
+    }
+    return figures;
+  } finally {
+    await net.detach().catch(() => {});
+    await context.close();
+  }
+}
+
+const rssLine = (server, when) =>
+  console.log(`server RSS ${when}: ${serverRssMB(server)?.toFixed(0) ?? '?'} MB`);
+
 const server = await startServer();
 const browser = await launchPerfBrowser();
 try {
@@ -231,6 +505,8 @@ try {
     Object.entries(LARGE_CLINIC).map(([key, n]) => [key, Math.max(1, Math.round(n * SCALE))]),
   );
   size.visitsOfOne = LARGE_CLINIC.visitsOfOne;
+  // The calendar's figures need no invoices, whose payments take most of the seeding.
+  if (NO_MONEY) Object.assign(size, { invoices: 1, extraLines: 1, paid: 1 });
   const seeded = await seedLargeClinic(server, size);
   const seedSeconds = Math.round((performance.now() - t0) / 1000);
   console.log(`seeded in ${seedSeconds} s:`, JSON.stringify(seeded.timings));
@@ -241,7 +517,7 @@ try {
     console.log(
       `${'screen'.padEnd(32)}${'ready'.padStart(9)}${'requests'.padStart(10)}${'wire'.padStart(10)}${'task>ready'.padStart(12)}${'longest'.padStart(10)}`,
     );
-    for (const screen of [...SCREENS, ...TAB_VIEWS]) {
+    for (const screen of [...SCREENS, ...TAB_VIEWS].filter((v) => v === SCREENS[0] || picked(v))) {
       if (screen === TAB_VIEWS[0])
         console.log('views read on first showing, from the tab click (not targets):');
       let f;
@@ -264,6 +540,43 @@ try {
       );
       if (ANSWERS) for (const line of f.large) console.log(`    ${line}`);
     }
+    const actions = ACTIONS.filter(picked);
+    if (actions.length === 0) continue;
+    console.log('the clinic going on (a walk: waiting beyond its clicks, one each 250 ms):');
+    rssLine(server, 'before the actions');
+    console.log(
+      `${'action'.padEnd(38)}${'wait'.padStart(9)}${'requests'.padStart(14)}${'wire'.padStart(10)}${'longest'.padStart(10)}${'key>paint'.padStart(11)}${'RSS'.padStart(9)}`,
+    );
+    for (const action of actions) {
+      let f;
+      try {
+        f = await measureAction(browser, seed, action);
+      } catch (failure) {
+        console.log(`${action.name.padEnd(38)}  ${failure.message.split('\n')[0]}`);
+        missed = true;
+        continue;
+      }
+      const target = action.walk ? 3000 : (action.targetMs ?? 1500);
+      const miss =
+        f.waitMs > target ||
+        (!action.walk && f.wireMB > 2) ||
+        f.longestTaskMs > 200 ||
+        (f.keyToPaintMs ?? 0) > 100;
+      missed ||= miss;
+      const rss = serverRssMB(server);
+      console.log(
+        `${action.name.padEnd(38)}${`${f.waitMs} ms`.padStart(9)}${(f.cancelled ? `${f.requests} (${f.cancelled} cut)` : String(f.requests)).padStart(14)}${`${f.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.longestTaskMs} ms`.padStart(10)}${(f.keyToPaintMs === null ? '-' : `${f.keyToPaintMs} ms`).padStart(11)}${`${rss?.toFixed(0) ?? '?'} MB`.padStart(9)}${miss ? '  MISSED' : ''}${f.outcome ? `  ${f.outcome}` : ''}`,
+      );
+      if (f.idle) {
+        console.log(
+          `${'  then 31 s open there'.padEnd(38)}${'-'.padStart(9)}${String(f.idle.requests).padStart(14)}${`${f.idle.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.idle.longestTaskMs} ms`.padStart(10)}`,
+        );
+      }
+      if (ANSWERS) for (const line of f.large) console.log(`    ${line}`);
+    }
+    rssLine(server, 'after the actions');
+    await new Promise((resolve) => setTimeout(resolve, 60_000));
+    rssLine(server, 'after a minute idle');
   }
   if (missed) process.exitCode = 1;
 } catch (failure) {

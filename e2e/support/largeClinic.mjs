@@ -2,6 +2,7 @@
 // patients, 250,000 appointments over the working days of five years and the month ahead
 // (four doctors), 120,000 issued invoices with 241,506 lines, 100,000 of them paid through
 // the payment procedure, and 3,000 case papers. One patient has 191 visits.
+import { readFileSync, readdirSync } from 'node:fs';
 import { createOwner } from '../tests/fixtures.mjs';
 import { benchApi } from './benchClinic.mjs';
 
@@ -193,4 +194,25 @@ export async function seedLargeClinic(server, size = LARGE_CLINIC) {
     })),
   );
   return { owner, visitedPatientId: visited, timings };
+}
+
+/**
+ * The resident memory of the veltrano-server the harness started for `server`, in MB (from
+ * /proc/<pid>/status VmRSS), found by the port on its command line; null when not found.
+ */
+export function serverRssMB(server) {
+  const port = new URL(server.url).port;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let args;
+    try {
+      args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    } catch {
+      continue; // gone meanwhile
+    }
+    if (!args[0]?.endsWith('veltrano-server') || args[args.indexOf('--port') + 1] !== port)
+      continue;
+    const rss = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return rss ? Number(rss[1]) / 1024 : null;
+  }
+  return null;
 }

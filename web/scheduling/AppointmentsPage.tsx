@@ -23,9 +23,10 @@ import {
   groupByDate,
   passesFilter,
   startOfDay,
+  markedRange,
   stepDate,
-  firstLoadedDay,
   UNASSIGNED_KEY,
+  viewRange,
   weekDays,
   type Appointment,
   type CalendarView,
@@ -76,9 +77,15 @@ export function AppointmentsPage({
   const narrow = useIsNarrow();
   const [date, setDate] = useState(() => startOfDay(new Date()));
   const today = startOfDay(new Date());
-  const data = useAppointmentsData(clinicId, toLocalDateKey(firstLoadedDay(date, today)));
-  const { appointments, doctors, loading, clinic, hours, reload } = data;
   const [view, setView] = useState<CalendarView>('day');
+  // Narrow screens show one day's cards under the month picker.
+  const cardsView = narrow ? 'day' : view;
+  const data = useAppointmentsData(
+    clinicId,
+    viewRange(date, cardsView),
+    cardsView === 'month' ? null : markedRange(date),
+  );
+  const { appointments, marks, doctors, loading, clinic, hours, reload } = data;
   const [filter, setFilter] = useState<DoctorFilter>({});
   const [panelExpanded, setPanelExpanded] = useState(true);
   const [popover, setPopover] = useState<OpenPopover | null>(null);
@@ -116,8 +123,12 @@ export function AppointmentsPage({
     () => groupByDate(appointments.filter((a) => passesFilter(a, filter, doctors))),
     [appointments, filter, doctors],
   );
+  const markedDays = useMemo(
+    () => new Set(marks.filter((m) => passesFilter(m, filter, doctors)).map((m) => m.date)),
+    [marks, filter, doctors],
+  );
   const appointmentsOf = (day: Date) => shown.get(toLocalDateKey(day)) ?? [];
-  const hasAppointments = (day: Date) => shown.has(toLocalDateKey(day));
+  const hasAppointments = (day: Date) => markedDays.has(toLocalDateKey(day));
   const counts = data.teamCounts;
 
   const actions = createStatusActions({
@@ -151,7 +162,6 @@ export function AppointmentsPage({
         <BookingForm
           key={form.key}
           initial={form.initial}
-          appointments={appointments}
           hours={hours}
           context={saveContext}
           onClose={() => setForm(null)}
@@ -190,6 +200,7 @@ export function AppointmentsPage({
           date={date}
           today={today}
           loading={loading}
+          failed={data.failed}
           appointments={appointmentsOf(date)}
           hasAppointments={hasAppointments}
           onPickDay={(day) => setDate(startOfDay(day))}
@@ -278,7 +289,9 @@ export function AppointmentsPage({
               ))}
             </div>
           </div>
-          {view === 'month' ? (
+          {data.failed ? (
+            <LoadFailed onRetry={() => void reload()} />
+          ) : view === 'month' ? (
             <MonthView
               date={date}
               today={today}
@@ -311,6 +324,7 @@ export function AppointmentsPage({
           doctors={doctors}
           filter={filter}
           counts={counts}
+          teamFailed={data.teamFailed}
           onFilterChange={(key, isShown) => setFilter((f) => ({ ...f, [key]: isShown }))}
           onHideAll={() =>
             setFilter(
@@ -322,6 +336,25 @@ export function AppointmentsPage({
         />
       </div>
       {overlays}
+    </div>
+  );
+}
+
+/** In place of a view whose days could not be read: nothing of them is drawn as empty. */
+function LoadFailed({ onRetry }: { onRetry(): void }) {
+  return (
+    <div
+      role="alert"
+      className="flex flex-col items-center gap-3 rounded-2xl border border-red-200 bg-red-50 px-6 py-16 text-center text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+    >
+      <p>Could not load the appointments of these days.</p>
+      <button
+        type="button"
+        onClick={onRetry}
+        className="rounded-lg border border-red-300 bg-white px-3 py-1.5 font-medium text-red-800 hover:bg-red-100 dark:border-red-800 dark:bg-transparent dark:text-red-200"
+      >
+        Try again
+      </button>
     </div>
   );
 }

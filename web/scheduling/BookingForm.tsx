@@ -16,17 +16,17 @@ import {
   type BookingValues,
   type PatientRecord,
 } from './bookingModel';
-import { addMonths, type Appointment } from './calendarModel';
+import { addMonths } from './calendarModel';
 import { MiniMonth } from './MiniMonth';
 import { saveBooking, type SaveContext } from './saveBooking';
 import { toLocalDateKey, type OperatingHours } from './slotEngine';
+import { useBusyAppointments, type BusyTimes } from './useBusyAppointments';
 import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 const SEARCH_DELAY_MS = 250;
 
 export interface BookingFormProps {
   initial: BookingFormState;
-  appointments: readonly Appointment[];
   hours: OperatingHours;
   context: SaveContext;
   onClose(): void;
@@ -40,14 +40,7 @@ const GENDERS = [
   { value: 'other', label: 'Other' },
 ];
 
-export function BookingForm({
-  initial,
-  appointments,
-  hours,
-  context,
-  onClose,
-  onSaved,
-}: BookingFormProps) {
+export function BookingForm({ initial, hours, context, onClose, onSaved }: BookingFormProps) {
   const [form, setForm] = useState(initial);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [suggestions, setSuggestions] = useState<PatientRecord[]>([]);
@@ -59,9 +52,15 @@ export function BookingForm({
   const set = (changes: Partial<BookingValues>, rest: Partial<BookingFormState> = {}) =>
     setForm((current) => ({ ...current, ...rest, values: { ...current.values, ...changes } }));
 
+  const booked = useBusyAppointments(
+    context.clinicId,
+    values.doctor_id,
+    values.date,
+    toLocalDateKey(today),
+  );
   const busyList = useMemo(
-    () => busyForForm(appointments, editing?.id ?? null),
-    [appointments, editing],
+    () => busyForForm(booked.rows, editing?.id ?? null),
+    [booked.rows, editing],
   );
   const offers = useMemo(
     () => offersFor(hours, values.date, values.doctor_id, duration, busyList),
@@ -261,6 +260,7 @@ export function BookingForm({
           <TimeChoice
             mode={timeMode}
             values={values}
+            booked={booked.state}
             offers={offers}
             onPick={(time) => set({ time })}
           />
@@ -288,11 +288,13 @@ export function BookingForm({
 function TimeChoice({
   mode,
   values,
+  booked,
   offers,
   onPick,
 }: {
   mode: BookingFormState['timeMode'];
   values: BookingValues;
+  booked: BusyTimes['state'];
   offers: ReturnType<typeof offersFor>;
   onPick(time: string): void;
 }) {
@@ -320,6 +322,14 @@ function TimeChoice({
     body = <p className="text-sm text-ink-muted">Select a doctor first to see available times.</p>;
   } else if (!values.date) {
     body = <p className="text-sm text-ink-muted">Pick a date above to see available times.</p>;
+  } else if (booked === 'loading') {
+    body = <p className="text-sm text-ink-muted">Loading available times…</p>;
+  } else if (booked === 'failed') {
+    body = (
+      <p role="alert" className="text-sm text-red-700">
+        Could not load the booked times, so no time is offered. Close the form and try again.
+      </p>
+    );
   } else if (offers.starts.length > 0) {
     body = (
       <div className="grid grid-cols-4 gap-2">

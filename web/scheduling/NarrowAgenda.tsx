@@ -14,6 +14,8 @@ export interface NarrowAgendaProps {
   date: Date;
   today: Date;
   loading: boolean;
+  /** The day could not be read. */
+  failed: boolean;
   appointments: Appointment[];
   hasAppointments(day: Date): boolean;
   onPickDay(day: Date): void;
@@ -38,6 +40,10 @@ export function NarrowAgenda(props: NarrowAgendaProps) {
       </div>
       {props.loading ? (
         <p className="text-center text-sm text-ink-muted">Loading…</p>
+      ) : props.failed ? (
+        <p role="alert" className="text-center text-sm text-red-700">
+          Could not load the appointments of this day.
+        </p>
       ) : appointments.length === 0 ? (
         <p className="text-center text-sm text-ink-muted">No appointments this day</p>
       ) : (

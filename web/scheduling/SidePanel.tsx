@@ -18,7 +18,10 @@ export interface SidePanelProps {
   hasAppointments(day: Date): boolean;
   doctors: Doctor[];
   filter: DoctorFilter;
+  /** The server's counts; an entry without one shows none. */
   counts: Map<string, number>;
+  /** The doctors could not be read: the list is not shown as if it were complete. */
+  teamFailed: boolean;
   onFilterChange(key: string, shown: boolean): void;
   onHideAll(): void;
 }
@@ -50,25 +53,31 @@ export function SidePanel(props: SidePanelProps) {
             Hide all
           </button>
         </div>
-        <ul className="flex flex-col gap-2 text-sm">
-          <FilterEntry
-            label="Unassigned"
-            dot={UNASSIGNED_COLOR.dot}
-            count={counts.get(UNASSIGNED_KEY) ?? 0}
-            checked={filter[UNASSIGNED_KEY] !== false}
-            onChange={(shown) => props.onFilterChange(UNASSIGNED_KEY, shown)}
-          />
-          {doctors.map((doctor, index) => (
+        {props.teamFailed ? (
+          <p role="alert" className="text-sm text-red-700">
+            Could not load the team members.
+          </p>
+        ) : (
+          <ul className="flex flex-col gap-2 text-sm">
             <FilterEntry
-              key={doctor.id}
-              label={withDoctorTitle(doctor.name)}
-              dot={doctorColor(index).dot}
-              count={counts.get(doctor.id) ?? 0}
-              checked={filter[doctor.id] !== false}
-              onChange={(shown) => props.onFilterChange(doctor.id, shown)}
+              label="Unassigned"
+              dot={UNASSIGNED_COLOR.dot}
+              count={counts.get(UNASSIGNED_KEY)}
+              checked={filter[UNASSIGNED_KEY] !== false}
+              onChange={(shown) => props.onFilterChange(UNASSIGNED_KEY, shown)}
             />
-          ))}
-        </ul>
+            {doctors.map((doctor, index) => (
+              <FilterEntry
+                key={doctor.id}
+                label={withDoctorTitle(doctor.name)}
+                dot={doctorColor(index).dot}
+                count={counts.get(doctor.id)}
+                checked={filter[doctor.id] !== false}
+                onChange={(shown) => props.onFilterChange(doctor.id, shown)}
+              />
+            ))}
+          </ul>
+        )}
       </div>
     </aside>
   );
@@ -83,7 +92,7 @@ function FilterEntry({
 }: {
   label: string;
   dot: string;
-  count: number;
+  count: number | undefined;
   checked: boolean;
   onChange(shown: boolean): void;
 }) {
@@ -98,7 +107,7 @@ function FilterEntry({
         />
         <span aria-hidden="true" className="h-2.5 w-2.5 rounded-full" style={{ background: dot }} />
         <span className="min-w-0 flex-1 truncate">{label}</span>
-        <span className="text-xs text-ink-muted">{count}</span>
+        {count !== undefined && <span className="text-xs text-ink-muted">{count}</span>}
       </label>
     </li>
   );

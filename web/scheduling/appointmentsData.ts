@@ -3,7 +3,7 @@
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
 import type { BackendError } from '../foundation/backend/types';
-import { UNASSIGNED_KEY, type Appointment, type Doctor } from './calendarModel';
+import { UNASSIGNED_KEY, type Appointment, type DayRange, type Doctor } from './calendarModel';
 import type { PatientRecord } from './bookingModel';
 import type { InvoiceRow, MoneyRow, PatientRow } from './popoverModel';
 import type { OperatingHours } from './slotEngine';
@@ -18,29 +18,98 @@ export interface ClinicSettingsRow {
 
 type Result = { error: BackendError | null };
 
-/**
- * The clinic's appointments dated `fromKey` (YYYY-MM-DD) or later, oldest first: the days
- * the calendar shows and every booking ahead, which the booking form's free slots need.
- */
-export async function loadAppointments(clinicId: string, fromKey: string): Promise<Appointment[]> {
-  const { data, error } = await backendClient
-    .from<Appointment>('appointments')
-    .select('*, patients(name, phone), doctors(name)')
+/** Rows of a read, or the error that kept them; a cancelled read answers `aborted`. */
+export type Read<T> = { rows: T; error: null } | { rows: null; error: BackendError };
+
+/** Logs a failed read; a cancelled one was given up on purpose. */
+function logFailure(error: BackendError, what: string) {
+  if (error.code !== 'aborted') console.error(`Could not load ${what}:`, error.message);
+}
+
+function readOf<T>(data: T | null, error: BackendError | null, what: string): Read<T> {
+  if (!error) return { rows: data as T, error: null };
+  logFailure(error, what);
+  return { rows: null, error };
+}
+
+/** What the views draw of an appointment and the popover acts on. */
+const SHOWN_COLUMNS =
+  'id, patient_id, doctor_id, date, time, duration_minutes, status, source, notes, ' +
+  'cancellation_reason, patients(name, phone), doctors(name)';
+
+/** The clinic's appointments dated within the days, with these columns. */
+function withinDays<T>(clinicId: string, days: DayRange, columns: string, signal: AbortSignal) {
+  return backendClient
+    .from<T>('appointments')
+    .select(columns)
     .eq('clinic_id', clinicId)
-    .gte('date', fromKey)
-    .order('date', { ascending: true });
-  if (error) console.error('Could not load appointments:', error.message);
-  return data ?? [];
+    .gte('date', days.from)
+    .lte('date', days.to)
+    .abortSignal(signal);
+}
+
+/** The clinic's appointments dated within the days, oldest first. */
+export async function loadAppointments(
+  clinicId: string,
+  days: DayRange,
+  signal: AbortSignal,
+): Promise<Read<Appointment[]>> {
+  const { data, error } = await withinDays<Appointment>(
+    clinicId,
+    days,
+    SHOWN_COLUMNS,
+    signal,
+  ).order('date', { ascending: true });
+  return readOf(data, error, 'appointments');
+}
+
+/** Of each appointment within the days, what a day's dot needs: its date and doctor. */
+export type DayMark = Pick<Appointment, 'date' | 'doctor_id'>;
+
+export async function loadDayMarks(
+  clinicId: string,
+  days: DayRange,
+  signal: AbortSignal,
+): Promise<Read<DayMark[]>> {
+  const { data, error } = await withinDays<DayMark>(clinicId, days, 'date, doctor_id', signal);
+  return readOf(data, error, 'appointments');
+}
+
+/**
+ * What blocks a doctor's free starts in the booking form: the doctor's appointments on the
+ * days of each range (`to` null: from `from` on), with only the columns the slots need.
+ */
+export async function loadBusyAppointments(
+  clinicId: string,
+  doctorId: string,
+  ranges: readonly { from: string; to: string | null }[],
+  signal: AbortSignal,
+): Promise<Read<Appointment[]>> {
+  const answers = await Promise.all(
+    ranges.map(({ from, to }) => {
+      const query = backendClient
+        .from<Appointment>('appointments')
+        .select('id, doctor_id, date, time, duration_minutes, status, source')
+        .eq('clinic_id', clinicId)
+        .eq('doctor_id', doctorId)
+        .gte('date', from);
+      return (to ? query.lte('date', to) : query).abortSignal(signal);
+    }),
+  );
+  const failed = answers.find((answer) => answer.error);
+  if (failed) return readOf<Appointment[]>(null, failed.error, 'the booked times');
+  return { rows: answers.flatMap((answer) => answer.data ?? []), error: null };
 }
 
 /**
  * The team list's counts over every appointment of the clinic, whatever its date, but
  * online bookings still pending: per doctor of the list, and `unassigned` for those without
- * one. Counted by the server; a count that cannot be read is left out.
+ * one. Counted by the server; a count that cannot be read is left out, so it is not shown.
  */
 export async function loadTeamCounts(
   clinicId: string,
   doctorIds: readonly string[],
+  signal: AbortSignal,
 ): Promise<Map<string, number>> {
   const keys = [...doctorIds, UNASSIGNED_KEY];
   const answers = await Promise.all(
@@ -54,26 +123,27 @@ export async function loadTeamCounts(
           { column: 'status', operator: 'neq', value: 'pending' },
           { column: 'source', operator: 'neq', value: 'online' },
           { column: 'source', operator: 'is', value: null },
-        ]);
+        ])
+        .abortSignal(signal);
       return key === UNASSIGNED_KEY ? query.is('doctor_id', null) : query.eq('doctor_id', key);
     }),
   );
   const counts = new Map<string, number>();
   answers.forEach(({ count, error }, index) => {
-    if (error) console.error('Could not count appointments:', error.message);
-    else if (count) counts.set(keys[index], count);
+    if (error) logFailure(error, 'a team count');
+    else if (count !== null) counts.set(keys[index], count);
   });
   return counts;
 }
 
-export async function loadDoctors(clinicId: string): Promise<Doctor[]> {
+export async function loadDoctors(clinicId: string, signal: AbortSignal): Promise<Read<Doctor[]>> {
   const { data, error } = await backendClient
     .from<Doctor>('doctors')
     .select('*')
     .eq('clinic_id', clinicId)
-    .order('name', { ascending: true });
-  if (error) console.error('Could not load doctors:', error.message);
-  return data ?? [];
+    .order('name', { ascending: true })
+    .abortSignal(signal);
+  return readOf(data, error, 'doctors');
 }
 
 /** The current clinic's settings row, named by its clinic rather than by row order. */

@@ -3,7 +3,7 @@
 
 import type { Appointment, Doctor } from './calendarModel';
 import { formatTime12h, mapsSearchUrl, whatsappChatUrl } from '../foundation/layout/links';
-import { isPendingOnline } from './calendarModel';
+import { addDays, isPendingOnline } from './calendarModel';
 import {
   findNextAvailableSlot,
   getFreeSlots,
@@ -182,6 +182,30 @@ export function busyForForm(
   return appointments.filter((a) => !isPendingOnline(a) && a.id !== editingId);
 }
 
+export interface BusyRange {
+  from: string;
+  to: string | null;
+}
+
+/** How many days from the chosen one the form looks for the next free start. */
+const NEXT_SLOT_DAYS = 14;
+
+/**
+ * The days whose bookings the form's offers need: today and every day ahead (the picker
+ * marks them), and before today the chosen day and those its next free start is looked for
+ * in. `to` null: no end.
+ */
+export function busyRanges(chosenKey: string, todayKey: string): BusyRange[] {
+  const chosen = dateFromKey(chosenKey);
+  if (!chosen || chosenKey >= todayKey) return [{ from: todayKey, to: null }];
+  const last = toLocalDateKey(addDays(chosen, NEXT_SLOT_DAYS - 1));
+  if (last >= todayKey) return [{ from: chosenKey, to: null }];
+  return [
+    { from: chosenKey, to: last },
+    { from: todayKey, to: null },
+  ];
+}
+
 export interface Offers {
   starts: string[];
   next: NextSlot | null;
@@ -199,7 +223,10 @@ export function offersFor(
   if (!doctorId || !day) return { starts: [], next: null };
   const starts = getFreeSlots(hours, day, doctorId, duration, busy, now);
   if (starts.length > 0) return { starts, next: null };
-  return { starts, next: findNextAvailableSlot(hours, day, doctorId, duration, busy, 14, now) };
+  return {
+    starts,
+    next: findNextAvailableSlot(hours, day, doctorId, duration, busy, NEXT_SLOT_DAYS, now),
+  };
 }
 
 /** A picker day is off before today, or when the chosen doctor has no free start on it. */

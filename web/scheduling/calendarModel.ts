@@ -1,7 +1,7 @@
 // What the appointments calendar draws, as functions of its data: the grid's hours, block
 // sizes, colours, labels and the days each view shows.
 
-import { WEEKDAY_NAMES, type OperatingHours } from './slotEngine';
+import { toLocalDateKey, WEEKDAY_NAMES, type OperatingHours } from './slotEngine';
 import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 
 export interface Appointment {
@@ -206,15 +206,25 @@ export function monthGridDays(date: Date): Date[] {
   return Array.from({ length: 42 }, (_, i) => addDays(sunday, i));
 }
 
-/**
- * The first day the calendar reads appointments from: the start of the shown month's grid
- * (which holds every day the month, week and day views and the small calendar show), or
- * today when that is earlier, so that every booking from today on is loaded.
- */
-export function firstLoadedDay(shown: Date, today: Date): Date {
-  const gridStart = monthGridDays(shown)[0];
-  const day = startOfDay(today);
-  return gridStart < day ? gridStart : day;
+/** Days from `from` to `to`, both included, as date keys (YYYY-MM-DD). */
+export interface DayRange {
+  from: string;
+  to: string;
+}
+
+function rangeOf(days: readonly Date[]): DayRange {
+  return { from: toLocalDateKey(days[0]), to: toLocalDateKey(days[days.length - 1]) };
+}
+
+/** The days a view draws appointments on: the month's 42-day grid, the week, or the day. */
+export function viewRange(date: Date, view: CalendarView): DayRange {
+  if (view === 'month') return rangeOf(monthGridDays(date));
+  return rangeOf(view === 'week' ? weekDays(date) : [date]);
+}
+
+/** The days the small month calendar marks with a dot: the 42 days of the date's month. */
+export function markedRange(date: Date): DayRange {
+  return rangeOf(monthGridDays(date));
 }
 
 /** The same day of another month, kept inside that month (31 Jan + 1 month is 28 Feb). */

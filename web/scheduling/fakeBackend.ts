@@ -12,6 +12,8 @@ export interface FakeCall {
   name: string;
   params: URLSearchParams;
   body: unknown;
+  /** The request's abort signal, when it has one. */
+  signal: AbortSignal | null;
 }
 
 export interface FakeAnswer {
@@ -20,7 +22,21 @@ export interface FakeAnswer {
   headers?: Record<string, string>;
 }
 
-export type FakeHandler = (call: FakeCall) => FakeAnswer | undefined;
+/** An answer, or a promise of one to hold the request until the test settles it. */
+export type FakeHandler = (
+  call: FakeCall,
+) => FakeAnswer | undefined | Promise<FakeAnswer | undefined>;
+
+/** Waits for the answer as a browser's fetch would: a cancelled request fails at once. */
+function unlessAborted<T>(answer: Promise<T>, signal: AbortSignal | null): Promise<T> {
+  if (!signal) return answer;
+  return new Promise((resolve, reject) => {
+    const abort = () => reject(new DOMException('The operation was aborted.', 'AbortError'));
+    if (signal.aborted) abort();
+    signal.addEventListener('abort', abort);
+    answer.then(resolve, reject);
+  });
+}
 
 function idleSocket(): WebSocketLike {
   return {
@@ -49,9 +65,10 @@ export function createFakeBackend() {
         name: decodeURIComponent(rest.join('/')),
         params: url.searchParams,
         body: text ? JSON.parse(text) : init.body,
+        signal: init.signal ?? null,
       };
       calls.push(call);
-      const answer = handler(call) ?? {};
+      const answer = (await unlessAborted(Promise.resolve(handler(call)), call.signal)) ?? {};
       const status = answer.status ?? (call.method === 'GET' ? 200 : 201);
       const body = answer.body ?? (call.method === 'GET' ? [] : undefined);
       return new Response(body === undefined ? null : JSON.stringify(body), {

@@ -3,8 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
-import { AppointmentsPage } from './AppointmentsPage';
 import { DoctorsPage } from './DoctorsPage';
+import { renderAppointmentsPage } from './renderAppointmentsPage';
 import { sharedFake as fake, type FakeCall } from './fakeBackend';
 import { toLocalDateKey } from './slotEngine';
 import { RELOAD_INTERVAL_MS } from './useAppointmentsData';
@@ -81,25 +81,10 @@ beforeEach(() => {
   serveTables();
 });
 
-const noop = () => undefined;
-function renderAppointments() {
-  return render(
-    <ToastProvider>
-      <AppointmentsPage
-        openNewOnMount={false}
-        onOpenedNew={noop}
-        prefillPatientId={null}
-        onPrefilledPatient={noop}
-        onNavigate={vi.fn()}
-      />
-    </ToastProvider>,
-  );
-}
-
 describe('AppointmentsPage', () => {
   it('reads its rows and settings and listens to changes by clinic', async () => {
     const channel = vi.spyOn(fake.client, 'channel');
-    renderAppointments();
+    renderAppointmentsPage();
     await screen.findByText('Meera');
     expect(channel).toHaveBeenCalledWith('appointments-page:appointments');
     expect(channel.mock.results[0].value.changes[0].spec).toEqual({
@@ -110,14 +95,17 @@ describe('AppointmentsPage', () => {
     });
     const read = (name: string) => fake.calls.find((c) => c.method === 'GET' && c.name === name)!;
     expect(read('appointments').params.get('clinic_id')).toBe('eq.c1');
-    expect(read('appointments').params.get('select')).toBe('*,patients(name,phone),doctors(name)');
+    expect(read('appointments').params.get('select')).toBe(
+      'id,patient_id,doctor_id,date,time,duration_minutes,status,source,notes,' +
+        'cancellation_reason,patients(name,phone),doctors(name)',
+    );
     expect(read('doctors').params.get('order')).toBe('name.asc');
     expect(read('clinic_settings').params.get('clinic_id')).toBe('eq.c1');
   });
 
   it('confirms a pending appointment from its popover', async () => {
     const user = userEvent.setup({ delay: null });
-    renderAppointments();
+    renderAppointmentsPage();
     await user.click(await screen.findByText('Meera'));
     const card = await screen.findByRole('dialog', { name: 'Meera' });
     await user.click(within(card).getByRole('button', { name: 'Confirmed' }));
@@ -146,7 +134,7 @@ describe('AppointmentsPage', () => {
   ])('closing the popover: $what', async ({ record, city, written }) => {
     tables.patients = [{ id: 'p2', name: 'Kiran', phone: '9222222222', ...record }];
     const user = userEvent.setup({ delay: null });
-    renderAppointments();
+    renderAppointmentsPage();
     await user.click(await screen.findByText('Kiran'));
     const card = await screen.findByRole('dialog', { name: 'Kiran' });
     await within(card).findByText('Ask Kiran for their age, gender, city');
@@ -164,7 +152,7 @@ describe('AppointmentsPage', () => {
         : undefined,
     );
     const user = userEvent.setup({ delay: null });
-    renderAppointments();
+    renderAppointmentsPage();
     await user.click(await screen.findByText('Meera'));
     const card = await screen.findByRole('dialog', { name: 'Meera' });
     await user.click(within(card).getByRole('button', { name: 'No show' }));
@@ -176,7 +164,7 @@ describe('AppointmentsPage', () => {
 
   it('cancels with a reason', async () => {
     const user = userEvent.setup({ delay: null });
-    renderAppointments();
+    renderAppointmentsPage();
     await user.click(await screen.findByText('Kiran'));
     const card = await screen.findByRole('dialog', { name: 'Kiran' });
     await user.click(within(card).getByRole('button', { name: 'Cancel' }));
@@ -194,12 +182,17 @@ describe('AppointmentsPage', () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
       const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-      renderAppointments();
+      renderAppointmentsPage();
       await screen.findByText('Kiran');
-      await user.click(screen.getByRole('checkbox', { name: /Dr\. Ravi/ }));
+      await user.click(await screen.findByRole('checkbox', { name: /Dr\. Ravi/ }));
       expect(screen.queryByText('Kiran')).toBeNull();
       const reads = () =>
-        fake.calls.filter((c) => c.method === 'GET' && c.name === 'appointments').length;
+        fake.calls.filter(
+          (c) =>
+            c.method === 'GET' &&
+            c.name === 'appointments' &&
+            c.params.get('select')?.startsWith('id,'),
+        ).length;
       const before = reads();
       await act(async () => {
         vi.advanceTimersByTime(RELOAD_INTERVAL_MS);
@@ -219,7 +212,8 @@ describe('AppointmentsPage', () => {
       if (call.method === 'GET') return { body: tables[call.name] ?? [] };
       return undefined;
     });
-    // Hold every read of appointment rows (not the team counts) until the test releases it.
+    // Hold every read of the day's appointments (not the month's dots nor the team counts)
+    // until the test releases it.
     const heldFetch = fake.client.from.bind(fake.client);
     const spy = vi.spyOn(fake.client, 'from').mockImplementation((table: string) => {
       const query = heldFetch(table);
@@ -227,7 +221,8 @@ describe('AppointmentsPage', () => {
       const original = query.then.bind(query);
       return Object.assign(query, {
         then: (ok: (v: unknown) => unknown, bad: (e: unknown) => unknown) =>
-          (query as unknown as { headOnly: boolean }).headOnly
+          (query as unknown as { headOnly: boolean }).headOnly ||
+          (query as unknown as { columns: string }).columns === 'date,doctor_id'
             ? original(ok, bad)
             : new Promise<Rows>((resolve) => answers.push(resolve)).then((rows) =>
                 original((r) => ok({ ...r, data: rows }), bad),
@@ -235,7 +230,7 @@ describe('AppointmentsPage', () => {
       });
     });
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    renderAppointments();
+    renderAppointmentsPage();
     await waitFor(() => expect(answers).toHaveLength(1));
     // The timer's load starts while the first is still on its way.
     await act(async () => {
@@ -256,7 +251,7 @@ describe('AppointmentsPage', () => {
     const user = userEvent.setup({ delay: null });
     const writeText = vi.fn().mockRejectedValueOnce(new Error('denied'));
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
-    renderAppointments();
+    renderAppointmentsPage();
     await screen.findByText('Meera');
     await user.click(screen.getByRole('button', { name: 'Booking Link' }));
     const link = `${window.location.origin}/book/smile`;
@@ -295,7 +290,7 @@ describe('AppointmentsPage', () => {
   it('the booking form offers free starts and hides taken ones', async () => {
     tables.appointments = [];
     const user = userEvent.setup({ delay: null });
-    renderAppointments();
+    renderAppointmentsPage();
     await screen.findByText('No appointments', { exact: false }).catch(() => undefined);
     await user.click(screen.getByRole('button', { name: 'New' }));
     const form = await screen.findByRole('dialog', { name: 'New Appointment' });

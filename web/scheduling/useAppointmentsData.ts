@@ -1,13 +1,15 @@
-import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import {
   loadAppointments,
   loadClinicSettings,
+  loadDayMarks,
   loadDoctors,
   loadTeamCounts,
+  type DayMark,
 } from './appointmentsData';
 import type { ClinicInfo } from './bookingModel';
-import type { Appointment, Doctor } from './calendarModel';
+import type { Appointment, DayRange, Doctor } from './calendarModel';
 import { ensureClinicSlug } from './ensureClinicSlug';
 import type { OperatingHours } from './slotEngine';
 
@@ -15,9 +17,15 @@ export const RELOAD_INTERVAL_MS = 15_000;
 export const CHANNEL_TOPIC = 'appointments-page:appointments';
 
 export interface AppointmentsData {
-  /** The appointments dated from the first day asked for onwards. */
+  /** The appointments of the view's days (of the last days read while new ones load). */
   appointments: Appointment[];
+  /** The date and doctor of each appointment of the marked days. */
+  marks: DayMark[];
+  /** The shown days could not be read: what they hold is unknown. */
+  failed: boolean;
   doctors: Doctor[];
+  /** The doctors could not be read: the team list and its counts are unknown. */
+  teamFailed: boolean;
   /** The team list's counts over every appointment, by doctor id and `unassigned`. */
   teamCounts: Map<string, number>;
   loading: boolean;
@@ -28,51 +36,112 @@ export interface AppointmentsData {
   reload(): Promise<void>;
 }
 
+interface Days {
+  /** The days read, as `daysKey` names them. */
+  key: string;
+  appointments: Appointment[] | null;
+  marks: DayMark[] | null;
+}
+
+const daysKey = (shown: DayRange, marked: DayRange | null) =>
+  `${shown.from}..${shown.to} ${marked ? `${marked.from}..${marked.to}` : ''}`;
+
+interface Team {
+  doctors: Doctor[];
+  failed: boolean;
+  counts: Map<string, number>;
+}
+
 const DEFAULT_CLINIC: ClinicInfo = { name: 'Veltrano', phone: '', address: '', locationLink: '' };
+
+/** Cancels the load still on its way in `current` and answers the signal of a new one. */
+function restart(current: RefObject<AbortController | null>): AbortSignal {
+  current.current?.abort();
+  current.current = new AbortController();
+  return current.current.signal;
+}
 
 /**
  * The calendar's lists, kept current by a 15-second reload and the change channel, and the
- * clinic's settings and booking slug. The appointments are those dated `fromKey` or later
- * (the shown month's grid, today and every day ahead); a new `fromKey` reads again. Loads
- * may overlap: each is numbered, and an answer that a newer load has overtaken is dropped.
+ * clinic's settings and booking slug. Only the shown days are read: the appointments of
+ * `shown` and, when `marked` is given, the date and doctor of those of `marked` (the small
+ * calendar's dots; without it the shown appointments mark their days). New days read again
+ * at once; the doctors and the server's team counts are read at the first load, by the
+ * reload, the channel and `reload`. A load that a newer one overtakes is cancelled.
  */
-export function useAppointmentsData(clinicId: string | null, fromKey: string): AppointmentsData {
-  const [appointments, setAppointments] = useState<Appointment[]>([]);
-  const [doctors, setDoctors] = useState<Doctor[]>([]);
-  const [teamCounts, setTeamCounts] = useState<Map<string, number>>(() => new Map());
-  const [loading, setLoading] = useState(true);
+export function useAppointmentsData(
+  clinicId: string | null,
+  shown: DayRange,
+  marked: DayRange | null,
+): AppointmentsData {
+  const [days, setDays] = useState<Days>({ key: '', appointments: [], marks: [] });
+  const [team, setTeam] = useState<Team>({ doctors: [], failed: false, counts: new Map() });
+  const [daysLoading, setDaysLoading] = useState(true);
+  const [teamLoading, setTeamLoading] = useState(true);
   const [clinic, setClinic] = useState<ClinicInfo>(DEFAULT_CLINIC);
   const [hours, setHours] = useState<OperatingHours>(null);
   const [slug, setSlug] = useState('');
-  const latestLoad = useRef(0);
+  const daysLoad = useRef<AbortController | null>(null);
+  const teamLoad = useRef<AbortController | null>(null);
+  const { from, to } = shown;
+  const markFrom = marked?.from ?? null;
+  const markTo = marked?.to ?? null;
 
-  const reload = useCallback(async () => {
+  const loadDays = useCallback(async () => {
     if (!clinicId) return;
-    const ticket = ++latestLoad.current;
-    setLoading(true);
-    const [nextAppointments, [nextDoctors, nextCounts]] = await Promise.all([
-      loadAppointments(clinicId, fromKey),
-      loadDoctors(clinicId).then(
-        async (found) =>
-          [
-            found,
-            await loadTeamCounts(
-              clinicId,
-              found.map((doctor) => doctor.id),
-            ),
-          ] as const,
-      ),
+    const signal = restart(daysLoad);
+    setDaysLoading(true);
+    const shownDays = { from, to };
+    const markedDays = markFrom && markTo ? { from: markFrom, to: markTo } : null;
+    const [cards, marks] = await Promise.all([
+      loadAppointments(clinicId, shownDays, signal),
+      markedDays ? loadDayMarks(clinicId, markedDays, signal) : null,
     ]);
-    if (ticket !== latestLoad.current) return;
-    // A year of appointments draws many cards: as a transition the drawing yields to the
+    if (signal.aborted) return;
+    // A month of appointments draws many cards: as a transition the drawing yields to the
     // browser in small steps instead of one long task.
     startTransition(() => {
-      setAppointments(nextAppointments);
-      setDoctors(nextDoctors);
-      setTeamCounts(nextCounts);
-      setLoading(false);
+      setDays({
+        key: daysKey(shownDays, markedDays),
+        appointments: cards.rows,
+        marks: marks ? marks.rows : cards.rows,
+      });
+      setDaysLoading(false);
     });
-  }, [clinicId, fromKey]);
+  }, [clinicId, from, to, markFrom, markTo]);
+
+  const loadTeam = useCallback(async () => {
+    if (!clinicId) return;
+    const signal = restart(teamLoad);
+    setTeamLoading(true);
+    const found = await loadDoctors(clinicId, signal);
+    const counts = found.rows
+      ? await loadTeamCounts(
+          clinicId,
+          found.rows.map((doctor) => doctor.id),
+          signal,
+        )
+      : new Map<string, number>();
+    if (signal.aborted) return;
+    startTransition(() => {
+      // Without a fresh list the last one keeps the colours; the page says it is stale.
+      setTeam((last) => ({
+        doctors: found.rows ?? last.doctors,
+        failed: found.rows === null,
+        counts,
+      }));
+      setTeamLoading(false);
+    });
+  }, [clinicId]);
+
+  const reload = useCallback(async () => {
+    await Promise.all([loadDays(), loadTeam()]);
+  }, [loadDays, loadTeam]);
+  // The timer and the channel live as long as the clinic and always run the latest load.
+  const latestReload = useRef(reload);
+  useEffect(() => {
+    latestReload.current = reload;
+  }, [reload]);
 
   useEffect(() => {
     if (!clinicId) return;
@@ -97,16 +166,21 @@ export function useAppointmentsData(clinicId: string | null, fromKey: string): A
     };
   }, [clinicId]);
 
-  // Runs again for a new clinic and for a new first day.
+  // Runs again for new days: the answer for the days left behind is no longer wanted.
+  useEffect(() => {
+    void loadDays();
+    return () => daysLoad.current?.abort();
+  }, [loadDays]);
+
   useEffect(() => {
     if (!clinicId) return;
-    void reload();
-    const timer = setInterval(() => void reload(), RELOAD_INTERVAL_MS);
+    void loadTeam();
+    const timer = setInterval(() => void latestReload.current(), RELOAD_INTERVAL_MS);
     const channel = backendClient
       .channel(CHANNEL_TOPIC)
       .on(
         { event: '*', schema: 'public', table: 'appointments', filter: `clinic_id=eq.${clinicId}` },
-        () => void reload(),
+        () => void latestReload.current(),
       )
       .subscribe((status, message) => {
         if (status === 'CHANNEL_ERROR') console.error('Appointment updates stopped:', message);
@@ -114,10 +188,23 @@ export function useAppointmentsData(clinicId: string | null, fromKey: string): A
     return () => {
       clearInterval(timer);
       backendClient.removeChannel(channel);
-      // Answers still on their way belong to the old clinic or first day.
-      latestLoad.current++;
+      teamLoad.current?.abort();
     };
-  }, [clinicId, reload]);
+  }, [clinicId, loadTeam]);
 
-  return { appointments, doctors, teamCounts, loading, clinic, hours, slug, setSlug, reload };
+  const current = days.key === daysKey(shown, marked);
+  return {
+    appointments: days.appointments ?? [],
+    marks: days.marks ?? [],
+    failed: current && (days.appointments === null || days.marks === null),
+    doctors: team.doctors,
+    teamFailed: team.failed,
+    teamCounts: team.counts,
+    loading: daysLoading || teamLoading,
+    clinic,
+    hours,
+    slug,
+    setSlug,
+    reload,
+  };
 }

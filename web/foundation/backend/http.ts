@@ -7,6 +7,8 @@ export interface HttpRequest {
   /** A JSON value (serialised here) or a raw body (a file). */
   json?: unknown;
   body?: BodyInit;
+  /** Cancels the request: its connection is closed, so the server stops the read. */
+  signal?: AbortSignal;
 }
 
 export interface HttpAnswer {
@@ -33,7 +35,12 @@ export async function send(fetchImpl: FetchLike, request: HttpRequest): Promise<
   }
   let response: Response;
   try {
-    response = await fetchImpl(request.url, { method: request.method, headers, body });
+    response = await fetchImpl(request.url, {
+      method: request.method,
+      headers,
+      body,
+      signal: request.signal,
+    });
   } catch (cause) {
     const reason = cause instanceof Error ? cause.message : String(cause);
     return { answer: null, error: { message: `Could not reach the server: ${reason}` } };

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { containsPattern, quoteListValue } from './filterEncoding';
 import { readCount, TableQuery } from './tableQuery';
 import { jsonResponse, recordingContext } from './testContext';
@@ -217,6 +217,39 @@ describe('table answers', () => {
     };
     const result = await new TableQuery(context, 'patients').select();
     expect(result.error?.message).toContain('Failed to fetch');
+  });
+
+  it('hands its signal to fetch and answers `aborted` once it is cancelled', async () => {
+    const { context, calls } = recordingContext();
+    // A fetch that, as the browser's, fails with an AbortError when its signal fires.
+    context.fetch = (url, init) => {
+      calls.push({ url, init });
+      return new Promise((_resolve, reject) => {
+        const fail = () => reject(new DOMException('The operation was aborted.', 'AbortError'));
+        if (init.signal?.aborted) fail();
+        else init.signal?.addEventListener('abort', fail);
+      });
+    };
+    const controller = new AbortController();
+    const pending = new TableQuery(context, 'appointments')
+      .select('id')
+      .abortSignal(controller.signal);
+    const answer = pending.then((result) => result);
+    await vi.waitFor(() => expect(calls).toHaveLength(1));
+    controller.abort();
+    expect(await answer).toMatchObject({ data: null, error: { code: 'aborted' } });
+    expect(calls[0].init.signal).toBe(controller.signal);
+  });
+
+  it('does not call a failure that was not cancelled `aborted`', async () => {
+    const { context } = recordingContext();
+    context.fetch = async () => {
+      throw new TypeError('Failed to fetch');
+    };
+    const result = await new TableQuery(context, 'patients')
+      .select()
+      .abortSignal(new AbortController().signal);
+    expect(result.error?.code).toBeUndefined();
   });
 
   it.each([

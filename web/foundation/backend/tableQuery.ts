@@ -58,6 +58,7 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
   private readonly orderings: string[] = [];
   private rowLimit: number | null = null;
   private shape: Shape = 'many';
+  private signal: AbortSignal | undefined = undefined;
 
   constructor(
     private readonly context: RequestContext,
@@ -158,6 +159,15 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
     return this;
   }
 
+  /**
+   * Lets the caller cancel the request, as when a newer read overtakes it; a cancelled
+   * query answers the error `aborted`.
+   */
+  abortSignal(signal: AbortSignal): this {
+    this.signal = signal;
+    return this;
+  }
+
   /** At most one row: none answers null, several answer an error. */
   maybeSingle(): TableQuery<R, R | null> {
     this.shape = 'maybeOne';
@@ -208,6 +218,7 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
     };
     if (this.action === 'select' && this.headOnly) request.method = 'HEAD';
     if (this.payload !== undefined) request.json = this.payload;
+    if (this.signal) request.signal = this.signal;
     return request;
   }
 
@@ -227,7 +238,10 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
       this.context.fetch,
       this.buildRequest(await authHeaders(this.context)),
     );
-    if (outcome.error) return { data: null, error: outcome.error, count: null, status: null };
+    if (outcome.error) {
+      const error = this.signal?.aborted ? ABORTED : outcome.error;
+      return { data: null, error, count: null, status: null };
+    }
     const { answer } = outcome;
     if (!isSuccess(answer)) {
       return { data: null, error: errorFromAnswer(answer), count: null, status: answer.status };
@@ -247,6 +261,8 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
     return { data: shaped.data as D | null, error: shaped.error, count, status: answer.status };
   }
 }
+
+const ABORTED: BackendError = { code: 'aborted', message: 'The request was cancelled.' };
 
 const METHODS: Record<Action, HttpRequest['method']> = {
   select: 'GET',
