@@ -265,7 +265,7 @@ describe('AppointmentsPage', () => {
 
   it('Escape puts away the suggestions, then the date picker, before the booking form', async () => {
     const user = userEvent.setup({ delay: null });
-    renderAppointments();
+    renderAppointmentsPage();
     await screen.findAllByText('Meera');
     await user.click(screen.getByRole('button', { name: 'New' }));
     const form = await screen.findByRole('dialog', { name: 'New Appointment' });
