@@ -164,8 +164,18 @@ void hub::wait_idle() {
 
 void hub::run() {
   std::unique_lock lock(mutex_);
+  std::uint64_t cutoffs_seen = 0;
   for (;;) {
-    changed_.wait(lock, [&] { return !pending_.empty() || stopping_; });
+    // Idle, it still looks at the session ends twice a second, so an open screen learns that
+    // its session ended at once rather than with its clinic's next change.
+    const bool woken = changed_.wait_for(lock, std::chrono::milliseconds(500),
+                                         [&] { return !pending_.empty() || stopping_; });
+    if (!woken) {
+      lock.unlock();
+      end_ended_sessions(cutoffs_seen);
+      lock.lock();
+      continue;
+    }
     if (pending_.empty()) return;
     // Every change waiting so far, in order, offered under one snapshot: a busy day's changes
     // share its reader and each user's scope instead of taking them one change at a time.
@@ -188,6 +198,13 @@ void hub::run() {
     busy_ = false;
     changed_.notify_all();
   }
+}
+
+void hub::end_ended_sessions(std::uint64_t& cutoffs_seen) {
+  const std::uint64_t cutoffs = ctx_.tokens.cutoffs_generation();
+  if (cutoffs == cutoffs_seen) return;
+  cutoffs_seen = cutoffs;
+  for (auto& session : sessions_->live()) session->end_ended_sessions(cutoffs);
 }
 
 void hub::dispatch(const std::vector<change>& batch) {

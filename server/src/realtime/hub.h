@@ -86,6 +86,8 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
     std::vector<queued_frame> frames;
   };
 
+  // Ends the subscriptions of every session ended since the cutoffs stood at `cutoffs_seen`.
+  void end_ended_sessions(std::uint64_t& cutoffs_seen);
   void dispatch(const std::vector<change>& batch);
   // Adds one change to the frames of every recipient's subscription that may see it.
   core::status offer(row_checker& checker, const change& c, std::vector<recipient>& recipients,

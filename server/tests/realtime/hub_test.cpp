@@ -434,6 +434,22 @@ TEST_F(RealtimeHub, AnEndedSessionsSubscriptionsEndAndOthersKeepEveryChange) {
   expect_nothing_more(*laptop, *changes);
 }
 
+// An open screen learns that its session ended though its clinic changes nothing meanwhile.
+TEST_F(RealtimeHub, AnEndedSessionIsToldWithoutWaitingForAChange) {
+  start();
+  ws_client c;
+  ASSERT_TRUE(c.connect(port(), anon_key));
+  c.send(subscribe_frame("appointments", token_now(seeded_clinics::user_a, "phone"), std::nullopt));
+  ASSERT_EQ((*c.read())["type"], "subscribed");
+  clock_ms += 10;
+  tokens.sessions_ended(seeded_clinics::user_a, {clock_ms, ""});
+  auto told = c.read();
+  ASSERT_TRUE(told);
+  EXPECT_EQ((*told)["type"], "error");
+  EXPECT_EQ((*told)["topic"], "appointments");
+  EXPECT_EQ((*told)["message"], "This session has ended. Sign in again.");
+}
+
 // A token sent later on the channel is refused when its session has ended, though it was
 // never seen before; a later sign-in's token subscribes again.
 TEST_F(RealtimeHub, ATokenOfAnEndedSessionIsRefusedOnTheChannel) {

@@ -107,7 +107,7 @@ describe('RealtimeClient', () => {
     expect(sockets).toHaveLength(1);
   });
 
-  it('shows its token every few seconds and stops at the word that the session has ended', async () => {
+  it('stops at the word that the session has ended, and subscribes anew once resumed', async () => {
     vi.useFakeTimers();
     const onSessionEnded = vi.fn();
     const { client, sockets } = setup(onSessionEnded);
@@ -119,8 +119,6 @@ describe('RealtimeClient', () => {
     sockets[0].open();
     await flush();
     sockets[0].receive({ type: 'subscribed', topic: 't' });
-    await vi.advanceTimersByTimeAsync(4_000);
-    expect(sockets[0].sent.at(-1)).toEqual({ type: 'access_token', access_token: 'token-1' });
 
     const ended = { type: 'error', topic: 't', message: 'This session has ended. Sign in again.' };
     sockets[0].receive(ended);

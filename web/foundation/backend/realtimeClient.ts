@@ -44,11 +44,6 @@ export interface RealtimeOptions {
 
 const OPEN = 1;
 const HEARTBEAT_MS = 25_000;
-/**
- * How often the token is shown again: the server tells an ended session only on its next
- * change or token, and a quiet screen should not wait for the clinic's next change to learn it.
- */
-const SESSION_CHECK_MS = 4_000;
 
 /** Waits between reconnection attempts, the last one repeating. */
 const BACKOFF_MS = [1_000, 2_000, 5_000, 10_000, 30_000];
@@ -98,7 +93,6 @@ export class RealtimeClient {
   private socket: WebSocketLike | null = null;
   private readonly channels = new Map<string, RealtimeChannel>();
   private heartbeat: ReturnType<typeof setInterval> | null = null;
-  private sessionCheck: ReturnType<typeof setInterval> | null = null;
   /** Set while the session has ended: nothing is subscribed until `resume`. */
   private ended = false;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
@@ -171,7 +165,6 @@ export class RealtimeClient {
     socket.onopen = () => {
       this.failures = 0;
       this.startHeartbeat();
-      this.startSessionCheck();
       for (const channel of this.channels.values()) void this.sendSubscribe(channel);
     };
     socket.onmessage = (event) => this.receive(event.data);
@@ -182,7 +175,6 @@ export class RealtimeClient {
       if (this.socket !== socket) return;
       this.socket = null;
       this.stopHeartbeat();
-      this.stopSessionCheck();
       for (const channel of this.channels.values()) channel.joined = false;
       if (this.channels.size > 0) this.scheduleReconnect();
     };
@@ -192,7 +184,6 @@ export class RealtimeClient {
     if (this.reconnectTimer) clearTimeout(this.reconnectTimer);
     this.reconnectTimer = null;
     this.stopHeartbeat();
-    this.stopSessionCheck();
     const socket = this.socket;
     this.socket = null;
     socket?.close();
@@ -224,21 +215,6 @@ export class RealtimeClient {
   private stopHeartbeat(): void {
     if (this.heartbeat) clearInterval(this.heartbeat);
     this.heartbeat = null;
-  }
-
-  private startSessionCheck(): void {
-    this.stopSessionCheck();
-    this.sessionCheck = setInterval(() => {
-      if (this.ended) return;
-      void this.options.accessToken().then((token) => {
-        if (!this.ended) this.updateAccessToken(token);
-      });
-    }, SESSION_CHECK_MS);
-  }
-
-  private stopSessionCheck(): void {
-    if (this.sessionCheck) clearInterval(this.sessionCheck);
-    this.sessionCheck = null;
   }
 
   private async sendSubscribe(channel: RealtimeChannel): Promise<void> {
