@@ -43,7 +43,9 @@ constexpr std::int64_t log_file_limit = std::int64_t{32} << 20;
 // file system frees (and discards) its blocks at some 2 GB a second, and every writer of every
 // process waits for the step under way.
 constexpr std::int64_t cut_step_bytes = std::int64_t{16} << 20;
-// An idle writer whose step found the lock taken looks again after this long.
+// How long a step waits for the lock, and how long an idle writer whose step did not have it
+// waits before it tries again.
+constexpr int cut_busy_timeout_ms = 100;
 constexpr auto cut_retry_pause = std::chrono::milliseconds(10);
 
 void run_ahead_of_requests() {
@@ -234,12 +236,17 @@ class database::checkpointer {
       core::log_error("checkpoint: " + sqlite_error(writer, rc, "checkpoint").message);
   }
 
+  // The log started over and its file is not cut back yet.
   bool cut_due() const { return cut_due_; }
-  // On the writer's thread, between two groups: one step of the cut; false when the log's
-  // write lock stayed taken past the busy timeout (another program's long transaction), and
-  // the step is to be tried again later.
+  // On the writer's thread, between two groups: one step of the cut; false when another
+  // program held the log's write lock all the while (a long transaction), and the step is to
+  // be tried again later.
   bool cut_step(sqlite3* writer) {
+    // Not the writes' whole wait: a step that cannot have the lock soon lets the writes queued
+    // meanwhile wait for it instead.
+    sqlite3_busy_timeout(writer, cut_busy_timeout_ms);
     const auto step = cut_log_step(writer, log_file_limit, cut_step_bytes);
+    sqlite3_busy_timeout(writer, busy_timeout_ms);
     if ((step.rc & 0xff) == SQLITE_BUSY) return false;
     if (step.rc != SQLITE_OK)
       core::log_error("cutting back the log: " + sqlite_error(writer, step.rc, "cut").message);
