@@ -37,6 +37,7 @@
 #include "security/service.h"
 #include "storage/routes.h"
 #include "storage/service.h"
+#include "store/data_folder_lock.h"
 #include "store/database.h"
 
 namespace veltrano::app {
@@ -59,6 +60,9 @@ int run_server(const core::settings& settings) {
   if (ec)
     return fail("cannot create the data folder " + settings.data_dir.string() + ": " +
                 ec.message());
+  // Held until the process ends: a second server on the folder stops here, before its database.
+  auto folder = store::data_folder_lock::take(settings.data_dir);
+  if (!folder) return fail(folder.err().message);
 
   // The event loops and the blocking pool keep readers of their own; the shared ones serve
   // the change hub's dispatcher, the send timer and start-up.

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/thread_name.h"
 #include "core/wake_batch.h"
+#include "store/log_cut.h"
 #include "store/mapped_vfs.h"
 #include "store/sqlite_error.h"
 #include "store/value_list.h"
@@ -33,11 +34,19 @@ constexpr int writer_nice = -3;
 // How long a connection waits for a lock another connection holds.
 constexpr int busy_timeout_ms = 5000;
 
-// After a start-over the copying thread cuts the log file back to this size (a long read may
-// have let it grow to gigabytes), a step at a time: SQLite's own cut (journal_size_limit)
+// After a start-over the writer cuts the log file back to this size (a long read may have let
+// it grow to gigabytes), a step at a time between groups: SQLite's own cut (journal_size_limit)
 // frees the whole file inside the next commit, which took 1.7 s for 4 GB. A smaller log file
 // is written over in place, which a sync commits more cheaply than one that grows.
 constexpr std::int64_t log_file_limit = std::int64_t{32} << 20;
+// Each step frees this much of the file, holding SQLite's write lock on the log meanwhile: the
+// file system frees (and discards) its blocks at some 2 GB a second, and every writer of every
+// process waits for the step under way.
+constexpr std::int64_t cut_step_bytes = std::int64_t{16} << 20;
+// How long a step waits for the lock, and how long an idle writer whose step did not have it
+// waits before it tries again.
+constexpr int cut_busy_timeout_ms = 100;
+constexpr auto cut_retry_pause = std::chrono::milliseconds(10);
 
 void run_ahead_of_requests() {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), writer_nice) == 0) return;
@@ -227,6 +236,24 @@ class database::checkpointer {
       core::log_error("checkpoint: " + sqlite_error(writer, rc, "checkpoint").message);
   }
 
+  // The log started over and its file is not cut back yet.
+  bool cut_due() const { return cut_due_; }
+  // On the writer's thread, between two groups: one step of the cut; false when another
+  // program held the log's write lock all the while (a long transaction), and the step is to
+  // be tried again later.
+  bool cut_step(sqlite3* writer) {
+    // Not the writes' whole wait: a step that cannot have the lock soon lets the writes queued
+    // meanwhile wait for it instead.
+    sqlite3_busy_timeout(writer, cut_busy_timeout_ms);
+    const auto step = cut_log_step(writer, log_file_limit, cut_step_bytes);
+    sqlite3_busy_timeout(writer, busy_timeout_ms);
+    if ((step.rc & 0xff) == SQLITE_BUSY) return false;
+    if (step.rc != SQLITE_OK)
+      core::log_error("cutting back the log: " + sqlite_error(writer, step.rc, "cut").message);
+    cut_due_ = step.rc == SQLITE_OK && step.more;
+    return true;
+  }
+
  private:
   // On the writer's thread.
   void after_commit(int pages) {
@@ -236,9 +263,8 @@ class database::checkpointer {
         std::lock_guard lock(mutex_);
         ++log_starts_;
         copied_through_ = 0;
-        cut_due_ = true;
       }
-      wake_.notify_one();
+      cut_due_ = true;
       next_copy_ = checkpoint_pages;
       next_restart_ = restart_pages;
     }
@@ -287,16 +313,8 @@ class database::checkpointer {
     int last_copied = -1;
     std::chrono::milliseconds pause = stuck_copy_pause;
     for (;;) {
-      wake_.wait(lock, [&] { return requested_ || cut_due_ || stopping_; });
+      wake_.wait(lock, [&] { return requested_ || stopping_; });
       if (stopping_) return;
-      if (cut_due_) {
-        cut_due_ = false;
-        lock.unlock();
-        if (const int rc = cut_log_file(conn_->raw(), log_file_limit); rc != SQLITE_OK)
-          core::log_error("cutting back the log: " + sqlite_error(conn_->raw(), rc, "cut").message);
-        lock.lock();
-        if (!requested_) continue;
-      }
       requested_ = false;
       const std::uint64_t starts = log_starts_;
       lock.unlock();
@@ -338,8 +356,6 @@ class database::checkpointer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
-  // The log started over: its file is cut back.
-  bool cut_due_ = false;
   bool stopping_ = false;
   // Under mutex_: how many times the log started over, and how much of the current one the
   // last copy left copied.
@@ -347,11 +363,13 @@ class database::checkpointer {
   int copied_through_ = 0;
   bool warned_ = false;
   std::chrono::steady_clock::time_point last_warning_;
-  // Only the writer's thread: the pages of the log after the last commit, and the sizes at
-  // which it next asks for a copy and next starts the log over.
+  // Only the writer's thread: the pages of the log after the last commit, the sizes at which
+  // it next asks for a copy and next starts the log over, and whether the log's file is still
+  // to be cut back since the log last started over.
   int log_pages_ = 0;
   int next_copy_ = checkpoint_pages;
   int next_restart_ = restart_pages;
+  bool cut_due_ = false;
   std::thread thread_;
 };
 
@@ -367,17 +385,18 @@ core::result<std::unique_ptr<database>> database::open(const std::filesystem::pa
   db->writer_ = std::move(writer).value();
   db->writer_->attach(db->id_, db->changes_);
   db->writer_->watch_changes();
+  auto copier = open_connection(file);
+  if (!copier.ok()) return std::move(copier).err();
+  db->checkpointer_ = std::make_unique<checkpointer>(std::move(copier).value(), options);
+  // Replaces SQLite's own checkpoint at commit.
+  sqlite3_wal_hook(db->writer_->raw(), &checkpointer::on_commit, db->checkpointer_.get());
+  // After the checkpointer, which the writer's thread asks between groups.
   db->write_loop_ = std::thread([writes = db.get()] {
     core::name_this_thread("vt-db-writer");
     run_ahead_of_requests();
     writes->run_writes();
   });
   db->writer_thread_.store(db->write_loop_.get_id());
-  auto copier = open_connection(file);
-  if (!copier.ok()) return std::move(copier).err();
-  db->checkpointer_ = std::make_unique<checkpointer>(std::move(copier).value(), options);
-  // Replaces SQLite's own checkpoint at commit.
-  sqlite3_wal_hook(db->writer_->raw(), &checkpointer::on_commit, db->checkpointer_.get());
   const int count = options.readers < 1 ? 1 : options.readers;
   for (int i = 0; i < count; ++i) {
     auto reader = open_connection(file);
@@ -594,8 +613,20 @@ void database::run_writes() {
   bool open = false;
   std::unique_lock lock(write_mutex_);
   for (;;) {
-    job_queued_.wait(lock, [&] { return !write_queue_.empty() || stopping_writes_; });
-    if (write_queue_.empty()) return;
+    job_queued_.wait(lock, [&] {
+      return !write_queue_.empty() || stopping_writes_ || checkpointer_->cut_due();
+    });
+    if (write_queue_.empty()) {
+      if (stopping_writes_) return;
+      // Idle with the log file still to cut: one step, then a look at the queue again.
+      lock.unlock();
+      const bool stepped = checkpointer_->cut_step(writer_->raw());
+      lock.lock();
+      if (!stepped)
+        job_queued_.wait_for(lock, cut_retry_pause,
+                             [&] { return !write_queue_.empty() || stopping_writes_; });
+      continue;
+    }
     write_job& job = *write_queue_.front();
     write_queue_.pop_front();
     lock.unlock();
@@ -629,6 +660,7 @@ void database::run_writes() {
     }
     g = write_group{};
     checkpointer_->restart_if_due(writer_->raw());
+    if (checkpointer_->cut_due()) checkpointer_->cut_step(writer_->raw());
     lock.lock();
   }
 }

@@ -241,7 +241,8 @@ class database {
 
   // Copies the log back into the database file on a thread and connection of its own, so that
   // no commit waits for it (SQLite would run it inside the commit that filled the log); once it
-  // has caught up, the writer starts the log over between two groups.
+  // has caught up, the writer starts the log over between two groups and then cuts its file
+  // back, a step at a time.
   class checkpointer;
   std::unique_ptr<checkpointer> checkpointer_;
 };

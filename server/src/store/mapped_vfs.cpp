@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "core/log.h"
@@ -31,6 +29,8 @@ constexpr std::int64_t reserved_bytes = std::int64_t{16} << 30;
 // One database file's mapping, shared by every connection that has it open. `size` is how far
 // the mapping may be read: the file's size when a reader last began a snapshot (a snapshot
 // needs no page of the file past that), lowered at once by this process's own truncations.
+// Another program's SQLite shrinks the file only in a checkpoint that copied back the whole log
+// while no reader was on an older snapshot: no snapshot then needs a page past the new end.
 struct shared_map {
   std::pair<dev_t, ino_t> key;
   // Held open for as long as the mapping: closing any descriptor of a file drops every lock
@@ -40,14 +40,6 @@ struct shared_map {
   char* base = nullptr;
   std::atomic<std::int64_t> size{0};
   int users = 0;
-  // Its write-ahead log's: every write and truncation of the log takes log_mutex, so that a cut
-  // never drops what is being written. log_end is the furthest byte written since the log last
-  // started over at its beginning (SQLite writes the log's header there then), which happened
-  // in this process once log_restarted is set; until then the file may hold frames of an
-  // earlier run.
-  std::mutex log_mutex;
-  std::int64_t log_end = 0;
-  bool log_restarted = false;
 };
 
 std::mutex maps_mutex;
@@ -93,7 +85,6 @@ struct mapped_file {
   pending_log* pending;  // a log file's, once it was written
   mapped_file* log;      // a main database's log, while open
   mapped_file* db;       // a log's main database
-  shared_map* log_map;   // a log's database mapping, for its size and lock; null for other files
   sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -120,17 +111,6 @@ int noted(mapped_file* f, int rc) {
 
 // Every write that reaches the file.
 int write_out(mapped_file* f, const void* buf, int amt, sqlite3_int64 off) {
-  if (!f->log_map) return noted(f, f->real()->pMethods->xWrite(f->real(), buf, amt, off));
-  shared_map& m = *f->log_map;
-  std::lock_guard lock(m.log_mutex);
-  // Counted even when it failed: part of it may be in the file.
-  const std::int64_t end = off + amt;
-  if (off == 0) {
-    m.log_end = end;
-    m.log_restarted = true;
-  } else {
-    m.log_end = std::max(m.log_end, end);
-  }
   return noted(f, f->real()->pMethods->xWrite(f->real(), buf, amt, off));
 }
 
@@ -198,7 +178,6 @@ int x_close(sqlite3_file* f) {
   // The file's own close first: SQLite's locks must stay until it is done with the file.
   const int rc = of(f)->real()->pMethods->xClose(of(f)->real());
   release(of(f)->map);
-  release(of(f)->log_map);
   return flushed != SQLITE_OK ? flushed : rc;
 }
 int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
@@ -217,11 +196,6 @@ int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
     std::int64_t seen = s.load();
     while (size < seen && !s.compare_exchange_weak(seen, size)) {
     }
-  }
-  if (shared_map* m = of(f)->log_map) {
-    std::lock_guard lock(m->log_mutex);
-    m->log_end = std::min(m->log_end, std::int64_t{size});
-    return noted(of(f), of(f)->real()->pMethods->xTruncate(of(f)->real(), size));
   }
   return noted(of(f), of(f)->real()->pMethods->xTruncate(of(f)->real(), size));
 }
@@ -352,21 +326,12 @@ shared_map* share_map(const char* name) {
   return slot.get();
 }
 
-// The mapping of a main database another file of its connection shares.
-shared_map* share_existing(shared_map* map) {
-  if (!map) return nullptr;
-  std::lock_guard lock(maps_mutex);
-  ++map->users;
-  return map;
-}
-
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* f = of(file);
   f->name = name;
   f->map = nullptr;
   f->pending = nullptr;
   f->log = f->db = nullptr;
-  f->log_map = nullptr;
   file->pMethods = nullptr;
   const int rc = system_vfs->xOpen(system_vfs, name, f->real(), flags, out_flags);
   if (rc != SQLITE_OK) return rc;
@@ -375,47 +340,15 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, i
   if ((flags & SQLITE_OPEN_WAL) && name) {
     // Every file of a connection is opened through this VFS, its main database first.
     auto* db = of(sqlite3_database_file_object(name));
-    if (db && db->base.pMethods == &mapped_methods) {
-      f->log_map = share_existing(db->map);
-      if (buffering_tested() && !db->log) {
-        f->db = db;
-        db->log = f;
-      }
+    if (db && db->base.pMethods == &mapped_methods && buffering_tested() && !db->log) {
+      f->db = db;
+      db->log = f;
     }
   }
   return rc;
 }
 
-// Each step of a cut frees this much of the file: the file system frees (and discards) its
-// blocks at some 2 GB a second, and every log write waits for the step under way.
-constexpr std::int64_t cut_step_bytes = std::int64_t{16} << 20;
-
 }  // namespace
-
-int cut_log_file(sqlite3* db, std::int64_t limit) {
-  sqlite3_file* file = nullptr;
-  if (const int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file);
-      rc != SQLITE_OK)
-    return rc;
-  if (!file || file->pMethods != &mapped_methods || !of(file)->log_map) return SQLITE_OK;
-  mapped_file* f = of(file);
-  shared_map& m = *f->log_map;
-  for (;;) {
-    {
-      std::lock_guard lock(m.log_mutex);
-      if (!m.log_restarted) return SQLITE_OK;
-      sqlite3_int64 size = 0;
-      if (const int rc = f->real()->pMethods->xFileSize(f->real(), &size); rc != SQLITE_OK)
-        return rc;
-      const std::int64_t target = std::max({limit, m.log_end, std::int64_t{size} - cut_step_bytes});
-      if (target >= size) return SQLITE_OK;
-      if (const int rc = f->real()->pMethods->xTruncate(f->real(), target); rc != SQLITE_OK)
-        return rc;
-    }
-    // A writer waiting for the lock takes it before the next step.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 const char* mapped_vfs_name() {
   static const char* name = []() -> const char* {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "store/database.h"
 #include "store/fault_disk.h"
+#include "store/log_cut.h"
 #include "store/mapped_vfs.h"
 #include "temp_dir.h"
 
@@ -322,8 +325,8 @@ TEST(long_read_test, a_held_read_is_logged_once_a_minute_and_the_log_shrinks_onc
   EXPECT_EQ(reader.text("SELECT count(*) FROM \"t\""), std::to_string(next - 1));
 }
 
-// The copying thread cuts the log file back while the writer writes on: a cut keeps every
-// frame of the log as it stands and frees only what lies past it once the log started over.
+// A cut keeps every frame of the log as SQLite's index records it for every process, another
+// program's included, and frees only what lies past it once the log started over.
 TEST(log_cut_test, a_cut_frees_only_what_the_log_left_behind_when_it_started_over) {
   testkit::temp_dir dir;
   const auto file = dir.path() / "cut.db";
@@ -332,33 +335,184 @@ TEST(log_cut_test, a_cut_frees_only_what_the_log_left_behind_when_it_started_ove
   ASSERT_EQ(sqlite3_open_v2(file.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             mapped_vfs_name()),
             SQLITE_OK);
-  auto run = [&](const char* sql) {
-    ASSERT_EQ(sqlite3_exec(writer, sql, nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(writer);
+  auto run = [&](sqlite3* on, const char* sql) {
+    ASSERT_EQ(sqlite3_exec(on, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(on);
   };
-  run("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+  run(writer,
+      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA synchronous=NORMAL;"
       "CREATE TABLE \"t\" (\"id\" integer PRIMARY KEY, \"pad\" blob NOT NULL)");
-  auto insert = [&](int rows) {
-    for (int i = 0; i < rows; ++i) run("INSERT INTO \"t\" (\"pad\") VALUES (randomblob(6000))");
+  auto insert = [&](sqlite3* on, int rows) {
+    for (int i = 0; i < rows; ++i) run(on, "INSERT INTO \"t\" (\"pad\") VALUES (randomblob(6000))");
   };
-  insert(2000);
+  auto cut = [&](std::int64_t limit) {
+    for (;;) {
+      const auto step = cut_log_step(writer, limit, std::int64_t{1} << 20);
+      ASSERT_EQ(step.rc, SQLITE_OK);
+      if (!step.more) return;
+    }
+  };
+  insert(writer, 2000);
   const auto grown = std::filesystem::file_size(log_file);
   // All of the file is the log: nothing is cut, whatever the limit.
-  EXPECT_EQ(cut_log_file(writer, 0), SQLITE_OK);
+  cut(0);
   EXPECT_EQ(std::filesystem::file_size(log_file), grown);
-
+  // Copied back and ready to start over, but not yet started: still nothing.
   ASSERT_EQ(sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr),
             SQLITE_OK);
-  insert(10);
-  EXPECT_EQ(cut_log_file(writer, 0), SQLITE_OK);
-  const auto cut = std::filesystem::file_size(log_file);
-  EXPECT_LT(cut, grown / 100);
-  EXPECT_GT(cut, std::uintmax_t{10} * 6000);
-  insert(10);
-  plain_file reader(file);
-  EXPECT_EQ(reader.text("SELECT count(*) FROM \"t\""), "2020");
-  EXPECT_EQ(reader.text("PRAGMA integrity_check"), "ok");
+  cut(0);
+  EXPECT_EQ(std::filesystem::file_size(log_file), grown);
+
+  // Started over by the writer, then written on by another program.
+  insert(writer, 10);
+  plain_file other(file);
+  run(other.raw(), "PRAGMA synchronous=NORMAL");
+  insert(other.raw(), 200);
+  int frames = 0;
+  ASSERT_EQ(
+      sqlite3_wal_checkpoint_v2(other.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr),
+      SQLITE_OK);
+  // Down to a limit above the log, a step at a time; then down to the log's last frame.
+  cut(std::int64_t{8} << 20);
+  EXPECT_EQ(std::filesystem::file_size(log_file), std::uintmax_t{8} << 20);
+  cut(0);
+  EXPECT_EQ(std::filesystem::file_size(log_file), 32 + std::uintmax_t(frames) * (4096 + 24));
+  insert(writer, 10);
+  insert(other.raw(), 10);
+  EXPECT_EQ(other.text("SELECT count(*) FROM \"t\""), "2230");
+  EXPECT_EQ(other.text("PRAGMA integrity_check"), "ok");
   sqlite3_close_v2(writer);
+}
+
+// The salt in the log file's header: it changes whenever the log starts over.
+std::string log_salt(const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::string salt(8, '\0');
+  in.seekg(16);
+  in.read(salt.data(), static_cast<std::streamsize>(salt.size()));
+  return in ? salt : std::string();
+}
+
+// Another program writes the file through SQLite's own VFS while the server cuts its log back
+// after a long read, on a disk that takes its time to free blocks: a large transaction, then
+// many small ones, beside the server's own writes and reads. Every commit of either side is
+// kept, the file stays whole, and neither side meets an error.
+TEST(log_cut_test, another_programs_commits_during_a_cut_are_all_kept) {
+  testkit::temp_dir dir;
+  const auto file = dir.path() / "shared.db";
+  const auto log_file = dir.path() / "shared.db-wal";
+  fault_disk::get().slow_log_truncations(std::chrono::milliseconds(30));
+  auto db = database::open(file, {.readers = 2, .durability = durability::normal});
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(make_table(**db).ok());
+  auto run = [](plain_file& on, const std::string& sql) {
+    const int rc = sqlite3_exec(on.raw(), sql.c_str(), nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? std::string("ok") : sqlite3_errmsg(on.raw());
+  };
+
+  // The read holds the log back while the server's writes grow it to some 120 MiB.
+  std::mutex rows_mutex;
+  std::vector<std::int64_t> server_rows;
+  {
+    plain_file reader(file);
+    ASSERT_EQ(run(reader, "BEGIN"), "ok");
+    ASSERT_EQ(reader.text("SELECT count(*) FROM \"t\""), "0");
+    for (std::int64_t n = 1; n <= 3000; ++n) {
+      auto st = (*db)->write([&](connection& c) {
+        return c.execute("INSERT INTO \"t\" VALUES (?, zeroblob(40000))", {n});
+      });
+      ASSERT_TRUE(st.ok()) << st.err().message;
+      server_rows.push_back(n);
+    }
+    ASSERT_GT(std::filesystem::file_size(log_file), std::uintmax_t{100} << 20);
+  }
+  const std::string first_salt = log_salt(log_file);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> server_failures{0};
+  std::string first_failure;
+  auto failed = [&](const std::string& what) {
+    std::lock_guard lock(rows_mutex);
+    if (server_failures++ == 0) first_failure = what;
+  };
+  std::vector<std::thread> threads;
+  for (std::int64_t w = 1; w <= 2; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::int64_t n = w * 1'000'000; !stop; ++n) {
+        auto st = (*db)->write([&](connection& c) {
+          return c.execute("INSERT INTO \"t\" VALUES (?, randomblob(500))", {n});
+        });
+        if (!st.ok()) {
+          failed(st.err().message);
+          continue;
+        }
+        {
+          std::lock_guard lock(rows_mutex);
+          server_rows.push_back(n);
+        }
+        // A steady stream with room between commits, as a clinic's day has.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    while (!stop) {
+      auto r = (*db)->read([](connection& c) { return c.query("SELECT count(*) FROM \"t\""); });
+      if (!r.ok()) failed(r.err().message);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  // Once the log has started over (and its file is being cut), the other program commits.
+  auto other = std::make_unique<plain_file>(file);
+  // It waits for the log's write lock in short steps, so that it takes the lock as soon as a
+  // commit of the server lets it go, well within the cut.
+  sqlite3_busy_handler(
+      other->raw(),
+      [](void*, int tries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return tries < 100'000 ? 1 : 0;
+      },
+      nullptr);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log_salt(log_file) == first_salt && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(log_salt(log_file), first_salt) << "the log never started over";
+  std::vector<std::int64_t> other_rows;
+  auto commit = [&](const std::string& sql, std::int64_t first, std::int64_t last) {
+    const std::string outcome = run(*other, sql);
+    EXPECT_EQ(outcome, "ok") << "rows " << first << " to " << last;
+    if (outcome != "ok") return;
+    for (std::int64_t n = first; n <= last; ++n) other_rows.push_back(n);
+  };
+  commit(
+      "WITH RECURSIVE n(i) AS (SELECT 10000000 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 10002499) INSERT INTO \"t\" SELECT i, zeroblob(40000) FROM n",
+      10'000'000, 10'002'499);
+  for (std::int64_t n = 20'000'000; n < 20'000'300; ++n)
+    commit("INSERT INTO \"t\" VALUES (" + std::to_string(n) + ", randomblob(3000))", n, n);
+  // The server writes on until its log is cut back once more, behind the other's commits.
+  const std::string second_salt = log_salt(log_file);
+  while ((log_salt(log_file) == second_salt ||
+          std::filesystem::file_size(log_file) > (std::uintmax_t{64} << 20)) &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(server_failures.load(), 0) << first_failure;
+  EXPECT_EQ(other->text("PRAGMA integrity_check"), "ok");
+
+  // And as the files hold it once every connection is gone.
+  db.value().reset();
+  other.reset();
+  fault_disk::get().restore();
+  plain_file after(file);
+  ASSERT_EQ(after.text("PRAGMA integrity_check"), "ok");
+  const auto present = after.ids("SELECT \"id\" FROM \"t\" ORDER BY \"id\"");
+  std::size_t missing = 0;
+  for (const auto* side : {&server_rows, &other_rows})
+    for (auto n : *side)
+      if (!std::binary_search(present.begin(), present.end(), n)) ++missing;
+  EXPECT_EQ(missing, 0u) << "of " << server_rows.size() << " + " << other_rows.size();
 }
 
 }  // namespace

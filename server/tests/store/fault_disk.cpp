@@ -9,6 +9,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/vfs_over.h"
@@ -34,6 +35,7 @@ struct state {
   std::atomic<mode> now{mode::pass};
   std::atomic<bool> full{false};
   std::atomic<bool> failing{false};
+  std::atomic<std::chrono::milliseconds> log_truncation{std::chrono::milliseconds(0)};
   std::function<bool(const void*, int)> failing_log_write;
   std::map<std::string, std::vector<change>> unsynced;
   std::mt19937_64 random;
@@ -103,6 +105,7 @@ int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
   state& d = disk();
   fault_file* ff = of(f);
+  if (ff->log) std::this_thread::sleep_for(d.log_truncation.load());
   if (d.now == mode::pass || !ff->name) {
     if (d.now == mode::off) return SQLITE_IOERR_TRUNCATE;
     return ff->real()->pMethods->xTruncate(ff->real(), size);
@@ -285,6 +288,7 @@ void fault_disk::restore() {
   d.full = false;
   d.failing_log_write = nullptr;
   d.failing = false;
+  d.log_truncation = std::chrono::milliseconds(0);
 }
 
 void fault_disk::set_full(bool full) {
@@ -296,6 +300,10 @@ void fault_disk::fail_log_writes(std::function<bool(const void*, int)> fails) {
   std::lock_guard lock(d.mutex);
   d.failing = static_cast<bool>(fails);
   d.failing_log_write = std::move(fails);
+}
+
+void fault_disk::slow_log_truncations(std::chrono::milliseconds each) {
+  disk().log_truncation = each;
 }
 
 }  // namespace veltrano::testkit

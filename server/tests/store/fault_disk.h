@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,10 @@ class fault_disk {
   // While set, a write to a log file (name ending in -wal) for which `fails(bytes, size)`
   // answers true fails with SQLITE_IOERR_WRITE.
   void fail_log_writes(std::function<bool(const void* bytes, int size)> fails);
+
+  // Every truncation of a log file takes this long, as on a disk that discards the blocks it
+  // frees (zero: as long as the file system takes).
+  void slow_log_truncations(std::chrono::milliseconds each);
 };
 
 }  // namespace veltrano::testkit
