@@ -77,10 +77,15 @@ async function pay(page, amount) {
 async function drillTotal(page, title) {
   await card(page, title).click();
   const drill = page.getByRole('dialog', { name: title });
-  await drill.getByRole('button', { name: 'Today', exact: true }).click();
-  const today = await drill.locator('p').first().textContent();
-  await drill.getByRole('button', { name: 'All time', exact: true }).click();
-  const all = await drill.locator('p').first().textContent();
+  // The total is the header's line, drawn once the server has counted it.
+  const total = async (period) => {
+    await drill.getByRole('button', { name: period, exact: true }).click();
+    await drill.getByRole('button', { name: period, exact: true, pressed: true }).waitFor();
+    await drill.locator('header p').first().waitFor();
+    return drill.locator('header p').first().textContent();
+  };
+  const today = await total('Today');
+  const all = await total('All time');
   await drill.getByRole('button', { name: 'Close' }).click();
   return { today: today.split(' · ')[0], all: all.split(' · ')[0] };
 }
