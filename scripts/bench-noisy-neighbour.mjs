@@ -100,7 +100,7 @@ async function quiet(email, password, bodiesFile, appointment, invoice, seconds)
       '/auth/v1/token?grant_type=password',
       JSON.stringify({ email, password }),
       { authorization: '' },
-      `127.0.${2 + ((i >> 8) & 1)}.${1 + (i & 255)}`,
+      `127.0.${2 + ((i >> 8) & 1)}.${i & 255}`,
     ],
   };
   const out = {};
