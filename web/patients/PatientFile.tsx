@@ -64,7 +64,8 @@ import {
   type ProfilePrescription,
 } from './profileRecords';
 import { ProfileOverview } from './ProfileOverview';
-import type { ProfileLists, ProfileLoading } from './useProfileLists';
+import { BUTTON } from './profileUi';
+import type { ProfileFailed, ProfileLists, ProfileLoading } from './useProfileLists';
 import { VisitsTab, type VisitsChoices } from './VisitsTab';
 
 /** The view choices of the file that stay as they are across tabs and patients. */
@@ -97,6 +98,7 @@ export interface PatientFileProps {
   now: Date;
   lists: ProfileLists;
   loading: ProfileLoading;
+  failed: ProfileFailed;
   reload(list?: keyof ProfileLists): void;
   appointments: readonly AppointmentRow[];
   booking: AppointmentRow | null;
@@ -132,9 +134,45 @@ function pageAccent(): string {
   return getComputedStyle(document.documentElement).getPropertyValue('--color-secondary-600');
 }
 
+// The lists each tab draws from: a tab with one that could not be read says so rather than
+// drawing it empty (an unread list of invoices is not "nothing owed").
+const TAB_LISTS: Record<ProfileTab, (keyof ProfileLists)[]> = {
+  overview: ['casePapers', 'invoices', 'prescriptions'],
+  cases: ['casePapers'],
+  visits: ['casePapers'],
+  billing: ['invoices'],
+  imaging: ['imaging'],
+  documents: ['documents', 'prescriptions', 'invoices', 'consentLinks'],
+};
+
+const LIST_NAMES: Record<keyof ProfileLists, string> = {
+  casePapers: 'visits',
+  invoices: 'invoices',
+  prescriptions: 'prescriptions',
+  imaging: 'images',
+  documents: 'documents',
+  consentLinks: 'consent forms',
+};
+
+function UnreadLists({ lists, onRetry }: { lists: (keyof ProfileLists)[]; onRetry(): void }) {
+  const names = lists.map((key) => LIST_NAMES[key]);
+  const said = names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names[0];
+  return (
+    <div
+      role="alert"
+      className="space-y-3 rounded-2xl border border-red-200 bg-red-50 p-6 text-center text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+    >
+      <p>Could not load this patient&apos;s {said}.</p>
+      <button type="button" className={BUTTON} onClick={onRetry}>
+        Try again
+      </button>
+    </div>
+  );
+}
+
 /** One patient's file with everything it opens over itself: editors, dialogs and sends. */
 export function PatientFile(props: PatientFileProps) {
-  const { patient, lists, loading, reload, clinicId, clinicValues, choices } = props;
+  const { patient, lists, loading, failed, reload, clinicId, clinicValues, choices } = props;
   const { can } = usePermissions();
   const { showToast } = useToast();
   const confirm = useConfirm();
@@ -419,6 +457,8 @@ export function PatientFile(props: PatientFileProps) {
   const openChart = () =>
     latest ? props.onOpenCase(latest.id, latest.visit_number ?? 1) : props.onOpenCase(null, 1);
 
+  const unread = TAB_LISTS[props.tab].filter((key) => failed[key]);
+
   return (
     <>
       <PatientProfile
@@ -428,7 +468,7 @@ export function PatientFile(props: PatientFileProps) {
         tab={props.tab}
         lastVisit={latest?.created_at ?? null}
         nextBookingDate={props.booking?.date ?? null}
-        totalDue={totals.due}
+        totalDue={failed.invoices ? null : totals.due}
         onTab={props.onShowTab}
         onBack={props.onBack}
         onCall={props.onCall}
@@ -437,116 +477,128 @@ export function PatientFile(props: PatientFileProps) {
         whatsapp={whatsapp}
         onPrintFile={() => void printPatientFile()}
       >
-        {props.tab === 'overview' && (
-          <ProfileOverview
-            sources={{
-              registeredAt: registrationInstant(patient),
-              appointments: props.appointments,
-              casePapers: lists.casePapers,
-              invoices: lists.invoices,
-              prescriptions: lists.prescriptions,
-            }}
-            prescriptionsLoading={loading.prescriptions}
-            booking={props.booking}
-            dentition={props.dentition}
-            onDentitionChange={props.onDentitionChange}
-            onOpenChart={openChart}
-            onShowTab={props.onShowTab}
-            onViewCalendar={() => props.onNavigate('appointments')}
-            onBook={props.onBook}
-            onOpenPrescription={openPrescription}
-            onNewPrescription={mayStartCase ? openNewPrescription : null}
-            onRecordPayment={paymentRoute(lists.invoices).kind === 'none' ? null : recordPayment}
-            paymentOffered={mayRaiseInvoice}
-            onNewInvoice={newInvoice}
-            onUploadDocument={() => {
-              setPickerRequested(true);
-              props.onShowTab('documents');
-            }}
-            onPrintSummary={() => void printPatientFile()}
-          />
-        )}
-        {props.tab === 'cases' && (
-          <CasePapersTab
-            casePapers={lists.casePapers}
-            loading={loading.casePapers}
-            now={props.now}
-            onNew={mayStartCase ? () => props.onOpenCase(null, lists.casePapers.length + 1) : null}
-            onOpen={(paper) => props.onOpenCase(paper.id, paper.visit_number ?? 1)}
-            onDelete={can('patients', 'delete') ? casePaperDeletion.setPending : null}
-          />
-        )}
-        {props.tab === 'visits' && (
-          <VisitsTab
-            registeredAt={registrationInstant(patient)}
-            casePapers={lists.casePapers}
-            loading={loading.casePapers}
-            booking={props.booking}
-            choices={choices.visits}
-            onChoicesChange={(visits) => props.onChoicesChange({ visits })}
-            onOpen={(id) => {
-              const paper = lists.casePapers.find((row) => row.id === id);
-              props.onOpenCase(id, paper?.visit_number ?? 1);
-            }}
-            onBook={props.onBook}
-          />
-        )}
-        {props.tab === 'billing' && (
-          <BillingTab
-            invoices={lists.invoices}
-            loading={loading.invoices}
-            now={props.now}
-            choices={choices.billing}
-            onChoicesChange={(billing) => props.onChoicesChange({ billing })}
-            onNewInvoice={newInvoice}
-            onOpenInvoice={(invoice) => openInvoice(invoice.id)}
-            onRecordPayment={mayRaiseInvoice ? (invoice) => openInvoice(invoice.id, true) : null}
-            onSendReminder={sendPaymentReminder}
-            onSendInvoice={() =>
-              openChat(patient.phone ?? '', balanceText(patient.name, totals.due))
-            }
-            onPrintStatement={() => void printPatientFile()}
-          />
-        )}
-        {props.tab === 'imaging' && (
-          <ImagingTab
-            rows={lists.imaging}
-            loading={loading.imaging}
-            filter={choices.imagingFilter}
-            onFilterChange={(imagingFilter) => props.onChoicesChange({ imagingFilter })}
-            category={choices.uploadCategory}
-            onCategoryChange={(uploadCategory) => props.onChoicesChange({ uploadCategory })}
-            note={feedback.note}
-            onNoteChange={(note) => setFeedback((current) => ({ ...current, note }))}
-            uploading={imagingUploads > 0}
-            error={feedback.imagingError}
-            onUpload={mayStartCase ? (file) => void uploadImaging(file) : null}
-            onRemove={mayRemoveFiles ? (row) => void removeImaging(row) : null}
-          />
-        )}
-        {props.tab === 'documents' && (
-          <DocumentsTab
-            entries={documentEntries({
-              documents: lists.documents,
-              prescriptions: lists.prescriptions,
-              invoices: lists.invoices,
-              consentLinks: lists.consentLinks,
-            })}
-            loading={loading.documents}
-            filter={choices.documentsFilter}
-            onFilterChange={(documentsFilter) => props.onChoicesChange({ documentsFilter })}
-            uploading={documentUploads > 0}
-            error={feedback.documentsError}
-            onUpload={mayStartCase ? (file) => void uploadPatientDocument(file) : null}
-            pickerRequested={pickerRequested}
-            onPickerOpened={onPickerOpened}
-            onOpenInvoice={(invoiceId) => openInvoice(invoiceId)}
-            onDownload={(entry) => void download(entry)}
-            deleteOf={deleteOf}
-            onPaperwork={() => props.onNavigate('paperwork')}
-            onNewPrescription={mayStartCase ? openNewPrescription : null}
-            onNewInvoice={newInvoice}
-          />
+        {unread.length > 0 ? (
+          <UnreadLists lists={unread} onRetry={() => unread.forEach((key) => reload(key))} />
+        ) : (
+          <>
+            {props.tab === 'overview' && (
+              <ProfileOverview
+                sources={{
+                  registeredAt: registrationInstant(patient),
+                  appointments: props.appointments,
+                  casePapers: lists.casePapers,
+                  invoices: lists.invoices,
+                  prescriptions: lists.prescriptions,
+                }}
+                prescriptionsLoading={loading.prescriptions}
+                booking={props.booking}
+                dentition={props.dentition}
+                onDentitionChange={props.onDentitionChange}
+                onOpenChart={openChart}
+                onShowTab={props.onShowTab}
+                onViewCalendar={() => props.onNavigate('appointments')}
+                onBook={props.onBook}
+                onOpenPrescription={openPrescription}
+                onNewPrescription={mayStartCase ? openNewPrescription : null}
+                onRecordPayment={
+                  paymentRoute(lists.invoices).kind === 'none' ? null : recordPayment
+                }
+                paymentOffered={mayRaiseInvoice}
+                onNewInvoice={newInvoice}
+                onUploadDocument={() => {
+                  setPickerRequested(true);
+                  props.onShowTab('documents');
+                }}
+                onPrintSummary={() => void printPatientFile()}
+              />
+            )}
+            {props.tab === 'cases' && (
+              <CasePapersTab
+                casePapers={lists.casePapers}
+                loading={loading.casePapers}
+                now={props.now}
+                onNew={
+                  mayStartCase ? () => props.onOpenCase(null, lists.casePapers.length + 1) : null
+                }
+                onOpen={(paper) => props.onOpenCase(paper.id, paper.visit_number ?? 1)}
+                onDelete={can('patients', 'delete') ? casePaperDeletion.setPending : null}
+              />
+            )}
+            {props.tab === 'visits' && (
+              <VisitsTab
+                registeredAt={registrationInstant(patient)}
+                casePapers={lists.casePapers}
+                loading={loading.casePapers}
+                booking={props.booking}
+                choices={choices.visits}
+                onChoicesChange={(visits) => props.onChoicesChange({ visits })}
+                onOpen={(id) => {
+                  const paper = lists.casePapers.find((row) => row.id === id);
+                  props.onOpenCase(id, paper?.visit_number ?? 1);
+                }}
+                onBook={props.onBook}
+              />
+            )}
+            {props.tab === 'billing' && (
+              <BillingTab
+                invoices={lists.invoices}
+                loading={loading.invoices}
+                now={props.now}
+                choices={choices.billing}
+                onChoicesChange={(billing) => props.onChoicesChange({ billing })}
+                onNewInvoice={newInvoice}
+                onOpenInvoice={(invoice) => openInvoice(invoice.id)}
+                onRecordPayment={
+                  mayRaiseInvoice ? (invoice) => openInvoice(invoice.id, true) : null
+                }
+                onSendReminder={sendPaymentReminder}
+                onSendInvoice={() =>
+                  openChat(patient.phone ?? '', balanceText(patient.name, totals.due))
+                }
+                onPrintStatement={() => void printPatientFile()}
+              />
+            )}
+            {props.tab === 'imaging' && (
+              <ImagingTab
+                rows={lists.imaging}
+                loading={loading.imaging}
+                filter={choices.imagingFilter}
+                onFilterChange={(imagingFilter) => props.onChoicesChange({ imagingFilter })}
+                category={choices.uploadCategory}
+                onCategoryChange={(uploadCategory) => props.onChoicesChange({ uploadCategory })}
+                note={feedback.note}
+                onNoteChange={(note) => setFeedback((current) => ({ ...current, note }))}
+                uploading={imagingUploads > 0}
+                error={feedback.imagingError}
+                onUpload={mayStartCase ? (file) => void uploadImaging(file) : null}
+                onRemove={mayRemoveFiles ? (row) => void removeImaging(row) : null}
+              />
+            )}
+            {props.tab === 'documents' && (
+              <DocumentsTab
+                entries={documentEntries({
+                  documents: lists.documents,
+                  prescriptions: lists.prescriptions,
+                  invoices: lists.invoices,
+                  consentLinks: lists.consentLinks,
+                })}
+                loading={loading.documents}
+                filter={choices.documentsFilter}
+                onFilterChange={(documentsFilter) => props.onChoicesChange({ documentsFilter })}
+                uploading={documentUploads > 0}
+                error={feedback.documentsError}
+                onUpload={mayStartCase ? (file) => void uploadPatientDocument(file) : null}
+                pickerRequested={pickerRequested}
+                onPickerOpened={onPickerOpened}
+                onOpenInvoice={(invoiceId) => openInvoice(invoiceId)}
+                onDownload={(entry) => void download(entry)}
+                deleteOf={deleteOf}
+                onPaperwork={() => props.onNavigate('paperwork')}
+                onNewPrescription={mayStartCase ? openNewPrescription : null}
+                onNewInvoice={newInvoice}
+              />
+            )}
+          </>
         )}
       </PatientProfile>
       <SendSheet

@@ -24,7 +24,8 @@ export interface PatientProfileProps {
   tab: ProfileTab;
   lastVisit: string | null;
   nextBookingDate: string | null;
-  totalDue: number;
+  /** Null when the invoices could not be read. */
+  totalDue: number | null;
   onTab(tab: ProfileTab): void;
   onBack(): void;
   onCall(): void;
@@ -241,7 +242,7 @@ export function PatientProfile(props: PatientProfileProps) {
           label="Next Appointment"
           value={props.nextBookingDate ? shortDate(props.nextBookingDate) : 'Not booked'}
         />
-        <Tile label="Outstanding" value={amount(props.totalDue)} />
+        <Tile label="Outstanding" value={props.totalDue === null ? '—' : amount(props.totalDue)} />
       </div>
       <div
         role="tablist"

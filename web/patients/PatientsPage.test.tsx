@@ -278,13 +278,30 @@ describe('PatientsPage', () => {
     expect(screen.queryByText('INV-A')).toBeNull();
   });
 
-  it('gives an empty list for a failed read, with no message', async () => {
+  it('says a list could not be read, with no figure drawn from it, until a read again succeeds', async () => {
     profile.loadPatientInvoices.mockResolvedValue({ data: null, error: { message: 'denied' } });
     renderPage({ urlPatientId: 'p1' });
     await screen.findByRole('heading', { name: 'Asha Rao' });
     fireEvent.click(screen.getByRole('tab', { name: 'Billing' }));
-    expect(await screen.findByText('No invoices yet')).toBeInTheDocument();
-    expect(screen.queryByText(/denied/)).toBeNull();
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      "Could not load this patient's invoices.",
+    );
+    expect(screen.queryByText('No invoices yet')).toBeNull();
+    expect(screen.queryByText('₹0')).toBeNull();
+    expect(screen.getByText('Outstanding').parentElement).toHaveTextContent('—');
+
+    const invoice = {
+      id: 'i-1',
+      invoice_number: 'INV-1',
+      total_amount: 900,
+      paid_amount: 0,
+      status: 'pending',
+      created_at: '2025-01-02T10:00:00Z',
+    };
+    profile.loadPatientInvoices.mockResolvedValue({ data: [invoice], error: null });
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('cell', { name: 'INV-1' })).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('changes tab from the send sheet without reading the lists again; a tab change reads them all', async () => {

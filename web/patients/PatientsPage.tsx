@@ -108,7 +108,7 @@ export function PatientsPage({
   const profileRequest = useRef(0);
   const profileShown = useRef<string | null>(null);
   const profileLists = useProfileLists();
-  const { lists, loading: listsLoading } = profileLists;
+  const { lists, loading: listsLoading, failed: listsFailed } = profileLists;
   const [fileChoices, setFileChoices] = useState<FileChoices>(START_FILE_CHOICES);
   const [clinicValues, setClinicValues] = useState<ClinicValues>(NO_CLINIC_VALUES);
 
@@ -394,6 +394,7 @@ export function PatientsPage({
           now={now}
           lists={lists}
           loading={listsLoading}
+          failed={listsFailed}
           reload={(only) => void profileLists.reload(patient.id, only)}
           appointments={shownAppointments}
           booking={nextBooking(shownAppointments, patient.id, now)}

@@ -21,6 +21,8 @@ export interface ProfileLists {
 }
 
 type ListKey = keyof ProfileLists;
+/** The lists whose last read failed: shown as such, never as an empty list. */
+export type ProfileFailed = Partial<Record<ListKey, boolean>>;
 export type ProfileLoading = Record<Exclude<ListKey, 'consentLinks'>, boolean>;
 type Loading = ProfileLoading;
 
@@ -56,6 +58,7 @@ const READS: Record<ListKey, (patientId: string) => PromiseLike<BackendResult<un
 export function useProfileLists() {
   const [lists, setLists] = useState<ProfileLists>(EMPTY);
   const [loading, setLoading] = useState<Loading>(IDLE);
+  const [failed, setFailed] = useState<ProfileFailed>({});
   const shown = useRef<string | null>(null);
   // The newest read of each list: an older answer that arrives late never replaces it.
   const latest = useRef<Partial<Record<ListKey, number>>>({});
@@ -65,7 +68,10 @@ export function useProfileLists() {
     // One list read again after a write (an upload, a delete) belongs to the patient it was
     // made for; once another patient is shown it is not read at all.
     if (only && shown.current !== patientId) return;
-    if (shown.current !== patientId) setLists(EMPTY);
+    if (shown.current !== patientId) {
+      setLists(EMPTY);
+      setFailed({});
+    }
     shown.current = patientId;
     const keys = only ? [only] : (Object.keys(READS) as ListKey[]);
     reads.current += 1;
@@ -80,8 +86,8 @@ export function useProfileLists() {
       keys.map(async (key) => {
         const { data, error } = await READS[key](patientId);
         if (shown.current !== patientId || latest.current[key] !== read) return;
-        // A failed read leaves the list empty; the profile shows no message for it.
         setLists((current) => ({ ...current, [key]: error ? [] : (data ?? []) }));
+        setFailed((current) => ({ ...current, [key]: !!error }));
         if (key !== 'consentLinks') setLoading((current) => ({ ...current, [key]: false }));
       }),
     );
@@ -91,7 +97,8 @@ export function useProfileLists() {
     shown.current = null;
     setLists(EMPTY);
     setLoading(IDLE);
+    setFailed({});
   }, []);
 
-  return { lists, loading, reload, forget };
+  return { lists, loading, failed, reload, forget };
 }
