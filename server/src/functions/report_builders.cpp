@@ -95,7 +95,7 @@ struct month_starts {
 };
 
 core::status monthly_revenue(store::connection& c, const report_request& req, csv_writer& out) {
-  constexpr std::array<std::string_view, 4> methods{"Cash", "UPI", "Card", "Bank Transfer"};
+  static constexpr std::array<std::string_view, 4> methods{"Cash", "UPI", "Card", "Bank Transfer"};
   struct month {
     tally all;
     std::array<double, methods.size() + 1> by_method{};  // the last: any other method
