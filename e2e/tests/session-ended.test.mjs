@@ -87,7 +87,8 @@ test("a suspension is told to the member's open calendar, which stays drawn", as
   const page = await signIn(server, browser, desk.email);
   await page.goto(`${server.url}/appointment`);
   const main = page.getByRole('main');
-  await main.getByText('Unassigned').first().waitFor();
+  // The team's counts arrive after the list; the page is drawn once they are shown.
+  await main.getByRole('checkbox', { name: 'Unassigned 0' }).waitFor();
   await main.getByRole('button', { name: 'New', exact: true }).waitFor();
   const before = await main.innerText();
 
