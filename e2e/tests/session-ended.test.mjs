@@ -34,6 +34,17 @@ const suite = clinicSuite({
   },
 });
 
+/** The region's text once its reads have all arrived: the same over two looks 400 ms apart. */
+async function settledText(region) {
+  let text = await region.innerText();
+  for (;;) {
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    const again = await region.innerText();
+    if (again === text) return text;
+    text = again;
+  }
+}
+
 // The owner's password as it stands; the first test changes it.
 let ownerPassword = PASSWORD;
 
@@ -55,7 +66,7 @@ test("a password changed on another device is told to the owner's open Finance, 
   const figures = page.getByRole('main');
   await figures.getByText('INV-2026-0401').waitFor();
   await figures.getByText('₹400').first().waitFor();
-  const before = await figures.innerText();
+  const before = await settledText(figures);
 
   const token = await otherDevice(owner.email);
   const changed = 'a-new-password-77';
@@ -90,7 +101,7 @@ test("a suspension is told to the member's open calendar, which stays drawn", as
   // The team's counts arrive after the list; the page is drawn once they are shown.
   await main.getByRole('checkbox', { name: 'Unassigned 0' }).waitFor();
   await main.getByRole('button', { name: 'New', exact: true }).waitFor();
-  const before = await main.innerText();
+  const before = await settledText(main);
 
   const [staff] = await api(
     server,
