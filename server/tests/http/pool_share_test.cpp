@@ -128,18 +128,26 @@ TEST_F(shared_pool, AClinicFloodingThePoolHoldsUpNoOtherAndItsExcessIsRefusedAtO
   }
 
   // A client that leaves takes its call out of the queue: a place is free again, and the call
-  // never runs. On the one loop the close is seen before a5 arrives, and a5 before a6, which
-  // finds the queue full again.
+  // never runs. The close and a new call may reach the loop in either order: a call seen first
+  // finds the queue still full and is refused, and is sent again. Once a5 waits, a6 finds the
+  // queue full again.
   a3.close();
-  http_connection a5(server.port()), a6(server.port());
-  send(a5, "A", "a5");
+  std::unique_ptr<http_connection> a5;
+  for (int tries = 0; tries < 50; ++tries) {
+    a5 = std::make_unique<http_connection>(server.port());
+    send(*a5, "A", "a5");
+    if (!a5->answer_within(1s)) break;
+    ASSERT_EQ(a5->receive().result_int(), 503);
+  }
+  ASSERT_FALSE(a5->answer_waiting()) << "no call took the place a3 left";
+  http_connection a6(server.port());
   send(a6, "A", "a6");
   ASSERT_TRUE(a6.answer_within(30s));
   EXPECT_EQ(a6.receive().result_int(), 503);
   open();
   EXPECT_EQ(a1.receive().body(), "a1");
   EXPECT_EQ(a2.receive().body(), "a2");
-  EXPECT_EQ(a5.receive().body(), "a5");
+  EXPECT_EQ(a5->receive().body(), "a5");
   EXPECT_FALSE(ran("a3"));
   EXPECT_FALSE(ran("a4"));
   EXPECT_FALSE(ran("a6"));

@@ -36,10 +36,18 @@ class held_route {
         path,
         [this, answer = std::move(answer)](const request&) {
           std::unique_lock lock(m_);
+          ++entered_;
+          cv_.notify_all();
           cv_.wait(lock, [&] { return open_; });
           return text_answer(answer);
         },
         router::default_body_limit, placement::blocking);
+  }
+  // Waits until `n` requests have reached the handler: they hold a thread, no longer a queue's
+  // place.
+  void wait_entered(int n) {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return entered_ >= n; });
   }
   void open() {
     {
@@ -53,6 +61,7 @@ class held_route {
   std::mutex m_;
   std::condition_variable cv_;
   bool open_ = false;
+  int entered_ = 0;
 };
 
 // Requests on many connections, answered by handlers on the loops and on the blocking pool:
@@ -426,17 +435,31 @@ TEST(HttpServer, AFullPoolAnswersBusyWithRetryAfter) {
   live_server server(routes, 1, 1, o);
   http_connection first(server.port()), second(server.port()), third(server.port());
   first.send(bhttp::verb::post, "/slow");
+  slow.wait_entered(1);
   second.send(bhttp::verb::post, "/slow");
-  ASSERT_FALSE(first.answer_within(50ms));
   third.send(bhttp::verb::post, "/slow");
-  auto busy = third.receive();
+  // The loop may read either first: that one waits for the thread, the other finds no room.
+  http_connection* refused = nullptr;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (refused == nullptr && std::chrono::steady_clock::now() < until) {
+    if (second.answer_waiting())
+      refused = &second;
+    else if (third.answer_waiting())
+      refused = &third;
+    else
+      std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_NE(refused, nullptr) << "neither was answered at once";
+  http_connection& waiting = refused == &second ? third : second;
+  auto busy = refused->receive();
   EXPECT_EQ(busy.result_int(), 503);
   EXPECT_EQ(busy[bhttp::field::retry_after], "1");
+  EXPECT_FALSE(waiting.answer_within(50ms));
   slow.open();
   EXPECT_EQ(first.receive().body(), "done");
-  EXPECT_EQ(second.receive().body(), "done");
-  third.send(bhttp::verb::post, "/slow");
-  EXPECT_EQ(third.receive().body(), "done") << "room again once the pool has drained";
+  EXPECT_EQ(waiting.receive().body(), "done");
+  refused->send(bhttp::verb::post, "/slow");
+  EXPECT_EQ(refused->receive().body(), "done") << "room again once the pool has drained";
 }
 
 // A handler on a loop may hand its request to the pool, which answers it instead.
