@@ -136,7 +136,11 @@ describe('consent paperwork', () => {
     await staff.getByText('Opening WhatsApp to send the consent link.').waitFor();
   });
 
-  it('lets a signed-out phone sign with the mouse', async () => {
+  it('lets a signed-out phone sign with the mouse, and the open Signed tab shows it', async () => {
+    await staff.keyboard.press('Escape');
+    await staff.getByRole('dialog', { name: 'Send Consent' }).waitFor({ state: 'detached' });
+    await staff.getByRole('tab', { name: 'Signed' }).click();
+    await staff.getByText('No signed consent forms yet.').waitFor();
     const phone = await patientBrowser.newPage();
     await phone.setViewportSize({ width: 390, height: 844 });
     await phone.goto(link);
@@ -151,6 +155,8 @@ describe('consent paperwork', () => {
     await phone.getByLabel('I have read and understood this form and consent to proceed.').check();
     await phone.getByRole('button', { name: 'Sign & Submit' }).click();
     await phone.getByRole('heading', { name: 'Already signed' }).waitFor();
+    // The signing is told on the change channel: the open tab shows it with no reload.
+    await staff.getByRole('row', { name: /Kavya \(Iyer\), 100%/ }).waitFor({ timeout: 3_000 });
     await phone.getByRole('img', { name: 'Signature' }).waitFor();
     await phone.getByRole('button', { name: 'Print / Save as PDF' }).click();
     const printed = await printedPage(phone, 1);
@@ -158,6 +164,7 @@ describe('consent paperwork', () => {
     assert.match(printed, /Electronically signed on /);
     assert.match(printed, /#0e7490/);
     await phone.close();
+    await staff.getByRole('tab', { name: 'Consent Forms' }).click();
   });
 
   it('lists, prints and exports the form as signed after the template changes', async () => {

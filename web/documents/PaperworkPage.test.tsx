@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
@@ -9,6 +9,7 @@ const state = vi.hoisted(() => ({
   rights: [] as string[],
   links: null as unknown[] | null,
   linksFail: false,
+  channels: [] as { topic: string; callback: () => void; removed: boolean }[],
 }));
 
 const TEMPLATE = { id: 't1', name: 'Extraction', content: '<p>I agree.</p>', is_active: true };
@@ -27,22 +28,22 @@ const LINKS = [
 
 vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
-  return {
-    backendClient: createFakeBackend({
-      table: (query) =>
-        state.linksFail && query.table === 'consent_links'
-          ? { data: null, error: { message: 'offline' } }
-          : {
-              data:
-                query.table === 'consent_templates'
-                  ? [TEMPLATE]
-                  : query.table === 'consent_links'
-                    ? (state.links ?? LINKS)
-                    : [],
-              error: null,
-            },
-    }).client,
-  };
+  const fake = createFakeBackend({
+    table: (query) =>
+      state.linksFail && query.table === 'consent_links'
+        ? { data: null, error: { message: 'offline' } }
+        : {
+            data:
+              query.table === 'consent_templates'
+                ? [TEMPLATE]
+                : query.table === 'consent_links'
+                  ? (state.links ?? LINKS)
+                  : [],
+            error: null,
+          },
+  });
+  state.channels = fake.channels;
+  return { backendClient: fake.client };
 });
 vi.mock('../foundation/clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'c1', rootClinicId: 'c1', loading: false }),
@@ -135,6 +136,10 @@ describe('PaperworkPage', () => {
     await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
     expect(await screen.findByText('No signed consent forms yet.')).toBeInTheDocument();
     state.links = [{ ...waiting, status: 'signed', signed_at: '2030-01-09T10:00:00.000Z' }];
+    const channel = state.channels.find(
+      (entry) => entry.topic === 'paperwork:consent_links:c1' && !entry.removed,
+    );
+    act(() => channel!.callback());
     expect(await screen.findByText('Nila Das')).toBeInTheDocument();
   });
 

@@ -22,7 +22,6 @@ import {
   loadConsentLinks,
   loadConsentTemplates,
   readClinicName,
-  signedSince,
   type ConsentTemplate,
 } from './paperworkData';
 import { POPUPS_BLOCKED, printConsentLink, templateConsentDoc } from './paperworkPrint';
@@ -31,8 +30,6 @@ import { ReadyMadeFormsDialog } from './ReadyMadeFormsDialog';
 import { SendConsentSheet } from './SendConsentSheet';
 
 type Tab = 'Consent Forms' | 'Signed' | 'Sent Links';
-/** How often an open link list asks whether a waiting form was signed. */
-const SIGNING_CHECK_MS = 1_500;
 const TABS: readonly Tab[] = ['Consent Forms', 'Signed', 'Sent Links'];
 type StatusFilter = 'all' | 'active' | 'inactive';
 
@@ -99,7 +96,7 @@ export function PaperworkPage() {
   }, [clinicLoading, load]);
 
   // A form signed on the patient's phone reaches the lists when a link tab opens and as the
-  // links change, without a reload of the page.
+  // links change (the signing is told on the change channel), without a reload of the page.
   const reloadLinks = useCallback(async () => {
     // A failed read keeps the list on show.
     const loaded = await loadConsentLinks(clinicId);
@@ -130,31 +127,6 @@ export function PaperworkPage() {
   }, []);
 
   const pending = useMemo(() => links.filter((link) => link.status === 'pending'), [links]);
-  const newestSigning = useMemo(
-    () =>
-      links.reduce<string | null>(
-        (newest, link) =>
-          link.signed_at && (newest === null || link.signed_at > newest) ? link.signed_at : newest,
-        null,
-      ),
-    [links],
-  );
-  const waiting = pending.length > 0;
-  // While a link list is open and a form waits for its signature, ask for new signings.
-  useEffect(() => {
-    if (clinicLoading || tab === 'Consent Forms' || !waiting) return;
-    let asking = false;
-    const timer = window.setInterval(() => {
-      if (asking || document.visibilityState === 'hidden') return;
-      asking = true;
-      void signedSince(clinicId, newestSigning)
-        .then((signed) => (signed ? reloadLinks() : undefined))
-        .finally(() => {
-          asking = false;
-        });
-    }, SIGNING_CHECK_MS);
-    return () => window.clearInterval(timer);
-  }, [clinicLoading, tab, waiting, clinicId, newestSigning, reloadLinks]);
   const signed = useMemo(() => links.filter((link) => link.status === 'signed'), [links]);
   const shownTemplates = useMemo(() => {
     const text = search.trim().toLowerCase();

@@ -71,25 +71,6 @@ export async function loadConsentLinks(clinicId: string | null): Promise<Consent
   return listOrNull('the consent links', result);
 }
 
-/**
- * True when a link of the clinic was signed after `since` (after none: at all). One narrow
- * read, whatever the number of links: signing on the patient's phone is not announced on the
- * change channel, so an open list asks.
- */
-export async function signedSince(clinicId: string | null, since: string | null): Promise<boolean> {
-  const result = await queryWithClinicFallback((byClinic) => {
-    let query = backendClient
-      .from<{ id: string }>('consent_links')
-      .select('id')
-      .eq('status', 'signed');
-    if (byClinic) query = query.eq('clinic_id', clinicId);
-    if (since) query = query.gt('signed_at', since);
-    return query.limit(1);
-  }, clinicId);
-  if (result.error) console.error('Could not check for signed forms:', result.error.message);
-  return (result.data ?? []).length > 0;
-}
-
 /** The clinic's name for messages; empty when there is none or the read failed. */
 export async function readClinicName(): Promise<string> {
   const { data, error } = await backendClient

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "billing/money_changes.h"
 #include "catalog/value_codec.h"
 #include "money/decimal_amount.h"
 #include "money/invoice_figures.h"
+#include "rest/procedure_changes.h"
 #include "rules/module_rights.h"
 #include "rules/stored_value.h"
 #include "security/guarded_delete.h"
@@ -152,7 +152,8 @@ core::result<json> record_invoice_payment(rest::rpc_context& ctx, const json& ar
 
   auto after = rewrite_paid_and_status(ctx.conn, *invoice_id);
   if (!after) return std::move(after).err();
-  if (auto st = publish_invoice_update(ctx, *invoice_id); !st.ok()) return std::move(st).err();
+  if (auto st = rest::publish_update(ctx, "invoices", *invoice_id); !st.ok())
+    return std::move(st).err();
   return json{{"payment_id", payment_id},
               {"paid_amount", decimal_json(after->paid)},
               {"status", status_for(*after)}};
@@ -190,7 +191,8 @@ core::result<json> remove_invoice_payment(rest::rpc_context& ctx, const json& ar
   // The payment's cash-book row goes with it (its link cascades).
   auto after = rewrite_paid_and_status(ctx.conn, invoice_id);
   if (!after) return std::move(after).err();
-  if (auto st = publish_invoice_update(ctx, invoice_id); !st.ok()) return std::move(st).err();
+  if (auto st = rest::publish_update(ctx, "invoices", invoice_id); !st.ok())
+    return std::move(st).err();
   return json{{"paid_amount", decimal_json(after->paid)}, {"status", status_for(*after)}};
 }
 

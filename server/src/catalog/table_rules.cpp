@@ -56,11 +56,12 @@ std::vector<table_rules> build() {
   t.push_back(root_table("petty_cash_entries"));
   // Documents and consent
   t.push_back(clinic_table("consent_templates"));
+  // Published, so the paperwork lists show a form signed on the patient's phone as it is signed.
   t.push_back({"consent_links",
                k::clinic,
                "clinic_id",
                "",
-               false,
+               true,
                {"signature_name", "signature_data_url", "signed_at", "signed_template_name",
                 "signed_content"}});
   // Configuration and master lists

@@ -10,6 +10,8 @@
 #include "consent/link_expiry.h"
 #include "consent/signature_check.h"
 #include "limits/rate_limiter.h"
+#include "rest/procedure_changes.h"
+#include "rules/stored_value.h"
 
 namespace veltrano::consent {
 namespace {
@@ -110,7 +112,7 @@ core::result<json> sign_consent_link(rest::rpc_context& ctx, const json& args, c
   const std::string now_text = booking::utc_timestamp_text(now);
   if (auto st = expire_pending_links(ctx.conn, now_text); !st.ok()) return std::move(st).err();
   // One conditional update: of two signers at once, only the first finds the link pending.
-  auto changed = ctx.conn.execute(
+  auto changed = ctx.conn.query(
       "UPDATE \"consent_links\" SET \"status\" = 'signed', \"signature_name\" = ?, "
       "\"signature_data_url\" = ?, \"signed_at\" = ?, "
       "\"signed_template_name\" = (SELECT t.\"name\" FROM \"consent_templates\" t "
@@ -119,10 +121,15 @@ core::result<json> sign_consent_link(rest::rpc_context& ctx, const json& args, c
       "WHERE t.\"id\" = \"consent_links\".\"template_id\") "
       "WHERE \"token\" = ? AND \"status\" = 'pending' AND \"expires_at\" > ? "
       "AND EXISTS (SELECT 1 FROM \"consent_templates\" t "
-      "WHERE t.\"id\" = \"consent_links\".\"template_id\")",
+      "WHERE t.\"id\" = \"consent_links\".\"template_id\") RETURNING \"id\"",
       {name, *signature, now_text, *token, now_text});
   if (!changed) return std::move(changed).err();
-  return json(*changed == 1);
+  if (changed->data.empty()) return json(false);
+  // The clinic's open paperwork lists hear of the signing on the change channel.
+  const std::string id = rules::text_or_empty(changed->data.front().front());
+  if (auto st = rest::publish_update(ctx, "consent_links", id); !st.ok())
+    return std::move(st).err();
+  return json(true);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "billing/money_changes.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,7 +5,7 @@
 #include <vector>
 
 #include "billing/payment_procedures.h"
-#include "rest/change_sink.h"
+#include "recorded_changes.h"
 #include "rest/rpc_registry.h"
 #include "security/clinic_world.h"
 #include "security/guarded_delete.h"
@@ -16,18 +14,6 @@ namespace veltrano::billing {
 namespace {
 
 using nlohmann::json;
-
-class recorded_changes final : public rest::change_sink {
- public:
-  void on_change(const catalog::table& t, std::string event, json record, json) override {
-    seen.push_back({t.name, event, record});
-  }
-  struct change {
-    std::string table, event;
-    json record;
-  };
-  std::vector<change> seen;
-};
 
 // A payment's procedure writes its rows itself: the invoice it moves is told to the change
 // sink as an update after the commit, so other devices' finance screens follow it.
@@ -53,7 +39,7 @@ class money_changes : public testing::clinic_world {
   }
 
   rest::rpc_registry registry_;
-  recorded_changes changes_;
+  testkit::recorded_changes changes_;
   std::string invoice_;
 };
 
@@ -62,11 +48,11 @@ TEST_F(money_changes, a_payment_and_its_removal_each_tell_the_invoice_as_it_now_
                    {{"p_invoice_id", invoice_}, {"p_amount", 400}, {"p_paid_on", "2030-01-07"}});
   ASSERT_TRUE(paid.ok()) << paid.err().message;
   ASSERT_EQ(changes_.seen.size(), 1u);
-  EXPECT_EQ(changes_.seen[0].table, "invoices");
-  EXPECT_EQ(changes_.seen[0].event, "UPDATE");
-  EXPECT_EQ(changes_.seen[0].record["id"], invoice_);
-  EXPECT_EQ(changes_.seen[0].record["status"], "partial");
-  EXPECT_EQ(changes_.seen[0].record["paid_amount"], 400);
+  EXPECT_EQ(changes_.seen[0]["table"], "invoices");
+  EXPECT_EQ(changes_.seen[0]["event"], "UPDATE");
+  EXPECT_EQ(changes_.seen[0]["record"]["id"], invoice_);
+  EXPECT_EQ(changes_.seen[0]["record"]["status"], "partial");
+  EXPECT_EQ(changes_.seen[0]["record"]["paid_amount"], 400);
 
   ASSERT_TRUE(db().write([&](store::connection& c) {
                     return security::give_delete_grant(c, user("owner"), clinic("A"), now());
@@ -75,7 +61,7 @@ TEST_F(money_changes, a_payment_and_its_removal_each_tell_the_invoice_as_it_now_
   auto removed = call("remove_invoice_payment", {{"p_payment_id", (*paid)["payment_id"]}});
   ASSERT_TRUE(removed.ok()) << removed.err().message;
   ASSERT_EQ(changes_.seen.size(), 2u);
-  EXPECT_EQ(changes_.seen[1].record["status"], "pending");
+  EXPECT_EQ(changes_.seen[1]["record"]["status"], "pending");
 }
 
 TEST_F(money_changes, a_refused_payment_tells_nothing) {

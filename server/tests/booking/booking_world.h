@@ -12,7 +12,7 @@
 #include "booking/procedure_env.h"
 #include "catalog/catalog.h"
 #include "migrated_database.h"
-#include "rest/change_sink.h"
+#include "recorded_changes.h"
 #include "rest/rpc_registry.h"
 #include "rules/scope.h"
 #include "rules/stored_value.h"
@@ -22,15 +22,6 @@
 namespace veltrano::booking::testing {
 
 using nlohmann::json;
-
-// Changes offered to the sink, in order.
-class recorded_changes final : public rest::change_sink {
- public:
-  void on_change(const catalog::table& t, std::string event, json record, json) override {
-    seen.push_back({{"table", t.name}, {"event", event}, {"record", record}});
-  }
-  std::vector<json> seen;
-};
 
 // A migrated database with a clinic group and a fixed clinic clock:
 //   "smile" (root, slug smile, two doctors) with branch "north" (slug smile-north, no doctors);
@@ -99,7 +90,7 @@ class booking_world : public ::testing::Test {
   std::unique_ptr<store::database> db_;
   std::unique_ptr<catalog::catalog> schema_;
   rules::scope anonymous_;
-  recorded_changes changes_;
+  testkit::recorded_changes changes_;
   procedure_env env_;
   std::int64_t now_ms_ = 0;
   std::string smile_, north_, plain_;

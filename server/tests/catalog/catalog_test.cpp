@@ -195,7 +195,7 @@ TEST_F(catalog_test, carries_row_rules_and_column_flags) {
     EXPECT_EQ(t->rule.parent_table, tc.parent) << tc.table;
   }
   const std::set<std::string> published{"appointments", "invoices", "invoice_discounts",
-                                        "ledger_entries"};
+                                        "ledger_entries", "consent_links"};
   for (const auto& t : cat->tables()) EXPECT_EQ(t.published, published.contains(t.name)) << t.name;
 
   struct flag_case {

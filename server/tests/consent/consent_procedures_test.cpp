@@ -10,7 +10,7 @@
 
 #include "consent/procedures.h"
 #include "migrated_database.h"
-#include "rest/change_sink.h"
+#include "recorded_changes.h"
 #include "rest/rpc_registry.h"
 #include "rules/scope.h"
 #include "rules/stored_value.h"
@@ -20,11 +20,6 @@ namespace veltrano::consent {
 namespace {
 
 using nlohmann::json;
-
-class no_changes final : public rest::change_sink {
- public:
-  void on_change(const catalog::table&, std::string, json, json) override {}
-};
 
 std::string base64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -113,7 +108,7 @@ class consent_procedures : public ::testing::Test {
   rest::rpc_registry registry_;
   consent_limits limits_;
   rules::scope anonymous_;
-  no_changes changes_;
+  testkit::recorded_changes changes_;
   std::atomic<std::int64_t> now_{now_ms};
   std::string clinic_, patient_, template_;
 };
@@ -169,6 +164,22 @@ TEST_F(consent_procedures, a_signed_form_keeps_its_text_after_the_template_chang
     return c.query("SELECT signature_name FROM consent_links WHERE status = 'signed'");
   });
   EXPECT_EQ(rules::text_or_empty(stored->data.at(0).at(0)), "Asha Rao");
+}
+
+// The clinic's open paperwork lists follow a signing on the change channel; a refused or
+// repeated signing changes nothing and tells nothing.
+TEST_F(consent_procedures, a_signing_is_told_to_the_change_sink_once) {
+  ASSERT_EQ(*sign(expired_token), json(false));
+  ASSERT_EQ(*sign(pending_token), json(true));
+  ASSERT_EQ(*sign(pending_token), json(false));
+  ASSERT_EQ(changes_.seen.size(), 1u);
+  const json& change = changes_.seen[0];
+  EXPECT_EQ(change["table"], "consent_links");
+  EXPECT_EQ(change["event"], "UPDATE");
+  EXPECT_EQ(change["record"]["token"], pending_token);
+  EXPECT_EQ(change["record"]["clinic_id"], clinic_);
+  EXPECT_EQ(change["record"]["status"], "signed");
+  EXPECT_EQ(change["record"]["signed_at"], "2030-01-07T10:00:00.000Z");
 }
 
 TEST_F(consent_procedures, a_link_whose_template_is_gone_cannot_be_signed) {
