@@ -19,8 +19,9 @@ server: web
 run: server
 	$(BUILD)/bin/veltrano-server --data ./data --web web/dist --port $(PORT)
 
+# A test that hangs fails after five minutes rather than holding the run (the slowest takes 20 s).
 test-cpp: server
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j$(JOBS)
 
 test-web: bootstrap
 	npm test
