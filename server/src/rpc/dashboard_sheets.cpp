@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "money/decimal_amount.h"
@@ -207,18 +209,14 @@ std::string text_of(const store::row_view& row, int i) {
 }
 
 json cell_of(const store::row_view& row, int i) {
-  const auto c = row.at(i);
-  switch (c.type) {
-    case store::row_view::kind::integer:
-      return c.integer;
-    case store::row_view::kind::real:
-      return c.real;
-    case store::row_view::kind::text:
-      return std::string(c.text);
-    case store::row_view::kind::null:
-      break;
-  }
-  return nullptr;
+  return std::visit(
+      [](auto&& v) -> json {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
+          return nullptr;
+        else
+          return std::move(v);
+      },
+      value_of(row, i));
 }
 
 // The list's page: `select` names the columns as `names` does, `from_where` binds the clinic as

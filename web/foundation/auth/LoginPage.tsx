@@ -3,7 +3,8 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { backendClient } from '../backend/backendClient';
 import { resetBranding } from '../branding/brandTheme';
 import { Spinner } from '../ui/Spinner';
-import { ErrorLine, Field, INPUT, PRIMARY_BUTTON } from './authForm';
+import { ErrorBox } from '../onboarding/ErrorBox';
+import { PRIMARY_BUTTON, TextField } from './authForm';
 import { setRememberMe } from './rememberMeStorage';
 
 type Mode = 'login' | 'forgot' | 'forgot-sent' | 'new-password';
@@ -109,29 +110,23 @@ export function LoginPage() {
         {mode === 'login' && (
           <form onSubmit={signIn} className="flex flex-col gap-4">
             <CardHeading title="Welcome to Veltrano" text="Sign in to manage your clinic." />
-            <ErrorLine error={error} />
-            <Field label="Email">
-              <input
-                type="email"
-                autoComplete="email"
-                required
-                value={email}
-                placeholder="you@clinic.com"
-                onChange={(event) => setEmail(event.target.value)}
-                className={INPUT}
-              />
-            </Field>
-            <Field label="Password">
-              <input
-                type="password"
-                autoComplete="current-password"
-                required
-                value={password}
-                placeholder="••••••••"
-                onChange={(event) => setPassword(event.target.value)}
-                className={INPUT}
-              />
-            </Field>
+            <ErrorBox error={error} />
+            <TextField
+              label="Email"
+              type="email"
+              autoComplete="email"
+              value={email}
+              placeholder="you@clinic.com"
+              onChange={setEmail}
+            />
+            <TextField
+              label="Password"
+              type="password"
+              autoComplete="current-password"
+              value={password}
+              placeholder="••••••••"
+              onChange={setPassword}
+            />
             <div className="flex items-center justify-between">
               <label className="flex items-center gap-2 text-sm text-ink">
                 <input
@@ -163,18 +158,15 @@ export function LoginPage() {
           <form onSubmit={requestReset} className="flex flex-col gap-4">
             <BackButton onClick={() => switchMode('login')} />
             <CardHeading title="Reset your password" text="We'll email you a link to reset it." />
-            <ErrorLine error={error} />
-            <Field label="Email">
-              <input
-                type="email"
-                autoComplete="email"
-                required
-                value={email}
-                placeholder="you@clinic.com"
-                onChange={(event) => setEmail(event.target.value)}
-                className={INPUT}
-              />
-            </Field>
+            <ErrorBox error={error} />
+            <TextField
+              label="Email"
+              type="email"
+              autoComplete="email"
+              value={email}
+              placeholder="you@clinic.com"
+              onChange={setEmail}
+            />
             <button type="submit" disabled={busy} className={PRIMARY_BUTTON}>
               {busy && <Spinner />}
               Send Reset Link
@@ -201,27 +193,21 @@ export function LoginPage() {
               title="Choose a new password"
               text="You are signed in through your reset link. Set the password you will use from now on."
             />
-            <ErrorLine error={error} />
-            <Field label="New password">
-              <input
-                type="password"
-                autoComplete="new-password"
-                required
-                value={newPassword}
-                onChange={(event) => setNewPassword(event.target.value)}
-                className={INPUT}
-              />
-            </Field>
-            <Field label="Confirm new password">
-              <input
-                type="password"
-                autoComplete="new-password"
-                required
-                value={confirmPassword}
-                onChange={(event) => setConfirmPassword(event.target.value)}
-                className={INPUT}
-              />
-            </Field>
+            <ErrorBox error={error} />
+            <TextField
+              label="New password"
+              type="password"
+              autoComplete="new-password"
+              value={newPassword}
+              onChange={setNewPassword}
+            />
+            <TextField
+              label="Confirm new password"
+              type="password"
+              autoComplete="new-password"
+              value={confirmPassword}
+              onChange={setConfirmPassword}
+            />
             <button type="submit" disabled={busy} className={PRIMARY_BUTTON}>
               {busy && <Spinner />}
               Update Password

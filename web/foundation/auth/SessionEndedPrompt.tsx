@@ -5,7 +5,8 @@ import { backendClient } from '../backend/backendClient';
 import { SESSION_ENDED_MESSAGE } from '../backend/authClient';
 import { Spinner } from '../ui/Spinner';
 import { useEscapeToClose } from '../ui/useEscapeToClose';
-import { ErrorLine, Field, INPUT, PRIMARY_BUTTON } from './authForm';
+import { ErrorBox } from '../onboarding/ErrorBox';
+import { PRIMARY_BUTTON, TextField } from './authForm';
 
 /**
  * Offered over the page once the server has ended the session. The page underneath stays as
@@ -82,28 +83,22 @@ export function SessionEndedPrompt({
           <p id="session-ended-text" className="text-sm text-ink-muted">
             {SESSION_ENDED_MESSAGE}
           </p>
-          <ErrorLine error={error} />
-          <Field label="Email">
-            <input
-              type="email"
-              autoComplete="email"
-              required
-              value={email}
-              onChange={(event) => setEmail(event.target.value)}
-              className={INPUT}
-            />
-          </Field>
-          <Field label="Password">
-            <input
-              ref={passwordField}
-              type="password"
-              autoComplete="current-password"
-              required
-              value={password}
-              onChange={(event) => setPassword(event.target.value)}
-              className={INPUT}
-            />
-          </Field>
+          <ErrorBox error={error} />
+          <TextField
+            label="Email"
+            type="email"
+            autoComplete="email"
+            value={email}
+            onChange={setEmail}
+          />
+          <TextField
+            label="Password"
+            inputRef={passwordField}
+            type="password"
+            autoComplete="current-password"
+            value={password}
+            onChange={setPassword}
+          />
           <button type="submit" disabled={busy} className={PRIMARY_BUTTON}>
             {busy && <Spinner />}
             Sign in

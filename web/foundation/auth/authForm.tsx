@@ -1,28 +1,36 @@
-import type { ReactNode } from 'react';
+import type { Ref } from 'react';
 
 // The look shared by the sign-in page and the sign-in offered over a page.
-export const INPUT =
+const INPUT =
   'w-full rounded-lg border border-gray-300 px-3 py-2.5 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none';
 export const PRIMARY_BUTTON =
   'flex w-full items-center justify-center gap-2 rounded-lg bg-brand-900 px-4 py-2.5 text-sm font-semibold text-white hover:bg-brand-800 disabled:cursor-not-allowed disabled:opacity-60';
 
-export function ErrorLine({ error }: { error: string }) {
-  if (!error) return null;
-  return (
-    <div
-      role="alert"
-      className="rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700"
-    >
-      {error}
-    </div>
-  );
-}
-
-export function Field({ label, children }: { label: string; children: ReactNode }) {
+/** A labelled, required text box of the sign-in forms. */
+export function TextField({
+  label,
+  onChange,
+  inputRef,
+  ...input
+}: {
+  label: string;
+  type: 'email' | 'password';
+  autoComplete: string;
+  value: string;
+  placeholder?: string;
+  onChange(value: string): void;
+  inputRef?: Ref<HTMLInputElement>;
+}) {
   return (
     <label className="flex flex-col gap-1.5 text-sm font-medium text-ink">
       {label}
-      {children}
+      <input
+        {...input}
+        ref={inputRef}
+        required
+        onChange={(event) => onChange(event.target.value)}
+        className={INPUT}
+      />
     </label>
   );
 }
