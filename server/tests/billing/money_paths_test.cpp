@@ -213,6 +213,10 @@ TEST_F(money_paths, a_discount_takes_at_most_the_whole_invoice) {
 // bulk insert that would pass it is refused, and so is a total or a line that falls below them.
 TEST_F(money_paths, an_invoices_discounts_together_never_pass_its_total) {
   const std::string lines_total = "This change to the invoice's lines would leave the invoice's ";
+  const auto brings = [](const char* sum) {
+    return "This discount would bring the invoice's discounts to " + std::string(sum) +
+           ", more than its total of 1000.";
+  };
   const struct {
     const char* total;  // "0": the lines make it (one line of 1000)
     std::vector<std::pair<int, const char*>> taken;
@@ -221,31 +225,26 @@ TEST_F(money_paths, an_invoices_discounts_together_never_pass_its_total) {
     json body;
     std::string refusal;  // empty: taken
   } cases[] = {
-      {"1000",
-       {{600, "fixed"}},
-       "POST",
-       "discounts",
-       {{"amount", 600}},
-       "This discount would bring the invoice's discounts to 1200, more than its total of 1000."},
+      {"1000", {{600, "fixed"}}, "POST", "discounts", {{"amount", 600}}, brings("1200")},
       {"1000",
        {{60, "percent"}},
        "POST",
        "discounts",
        {{"amount", 60}, {"discount_type", "percent"}},
-       "This discount would bring the invoice's discounts to 1200, more than its total of 1000."},
+       brings("1200")},
       {"1000",
        {},
        "POST",
        "discounts",
        json::parse(R"([{"amount": 700}, {"amount": 700}])"),
-       "This discount would bring the invoice's discounts to 1400, more than its total of 1000."},
+       brings("1400")},
       {"1000", {{600, "fixed"}}, "POST", "discounts", {{"amount", 400}}, ""},
       {"1000",
        {{600, "fixed"}, {300, "fixed"}},
        "PATCH",
        "discounts",
        {{"amount", 500}},
-       "This discount would bring the invoice's discounts to 1100, more than its total of 1000."},
+       brings("1100")},
       {"1000",
        {{900, "fixed"}},
        "PATCH",
