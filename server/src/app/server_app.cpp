@@ -117,6 +117,7 @@ int run_server(const core::settings& settings) {
   functions::service::options function_options;
   function_options.data_dir = settings.data_dir;
   function_options.read_budget = std::chrono::milliseconds(settings.read_budget_ms);
+  function_options.clinic_storage_bytes = settings.clinic_storage_bytes();
   functions::service function_service(**db, *cat, auth_service.verifier(), *mailer, *whatsapp, otp,
                                       *code_key, function_options);
   functions::register_routes(routes, function_service);
@@ -131,7 +132,8 @@ int run_server(const core::settings& settings) {
   operations::register_procedures(procedures);
   security::service security_service(otp, *code_key);
   security::register_procedures(procedures, security_service);
-  storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir};
+  storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir,
+                         settings.clinic_storage_bytes()};
   storage::register_routes(routes, files);
 
   // Every committed change of a published table goes to the hub, which fans it out to the

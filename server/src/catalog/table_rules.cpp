@@ -125,6 +125,7 @@ std::vector<table_rules> build() {
   t.push_back(internal_table("refresh_tokens", {"token_hash"}));
   t.push_back(internal_table("recovery_tokens", {"token_hash"}));
   t.push_back(internal_table("storage_objects"));
+  t.push_back(internal_table("storage_clinic_totals"));
   t.push_back(internal_table("delete_grants"));
   t.push_back(internal_table("password_failures"));
   t.push_back(internal_table("rate_events"));

@@ -87,6 +87,9 @@ const std::map<std::string, option>& options() {
       {"address-refreshes",
        {"session refreshes one client address may make in 10 minutes (120)",
         int_option(&settings::address_refreshes, 1, 1'000'000, "address-refreshes")}},
+      {"clinic-storage-gb",
+       {"GB one clinic's stored files, uploads and reports, may take together (50)",
+        int_option(&settings::clinic_storage_gb, 1, 1'000'000, "clinic-storage-gb")}},
       {"anon-key", {"public key clients send as apikey", text_option(&settings::anon_key)}},
       {"site-url",
        {"the web client's address (the server's own)", text_option(&settings::site_url)}},
@@ -135,6 +138,10 @@ std::string usage() {
 std::string settings::own_url() const {
   const std::string shown = host == "0.0.0.0" ? "127.0.0.1" : host;
   return "http://" + shown + ":" + std::to_string(port);
+}
+
+std::int64_t settings::clinic_storage_bytes() const {
+  return static_cast<std::int64_t>(clinic_storage_gb) * 1'000'000'000;
 }
 
 std::string settings::effective_site_url() const {

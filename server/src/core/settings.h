@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct settings {
   int address_sign_ups = 20;
   int address_sign_ins = 40;
   int address_refreshes = 120;
+  // What one clinic's stored files (uploads and reports) may take together, in GB; far above
+  // what a busy clinic stores in years.
+  int clinic_storage_gb = 50;
 
   // Public identifier every client request carries in `apikey`; public by design, so a
   // development default is acceptable.
@@ -62,6 +66,7 @@ struct settings {
   std::string own_url() const;
   // site_url when set, else own_url().
   std::string effective_site_url() const;
+  std::int64_t clinic_storage_bytes() const;
 };
 
 // Parses flags over environment variables over defaults. `--help` and unknown flags are

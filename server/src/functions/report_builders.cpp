@@ -68,44 +68,18 @@ constexpr const char* payments_sql =
     "FROM \"invoice_payments\" AS p JOIN \"invoices\" AS i ON i.\"id\" = p.\"invoice_id\" "
     "WHERE i.\"clinic_id\" = ? AND p.\"paid_at\" >= ? AND p.\"paid_at\" < ?";
 
-// The local months the request spans, each with the instant text it starts at: a stored instant
-// falls in the last month whose start it does not precede, found by comparing text alone.
-struct month_starts {
-  std::vector<std::string> names, starts;
-
-  explicit month_starts(const report_request& req) {
-    int y = 0;
-    unsigned m = 0, d = 0;
-    civil_from_days(req.from_day, y, m, d);
-    for (std::int64_t day = req.from_day; day <= req.to_day;) {
-      names.push_back(month_of(day));
-      starts.push_back(store::instant_text(local_instant_ms(day, 0)));
-      if (++m > 12) {
-        m = 1;
-        ++y;
-      }
-      day = days_from_civil(y, m, 1);
-    }
-  }
-  std::size_t of(std::string_view instant) const {
-    auto it = std::upper_bound(starts.begin(), starts.end(), instant,
-                               [](std::string_view a, const std::string& b) { return a < b; });
-    return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin() - 1);
-  }
-};
-
 core::status monthly_revenue(store::connection& c, const report_request& req, csv_writer& out) {
   static constexpr std::array<std::string_view, 4> methods{"Cash", "UPI", "Card", "Bank Transfer"};
   struct month {
     tally all;
     std::array<double, methods.size() + 1> by_method{};  // the last: any other method
   };
-  const month_starts spans(req);
-  std::vector<month> months(spans.names.size());
+  // Only the months payments fall in: a range's length costs nothing.
+  std::map<std::string, month> months;
   const auto b = instant_bounds(req);
   auto st = c.for_each_row(payments_sql, {req.root_clinic_id, b.from, b.to},
                            [&](const store::row_view& r) -> core::status {
-                             month& m = months[spans.of(r.text(0))];
+                             month& m = months[month_of(local_day_of_text(r.text(0)))];
                              const double amount = number(r, 1);
                              m.all.count += 1;
                              m.all.sum += amount;
@@ -116,13 +90,14 @@ core::status monthly_revenue(store::connection& c, const report_request& req, cs
                              return core::ok_v;
                            });
   if (!st) return st;
-  out.row({"Month", "Payments received", "Count", "Cash", "UPI", "Card", "Bank Transfer", "Other"});
-  for (std::size_t i = 0; i < months.size(); ++i) {
-    const month& m = months[i];
-    if (m.all.count == 0) continue;
-    std::vector<std::string> cells{spans.names[i], money_cell(m.all.sum), count_cell(m.all.count)};
+  if (auto w = out.row(
+          {"Month", "Payments received", "Count", "Cash", "UPI", "Card", "Bank Transfer", "Other"});
+      !w)
+    return w;
+  for (const auto& [name, m] : months) {
+    std::vector<std::string> cells{name, money_cell(m.all.sum), count_cell(m.all.count)};
     for (double sum : m.by_method) cells.push_back(money_cell(sum));
-    out.row(cells);
+    if (auto w = out.row(cells); !w) return w;
   }
   return core::ok_v;
 }
@@ -139,16 +114,18 @@ core::status payment_methods(store::connection& c, const report_request& req, cs
                              return core::ok_v;
                            });
   if (!st) return st;
-  out.row({"Payment method", "Payments", "Amount"});
+  if (auto w = out.row({"Payment method", "Payments", "Amount"}); !w) return w;
   for (const auto& [method, t] : by_method)
-    out.row({method, count_cell(t.count), money_cell(t.sum)});
+    if (auto w = out.row({method, count_cell(t.count), money_cell(t.sum)}); !w) return w;
   return core::ok_v;
 }
 
 core::status outstanding_invoices(store::connection& c, const report_request& req,
                                   csv_writer& out) {
-  out.row({"Invoice", "Patient", "Phone", "Date", "Total", "Discounts", "Paid", "Balance",
-           "Days open"});
+  if (auto w = out.row({"Invoice", "Patient", "Phone", "Date", "Total", "Discounts", "Paid",
+                        "Balance", "Days open"});
+      !w)
+    return w;
   const auto b = instant_bounds(req);
   return c.for_each_row(
       "SELECT i.\"invoice_number\", pt.\"name\", coalesce(pt.\"phone\", ''), "
@@ -161,15 +138,14 @@ core::status outstanding_invoices(store::connection& c, const report_request& re
       {req.root_clinic_id, b.from, b.to}, [&](const store::row_view& r) -> core::status {
         const std::int64_t day = local_day_of_text(r.text(3));
         const double total = number(r, 4), paid = number(r, 6);
-        out.row({text(r, 0), text(r, 1), text(r, 2), day_text(day), money_cell(total),
-                 money_cell(number(r, 5)), money_cell(paid), money_cell(total - paid),
-                 count_cell(req.today - day)});
-        return core::ok_v;
+        return out.row({text(r, 0), text(r, 1), text(r, 2), day_text(day), money_cell(total),
+                        money_cell(number(r, 5)), money_cell(paid), money_cell(total - paid),
+                        count_cell(req.today - day)});
       });
 }
 
 core::status expense_summary(store::connection& c, const report_request& req, csv_writer& out) {
-  out.row({"Category", "Entries", "Amount"});
+  if (auto w = out.row({"Category", "Entries", "Amount"}); !w) return w;
   return c.for_each_row(
       "SELECT coalesce(nullif(\"category\", ''), 'Uncategorised'), count(*), "
       "coalesce(sum(\"amount\"), 0) FROM \"ledger_entries\" WHERE \"clinic_id\" = ? AND "
@@ -177,9 +153,38 @@ core::status expense_summary(store::connection& c, const report_request& req, cs
       "DESC",
       {req.root_clinic_id, day_text(req.from_day), day_text(req.to_day)},
       [&](const store::row_view& r) -> core::status {
-        out.row({text(r, 0), count_cell(r.integer(1)), money_cell(number(r, 2))});
-        return core::ok_v;
+        return out.row({text(r, 0), count_cell(r.integer(1)), money_cell(number(r, 2))});
       });
+}
+
+// How far ahead of today a clinic's chairs are reported on though nothing is booked yet.
+constexpr std::int64_t days_ahead = 90;
+
+// The request's days that the clinic's chairs can have been booked on: from the clinic's start
+// (its creation, or its first booking when older records were brought in) to its last booking or
+// a quarter ahead of today, whichever is later. An empty range has its first day after its last.
+core::result<std::pair<std::int64_t, std::int64_t>> bookable_days(store::connection& c,
+                                                                  const report_request& req) {
+  auto found = c.query(
+      "SELECT (SELECT \"created_at\" FROM \"clinics\" WHERE \"id\" = ?1), (SELECT "
+      "min(\"date\") FROM \"appointments\" WHERE \"clinic_id\" = ?1), (SELECT max(\"date\") "
+      "FROM \"appointments\" WHERE \"clinic_id\" = ?1)",
+      {req.clinic_id});
+  if (!found) return std::move(found).err();
+  const auto day_of = [&](int i) -> std::optional<std::int64_t> {
+    const auto* t = std::get_if<std::string>(&found->data[0][static_cast<std::size_t>(i)]);
+    if (!t) return std::nullopt;
+    if (i == 0) {
+      auto ms = parse_instant_ms(*t);
+      return ms ? std::optional<std::int64_t>(local_day_of(*ms)) : std::nullopt;
+    }
+    return parse_day_text(*t);
+  };
+  std::int64_t first = day_of(0).value_or(req.today);
+  if (auto earliest = day_of(1)) first = std::min(first, *earliest);
+  std::int64_t last = req.today + days_ahead;
+  if (auto latest = day_of(2)) last = std::max(last, *latest);
+  return std::pair{std::max(req.from_day, first), std::min(req.to_day, last)};
 }
 
 core::status chair_utilization(store::connection& c, const report_request& req, csv_writer& out) {
@@ -214,8 +219,11 @@ core::status chair_utilization(store::connection& c, const report_request& req, 
         return core::ok_v;
       });
   if (!st) return st;
-  out.row({"Date", "Bookable slots", "Booked", "Fill rate", "Busiest hour"});
-  for (std::int64_t day = req.from_day; day <= req.to_day; ++day) {
+  auto span = bookable_days(c, req);
+  if (!span) return std::move(span).err();
+  if (auto w = out.row({"Date", "Bookable slots", "Booked", "Fill rate", "Busiest hour"}); !w)
+    return w;
+  for (std::int64_t day = span->first; day <= span->second; ++day) {
     int weekday = static_cast<int>(((day % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     int open_minutes = 0;
     for (const auto& w : booking::working_windows(hours, weekday)) {
@@ -233,8 +241,11 @@ core::status chair_utilization(store::connection& c, const report_request& req, 
         std::snprintf(buf, sizeof buf, "%02d:00", hour);
         busiest = buf;
       }
-    out.row({day_text(day), count_cell(slots), count_cell(u.booked),
-             ratio_cell(static_cast<double>(u.booked), static_cast<double>(slots)), busiest});
+    if (auto w = out.row({day_text(day), count_cell(slots), count_cell(u.booked),
+                          ratio_cell(static_cast<double>(u.booked), static_cast<double>(slots)),
+                          busiest});
+        !w)
+      return w;
   }
   return core::ok_v;
 }
@@ -271,15 +282,21 @@ core::status patient_flow(store::connection& c, const report_request& req, csv_w
         return core::ok_v;
       });
   if (!st) return st;
-  out.row({"Month", "New patients", "Returning patients", "Visits"});
+  if (auto w = out.row({"Month", "New patients", "Returning patients", "Visits"}); !w) return w;
   for (const auto& [m, e] : months)
-    out.row({m, count_cell(e.fresh), count_cell(static_cast<std::int64_t>(e.returning.size())),
-             count_cell(e.visits)});
+    if (auto w = out.row({m, count_cell(e.fresh),
+                          count_cell(static_cast<std::int64_t>(e.returning.size())),
+                          count_cell(e.visits)});
+        !w)
+      return w;
   return core::ok_v;
 }
 
 core::status staff_performance(store::connection& c, const report_request& req, csv_writer& out) {
-  out.row({"Kind", "Name", "Appointments", "Completed", "Collections", "Days present"});
+  if (auto w =
+          out.row({"Kind", "Name", "Appointments", "Completed", "Collections", "Days present"});
+      !w)
+    return w;
   const auto b = instant_bounds(req);
   auto st = c.for_each_row(
       "SELECT d.\"name\", (SELECT count(*) FROM \"appointments\" AS a WHERE a.\"doctor_id\" = "
@@ -294,9 +311,8 @@ core::status staff_performance(store::connection& c, const report_request& req, 
       "< ?5) FROM \"doctors\" AS d WHERE d.\"clinic_id\" = ?1 ORDER BY d.\"name\"",
       {req.clinic_id, day_text(req.from_day), day_text(req.to_day), b.from, b.to},
       [&](const store::row_view& r) -> core::status {
-        out.row({"Doctor", text(r, 0), count_cell(r.integer(1)), count_cell(r.integer(2)),
-                 money_cell(number(r, 3)), ""});
-        return core::ok_v;
+        return out.row({"Doctor", text(r, 0), count_cell(r.integer(1)), count_cell(r.integer(2)),
+                        money_cell(number(r, 3)), ""});
       });
   if (!st) return st;
   return c.for_each_row(
@@ -306,8 +322,7 @@ core::status staff_performance(store::connection& c, const report_request& req, 
       "NOT NULL) FROM \"staff\" AS s WHERE s.\"clinic_id\" = ?1 ORDER BY s.\"name\"",
       {req.clinic_id, day_text(req.from_day), day_text(req.to_day)},
       [&](const store::row_view& r) -> core::status {
-        out.row({"Staff", text(r, 0), "", "", "", count_cell(r.integer(1))});
-        return core::ok_v;
+        return out.row({"Staff", text(r, 0), "", "", "", count_cell(r.integer(1))});
       });
 }
 
@@ -332,12 +347,16 @@ core::status no_show_analysis(store::connection& c, const report_request& req, c
         return core::ok_v;
       });
   if (!st) return st;
-  out.row({"Weekday", "Doctor", "Bookings", "Cancelled", "No-show", "Cancellation rate",
-           "No-show rate"});
+  if (auto w = out.row({"Weekday", "Doctor", "Bookings", "Cancelled", "No-show",
+                        "Cancellation rate", "No-show rate"});
+      !w)
+    return w;
   for (const auto& [key, g] : groups)
-    out.row({weekday_names[key.first], key.second, count_cell(g.bookings), count_cell(g.cancelled),
-             count_cell(g.no_show), ratio_cell(g.cancelled, g.bookings),
-             ratio_cell(g.no_show, g.bookings)});
+    if (auto w = out.row({weekday_names[key.first], key.second, count_cell(g.bookings),
+                          count_cell(g.cancelled), count_cell(g.no_show),
+                          ratio_cell(g.cancelled, g.bookings), ratio_cell(g.no_show, g.bookings)});
+        !w)
+      return w;
   return core::ok_v;
 }
 
@@ -367,17 +386,20 @@ core::status treatment_completion(store::connection& c, const report_request& re
         return core::ok_v;
       });
   if (!st) return st;
-  out.row({"Procedure", "Planned", "In progress", "Completed", "Completion rate"});
+  if (auto w = out.row({"Procedure", "Planned", "In progress", "Completed", "Completion rate"}); !w)
+    return w;
   for (const auto& [name, k] : by_procedure) {
     const std::int64_t all = k.planned + k.in_progress + k.completed;
-    out.row({name, count_cell(k.planned), count_cell(k.in_progress), count_cell(k.completed),
-             ratio_cell(k.completed, all)});
+    if (auto w = out.row({name, count_cell(k.planned), count_cell(k.in_progress),
+                          count_cell(k.completed), ratio_cell(k.completed, all)});
+        !w)
+      return w;
   }
   return core::ok_v;
 }
 
 core::status procedure_breakdown(store::connection& c, const report_request& req, csv_writer& out) {
-  out.row({"Treatment", "Times billed", "Quantity", "Revenue"});
+  if (auto w = out.row({"Treatment", "Times billed", "Quantity", "Revenue"}); !w) return w;
   const auto b = instant_bounds(req);
   return c.for_each_row(
       "SELECT it.\"description\", count(*), sum(it.\"qty\"), sum(it.\"qty\" * it.\"unit_price\") "
@@ -386,9 +408,8 @@ core::status procedure_breakdown(store::connection& c, const report_request& req
       "i.\"created_at\") >= ? AND coalesce(i.\"finalized_at\", i.\"created_at\") < ? GROUP BY 1 "
       "ORDER BY 4 DESC",
       {req.root_clinic_id, b.from, b.to}, [&](const store::row_view& r) -> core::status {
-        out.row({text(r, 0), count_cell(r.integer(1)), money_cell(number(r, 2)),
-                 money_cell(number(r, 3))});
-        return core::ok_v;
+        return out.row({text(r, 0), count_cell(r.integer(1)), money_cell(number(r, 2)),
+                        money_cell(number(r, 3))});
       });
 }
 
@@ -417,8 +438,10 @@ core::status lab_orders(store::connection& c, const report_request& req, csv_wri
         return core::ok_v;
       });
   if (!st) return st;
-  out.row({"Lab", "Orders", "Draft", "Sent", "In progress", "Received", "Cancelled",
-           "Mean turnaround (days)", "Cost"});
+  if (auto w = out.row({"Lab", "Orders", "Draft", "Sent", "In progress", "Received", "Cancelled",
+                        "Mean turnaround (days)", "Cost"});
+      !w)
+    return w;
   for (auto& [name, l] : labs) {
     std::vector<std::string> cells{name, count_cell(l.orders)};
     for (const auto& s : statuses) cells.push_back(count_cell(l.by_status[s]));
@@ -426,14 +449,14 @@ core::status lab_orders(store::connection& c, const report_request& req, csv_wri
     if (l.returned) std::snprintf(mean, sizeof mean, "%.1f", l.turnaround_days / l.returned);
     cells.push_back(mean);
     cells.push_back(money_cell(l.cost));
-    out.row(cells);
+    if (auto w = out.row(cells); !w) return w;
   }
   return core::ok_v;
 }
 
 core::status prescription_summary(store::connection& c, const report_request& req,
                                   csv_writer& out) {
-  out.row({"Medicine", "Times prescribed", "Patients"});
+  if (auto w = out.row({"Medicine", "Times prescribed", "Patients"}); !w) return w;
   const auto b = instant_bounds(req);
   return c.for_each_row(
       "SELECT coalesce(json_extract(m.\"value\", '$.name'), json_extract(m.\"value\", "
@@ -443,8 +466,7 @@ core::status prescription_summary(store::connection& c, const report_request& re
       "BY "
       "1 ORDER BY 2 DESC",
       {req.clinic_id, b.from, b.to}, [&](const store::row_view& r) -> core::status {
-        out.row({text(r, 0), count_cell(r.integer(1)), count_cell(r.integer(2))});
-        return core::ok_v;
+        return out.row({text(r, 0), count_cell(r.integer(1)), count_cell(r.integer(2))});
       });
 }
 

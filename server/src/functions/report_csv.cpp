@@ -40,20 +40,27 @@ std::string guard_formula_cell(std::string_view text) {
   return needs_guard(text) ? "'" + std::string(text) : std::string(text);
 }
 
-void csv_writer::row(const std::vector<std::string>& cells) {
-  if (rows_ > 0) out_ << '\n';
+core::status csv_writer::row(const std::vector<std::string>& cells) {
+  if (!stopped_ && before_row_)
+    if (auto st = before_row_(bytes_); !st) stopped_ = std::move(st).err();
+  if (stopped_) return *stopped_;
+  std::string line;
+  if (rows_ > 0) line += '\n';
   bool first = true;
   for (const auto& cell : cells) {
-    if (!first) out_ << ',';
+    if (!first) line += ',';
     first = false;
-    out_ << '"';
+    line += '"';
     for (char c : guard_formula_cell(cell)) {
-      if (c == '"') out_ << '"';
-      out_ << c;
+      if (c == '"') line += '"';
+      line += c;
     }
-    out_ << '"';
+    line += '"';
   }
+  out_ << line;
+  bytes_ += static_cast<std::int64_t>(line.size());
   ++rows_;
+  return core::ok_v;
 }
 
 std::string money_cell(double amount) {

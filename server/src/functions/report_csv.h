@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/result.h"
 
 namespace veltrano::functions {
 
@@ -15,15 +19,23 @@ namespace veltrano::functions {
 std::string guard_formula_cell(std::string_view text);
 
 // Writes UTF-8 CSV records to a stream: every field quoted, quotes doubled, LF between records.
+// `before_row`, when given, is asked before each record with the bytes written so far; its error
+// stops the writing and is every later row's answer.
 class csv_writer {
  public:
-  explicit csv_writer(std::ostream& out) : out_(out) {}
-  void row(const std::vector<std::string>& cells);
+  using guard = std::function<core::status(std::int64_t bytes)>;
+  explicit csv_writer(std::ostream& out, guard before_row = {})
+      : out_(out), before_row_(std::move(before_row)) {}
+  core::status row(const std::vector<std::string>& cells);
   std::int64_t rows() const { return rows_; }
+  std::int64_t bytes() const { return bytes_; }
 
  private:
   std::ostream& out_;
+  guard before_row_;
+  std::optional<core::error> stopped_;
   std::int64_t rows_ = 0;
+  std::int64_t bytes_ = 0;
 };
 
 // Numbers as report cells: amounts with two decimals, counts as whole numbers.

@@ -1,7 +1,6 @@
 #include "functions/report_functions.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <fstream>
 #include <variant>
 
@@ -11,10 +10,13 @@
 #include "functions/module_right.h"
 #include "functions/phone_number.h"
 #include "functions/report_builders.h"
+#include "functions/report_clock.h"
 #include "functions/report_figures.h"
 #include "rules/row_fields.h"
 #include "rules/scope.h"
 #include "rules/stored_value.h"
+#include "storage/buckets.h"
+#include "storage/clinic_room.h"
 #include "storage/file_tree.h"
 
 namespace veltrano::functions {
@@ -39,52 +41,34 @@ std::int64_t today(const service& svc) {
   return local_day_of(svc.now() * 1000);
 }
 
-// Stops the statements of a report's read once its budget from the call's arrival is spent or
-// its client has gone, and tells which.
-class report_clock {
- public:
-  report_clock(store::connection& conn, const call& c, std::chrono::milliseconds budget)
-      : db_(conn.raw()), deadline_(c.arrived + budget), gone_(c.gone.get()) {
-    sqlite3_progress_handler(db_, 10'000, &report_clock::check, this);
-  }
-  ~report_clock() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-  report_clock(const report_clock&) = delete;
-  report_clock& operator=(const report_clock&) = delete;
-
-  // The refusal of a stopped report, or none when it was not stopped.
-  std::optional<function_answer> refusal() const {
-    if (gone_stop_) return fail(503, "The report was stopped: its client has gone.");
-    if (budget_stop_)
-      return fail(503,
-                  "The report took longer than the server allows. Choose a shorter range and "
-                  "try again.");
-    return std::nullopt;
-  }
-
- private:
-  static int check(void* p) {
-    auto& self = *static_cast<report_clock*>(p);
-    if (self.gone_ && self.gone_->load(std::memory_order_relaxed)) self.gone_stop_ = true;
-    if (std::chrono::steady_clock::now() >= self.deadline_) self.budget_stop_ = true;
-    return self.gone_stop_ || self.budget_stop_ ? 1 : 0;
-  }
-
-  sqlite3* db_;
-  std::chrono::steady_clock::time_point deadline_;
-  const std::atomic<bool>* gone_;
-  bool gone_stop_ = false;
-  bool budget_stop_ = false;
-};
-
 struct caller {
   rules::scope scope;
   std::string root_clinic;
   std::string generated_by;
+  std::int64_t room = 0;  // what the clinic may still store
 };
+
+// The largest report file the server keeps: the reports bucket's limit, and no more than the
+// clinic has room for.
+std::int64_t reports_bucket_limit() {
+  return static_cast<std::int64_t>(storage::find_bucket("reports")->size_limit);
+}
+
+// The refusal of a report that grew past what it may take.
+core::error too_large(std::int64_t room, std::int64_t clinic_limit) {
+  if (room < reports_bucket_limit()) return storage::clinic_full(clinic_limit);
+  return core::payload_too_large("The report is larger than the server keeps (" +
+                                 std::to_string(reports_bucket_limit() >> 20) +
+                                 " MB). Choose a shorter range and try again.");
+}
 
 }  // namespace
 
 function_answer generate_report(service& svc, const call& c) {
+  return generate_report(svc, c, [] { return std::chrono::steady_clock::now(); });
+}
+
+function_answer generate_report(service& svc, const call& c, report_clock::time_source now) {
   if (!c.who) return fail(401, "Missing authorization header.");
   auto kind = find_report_kind(rules::field_text(c.body, "report_type").value_or(""));
   if (!kind) return fail(400, "Unknown report type.");
@@ -108,6 +92,9 @@ function_answer generate_report(service& svc, const call& c) {
         {*s->user_id, *clinic_id});
     if (!staff) return std::move(staff).err();
     if (!staff->data.empty()) out.generated_by = rules::text_or_empty(staff->data[0][0]);
+    auto room = storage::clinic_room(conn, *clinic_id, svc.clinic_storage_bytes());
+    if (!room) return std::move(room).err();
+    out.room = *room;
     return out;
   });
   if (!who) return fail(who.err());
@@ -121,24 +108,34 @@ function_answer generate_report(service& svc, const call& c) {
   const auto staged = svc.data_dir() / "storage" / ".tmp" / (report_id + ".csv");
   std::ofstream file(staged, std::ios::binary);
   if (!file) return fail(core::internal("cannot write " + staged.string()));
-  csv_writer out(file);
+  report_clock clock(c.arrived + svc.read_budget(), c.gone.get(), std::move(now));
+  const std::int64_t largest = std::min(who->room, reports_bucket_limit());
+  csv_writer out(file, [&](std::int64_t bytes) -> core::status {
+    if (clock.stopped()) return report_clock::stop_error();
+    if (bytes > largest) return too_large(who->room, svc.clinic_storage_bytes());
+    return core::ok_v;
+  });
   const report_request req{*clinic_id, who->root_clinic, range.from, range.to, today(svc)};
-  std::optional<function_answer> stopped;
   auto built = svc.db().read([&](store::connection& conn) {
-    report_clock clock(conn, c, svc.read_budget());
-    auto st = write_report(conn, kind->type, req, out);
-    stopped = clock.refusal();
-    return st;
+    const statement_watch watch(conn, clock);
+    return write_report(conn, kind->type, req, out);
   });
   file.close();
-  if (!built || !file) {
+  // The last row may have passed the limit, or the clock run out after it.
+  if (built && out.bytes() > largest) built = too_large(who->room, svc.clinic_storage_bytes());
+  if (!built || !file || clock.stopped()) {
     files.discard(staged);
-    if (stopped) return *stopped;
+    if (auto stopped = clock.refusal()) return *stopped;
     return fail(built ? core::internal("report file write failed") : built.err());
   }
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(staged, ec));
 
   auto stored = svc.db().write([&](store::connection& conn) -> core::status {
+    // A write that waited past the budget, or for a client that has gone, keeps nothing.
+    if (clock.stopped()) return report_clock::stop_error();
+    if (auto st = storage::check_clinic_room(conn, *clinic_id, size, svc.clinic_storage_bytes());
+        !st)
+      return st;
     auto object = conn.execute(
         "INSERT INTO \"storage_objects\" (\"bucket\", \"path\", \"content_type\", "
         "\"size_bytes\", \"owner_clinic_id\", \"uploaded_by\", \"cache_control\") VALUES "
@@ -158,6 +155,7 @@ function_answer generate_report(service& svc, const call& c) {
   });
   if (!stored) {
     files.discard(staged);
+    if (auto stopped = clock.refusal()) return *stopped;
     return fail(stored.err());
   }
   return ok_answer({{"id", report_id}, {"storage_path", path}});

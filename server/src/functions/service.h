@@ -16,6 +16,7 @@
 #include "outbound/mailer.h"
 #include "outbound/otp_provider.h"
 #include "outbound/whatsapp_sender.h"
+#include "storage/clinic_room.h"
 #include "store/database.h"
 
 namespace veltrano::functions {
@@ -57,6 +58,8 @@ class service {
     std::filesystem::path data_dir = "data";  // report files go under <data>/storage/
     // How long a report may read, from the call's arrival, as a table read may.
     std::chrono::milliseconds read_budget{30'000};
+    // What a clinic's stored files, reports among them, may take together.
+    std::int64_t clinic_storage_bytes = storage::default_clinic_limit_bytes;
   };
 
   // `code_key` is the server secret verification codes are digested under; the security
@@ -76,6 +79,7 @@ class service {
   std::int64_t now() const { return options_.now(); }
   const std::filesystem::path& data_dir() const { return options_.data_dir; }
   std::chrono::milliseconds read_budget() const { return options_.read_budget; }
+  std::int64_t clinic_storage_bytes() const { return options_.clinic_storage_bytes; }
 
  private:
   store::database& db_;

@@ -31,13 +31,13 @@ core::result<invoice_figures> read_invoice_figures(store::connection& c,
       "FROM \"invoice_discounts\" WHERE \"invoice_id\" = ?",
       {id});
   if (!discounts) return std::move(discounts).err();
-  decimal discounted(0);
+  f.discounts = 0;
   for (const auto& d : discounts->data) {
     const decimal value = or_zero(d[0]);
     const auto* type = std::get_if<std::string>(&d[1]);
-    discounted += (type && *type == "percent") ? f.total * value / 100 : value;
+    f.discounts += (type && *type == "percent") ? f.total * value / 100 : value;
   }
-  f.due = std::max(decimal(0), f.total - discounted);
+  f.due = std::max(decimal(0), f.total - f.discounts);
 
   auto payments =
       c.query("SELECT \"amount\" FROM \"invoice_payments\" WHERE \"invoice_id\" = ?", {id});

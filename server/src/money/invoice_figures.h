@@ -11,12 +11,13 @@ namespace veltrano::money {
 
 // What an issued invoice asks for and has received, from its stored rows:
 //   total    the stored total_amount, or the sum of its lines when that is 0 or unreadable;
-//   due      total less the discounts granted after issue (a percent one of the total), >= 0;
+//   discounts the discounts granted after issue, added up (a percent one of the total);
+//   due      total less the discounts, >= 0;
 //   paid     the sum of its payments;
 //   balance  due, rounded to paise, less paid, >= 0: what can still be paid, since payments are
 //            whole paise.
 struct invoice_figures {
-  decimal total, due, paid, balance;
+  decimal total, discounts, due, paid, balance;
 };
 
 core::result<invoice_figures> read_invoice_figures(store::connection& c,

@@ -197,11 +197,13 @@ std::vector<store::value> range_params(const std::string& clinic, const range& r
           r.until ? store::value{*r.until} : store::value{}};
 }
 
-// The SQL test of a row's date column against the range bound as ?2 and ?3 (null: open).
+// The SQL test of a row's date column against the range bound as ?2 and ?3 (null: open), as
+// range::holds tests it: the stored value as text, so that a bound that looks like a number
+// ("2026") is still compared as text, and an undated row only in an open range.
 std::string range_sql(const char* column) {
-  const std::string c(column);
-  return "((?2 IS NULL AND ?3 IS NULL) OR ((?2 IS NULL OR " + c + " >= ?2) AND (?3 IS NULL OR " +
-         c + " < ?3)))";
+  const std::string c = "CAST(" + std::string(column) + " AS TEXT)";
+  return "((?2 IS NULL AND ?3 IS NULL) OR (" + c + " <> '' AND (?2 IS NULL OR " + c +
+         " >= ?2) AND (?3 IS NULL OR " + c + " < ?3)))";
 }
 
 std::string text_of(const store::row_view& row, int i) {

@@ -88,25 +88,56 @@ core::status settle(store::connection& conn, const std::string& invoice_id) {
 // Settles the invoice after a change of what it is due, refusing the change when less would
 // be due than is already paid. It runs in the writing transaction, after the write, so a
 // payment recorded at the same moment is either counted here or checked against the new due.
-core::status settle_within_paid(store::connection& conn, const catalog::table& t,
-                                const std::string& invoice_id, std::string_view what) {
+core::result<money::invoice_figures> settle_within_paid(store::connection& conn,
+                                                        const catalog::table& t,
+                                                        const std::string& invoice_id,
+                                                        std::string_view what) {
   auto figures = money::rewrite_paid_and_status(conn, invoice_id);
   if (!figures.ok()) return figures.err();
   if (figures->paid > money::to_paise(figures->due))
     return refused(t, std::string(what) + " would leave less due than the " +
                           money::decimal_text(figures->paid) + " already paid.");
-  return core::ok_v;
+  return figures;
+}
+
+// Refuses a total that the change left below the invoice's discounts.
+core::status within_discounts(const catalog::table& t, const money::invoice_figures& f,
+                              std::string_view what) {
+  if (f.discounts <= f.total) return core::ok_v;
+  return refused(t, std::string(what) + " would leave the invoice's discounts of " +
+                        money::decimal_text(f.discounts) + " above its total of " +
+                        money::decimal_text(f.total) + ".");
+}
+
+// Whether the invoice's total is the sum of its lines: its stored total is 0 or unreadable.
+core::result<bool> total_from_lines(store::connection& conn, const std::string& invoice_id) {
+  auto r = conn.query("SELECT \"total_amount\" FROM \"invoices\" WHERE \"id\" = ?", {invoice_id});
+  if (!r.ok()) return r.err();
+  if (r->data.empty()) return false;
+  return money::decimal_of(r->data[0][0]).value_or(money::decimal(0)) == 0;
+}
+
+// Settles an invoice after a change of its lines. Where the lines make its total, the change may
+// not leave the discounts above it.
+core::status settle_lines(store::connection& conn, const catalog::table& t,
+                          const std::string& invoice_id) {
+  constexpr std::string_view what = "This change to the invoice's lines";
+  auto figures = settle_within_paid(conn, t, invoice_id, what);
+  if (!figures.ok()) return figures.err();
+  if (figures->discounts <= figures->total) return core::ok_v;
+  auto from_lines = total_from_lines(conn, invoice_id);
+  if (!from_lines.ok()) return from_lines.err();
+  return *from_lines ? within_discounts(t, *figures, what) : core::ok_v;
 }
 
 // The invoices a line belonged to before the write and belongs to after it.
 core::status after_line(store::connection& conn, const catalog::table& t, operation op,
                         const json& new_row, const json& old_row) {
-  constexpr std::string_view what = "This change to the invoice's lines";
   const auto after = op == operation::remove ? std::nullopt : field_id(new_row, "invoice_id");
   const auto before = op == operation::insert ? std::nullopt : field_id(old_row, "invoice_id");
   if (after)
-    if (auto st = settle_within_paid(conn, t, *after, what); !st.ok()) return st;
-  if (before && before != after) return settle_within_paid(conn, t, *before, what);
+    if (auto st = settle_lines(conn, t, *after); !st.ok()) return st;
+  if (before && before != after) return settle_lines(conn, t, *before);
   return core::ok_v;
 }
 
@@ -129,6 +160,16 @@ core::status check_discount_size(const catalog::table& t, const json& row,
   return core::ok_v;
 }
 
+// Whether a discount's write may have raised what the invoice's discounts take: a new one, or a
+// change of its value, its kind or its invoice.
+bool discount_grows(operation op, const json& new_row, const json& old_row) {
+  if (op == operation::insert) return true;
+  for (auto column : discount_value_columns)
+    if (field_changed(new_row, old_row, column)) return true;
+  return field_changed(new_row, old_row, "discount_type") ||
+         field_changed(new_row, old_row, "invoice_id");
+}
+
 core::status after_discount(store::connection& conn, const catalog::table& t, operation op,
                             const json& new_row, const json& old_row) {
   const json& row = op == operation::remove ? old_row : new_row;
@@ -142,6 +183,11 @@ core::status after_discount(store::connection& conn, const catalog::table& t, op
     auto figures = money::rewrite_paid_and_status(conn, *invoice_id);
     if (!figures.ok()) return figures.err();
     if (auto st = check_discount_size(t, new_row, figures->total); !st.ok()) return st;
+    // Together, too, the discounts take at most the whole invoice.
+    if (figures->discounts > figures->total && discount_grows(op, new_row, old_row))
+      return refused(t, "This discount would bring the invoice's discounts to " +
+                            money::decimal_text(figures->discounts) + ", more than its total of " +
+                            money::decimal_text(figures->total) + ".");
     if (figures->paid > money::to_paise(figures->due))
       return refused(t, "This discount would leave less due than has already been paid.");
   } else if (auto st = settle(conn, *invoice_id); !st.ok()) {
@@ -170,7 +216,10 @@ core::status after_invoice_update(store::connection& conn, const catalog::table&
       if (!r.ok()) return r.err();
     }
   }
-  return settle_within_paid(conn, t, *id, "This total");
+  auto figures = settle_within_paid(conn, t, *id, "This total");
+  if (!figures.ok()) return figures.err();
+  if (!field_changed(new_row, old_row, "total_amount")) return core::ok_v;
+  return within_discounts(t, *figures, "This total");
 }
 
 // Columns of a payment's cash-book row that are the payment's: they change only with it.

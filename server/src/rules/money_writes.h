@@ -20,8 +20,9 @@ namespace veltrano::rules {
 core::status prepare_money_write(const catalog::table& t, operation op, nlohmann::json& row);
 
 // After each written row: a status change other than finalising a draft is refused, a discount
-// on a draft is refused, a discount, total or line change that leaves less due than is paid is
-// refused, and the invoice's paid_amount and status are rewritten from its rows. A payment's
+// on a draft is refused, a discount, total or line change that leaves less due than is paid, or
+// the discounts together above the total, is refused, and the invoice's paid_amount and status
+// are rewritten from its rows. A payment's
 // cash-book row is neither deleted nor changed in its amount, date, kind or invoice by itself,
 // and no hand-written row poses as one.
 core::status after_money_write(store::connection& conn, const catalog::table& t, operation op,

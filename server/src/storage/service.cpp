@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "rules/scope.h"
 #include "storage/buckets.h"
+#include "storage/clinic_room.h"
 #include "storage/file_rights.h"
 #include "storage/object_path.h"
 
@@ -60,8 +61,13 @@ core::result<rules::scope> member_scope(store::connection& c, const catalog::cat
 }  // namespace
 
 service::service(store::database& db, const catalog::catalog& schema,
-                 const auth::token_verifier& tokens, const std::filesystem::path& data_dir)
-    : db_(db), schema_(schema), tokens_(tokens), files_(data_dir / "storage") {}
+                 const auth::token_verifier& tokens, const std::filesystem::path& data_dir,
+                 std::int64_t clinic_limit_bytes)
+    : db_(db),
+      schema_(schema),
+      tokens_(tokens),
+      files_(data_dir / "storage"),
+      clinic_limit_(clinic_limit_bytes) {}
 
 core::result<std::optional<auth::claims>> service::caller(
     const std::optional<std::string>& bearer) const {
@@ -84,11 +90,13 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
   auto staged = files_.stage(req.body);
   if (!staged) return std::move(staged).err();
   const std::string& type = *checked;
+  const auto size = static_cast<std::int64_t>(req.body.size());
   auto written = db_.write([&](store::connection& c) -> core::status {
     auto s = member_scope(c, schema_, who);
     if (!s) return std::move(s).err();
     auto existing = c.query(
-        R"(SELECT "owner_clinic_id" FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?)",
+        R"(SELECT "owner_clinic_id", "size_bytes" FROM "storage_objects" WHERE "bucket" = ? AND
+           "path" = ?)",
         {req.bucket, req.path});
     if (!existing) return std::move(existing).err();
     if (!existing->data.empty()) {
@@ -97,25 +105,27 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
       if (!s->is_member(owner)) return core::forbidden("This file belongs to another clinic.");
       if (auto st = check_file_right(*s, req.bucket, req.path, owner, file_action::write); !st)
         return st;
+      const auto* before = std::get_if<std::int64_t>(&existing->data[0][1]);
+      if (auto st = check_clinic_room(c, owner, size - (before ? *before : 0), clinic_limit_); !st)
+        return st;
       auto updated = c.execute(
           std::string(R"(UPDATE "storage_objects" SET "content_type" = ?, "size_bytes" = ?,
              "cache_control" = ?, "uploaded_by" = ?, "updated_at" = )") +
               std::string(now_sql) + R"( WHERE "bucket" = ? AND "path" = ?)",
-          {type, static_cast<std::int64_t>(req.body.size()), *cache, s->user_id.value_or(""),
-           req.bucket, req.path});
+          {type, size, *cache, s->user_id.value_or(""), req.bucket, req.path});
       if (!updated) return std::move(updated).err();
     } else {
       if (auto st =
               check_file_right(*s, req.bucket, req.path, *s->current_clinic, file_action::write);
           !st)
         return st;
-      auto inserted =
-          c.execute(std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
+      if (auto st = check_clinic_room(c, *s->current_clinic, size, clinic_limit_); !st) return st;
+      auto inserted = c.execute(
+          std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
              "size_bytes", "owner_clinic_id", "uploaded_by", "cache_control", "updated_at")
              VALUES (?, ?, ?, ?, ?, ?, ?, )") +
-                        std::string(now_sql) + ")",
-                    {req.bucket, req.path, type, static_cast<std::int64_t>(req.body.size()),
-                     *s->current_clinic, s->user_id.value_or(""), *cache});
+              std::string(now_sql) + ")",
+          {req.bucket, req.path, type, size, *s->current_clinic, s->user_id.value_or(""), *cache});
       if (!inserted) return std::move(inserted).err();
     }
     // Last, so that a refused write leaves the stored file as it was.

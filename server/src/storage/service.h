@@ -11,6 +11,7 @@
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "core/result.h"
+#include "storage/clinic_room.h"
 #include "storage/file_tree.h"
 #include "store/database.h"
 
@@ -41,11 +42,13 @@ struct list_request {
 };
 
 // The files of the buckets: contents under <data>/storage/, one storage_objects row each
-// recording its type, size, cache lifetime, uploader and the clinic that owns it.
+// recording its type, size, cache lifetime, uploader and the clinic that owns it. A clinic's
+// files together stay within `clinic_limit_bytes` (413 past it).
 class service {
  public:
   service(store::database& db, const catalog::catalog& schema, const auth::token_verifier& tokens,
-          const std::filesystem::path& data_dir);
+          const std::filesystem::path& data_dir,
+          std::int64_t clinic_limit_bytes = default_clinic_limit_bytes);
 
   // The caller's verified claims from a bearer token (none: anonymous).
   core::result<std::optional<auth::claims>> caller(const std::optional<std::string>& bearer) const;
@@ -76,6 +79,7 @@ class service {
   const catalog::catalog& schema_;
   const auth::token_verifier& tokens_;
   file_tree files_;
+  std::int64_t clinic_limit_;
 };
 
 }  // namespace veltrano::storage

@@ -209,6 +209,109 @@ TEST_F(money_paths, a_discount_takes_at_most_the_whole_invoice) {
   EXPECT_EQ(state(), "0 paid");
 }
 
+// The discounts of an invoice together take at most its total: a new one, a raised one or a
+// bulk insert that would pass it is refused, and so is a total or a line that falls below them.
+TEST_F(money_paths, an_invoices_discounts_together_never_pass_its_total) {
+  const std::string lines_total = "This change to the invoice's lines would leave the invoice's ";
+  const auto brings = [](const char* sum) {
+    return "This discount would bring the invoice's discounts to " + std::string(sum) +
+           ", more than its total of 1000.";
+  };
+  const struct {
+    const char* total;  // "0": the lines make it (one line of 1000)
+    std::vector<std::pair<int, const char*>> taken;
+    const char* method;
+    const char* target;  // discounts, invoice or line
+    json body;
+    std::string refusal;  // empty: taken
+  } cases[] = {
+      {"1000", {{600, "fixed"}}, "POST", "discounts", {{"amount", 600}}, brings("1200")},
+      {"1000",
+       {{60, "percent"}},
+       "POST",
+       "discounts",
+       {{"amount", 60}, {"discount_type", "percent"}},
+       brings("1200")},
+      {"1000",
+       {},
+       "POST",
+       "discounts",
+       json::parse(R"([{"amount": 700}, {"amount": 700}])"),
+       brings("1400")},
+      {"1000", {{600, "fixed"}}, "POST", "discounts", {{"amount", 400}}, ""},
+      {"1000",
+       {{600, "fixed"}, {300, "fixed"}},
+       "PATCH",
+       "discounts",
+       {{"amount", 500}},
+       brings("1100")},
+      {"1000",
+       {{900, "fixed"}},
+       "PATCH",
+       "invoice",
+       {{"total_amount", 500}},
+       "This total would leave the invoice's discounts of 900 above its total of 500."},
+      {"1000", {{90, "percent"}}, "PATCH", "invoice", {{"total_amount", 500}}, ""},
+      {"1000", {{900, "fixed"}}, "PATCH", "invoice", {{"total_amount", 900}}, ""},
+      {"0",
+       {{900, "fixed"}},
+       "PATCH",
+       "line",
+       {{"unit_price", 100}},
+       lines_total + "discounts of 900 above its total of 100."},
+      {"0",
+       {{900, "fixed"}},
+       "DELETE",
+       "line",
+       nullptr,
+       lines_total + "discounts of 900 above its total of 0."},
+      {"0", {{900, "fixed"}}, "PATCH", "line", {{"qty", 2}}, ""},
+      {"1000", {{900, "fixed"}}, "PATCH", "line", {{"unit_price", 100}}, ""},  // the total stays
+  };
+  int n = 40;
+  for (const auto& c : cases) {
+    const std::string id = invoice(c.total, "pending", "INV-2030-00" + std::to_string(++n));
+    const std::string line =
+        raw("INSERT INTO invoice_items (invoice_id, description, qty, unit_price) VALUES (?, "
+            "'Crown', 1, 1000) RETURNING id",
+            {id});
+    for (const auto& [amount, type] : c.taken)
+      raw("INSERT INTO invoice_discounts (invoice_id, amount, discount_type) VALUES (?, ?, ?)",
+          {id, std::int64_t{amount}, std::string(type)});
+    const std::string target = c.target;
+    std::string path = "/rest/v1/invoice_items?id=eq." + line;
+    json row = c.body;
+    if (target == "invoice") path = "/rest/v1/invoices?id=eq." + id;
+    if (target == "discounts")
+      path = std::string(c.method) == "POST"
+                 ? "/rest/v1/invoice_discounts"
+                 : "/rest/v1/invoice_discounts?invoice_id=eq." + id + "&amount=eq.300";
+    if (target == "discounts" && std::string(c.method) == "POST") {
+      if (!row.is_array()) row = json::array({row});
+      for (auto& one : row) one["invoice_id"] = id;
+    }
+    const auto fingerprint = [&] {
+      return cell(
+          "SELECT i.total_amount || '|' || coalesce((SELECT group_concat(qty || 'x' || "
+          "unit_price) FROM invoice_items WHERE invoice_id = i.id), '') || '|' || "
+          "coalesce((SELECT group_concat(amount) FROM invoice_discounts WHERE invoice_id = i.id), "
+          "'') || '|' || i.status FROM invoices AS i WHERE i.id = ?",
+          {id});
+    };
+    const std::string before = fingerprint();
+    auto r = call(c.method, path, "alice", row.is_null() ? "" : row.dump());
+    const std::string what = std::string(c.method) + " " + target + " " + row.dump();
+    if (c.refusal.empty()) {
+      EXPECT_LT(r.status, 300) << what << " " << r.body;
+      EXPECT_NE(fingerprint(), before) << what;
+      continue;
+    }
+    EXPECT_EQ(r.status, 403) << what << " " << r.body;
+    EXPECT_EQ(body(r).value("message", ""), c.refusal) << what;
+    EXPECT_EQ(fingerprint(), before) << what;
+  }
+}
+
 TEST_F(money_paths, a_removed_payment_takes_its_cash_book_row_with_it) {
   ASSERT_EQ(pay(100).status, 200);
   ASSERT_EQ(pay(215).status, 200);

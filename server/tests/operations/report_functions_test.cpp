@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "functions/clinic_zone.h"
@@ -56,6 +59,15 @@ class ReportFunctionsTest : public testing::clinic_world {
         "RETURNING id",
         {clinic("A"), name});
   }
+
+  // The report files kept for clinic A.
+  std::int64_t files_kept() {
+    const auto dir = files_.path() / "storage" / "reports" / clinic("A");
+    if (!std::filesystem::exists(dir)) return 0;
+    return std::distance(std::filesystem::directory_iterator(dir),
+                         std::filesystem::directory_iterator());
+  }
+  bool nothing_staged() { return std::filesystem::is_empty(files_.path() / "storage" / ".tmp"); }
 
   testkit::temp_dir files_;
   testing::recording_mailer mail_;
@@ -177,6 +189,21 @@ TEST_F(ReportFunctionsTest, AHugeNumericNameOnAnOpenInvoiceStillMakesTheReport) 
         *svc_, as("owner", report("outstanding_invoices", "2025-02-01", "2025-02-01")));
     ASSERT_EQ(a.status, 200) << a.body.dump();
     EXPECT_NE(file_of(a.body).find("\"" + name + "\""), std::string::npos);
+  }
+}
+
+// An empty clinic's report over every day there is: what it holds follows the clinic's data,
+// not the range, and Chair Utilization lists the clinic's days from its opening to a quarter
+// ahead.
+TEST_F(ReportFunctionsTest, AnEmptyClinicsWidestReportIsSmall) {
+  for (const char* type : every_kind) {
+    auto a = generate_report(*svc_, as("owner", report(type, "0000-01-01", "9999-12-31")));
+    ASSERT_EQ(a.status, 200) << type << " " << a.body.dump();
+    const std::string csv = file_of(a.body);
+    EXPECT_LE(csv.size(), 4096u) << type;
+    if (std::string(type) == "chair_utilization") {
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 91);  // today and 90 days ahead
+    }
   }
 }
 
@@ -343,6 +370,79 @@ TEST_F(FiveYearReportTest, EveryKindCoversFiveYears) {
   auto chairs =
       generate_report(*svc_, as("owner", report("chair_utilization", "2021-01-01", "2025-12-31")));
   EXPECT_EQ(rows_of(chairs.body).size(), 1826u);
+}
+
+// A clock that counts how often a report asks it; from the `stop_at`-th time on it reads the
+// budget as spent, or the client as gone.
+struct counted_clock {
+  std::int64_t asked = 0;
+  std::int64_t stop_at = 0;  // 0: never
+  bool client_goes = false;
+  std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
+
+  report_clock::time_source source() {
+    return [this] {
+      ++asked;
+      const bool stop = stop_at > 0 && asked >= stop_at;
+      if (stop && client_goes) gone->store(true);
+      return stop && !client_goes ? std::chrono::steady_clock::time_point::max()
+                                  : std::chrono::steady_clock::time_point{};
+    };
+  }
+};
+
+// Every kind over five years, stopped at its first check, in its middle, just after its rows and
+// in its final write, by the budget and by its client going: 503, and no file and no row.
+TEST_F(FiveYearReportTest, EveryKindStopsInEveryPhaseAndLeavesNothing) {
+  for (const char* type : every_kind) {
+    counted_clock whole;
+    auto c = as("owner", report(type, "2021-01-01", "2025-12-31"));
+    c.gone = whole.gone;
+    ASSERT_EQ(generate_report(*svc_, c, whole.source()).status, 200) << type;
+    const std::int64_t checks = whole.asked;
+    ASSERT_GE(checks, 3) << type;
+    const std::int64_t rows = count("generated_reports");
+    for (const bool client_goes : {false, true})
+      for (const std::int64_t at : {std::int64_t{1}, checks / 2, checks - 1, checks}) {
+        counted_clock stopping{0, at, client_goes};
+        c.gone = stopping.gone;
+        auto a = generate_report(*svc_, c, stopping.source());
+        const std::string what = std::string(type) + " at " + std::to_string(at) + " of " +
+                                 std::to_string(checks) + (client_goes ? " gone" : " late");
+        EXPECT_EQ(a.status, 503) << what << " " << a.body.dump();
+        EXPECT_EQ(a.body["error"],
+                  client_goes ? "The report was stopped: its client has gone."
+                              : "The report took longer than the server allows. Choose a shorter "
+                                "range and try again.")
+            << what;
+        EXPECT_EQ(count("generated_reports"), rows) << what;
+        EXPECT_EQ(files_kept(), rows) << what;
+        EXPECT_TRUE(nothing_staged()) << what;
+      }
+  }
+}
+
+// Reports count towards the clinic's stored files: one past its room is refused before it is
+// kept, while one that fits is kept.
+TEST_F(FiveYearReportTest, AReportPastTheClinicsStorageLimitIsNotKept) {
+  service::options opts;
+  opts.now = [this] { return now(); };
+  opts.data_dir = files_.path();
+  opts.clinic_storage_bytes = 5000;
+  service limited(db(), schema(), verifier_, mail_, whatsapp_, *otp_, "key", opts);
+  auto big = generate_report(limited,
+                             as("owner", report("chair_utilization", "2021-01-01", "2025-12-31")));
+  EXPECT_EQ(big.status, 413) << big.body.dump();
+  EXPECT_EQ(big.body["error"],
+            "This clinic's stored files would pass its limit of 5000 bytes. Remove files it no "
+            "longer needs, or ask the server's operator to raise the limit.");
+  EXPECT_EQ(count("generated_reports"), 0);
+  EXPECT_EQ(files_kept(), 0);
+  EXPECT_TRUE(nothing_staged());
+  auto small =
+      generate_report(limited, as("owner", report("payment_methods", "2021-01-01", "2025-12-31")));
+  EXPECT_EQ(small.status, 200) << small.body.dump();
+  EXPECT_EQ(files_kept(), 1);
 }
 
 TEST_F(FiveYearReportTest, AReportPastItsReadBudgetStopsAndLeavesNothing) {

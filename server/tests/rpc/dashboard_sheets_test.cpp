@@ -154,6 +154,31 @@ TEST_F(dashboard_sheets, patients_and_appointments_are_counted_over_every_row) {
   EXPECT_TRUE(rows.front()["patient_name"].is_string());
 }
 
+// A bound that looks like a number ("2030") is text as every bound is: the list holds the rows
+// its figures count, for every sheet.
+TEST_F(dashboard_sheets, the_list_holds_what_its_figures_count_for_bounds_that_look_like_numbers) {
+  const struct {
+    const char* kind;
+    json from, until;
+  } cases[] = {
+      {"patients", "2030", "2031"},  {"appointments", "2030", "2031"},
+      {"revenue", "2029", "2030"},   {"outstanding", "2029", "2031"},
+      {"patients", nullptr, "2030"}, {"appointments", "2030.5", nullptr},
+      {"revenue", "1e3", "3e3"},     {"outstanding", " 2030", "2031 "},
+  };
+  for (const auto& c : cases) {
+    const json args{{"p_kind", c.kind}, {"p_from", c.from}, {"p_until", c.until}};
+    const auto listed = sheet(args)["figures"]["listed"].get<std::int64_t>();
+    EXPECT_EQ(static_cast<std::int64_t>(every_page(args, listed).size()), listed) << args.dump();
+  }
+  // Text order: every stored 2030 day is at or after "2030" and before "2031".
+  EXPECT_EQ(sheet({{"p_kind", "appointments"},
+                   {"p_from", "2030"},
+                   {"p_until", "2031"}})["figures"]["listed"],
+            count("SELECT count(*) FROM appointments WHERE clinic_id = ? AND date LIKE '2030-%'",
+                  {clinics_["A"]}));
+}
+
 TEST_F(dashboard_sheets, money_is_counted_exactly_and_the_unpaid_list_runs_most_owed_first) {
   const std::string a = clinics_["A"];
   auto rev = sheet({{"p_kind", "revenue"}, {"p_bounds", month_bounds(false)}});

@@ -78,7 +78,8 @@ TEST(FileSignature, TellsFormatsFromTheirFirstBytes) {
 
 class StorageRoutes : public ::testing::Test {
  protected:
-  StorageRoutes() : files(*seed.db, *seed.schema, seed.verifier, seed.dir.path()) {
+  explicit StorageRoutes(std::int64_t clinic_limit = default_clinic_limit_bytes)
+      : files(*seed.db, *seed.schema, seed.verifier, seed.dir.path(), clinic_limit) {
     register_routes(routes, files);
   }
 
@@ -248,6 +249,71 @@ TEST_F(StorageRoutes, OverwriteNeedsUpsertAndTheOwnerClinic) {
   EXPECT_EQ(send("GET", "/storage/v1/object/public/" + path).status, 404);
   // The staging folder keeps nothing behind.
   EXPECT_TRUE(std::filesystem::is_empty(seed.dir.path() / "storage" / ".tmp"));
+}
+
+// Clinic A may store 2,000 bytes in all.
+class LimitedStorage : public StorageRoutes {
+ protected:
+  LimitedStorage() : StorageRoutes(2000) {}
+
+  std::int64_t total_of(std::string_view clinic) {
+    auto r = seed.db->read([&](store::connection& c) {
+      return c.query(
+          R"(SELECT coalesce((SELECT "bytes" FROM "storage_clinic_totals" WHERE "clinic_id" = ?1),
+             0) = (SELECT coalesce(sum("size_bytes"), 0) FROM "storage_objects" WHERE
+             "owner_clinic_id" = ?1), (SELECT "bytes" FROM "storage_clinic_totals" WHERE
+             "clinic_id" = ?1))",
+          {std::string(clinic)});
+    });
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(std::get<std::int64_t>(r->data[0][0]), 1) << "the total is out of step";
+    const auto* n = std::get_if<std::int64_t>(&r->data[0][1]);
+    return n ? *n : 0;
+  }
+};
+
+// A clinic's files together stay within the limit: a new file or a larger replacement past it
+// is refused and changes nothing; a smaller replacement or a removal makes room; another
+// clinic's files count only for it.
+TEST_F(LimitedStorage, AClinicsFilesStayWithinItsLimit) {
+  const auto sized = [](std::size_t n) { return png + std::string(n - png.size(), 'x'); };
+  const std::string full =
+      "This clinic's stored files would pass its limit of 2000 bytes. Remove files it no longer "
+      "needs, or ask the server's operator to raise the limit.";
+  const struct {
+    const char* path;
+    std::size_t size;
+    const char* upsert;
+    std::string user;
+    int status;
+    std::int64_t total_a;
+  } steps[] = {
+      {"clinic-branding/a.png", 1200, "false", seeded_clinics::user_a, 200, 1200},
+      {"clinic-branding/b.png", 900, "false", seeded_clinics::user_a, 413, 1200},
+      {"clinic-branding/c.png", 1200, "false", seeded_clinics::user_b, 200, 1200},
+      {"clinic-branding/a.png", 500, "true", seeded_clinics::user_a, 200, 500},
+      {"clinic-branding/b.png", 900, "false", seeded_clinics::user_a, 200, 1400},
+      {"clinic-branding/a.png", 1200, "true", seeded_clinics::user_a, 413, 1400},
+      {"clinic-branding/a.png", 1100, "true", seeded_clinics::user_a, 200, 2000},
+  };
+  for (const auto& s : steps) {
+    auto r = upload(s.path, sized(s.size), s.user, "image/png", std::string(s.upsert));
+    EXPECT_EQ(r.status, s.status) << s.path << " " << s.size << " " << r.body;
+    if (s.status == 413) {
+      EXPECT_EQ(nlohmann::json::parse(r.body)["message"], full);
+    }
+    EXPECT_EQ(total_of(seeded_clinics::clinic_a), s.total_a) << s.path << " " << s.size;
+  }
+  EXPECT_EQ(contents(stored("clinic-branding/a.png")).size(), 1100u);
+  EXPECT_EQ(total_of(seeded_clinics::clinic_b), 1200);
+  EXPECT_TRUE(std::filesystem::is_empty(seed.dir.path() / "storage" / ".tmp"));
+
+  ASSERT_EQ(send("DELETE", "/storage/v1/object/clinic-branding", R"({"prefixes":["b.png"]})",
+                 seeded_clinics::user_a)
+                .status,
+            200);
+  EXPECT_EQ(total_of(seeded_clinics::clinic_a), 1100);
+  EXPECT_EQ(upload("clinic-branding/d.png", sized(900), seeded_clinics::user_a).status, 200);
 }
 
 TEST_F(StorageRoutes, TypesAndSizesFollowTheBucket) {

@@ -98,6 +98,49 @@ INSERT INTO "case_papers" ("id", "clinic_id", "patient_id", "visit_number", "cre
                                                 "b1b:2", "n1:-", "n2:-"}));
 }
 
+// Files stored before the clinics' storage totals were kept count from the start.
+TEST_F(migrations_test, clinic_storage_totals_start_from_the_files_already_stored) {
+  auto folder = dir_.path() / "before";
+  std::filesystem::create_directories(folder);
+  const std::string totals = "029_storage_clinic_totals.sql";
+  for (const auto& entry : std::filesystem::directory_iterator(VELTRANO_MIGRATIONS_DIR))
+    if (entry.path().filename() != totals)
+      std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  ASSERT_TRUE(run_migrations(*db_, folder).ok());
+  auto seeded = db_->write([](connection& c) {
+    return c.exec_script(R"sql(
+INSERT INTO "clinics" ("id", "name") VALUES ('c1', 'One'), ('c2', 'Two');
+INSERT INTO "storage_objects" ("bucket", "path", "content_type", "size_bytes", "owner_clinic_id")
+VALUES ('xrays', 'a.png', 'image/png', 700, 'c1'), ('xrays', 'b.png', 'image/png', 300, 'c1'),
+  ('reports', 'c2/r.csv', 'text/csv', 50, 'c2'), ('avatars', 'x.png', 'image/png', 9, NULL);
+)sql");
+  });
+  ASSERT_TRUE(seeded.ok()) << seeded.err().message;
+  std::filesystem::copy_file(std::filesystem::path(VELTRANO_MIGRATIONS_DIR) / totals,
+                             folder / totals);
+  ASSERT_TRUE(run_migrations(*db_, folder).ok());
+  const auto listed = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : select("SELECT \"clinic_id\" || ':' || \"bytes\" FROM "
+                                  "\"storage_clinic_totals\" ORDER BY 1")
+                               .data)
+      out.push_back(std::get<std::string>(row[0]));
+    return out;
+  };
+  EXPECT_EQ(listed(), (std::vector<std::string>{"c1:1000", "c2:50"}));
+  // From then on the triggers keep them: a replacement, a move to another clinic, a removal.
+  auto changed = db_->write([](connection& c) {
+    return c.exec_script(R"sql(
+UPDATE "storage_objects" SET "size_bytes" = 200 WHERE "path" = 'a.png';
+UPDATE "storage_objects" SET "owner_clinic_id" = 'c2' WHERE "path" = 'b.png';
+DELETE FROM "storage_objects" WHERE "path" = 'c2/r.csv';
+UPDATE "storage_objects" SET "owner_clinic_id" = 'c1' WHERE "path" = 'x.png';
+)sql");
+  });
+  ASSERT_TRUE(changed.ok()) << changed.err().message;
+  EXPECT_EQ(listed(), (std::vector<std::string>{"c1:209", "c2:300"}));
+}
+
 TEST_F(migrations_test, files_run_in_version_order_and_others_are_ignored) {
   auto folder = dir_.path() / "m";
   write_file(folder, "010_second.sql", "CREATE TABLE \"b\" (\"x\" integer REFERENCES \"a\");");
