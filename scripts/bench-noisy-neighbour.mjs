@@ -239,6 +239,25 @@ async function crowd(email, password, first, addresses, connections, seconds) {
 const strangerAddress = (k) => `127.1.${Math.floor(k / 250)}.${1 + (k % 250)}`;
 const randomHex = (bytes) => crypto.randomBytes(bytes).toString('hex');
 
+// One call without a clinic's token from `from`: its answer's kind and time, or the
+// connection's error.
+async function answerOf(agent, method, path, body, extra, from) {
+  try {
+    const res = await send(
+      base,
+      agent,
+      method,
+      path,
+      body,
+      { apikey, 'content-type': 'application/json', ...extra },
+      from,
+    );
+    return { kind: kindOf(res), ms: res.ms };
+  } catch (e) {
+    return { kind: e.code ?? 'error', ms: 0 };
+  }
+}
+
 const strangerCalls = {
   'anonymous read': () => ['GET', '/rest/v1/patients?select=id&limit=1', undefined, {}],
   'bad-token read': () => [
@@ -286,22 +305,10 @@ async function strangers(first, count, seconds) {
       calls.push(
         (async () => {
           while (Date.now() < end) {
-            const [method, path, body, extra] = strangerCalls[kind]();
-            try {
-              const res = await send(
-                base,
-                agent,
-                method,
-                path,
-                body,
-                { apikey, 'content-type': 'application/json', ...extra },
-                from,
-              );
-              results[kind].push({ kind: kindOf(res), ms: res.ms });
-            } catch (e) {
-              results[kind].push({ kind: e.code ?? 'error', ms: 0 });
-              await sleep(100);
-            }
+            const answer = await answerOf(agent, ...strangerCalls[kind](), from);
+            results[kind].push(answer);
+            // A connection refused: not at once again.
+            if (answer.ms === 0) await sleep(100);
           }
         })(),
       );
@@ -349,20 +356,7 @@ async function door(email, password, known, clinic, consentToken, tries, seconds
         const [path, body, from] = make();
         // A new connection each time, as a phone or a new browser tab makes.
         const agent = new http.Agent({ keepAlive: false });
-        try {
-          const res = await send(
-            base,
-            agent,
-            'POST',
-            path,
-            JSON.stringify(body),
-            { apikey, 'content-type': 'application/json' },
-            from,
-          );
-          results.push({ kind: kindOf(res), ms: res.ms });
-        } catch (e) {
-          results.push({ kind: e.code ?? 'error', ms: 0 });
-        }
+        results.push(await answerOf(agent, 'POST', path, JSON.stringify(body), {}, from));
         await sleep(Math.max(0, gap - (Date.now() - started)));
       }
       out[name] = {
