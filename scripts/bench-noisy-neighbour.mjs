@@ -17,6 +17,17 @@
 //     Callers without a clinic: from each of ADDRESSES loopback addresses 127.0.1.FIRST_ADDRESS
 //     on, CONNECTIONS connections in a loop, half signing in to EMAIL, half signing up new
 //     accounts.
+//   strangers BASE APIKEY - FIRST COUNT SECONDS
+//     A crowd of strangers needing no clinic: addresses FIRST to FIRST+COUNT-1 of the 1,000 of
+//     127.1.0.1 to 127.1.3.250, two connections each, each connection in a loop of one kind of
+//     call (in turn over the connections): anonymous reads, reads with a bad token,
+//     wrong-password sign-ins of random e-mails, bogus refreshes, get_public_busy_slots and
+//     get_consent_link of random ids and tokens; prints each call's answer kinds and p99.
+//   door BASE APIKEY - EMAIL PASSWORD KNOWN_ADDRESS CLINIC CONSENT_TOKEN TRIES SECONDS
+//     Beside it, spread over SECONDS, TRIES each of: EMAIL signing in from KNOWN_ADDRESS (where
+//     it signed in before), EMAIL signing in from a fresh address, and a patient's
+//     get_public_busy_slots of CLINIC and get_consent_link of CONSENT_TOKEN, each from a fresh
+//     address; prints each one's answers, p99 and how many were 200 within 1 s.
 //   burst, loop and crowd print each answer kind's count (status, or 57014) and the p99 and
 //   longest wait (ms), crowd also those of its refusals (429 and 503); stuck prints the writes.
 // Run with node --experimental-websocket (Node 20 has the client behind the flag).
@@ -224,6 +235,140 @@ async function crowd(email, password, first, addresses, connections, seconds) {
   );
 }
 
+// The crowd's addresses: 127.1.0.1 to 127.1.3.250.
+const strangerAddress = (k) => `127.1.${Math.floor(k / 250)}.${1 + (k % 250)}`;
+const randomHex = (bytes) => crypto.randomBytes(bytes).toString('hex');
+
+// One call without a clinic's token from `from`: its answer's kind and time, or the
+// connection's error.
+async function answerOf(agent, method, path, body, extra, from) {
+  try {
+    const res = await send(
+      base,
+      agent,
+      method,
+      path,
+      body,
+      { apikey, 'content-type': 'application/json', ...extra },
+      from,
+    );
+    return { kind: kindOf(res), ms: res.ms };
+  } catch (e) {
+    return { kind: e.code ?? 'error', ms: 0 };
+  }
+}
+
+const strangerCalls = {
+  'anonymous read': () => ['GET', '/rest/v1/patients?select=id&limit=1', undefined, {}],
+  'bad-token read': () => [
+    'GET',
+    '/rest/v1/patients?select=id&limit=1',
+    undefined,
+    { authorization: `Bearer x.${randomHex(16)}.y` },
+  ],
+  'wrong password': () => [
+    'POST',
+    '/auth/v1/token?grant_type=password',
+    JSON.stringify({ email: `${randomHex(6)}@stranger.test`, password: 'wrong-password' }),
+    {},
+  ],
+  'bogus refresh': () => [
+    'POST',
+    '/auth/v1/token?grant_type=refresh_token',
+    JSON.stringify({ refresh_token: randomHex(32) }),
+    {},
+  ],
+  'busy slots': () => [
+    'POST',
+    '/rest/v1/rpc/get_public_busy_slots',
+    JSON.stringify({ p_clinic_id: crypto.randomUUID(), p_date: '2027-03-01' }),
+    {},
+  ],
+  'consent link': () => [
+    'POST',
+    '/rest/v1/rpc/get_consent_link',
+    JSON.stringify({ p_token: randomHex(16) }),
+    {},
+  ],
+};
+
+async function strangers(first, count, seconds) {
+  const end = Date.now() + Number(seconds) * 1000;
+  const kinds = Object.keys(strangerCalls);
+  const results = Object.fromEntries(kinds.map((k) => [k, []]));
+  const calls = [];
+  for (let k = Number(first); k < Number(first) + Number(count); k++) {
+    const from = strangerAddress(k);
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 2 });
+    for (let c = 0; c < 2; c++) {
+      const kind = kinds[(k * 2 + c) % kinds.length];
+      calls.push(
+        (async () => {
+          while (Date.now() < end) {
+            const answer = await answerOf(agent, ...strangerCalls[kind](), from);
+            results[kind].push(answer);
+            // A connection refused: not at once again.
+            if (answer.ms === 0) await sleep(100);
+          }
+        })(),
+      );
+    }
+  }
+  await Promise.all(calls);
+  console.log(JSON.stringify(Object.fromEntries(kinds.map((k) => [k, answers(results[k])]))));
+}
+
+async function door(email, password, known, clinic, consentToken, tries, seconds) {
+  const n = Number(tries);
+  const gap = (Number(seconds) * 1000) / n;
+  // Fresh addresses no call came from: one of 127.0.6.0/23 each.
+  let fresh = 0;
+  const freshAddress = () => `127.0.${6 + (fresh >> 8)}.${fresh++ & 255}`;
+  const probes = {
+    'known-address sign-in': () => [
+      '/auth/v1/token?grant_type=password',
+      { email, password },
+      known,
+    ],
+    'fresh-address sign-in': () => [
+      '/auth/v1/token?grant_type=password',
+      { email, password },
+      freshAddress(),
+    ],
+    'patient busy slots': () => [
+      '/rest/v1/rpc/get_public_busy_slots',
+      { p_clinic_id: clinic, p_date: '2027-03-01' },
+      freshAddress(),
+    ],
+    'patient consent link': () => [
+      '/rest/v1/rpc/get_consent_link',
+      { p_token: consentToken },
+      freshAddress(),
+    ],
+  };
+  const out = {};
+  await Promise.all(
+    Object.entries(probes).map(async ([name, make], p) => {
+      await sleep((gap * p) / 4);
+      const results = [];
+      for (let i = 0; i < n; i++) {
+        const started = Date.now();
+        const [path, body, from] = make();
+        // A new connection each time, as a phone or a new browser tab makes.
+        const agent = new http.Agent({ keepAlive: false });
+        results.push(await answerOf(agent, 'POST', path, JSON.stringify(body), {}, from));
+        await sleep(Math.max(0, gap - (Date.now() - started)));
+      }
+      out[name] = {
+        ...answers(results),
+        tries: n,
+        within_1s: results.filter((r) => r.kind === '200' && r.ms <= 1000).length,
+      };
+    }),
+  );
+  console.log(JSON.stringify(out));
+}
+
 // A client frame: text, masked as every client's must be.
 function clientFrame(text) {
   const payload = Buffer.from(text);
@@ -304,6 +449,8 @@ else if (mode === 'burst') await burst(...rest);
 else if (mode === 'loop') await loop(...rest);
 else if (mode === 'stuck') await stuck(...rest);
 else if (mode === 'crowd') await crowd(...rest);
+else if (mode === 'strangers') await strangers(...rest);
+else if (mode === 'door') await door(...rest);
 else {
   console.error(`bench-noisy-neighbour: unknown mode ${mode}`);
   process.exit(2);

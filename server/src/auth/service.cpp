@@ -3,6 +3,7 @@
 #include "auth/base64url.h"
 #include "auth/credentials.h"
 #include "auth/crypto.h"
+#include "auth/known_addresses.h"
 #include "auth/password_hash.h"
 #include "auth/redirect_target.h"
 #include "auth/time_text.h"
@@ -87,7 +88,7 @@ service::service(store::database& db, core::settings settings, outbound::mailer&
           },
           options_.clock_ms, options_.access_lifetime),
       verifier_(jwt_secret, &cutoffs_),
-      limiter_(options_.per_address, options_.per_client),
+      limiter_(options_.per_address, options_.per_client, options_.strangers),
       address_limits_(
           {settings_.address_sign_ups, settings_.address_sign_ins, settings_.address_refreshes},
           options_.clock_ms) {
@@ -151,7 +152,24 @@ core::result<nlohmann::json> service::sign_in(std::string_view email, std::strin
   hold = std::chrono::milliseconds(0);
   auto address = normalize_email(email);
   std::string key = address ? *address : std::string(email);
-  auto gate = limiter_.check(key, client_address);
+  struct account {
+    std::optional<user_record> user;
+    bool known = false;
+  };
+  account found;
+  if (address) {
+    auto r = db_.read([&](store::connection& c) -> core::result<account> {
+      auto user = find_user_by_email(c, *address);
+      if (!user) return std::move(user).err();
+      if (!*user) return account{};
+      auto known = signed_in_from(c, (*user)->id, client_address);
+      if (!known) return std::move(known).err();
+      return account{std::move(*user), *known};
+    });
+    if (!r) return std::move(r).err();
+    found = std::move(*r);
+  }
+  auto gate = limiter_.check(key, client_address, found.known);
   if (gate.refused) {
     long minutes = static_cast<long>((gate.retry_after.count() + 59) / 60);
     return core::error{429,
@@ -160,26 +178,22 @@ core::result<nlohmann::json> service::sign_in(std::string_view email, std::strin
                            (minutes == 1 ? " minute." : " minutes."),
                        {{"retry_after", gate.retry_after.count()}}};
   }
-  std::optional<user_record> found;
-  if (address) {
-    auto r = db_.read([&](store::connection& c) { return find_user_by_email(c, *address); });
-    if (!r) return std::move(r).err();
-    found = std::move(*r);
-  }
   bool right = false;
-  if (found) {
-    right = verify_password(found->password_hash, password);
+  if (found.user) {
+    right = verify_password(found.user->password_hash, password);
   } else {
     verify_password(dummy_hash_, password);
   }
   if (!right) {
-    hold = limiter_.record_failure(key, client_address);
+    hold = limiter_.record_failure(key, client_address, found.known);
     return invalid_credentials();
   }
-  limiter_.record_success(key);
+  limiter_.record_success(key, client_address);
   std::int64_t now = unix_now();
   return db_.write([&](store::connection& c) -> core::result<nlohmann::json> {
-    auto s = issue_session(c, *found, now);
+    if (auto st = remember_address(c, found.user->id, client_address, now); !st)
+      return std::move(st).err();
+    auto s = issue_session(c, *found.user, now);
     if (!s) return std::move(s).err();
     return std::move(s->session);
   });

@@ -29,6 +29,7 @@ class service {
     std::chrono::seconds recovery_lifetime{3600};
     sign_in_limiter::policy per_address = sign_in_limiter::address_default();
     sign_in_limiter::policy per_client = sign_in_limiter::client_default();
+    sign_in_limiter::policy strangers = sign_in_limiter::strangers_default();
     // Unix milliseconds: when tokens were issued and sessions ended, and when the token check
     // reads the ended sessions again. Empty: the system clock.
     std::function<std::int64_t()> clock_ms;
@@ -54,7 +55,9 @@ class service {
   core::result<nlohmann::json> sign_up(std::string_view email, std::string_view password,
                                        const nlohmann::json& metadata);
   // A session; "Invalid login credentials" (400) for a wrong password or unknown address
-  // alike; 429 while the address or client is refused. `hold` is how long the caller must
+  // alike; 429 while the account at this client address, the client, or (for a client the
+  // account never signed in from) the account's strangers are refused (sign_in_limiter). A
+  // right one notes the client address as the account's own. `hold` is how long the caller must
   // hold a failed answer back (repeated failures are slowed down); the service itself never
   // waits, so that no thread sleeps on a guesser.
   core::result<nlohmann::json> sign_in(std::string_view email, std::string_view password,

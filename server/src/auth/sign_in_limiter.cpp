@@ -8,8 +8,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string address_key(std::string_view email) {
-  return "a:" + std::string(email);
+// The account and the client address together: an e-mail holds no newline.
+std::string address_key(std::string_view email, std::string_view client) {
+  return "a:" + std::string(email) + '\n' + std::string(client);
+}
+std::string strangers_key(std::string_view email) {
+  return "s:" + std::string(email);
 }
 std::string client_key(std::string_view client) {
   return "c:" + std::string(client);
@@ -25,34 +29,42 @@ sign_in_limiter::policy sign_in_limiter::client_default() {
   return {10, 30, 500ms, 2000ms, 15min, 15min};
 }
 
-sign_in_limiter::sign_in_limiter(policy per_address, policy per_client,
-                                 std::function<clock::time_point()> now)
-    : address_(per_address), client_(per_client), now_(std::move(now)) {}
+sign_in_limiter::policy sign_in_limiter::strangers_default() {
+  return {100, 100, 0ms, 0ms, 15min, 15min};
+}
 
-sign_in_limiter::decision sign_in_limiter::check(std::string_view email, std::string_view client) {
+sign_in_limiter::sign_in_limiter(policy per_address, policy per_client, policy strangers,
+                                 std::function<clock::time_point()> now)
+    : address_(per_address), client_(per_client), strangers_(strangers), now_(std::move(now)) {}
+
+sign_in_limiter::decision sign_in_limiter::check(std::string_view email, std::string_view client,
+                                                 bool known) {
   std::lock_guard lock(mutex_);
   auto now = now_();
-  decision a = check_one(address_key(email), address_, now);
-  decision c = check_one(client_key(client), client_, now);
-  decision out;
-  out.refused = a.refused || c.refused;
-  out.retry_after = std::max(a.retry_after, c.retry_after);
+  decision out = check_one(address_key(email, client), address_, now);
+  if (known) return out;
+  for (const decision d : {check_one(client_key(client), client_, now),
+                           check_one(strangers_key(email), strangers_, now)}) {
+    out.refused = out.refused || d.refused;
+    out.retry_after = std::max(out.retry_after, d.retry_after);
+  }
   return out;
 }
 
 std::chrono::milliseconds sign_in_limiter::record_failure(std::string_view email,
-                                                          std::string_view client) {
+                                                          std::string_view client, bool known) {
   std::lock_guard lock(mutex_);
   auto now = now_();
   if (entries_.size() >= max_entries) prune(now);
-  auto a = fail_one(address_key(email), address_, now);
+  auto a = fail_one(address_key(email, client), address_, now);
   auto c = fail_one(client_key(client), client_, now);
+  if (!known) fail_one(strangers_key(email), strangers_, now);
   return std::max(a, c);
 }
 
-void sign_in_limiter::record_success(std::string_view email) {
+void sign_in_limiter::record_success(std::string_view email, std::string_view client) {
   std::lock_guard lock(mutex_);
-  entries_.erase(address_key(email));
+  entries_.erase(address_key(email, client));
 }
 
 sign_in_limiter::decision sign_in_limiter::check_one(const std::string& key, const policy& p,
@@ -89,7 +101,8 @@ std::chrono::milliseconds sign_in_limiter::fail_one(const std::string& key, cons
 void sign_in_limiter::prune(clock::time_point now) {
   for (auto it = entries_.begin(); it != entries_.end();) {
     bool blocked = it->second.blocked_until > now;
-    bool fresh = now - it->second.first <= std::max(address_.window, client_.window);
+    bool fresh =
+        now - it->second.first <= std::max({address_.window, client_.window, strangers_.window});
     it = blocked || fresh ? std::next(it) : entries_.erase(it);
   }
   // Still full of live keys (a flood of distinct addresses): forget the oldest half rather

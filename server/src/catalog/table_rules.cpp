@@ -129,6 +129,7 @@ std::vector<table_rules> build() {
   t.push_back(internal_table("delete_grants"));
   t.push_back(internal_table("password_failures"));
   t.push_back(internal_table("rate_events"));
+  t.push_back(internal_table("sign_in_addresses", {"key_hash"}));
   t.push_back(internal_table("public_bookings"));
   t.push_back(internal_table("schema_migrations"));
   t.push_back(internal_table("scheduled_send_claims"));

@@ -19,14 +19,34 @@ std::int64_t counted(std::chrono::microseconds cost) {
 std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono::microseconds cost,
                                                    std::function<void()> run,
                                                    std::function<void()> refuse) {
-  auto [g, fresh] = groups_.try_emplace(who.group);
+  const part where = who.clinic   ? part::clinic
+                     : slow(cost) ? part::address_slow
+                                  : part::address_quick;
+  // An address's slow and quick jobs are two groups, one in each part, bound together as one.
+  const auto key_in = [&](part p) {
+    return p == part::clinic         ? who.group
+           : p == part::address_slow ? who.group + "\nslow"
+                                     : who.group + "\nquick";
+  };
+  std::string key = key_in(where);
+  auto [g, fresh] = groups_.try_emplace(key);
   group_state& group = g->second;
-  if (fresh) group.clinic = who.clinic;
-  const auto ahead = (group.waiting_cost + cost.count()) /
+  if (fresh) group.where = where;
+  const bool by_address = where != part::clinic;
+  std::size_t waiting = group.waiting;
+  std::int64_t waiting_cost = group.waiting_cost;
+  if (by_address) {
+    auto other = groups_.find(
+        key_in(where == part::address_slow ? part::address_quick : part::address_slow));
+    if (other != groups_.end()) {
+      waiting += other->second.waiting;
+      waiting_cost += other->second.waiting_cost;
+    }
+  }
+  const auto ahead = (waiting_cost + cost.count()) /
                      static_cast<std::int64_t>(std::max<std::size_t>(1, limits_.group_threads));
-  if (group.waiting >= limits_.group_queue ||
-      (group.waiting > 0 && ahead > limits_.longest_wait.count()) ||
-      (!group.clinic && address_waiting_ >= limits_.address_queue && !drop_for(group))) {
+  if (waiting >= limits_.group_queue || (waiting > 0 && ahead > limits_.longest_wait.count()) ||
+      (by_address && address_waiting_[index(where)] >= limits_.address_queue && !drop_for(group))) {
     if (fresh) groups_.erase(g);
     return std::nullopt;
   }
@@ -41,18 +61,18 @@ std::optional<fair_queue::job_id> fair_queue::push(const share& who, std::chrono
   }
   const job_id id = next_id_++;
   c->second.jobs.push_back({id, cost, std::move(run), std::move(refuse)});
-  where_.emplace(id, std::make_pair(who.group, who.caller));
+  where_.emplace(id, std::make_pair(std::move(key), who.caller));
   ++group.waiting;
   group.waiting_cost += cost.count();
   ++waiting_;
-  if (!group.clinic) ++address_waiting_;
+  if (by_address) ++address_waiting_[index(where)];
   return id;
 }
 
 std::int64_t fair_queue::start_for(const group_state& idle) const {
   std::int64_t start = floor_;
   for (const auto& [name, other] : groups_)
-    if (&other != &idle && other.waiting > 0 && other.clinic == idle.clinic)
+    if (&other != &idle && other.waiting > 0 && other.where == idle.where)
       start = std::min(start, other.used - 1);
   return start;
 }
@@ -64,7 +84,8 @@ std::vector<std::function<void()>> fair_queue::take_dropped() {
 bool fair_queue::drop_for(const group_state& pusher) {
   group_state* largest = nullptr;
   for (auto& [name, group] : groups_)
-    if (!group.clinic && (largest == nullptr || group.waiting > largest->waiting)) largest = &group;
+    if (group.where == pusher.where && (largest == nullptr || group.waiting > largest->waiting))
+      largest = &group;
   // Dropping from an address that would hold no more than the pusher only trades places.
   if (largest == nullptr || largest->waiting <= pusher.waiting + 1) return false;
   auto c = std::max_element(
@@ -84,7 +105,7 @@ void fair_queue::unqueue(group_state& group, std::chrono::microseconds cost) {
   --group.waiting;
   group.waiting_cost -= cost.count();
   --waiting_;
-  if (!group.clinic) --address_waiting_;
+  if (group.where != part::clinic) --address_waiting_[index(group.where)];
 }
 
 bool fair_queue::cancel(job_id id) {
@@ -109,7 +130,9 @@ std::optional<fair_queue::job> fair_queue::next() {
   std::map<std::string, caller_queue>::iterator c;
   for (auto& [name, group] : groups_) {
     if (group.waiting == 0 || (best != nullptr && group.used >= best->used)) continue;
-    if (!group.clinic && address_running_ >= limits_.address_threads) continue;
+    if (group.where != part::clinic &&
+        address_running_[index(group.where)] >= limits_.address_threads)
+      continue;
     auto first = std::min_element(
         group.callers.begin(), group.callers.end(),
         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
@@ -130,7 +153,7 @@ std::optional<fair_queue::job> fair_queue::next() {
   unqueue(*best, e.cost);
   ++best->running;
   if (slow(e.cost)) ++best->slow_running;
-  if (!best->clinic) ++address_running_;
+  if (best->where != part::clinic) ++address_running_[index(best->where)];
   where_.erase(e.id);
   return job{e.id, *best_name, e.cost, std::move(e.run)};
 }
@@ -139,7 +162,7 @@ void fair_queue::finished(const job& done) {
   auto g = groups_.find(done.group);
   if (g == groups_.end()) return;
   if (slow(done.cost)) --g->second.slow_running;
-  if (!g->second.clinic) --address_running_;
+  if (g->second.where != part::clinic) --address_running_[index(g->second.where)];
   if (--g->second.running == 0 && g->second.waiting == 0) groups_.erase(g);
 }
 

@@ -285,7 +285,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
       // What the route refuses on its own (a limit) is answered here, before any wait.
       if (auto refused = ctx_.routes.admit(req))
         return send(make_answer(req, [&] { return std::move(*refused); }));
-      return on_pool(std::move(req), kUsualPoolCost);
+      const auto cost = req.share.cost.count() > 0 ? req.share.cost : kUsualPoolCost;
+      return on_pool(std::move(req), cost);
     }
     this_threads_loop->turns.add([self = shared_from_this(), req = std::move(req)]() mutable {
       response res = respond(self->ctx_.routes, req);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "http/message.h"
@@ -8,10 +11,13 @@
 namespace veltrano::rest {
 
 // Who a request's work counts against on the blocking pool: a signed-in user's clinic (the root
-// of the current clinic, so that its branches share one share) and the user within it. An
-// anonymous caller, one whose token fails, a user of no clinic, and every sign-in, sign-up or
-// other auth call count against the client's address (a user of no clinic: against the user),
-// and share with every other such caller the part of the pool kept apart from the clinics'.
+// of the current clinic, so that its branches share one share) and the user within it; a
+// password sign-in to an account that has signed in from this client address before, that
+// account's clinic and user; a call without sign-in on a clinic's booking or consent page, that
+// clinic's public pages and the client's address, a quick look-up. Any other anonymous caller,
+// one whose token fails, a user of no clinic, and every other sign-in, sign-up or auth call
+// count against the client's address (a user of no clinic: against the user), and share with
+// every other such caller the parts of the pool kept apart from the clinics'.
 class request_share {
  public:
   request_share(store::database& db, const catalog::catalog& schema,
@@ -20,6 +26,11 @@ class request_share {
   http::share operator()(const http::request& req) const;
 
  private:
+  // "clinic <root>" for a user of a clinic, else `user`.
+  std::string group_of(const std::string& user, const auth::claims& who) const;
+  std::optional<http::share> known_sign_in(const http::request& req) const;
+  std::optional<http::share> public_page(const http::request& req) const;
+
   store::database& db_;
   const catalog::catalog& schema_;
   const auth::token_verifier& tokens_;

@@ -1,6 +1,7 @@
 #include "store/data_folder_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,48 +36,64 @@ std::string pid_in_file(int fd) {
   return pid.find_first_not_of("0123456789") == std::string::npos ? pid : std::string();
 }
 
+// The process holding the file's lock, or the id it wrote there; empty when neither is known
+// (the file was removed or replaced while its server runs).
+std::string holder_of(int fd) {
+  struct flock holder {};
+  holder.l_type = F_WRLCK;
+  holder.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0)
+    return std::to_string(holder.l_pid);
+  return pid_in_file(fd);
+}
+
+core::error in_use(const std::filesystem::path& folder, const std::string& pid) {
+  return refused("the data folder " + folder.string() + " is in use by another veltrano-server" +
+                 (pid.empty() ? std::string() : " (process " + pid + ")") +
+                 "; one data folder serves one server at a time: stop that one "
+                 "first, or give this one another folder with --data");
+}
+
 }  // namespace
 
 core::result<data_folder_lock> data_folder_lock::take(const std::filesystem::path& folder) {
+  // The folder itself is what is locked: the lock stays with it whatever becomes of the file in
+  // it, which anyone may remove or replace.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return os_error("cannot open " + folder.string());
   const auto path = folder / lock_file_name;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error("cannot open " + path.string());
-  data_folder_lock held(fd);
-  // A record lock of the process: not handed to children, gone with the process. A holder that
-  // ends between the two calls below is looked at again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &whole) == 0) {
-      const std::string pid = std::to_string(::getpid()) + "\n";
-      if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0)
-        return os_error("cannot write " + path.string());
-      return held;
-    }
-    if (errno != EACCES && errno != EAGAIN) return os_error("cannot lock " + path.string());
-    struct flock holder {};
-    holder.l_type = F_WRLCK;
-    holder.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_GETLK, &holder) != 0) return os_error("cannot lock " + path.string());
-    if (holder.l_type == F_UNLCK) continue;
-    const std::string pid = holder.l_pid > 0 ? std::to_string(holder.l_pid) : pid_in_file(fd);
-    return refused("the data folder " + folder.string() + " is in use by another veltrano-server" +
-                   (pid.empty() ? std::string() : " (process " + pid + ")") +
-                   "; one data folder serves one server at a time: stop that one "
-                   "first, or give this one another folder with --data");
+  if (fd < 0) {
+    ::close(dir);
+    return os_error("cannot open " + path.string());
   }
-  return refused("the data folder " + folder.string() +
-                 " could not be locked: its holder kept changing");
+  data_folder_lock held(dir, fd);
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return os_error("cannot lock " + folder.string());
+    return in_use(folder, holder_of(fd));
+  }
+  // The file names the holder for the operator, and, for servers of earlier versions that lock
+  // only it, holds them off too. A lock of the process: not handed to children, gone with it.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &whole) != 0) {
+    if (errno != EACCES && errno != EAGAIN) return os_error("cannot lock " + path.string());
+    return in_use(folder, holder_of(fd));
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0)
+    return os_error("cannot write " + path.string());
+  return held;
 }
 
-data_folder_lock::data_folder_lock(data_folder_lock&& other) noexcept : fd_(other.fd_) {
-  other.fd_ = -1;
-}
+data_folder_lock::data_folder_lock(data_folder_lock&& other) noexcept
+    : dir_(std::exchange(other.dir_, -1)), fd_(std::exchange(other.fd_, -1)) {}
 
 data_folder_lock::~data_folder_lock() {
-  // Closing the file lets the lock go; the file stays, for the next server to lock.
+  // Closing lets the locks go; the file stays, for the next server to lock.
   if (fd_ >= 0) ::close(fd_);
+  if (dir_ >= 0) ::close(dir_);
 }
 
 }  // namespace veltrano::store

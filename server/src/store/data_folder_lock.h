@@ -7,9 +7,12 @@
 namespace veltrano::store {
 
 // Holds a data folder for this process, so that no second server opens its database: an
-// advisory lock (fcntl) on the folder's file `veltrano.lock`, which the system lets go when
-// the process ends, however it ends, so a killed server leaves nothing to clean up. The file
-// also names the holder's process id, for the operator.
+// advisory lock (flock) on the folder itself, which no one can remove from under a running
+// server as they could a file in it, and which the system lets go when the process ends,
+// however it ends, so a killed server leaves nothing to clean up. The folder's file
+// `veltrano.lock` names the holder's process id, for the operator, under a lock of its own
+// (fcntl), as servers before the folder's lock took it. SQLite's locks (fcntl, on the database
+// files) never meet either.
 class data_folder_lock {
  public:
   // Takes the folder, or answers why not: another process holds it (named with its id), or
@@ -22,7 +25,8 @@ class data_folder_lock {
   data_folder_lock& operator=(const data_folder_lock&) = delete;
 
  private:
-  explicit data_folder_lock(int fd) : fd_(fd) {}
+  data_folder_lock(int dir, int fd) : dir_(dir), fd_(fd) {}
+  int dir_;
   int fd_;
 };
 

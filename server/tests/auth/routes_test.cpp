@@ -27,6 +27,8 @@ struct answer {
   http::response raw;
 };
 
+constexpr int kStrangersBound = 20;
+
 // A live /auth/v1 over a real, migrated database in a temporary folder, with the mail drop.
 class AuthRoutesTest : public ::testing::Test {
  protected:
@@ -44,6 +46,9 @@ class AuthRoutesTest : public ::testing::Test {
     // No waiting in tests; the limiter's own test covers the delays.
     opts.per_address.delay_step = opts.per_address.max_delay = 0ms;
     opts.per_client.delay_step = opts.per_client.max_delay = 0ms;
+    // Past this many strangers (a hash each) rather than the shipped figure, which the
+    // limiter's own test covers.
+    opts.strangers.slow_after = opts.strangers.block_after = kStrangersBound;
     opts.clock_ms = [this] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(
                  std::chrono::system_clock::now().time_since_epoch())
@@ -394,19 +399,54 @@ TEST_F(AuthRoutesTest, ExpiredOrForgedResetLinksAreRefused) {
   }
 }
 
-TEST_F(AuthRoutesTest, FailedSignInsAreRefusedForAWhile) {
-  ASSERT_EQ(sign_up("asha@example.org").status, 200);
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(sign_in("asha@example.org", "guess-" + std::to_string(i), "10.0.0.7").status, 400)
-        << i;
+// Wrong passwords hold off those who send them: counted per account and client address, per
+// client address across accounts, and per account across the addresses that never signed in to
+// it; the member's right password from where they have signed in before always gets in.
+TEST_F(AuthRoutesTest, FailedSignInsHoldOffTheirSendersNotTheMember) {
+  struct row {
+    const char* what;
+    int strangers;      // addresses sending wrong passwords
+    int each;           // wrong passwords from each
+    int from_known;     // wrong passwords from the member's own address
+    int from_sender;    // the right password then from the first stranger's address
+    int from_known_ok;  // ... from the member's address
+    int from_fresh;     // ... from an address nobody used
+  };
+  const row rows[] = {
+      {"one guess from each of ten addresses", 10, 1, 0, 200, 200, 200},
+      {"ten guesses from one address", 1, 10, 0, 429, 200, 200},
+      {"past the strangers' bound, one from each", kStrangersBound, 1, 0, 429, 200, 429},
+      {"the member's own ten wrong ones", 0, 0, 10, 0, 429, 200},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string email = "member" + std::to_string(n++) + "@example.org";
+    ASSERT_EQ(sign_up(email).status, 200);
+    // A sign-in from the member's address makes it known.
+    const std::string known = "10.1." + std::to_string(n) + ".1";
+    ASSERT_EQ(sign_in(email, "secret-pass", known).status, 200);
+    for (int a = 0; a < r.strangers; ++a)
+      for (int i = 0; i < r.each; ++i)
+        ASSERT_EQ(
+            sign_in(email, "guess", "10.2." + std::to_string(n) + "." + std::to_string(a)).status,
+            400);
+    for (int i = 0; i < r.from_known; ++i) ASSERT_EQ(sign_in(email, "guess", known).status, 400);
+    if (r.from_sender != 0) {
+      auto sender = sign_in(email, "secret-pass", "10.2." + std::to_string(n) + ".0");
+      EXPECT_EQ(sender.status, r.from_sender);
+      if (sender.status == 429) {
+        EXPECT_EQ(sender.body["message"], "Too many sign-in attempts. Try again in 15 minutes.");
+        EXPECT_EQ(sender.raw.headers.get("Retry-After").value_or(""), "900");
+      }
+    }
+    EXPECT_EQ(sign_in(email, "secret-pass", known).status, r.from_known_ok);
+    EXPECT_EQ(sign_in(email, "secret-pass", "10.3." + std::to_string(n) + ".1").status,
+              r.from_fresh);
   }
-  // Now refused even with the right password, from any client.
-  auto refused = sign_in("asha@example.org", "secret-pass", "10.0.0.8");
-  EXPECT_EQ(refused.status, 429);
-  EXPECT_EQ(refused.body["message"], "Too many sign-in attempts. Try again in 15 minutes.");
-  EXPECT_EQ(refused.raw.headers.get("Retry-After").value_or(""), "900");
+}
 
-  // A client guessing across many addresses is refused too, whatever address it tries next.
+TEST_F(AuthRoutesTest, AClientGuessingManyAccountsIsRefusedForEachOfThem) {
   for (int i = 0; i < 30; ++i) {
     sign_in("user" + std::to_string(i) + "@example.org", "guess", "10.0.0.9");
   }

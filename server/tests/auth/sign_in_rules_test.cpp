@@ -83,44 +83,69 @@ class SignInLimiterTest : public ::testing::Test {
  protected:
   sign_in_limiter::clock::time_point now_{std::chrono::hours(1000)};
   sign_in_limiter limiter_{sign_in_limiter::address_default(), sign_in_limiter::client_default(),
-                           [this] { return now_; }};
+                           sign_in_limiter::strangers_default(), [this] { return now_; }};
 };
 
-TEST_F(SignInLimiterTest, SlowsThenRefusesAnAddressForAWhile) {
+TEST_F(SignInLimiterTest, SlowsThenRefusesAnAccountAtOneAddressForAWhile) {
   std::vector<long> delays;
   for (int i = 0; i < 9; ++i) {
-    ASSERT_FALSE(limiter_.check("a@x", "10.0.0.1").refused) << i;
-    delays.push_back(static_cast<long>(limiter_.record_failure("a@x", "10.0.0.1").count()));
+    ASSERT_FALSE(limiter_.check("a@x", "10.0.0.1", false).refused) << i;
+    delays.push_back(static_cast<long>(limiter_.record_failure("a@x", "10.0.0.1", false).count()));
   }
   EXPECT_EQ(delays, (std::vector<long>{0, 0, 500, 1000, 1500, 2000, 2000, 2000, 2000}));
-  limiter_.record_failure("a@x", "10.0.0.1");  // the tenth
-  auto d = limiter_.check("a@x", "10.0.0.2");
+  limiter_.record_failure("a@x", "10.0.0.1", false);  // the tenth
+  auto d = limiter_.check("a@x", "10.0.0.1", false);
   EXPECT_TRUE(d.refused);
   EXPECT_EQ(d.retry_after, 15min);
-  EXPECT_FALSE(limiter_.check("b@x", "10.0.0.2").refused);  // other addresses are untouched
+  // Only that sender: the account elsewhere, and other accounts there, are untouched.
+  EXPECT_FALSE(limiter_.check("a@x", "10.0.0.2", false).refused);
+  EXPECT_FALSE(limiter_.check("b@x", "10.0.0.1", false).refused);
+  EXPECT_EQ(limiter_.record_failure("a@x", "10.0.0.2", false), 0ms);
 
   now_ += 15min + 1s;
-  EXPECT_FALSE(limiter_.check("a@x", "10.0.0.2").refused);
-  EXPECT_EQ(limiter_.record_failure("a@x", "10.0.0.2"), 0ms);  // counting starts afresh
+  EXPECT_FALSE(limiter_.check("a@x", "10.0.0.1", false).refused);
+  EXPECT_EQ(limiter_.record_failure("a@x", "10.0.0.1", false), 0ms);  // counting starts afresh
 }
 
-TEST_F(SignInLimiterTest, RefusesAClientGuessingManyAddresses) {
+TEST_F(SignInLimiterTest, RefusesAClientGuessingManyAccounts) {
   for (int i = 0; i < 30; ++i) {
-    ASSERT_FALSE(limiter_.check("u" + std::to_string(i), "10.0.0.9").refused) << i;
-    limiter_.record_failure("u" + std::to_string(i), "10.0.0.9");
+    ASSERT_FALSE(limiter_.check("u" + std::to_string(i), "10.0.0.9", false).refused) << i;
+    limiter_.record_failure("u" + std::to_string(i), "10.0.0.9", false);
   }
-  EXPECT_TRUE(limiter_.check("fresh@x", "10.0.0.9").refused);
-  EXPECT_FALSE(limiter_.check("fresh@x", "10.0.0.10").refused);
+  EXPECT_TRUE(limiter_.check("fresh@x", "10.0.0.9", false).refused);
+  EXPECT_FALSE(limiter_.check("fresh@x", "10.0.0.10", false).refused);
 }
 
-TEST_F(SignInLimiterTest, SuccessClearsTheAddressAndOldFailuresLapse) {
-  for (int i = 0; i < 5; ++i) limiter_.record_failure("a@x", "10.0.0.1");
-  limiter_.record_success("a@x");
-  EXPECT_EQ(limiter_.record_failure("a@x", "10.0.0.1"), 0ms);
+// A hundred addresses guessing one account, each below its own bound, are refused together;
+// the member's own address never is, and its failures count toward no strangers' bound.
+TEST_F(SignInLimiterTest, StrangersToAnAccountAreRefusedTogetherButNeverItsKnownAddress) {
+  for (int i = 0; i < 99; ++i) limiter_.record_failure("a@x", "10.5.0." + std::to_string(i), false);
+  for (int i = 0; i < 9; ++i) limiter_.record_failure("a@x", "10.0.0.1", true);
+  EXPECT_FALSE(limiter_.check("a@x", "10.6.0.1", false).refused) << "99 strangers' failures";
+  limiter_.record_failure("a@x", "10.5.1.0", false);
+  for (const char* stranger : {"10.5.0.0", "10.6.0.1"}) {
+    auto d = limiter_.check("a@x", stranger, false);
+    EXPECT_TRUE(d.refused) << stranger;
+    EXPECT_EQ(d.retry_after, 15min) << stranger;
+  }
+  EXPECT_FALSE(limiter_.check("a@x", "10.0.0.1", true).refused);
+  EXPECT_FALSE(limiter_.check("b@x", "10.6.0.1", false).refused) << "another account";
+  // A client at its own bound across accounts is still the member's known address.
+  for (int i = 0; i < 30; ++i) limiter_.record_failure("u" + std::to_string(i), "10.0.0.3", false);
+  EXPECT_TRUE(limiter_.check("a@x", "10.0.0.3", false).refused);
+  EXPECT_FALSE(limiter_.check("a@x", "10.0.0.3", true).refused);
+}
 
-  for (int i = 0; i < 5; ++i) limiter_.record_failure("b@x", "10.0.0.3");
+TEST_F(SignInLimiterTest, SuccessClearsTheAccountAtThatAddressAndOldFailuresLapse) {
+  for (int i = 0; i < 5; ++i) limiter_.record_failure("a@x", "10.0.0.1", false);
+  for (int i = 0; i < 5; ++i) limiter_.record_failure("a@x", "10.0.0.2", false);
+  limiter_.record_success("a@x", "10.0.0.1");
+  EXPECT_EQ(limiter_.record_failure("a@x", "10.0.0.1", false), 0ms);
+  EXPECT_GT(limiter_.record_failure("a@x", "10.0.0.2", false), 0ms) << "another sender's count";
+
+  for (int i = 0; i < 5; ++i) limiter_.record_failure("b@x", "10.0.0.3", false);
   now_ += 16min;
-  EXPECT_EQ(limiter_.record_failure("b@x", "10.0.0.3"), 0ms);
+  EXPECT_EQ(limiter_.record_failure("b@x", "10.0.0.3", false), 0ms);
 }
 
 }  // namespace

@@ -192,5 +192,45 @@ TEST_F(AddressPart, ANewAddressGetsInByRefusingTheNewestOfTheAddressHoldingTheMo
   EXPECT_EQ(q.waiting(), 0u);
 }
 
+// A crowd of many addresses, each with a password hash and a look-up waiting, fills both
+// by-address parts, and the slow one runs all its threads: the crowd's look-ups still run, a
+// patient's look-up charged to its clinic's public pages and a member's sign-in charged to
+// their clinic are taken while both parts are full, and run, and no further hash does.
+TEST_F(AddressPart, ALookUpWaitsForNoHashAndAKnownMembersSignInForNoAddress) {
+  const auto crowd = [](int i) { return "address crowd " + std::to_string(i); };
+  const auto look_up = [this](const std::string& group, const std::string& caller, bool clinic,
+                              const std::string& name) {
+    return q
+        .push(
+            {group, caller, clinic}, std::chrono::milliseconds(2),
+            [this, name] { ran.push_back(name); }, [this, name] { refused.push_back(name); })
+        .has_value();
+  };
+  for (int i = 0; i < 200; ++i) from_address(crowd(i), "hash");
+  auto hashing = q.next();
+  ASSERT_TRUE(hashing);
+  ran.clear();
+  for (int i = 200; i < 400; ++i) from_address(crowd(i), "hash");
+  for (int i = 0; i < 400; ++i) look_up(crowd(i), crowd(i), false, "crowd look-up");
+  drop_refused();
+  EXPECT_EQ(q.waiting(), 16u) << "each part holds its queue full, and no more";
+  EXPECT_FALSE(from_address("address late", "late hash"));
+  EXPECT_FALSE(look_up("address late", "address late", false, "late look-up"));
+
+  EXPECT_TRUE(look_up("public pages B", "address patient", true, "patient"));
+  EXPECT_TRUE(from_clinic("known member"));
+  drop_refused();
+  EXPECT_EQ(refused, std::vector<std::string>{}) << "every crowd address holds one, as it does";
+  while (run_next(q)) {
+  }
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "crowd look-up"), 8);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "patient"), 1);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "known member"), 1);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "hash"), 0) << "its part's one thread is held";
+  q.finished(*hashing);
+  EXPECT_TRUE(run_next(q));
+  EXPECT_EQ(ran.back(), "hash");
+}
+
 }  // namespace
 }  // namespace veltrano::http
