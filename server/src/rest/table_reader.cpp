@@ -355,14 +355,14 @@ core::result<read_answer> timed_read(store::connection& conn, const checked_quer
 
 }  // namespace
 
-core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
-                                   const rules::scope& s, bool with_rows, bool with_count,
-                                   const read_paths& paths, const read_time& time) {
-  read_clock clock(conn, time);
-  auto a = timed_read(conn, q, s, with_rows, with_count, paths, clock);
-  switch (clock.stopped()) {
+namespace {
+
+// What a read its clock stopped answers: an error, or handed_over (set on `handed`).
+template <class Answer>
+core::result<Answer> stopped_read(read_clock::stop stopped, core::result<Answer> a) {
+  switch (stopped) {
     case read_clock::stop::hand_over: {
-      read_answer handed;
+      Answer handed;
       handed.handed_over = true;
       return handed;
     }
@@ -375,6 +375,30 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
     default:
       return a;
   }
+}
+
+}  // namespace
+
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count,
+                                   const read_paths& paths, const read_time& time) {
+  read_clock clock(conn, time);
+  auto a = timed_read(conn, q, s, with_rows, with_count, paths, clock);
+  return stopped_read(clock.stopped(), std::move(a));
+}
+
+core::result<target_answer> find_target_rows(store::connection& conn, const checked_query& q,
+                                             const rules::scope& s, rules::operation op,
+                                             const read_time& time) {
+  read_clock clock(conn, time);
+  auto found = [&]() -> core::result<target_answer> {
+    auto st = compile_targets(q, s, op);
+    if (!st.ok()) return std::move(st).err();
+    auto rows = conn.query(st->sql, st->params);
+    if (!rows.ok()) return std::move(rows).err();
+    return target_answer{std::move(*rows), false};
+  }();
+  return stopped_read(clock.stopped(), std::move(found));
 }
 
 std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "catalog/value_codec.h"
 #include "rest/sql_compiler.h"
@@ -112,19 +113,39 @@ static bool cascade_reaches_published(const catalog::catalog& schema, const cata
 }
 
 core::result<table_writer::targets> table_writer::find_targets(const checked_query& q,
-                                                               rules::operation op) {
-  auto st = compile_targets(q, scope_, op);
+                                                               rules::operation op,
+                                                               const store::rows& found) {
+  targets out;
+  if (found.data.empty()) return out;
+  std::unordered_map<std::int64_t, const std::vector<store::value>*> seen;
+  seen.reserve(found.data.size());
+  nlohmann::json among = nlohmann::json::array();
+  for (const auto& cells : found.data) {
+    auto id = rowid_of(cells);
+    if (!id.ok()) return std::move(id).err();
+    seen.emplace(*id, &cells);
+    among.push_back(*id);
+  }
+  auto st = compile_targets(q, scope_, op, among.dump());
   if (!st.ok()) return std::move(st).err();
   auto rows = conn_.query(st->sql, st->params);
   if (!rows.ok()) return std::move(rows).err();
-  targets found{std::move(*rows), {}};
-  found.rowids.reserve(found.rows.data.size());
-  for (const auto& cells : found.rows.data) {
+  out.rows.columns = std::move(rows->columns);
+  for (auto& cells : rows->data) {
     auto id = rowid_of(cells);
     if (!id.ok()) return std::move(id).err();
-    found.rowids.push_back(*id);
+    auto was = seen.find(*id);
+    if (was == seen.end()) continue;
+    if (*was->second != cells) {
+      auto check = compile_filter_check(q, scope_, *id);
+      auto matches = conn_.query(check.sql, check.params);
+      if (!matches.ok()) return std::move(matches).err();
+      if (matches->data.empty()) continue;
+    }
+    out.rowids.push_back(*id);
+    out.rows.data.push_back(std::move(cells));
   }
-  return found;
+  return out;
 }
 
 core::status table_writer::notify_cascade(const catalog::table& t, const nlohmann::json& old_row,
@@ -327,6 +348,7 @@ core::result<std::optional<std::string>> table_writer::insert(const checked_quer
 
 core::result<std::optional<std::string>> table_writer::update(const checked_query& q,
                                                               nlohmann::json patch,
+                                                              const store::rows& found,
                                                               bool representation) {
   const catalog::table& t = *q.select.table;
   if (auto s = rules::prepare_write(conn_, t, rules::operation::update, scope_, patch); !s.ok()) {
@@ -334,7 +356,7 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
   }
   auto set = encode_row(t, patch);
   if (!set.ok()) return std::move(set).err();
-  auto targets = find_targets(q, rules::operation::update);
+  auto targets = find_targets(q, rules::operation::update, found);
   if (!targets.ok()) return std::move(targets).err();
   for (std::size_t i = 0; i < targets->rowids.size(); ++i) {
     if (auto s = update_one(t, *set, targets->rowids[i], decode_row(t, targets->rows.data[i], 1));
@@ -346,16 +368,17 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
 }
 
 core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
+                                                              const store::rows& found,
                                                               bool representation) {
   const catalog::table& t = *q.select.table;
   nlohmann::json none = nlohmann::json::object();
   if (auto s = rules::prepare_write(conn_, t, rules::operation::remove, scope_, none); !s.ok()) {
     return std::move(s).err();
   }
-  auto found = find_targets(q, rules::operation::remove);
-  if (!found.ok()) return std::move(found).err();
-  const std::vector<std::int64_t>& rowids = found->rowids;
-  const store::rows& targets = found->rows;
+  auto reached = find_targets(q, rules::operation::remove, found);
+  if (!reached.ok()) return std::move(reached).err();
+  const std::vector<std::int64_t>& rowids = reached->rowids;
+  const store::rows& targets = reached->rows;
   // Deleted rows can only be represented before they go.
   auto answer = represent(q, rowids, representation);
   if (!answer.ok()) return answer;

@@ -34,12 +34,16 @@ class table_writer {
   core::result<std::optional<std::string>> insert(const checked_query& q,
                                                   std::vector<nlohmann::json> rows, bool merge,
                                                   bool representation);
-  // Applies `patch` to every row q's filters select that the rules let the scope update.
+  // Applies `patch` to the rows `found` (find_target_rows' answer, outside the writer's turn)
+  // that the rules still let the scope update and q's filters still select: a row stored as it
+  // was found matches them as it did, and only a row changed since meets the filters again, so
+  // the writer's turn costs the rows found, never the filters over the table.
   core::result<std::optional<std::string>> update(const checked_query& q, nlohmann::json patch,
+                                                  const store::rows& found, bool representation);
+  // Deletes the rows `found` (as update) that the rules let the scope delete, q's filters still
+  // select and the delete guard lets go.
+  core::result<std::optional<std::string>> remove(const checked_query& q, const store::rows& found,
                                                   bool representation);
-  // Deletes every row q's filters select that the rules let the scope delete and the delete
-  // guard lets go.
-  core::result<std::optional<std::string>> remove(const checked_query& q, bool representation);
 
  private:
   using encoded_row = std::vector<std::pair<const catalog::column*, store::value>>;
@@ -49,7 +53,8 @@ class table_writer {
     std::vector<std::int64_t> rowids;
   };
 
-  core::result<targets> find_targets(const checked_query& q, rules::operation op);
+  core::result<targets> find_targets(const checked_query& q, rules::operation op,
+                                     const store::rows& found);
 
   core::result<std::int64_t> insert_one(const catalog::table& t, nlohmann::json row);
   core::status update_one(const catalog::table& t, const encoded_row& set, std::int64_t rowid,
