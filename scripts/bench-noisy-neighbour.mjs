@@ -17,7 +17,9 @@
 //     Callers without a clinic: from each of ADDRESSES loopback addresses 127.0.1.FIRST_ADDRESS
 //     on, CONNECTIONS connections in a loop, half signing in to EMAIL, half signing up new
 //     accounts.
-//   burst, loop and crowd print each answer kind's count (status, or 57014) and the p99 and
+//   writes BASE APIKEY TOKEN METHOD PATH BODY COUNT SECONDS
+//     COUNT connections sending METHOD PATH with BODY (- for none) one after the other.
+//   burst, loop, writes and crowd print each answer kind's count (status, or 57014) and the p99 and
 //   longest wait (ms), crowd also those of its refusals (429 and 503); stuck prints the writes.
 // Run with node --experimental-websocket (Node 20 has the client behind the flag).
 import crypto from 'node:crypto';
@@ -176,6 +178,33 @@ async function loop(path, count, seconds) {
   agent.destroy();
 }
 
+async function writes(method, path, body, count, seconds) {
+  const end = Date.now() + Number(seconds) * 1000;
+  const agent = new http.Agent({ keepAlive: true, maxSockets: Number(count) });
+  const results = [];
+  await Promise.all(
+    Array.from({ length: Number(count) }, async () => {
+      while (Date.now() < end) {
+        try {
+          const res = await send(
+            base,
+            agent,
+            method,
+            path,
+            body === '-' ? undefined : body,
+            headers,
+          );
+          results.push({ kind: kindOf(res), ms: res.ms });
+        } catch (e) {
+          results.push({ kind: e.code ?? 'error', ms: 0 });
+        }
+      }
+    }),
+  );
+  console.log(JSON.stringify(answers(results)));
+  agent.destroy();
+}
+
 async function crowd(email, password, first, addresses, connections, seconds) {
   const end = Date.now() + Number(seconds) * 1000;
   const results = [];
@@ -304,6 +333,7 @@ else if (mode === 'burst') await burst(...rest);
 else if (mode === 'loop') await loop(...rest);
 else if (mode === 'stuck') await stuck(...rest);
 else if (mode === 'crowd') await crowd(...rest);
+else if (mode === 'writes') await writes(...rest);
 else {
   console.error(`bench-noisy-neighbour: unknown mode ${mode}`);
   process.exit(2);
