@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "rest/query_checker.h"
-#include "rest/query_parser.h"
 #include "rest/rest_world.h"
 #include "rest/table_reader.h"
 #include "rest/table_writer.h"
@@ -92,12 +90,8 @@ TEST_F(costly_write, a_costly_filter_costs_the_writer_only_the_rows_it_found) {
 // still matches the filter and the rules let the caller write it, as it stands in the turn.
 TEST_F(costly_write, found_rows_are_checked_again_in_the_writers_turn) {
   std::optional<auth::claims> alice = auth::claims{users_["alice"], "alice@clinic.test", 0};
-  auto params = http::parse_query("select=name&name=like.Kept*&order=name");
-  ASSERT_TRUE(params.has_value());
-  auto tree = parse_query_tree(*params);
-  ASSERT_TRUE(tree.ok());
-  auto q = check_query(*cat_, *cat_->find("patients"), *tree);
-  ASSERT_TRUE(q.ok());
+  auto q = checked("patients", "select=name&name=like.Kept*&order=name");
+  ASSERT_TRUE(q.ok()) << q.err().message;
   struct change {
     const char* name;
     const char* meanwhile;  // SQL run between the search and the turn, `?` the row's name

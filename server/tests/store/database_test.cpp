@@ -57,6 +57,24 @@ class database_test : public ::testing::Test {
     return std::get<std::int64_t>(r->data.at(0).at(0));
   }
 
+  // A thread holding the writer in a write of parent `id` until `go` is ready; returned once the
+  // writer is held.
+  std::thread hold_writer(std::shared_future<void> go, int id) {
+    std::promise<void> holding;
+    auto held = holding.get_future();
+    std::thread t([this, go, id, holding = std::move(holding)]() mutable {
+      auto st = db_->write([&](connection& c) {
+        holding.set_value();
+        go.wait();
+        return c.execute("INSERT INTO \"parents\" VALUES (?, ?)",
+                         {std::int64_t{id}, "p" + std::to_string(id)});
+      });
+      EXPECT_TRUE(st.ok());
+    });
+    held.wait();
+    return t;
+  }
+
   // Writes `rows` rows of 3,500 bytes, a commit each, calling `every_500` now and then; answers
   // the largest the log grew meanwhile.
   std::uintmax_t write_blobs(int rows, const std::function<void()>& every_500) {
@@ -484,16 +502,7 @@ TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
     });
   };
   std::promise<void> go;
-  std::promise<void> holding;
-  std::thread first([&] {
-    auto st = db_->write([&](connection& c) {
-      holding.set_value();
-      go.get_future().wait();
-      return c.execute("INSERT INTO \"parents\" VALUES (9, 'p9')");
-    });
-    EXPECT_TRUE(st.ok());
-  });
-  holding.get_future().wait();
+  std::thread first = hold_writer(go.get_future().share(), 9);
   std::vector<std::future<std::optional<core::status>>> rest;
   for (int id = 10; id < 18; ++id) {
     rest.push_back(std::async(std::launch::async, [&, id]() -> std::optional<core::status> {
@@ -534,16 +543,7 @@ TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
 // burst at most, and every write of both is kept.
 TEST_F(database_test, queued_writes_take_turns_by_owner) {
   std::promise<void> go;
-  std::promise<void> holding;
-  std::thread first([&] {
-    auto st = db_->write([&](connection& c) {
-      holding.set_value();
-      go.get_future().wait();
-      return c.execute("INSERT INTO \"parents\" VALUES (2, 'held')");
-    });
-    EXPECT_TRUE(st.ok());
-  });
-  holding.get_future().wait();
+  std::thread first = hold_writer(go.get_future().share(), 2);
   // Filled on the writer's thread, read once every write has answered.
   std::vector<std::string> ran;
   std::vector<std::future<core::status>> answers;
