@@ -190,7 +190,7 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
                method](store::connection& conn) mutable -> written_rows {
     auto scope = rules::resolve_scope(conn, svc.schema, claims);
     if (!scope.ok()) return std::move(scope).err();
-    table_writer writer(conn, *scope, svc.changes, svc.guard_delete);
+    table_writer writer(conn, *scope, svc.changes, svc.guard_delete, svc.write_budget);
     if (method == "POST") {
       return writer.insert(*q, std::move(rows), pref.merge_duplicates, pref.representation);
     }

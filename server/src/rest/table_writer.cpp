@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <unordered_map>
 
 #include "catalog/value_codec.h"
@@ -12,6 +13,12 @@
 
 namespace veltrano::rest {
 namespace {
+
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 std::string stored_columns(const catalog::table& t) {
   std::string out = "rowid";
@@ -54,8 +61,20 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
 }
 
 table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
-                           delete_guard guard)
-    : conn_(conn), scope_(s), changes_(changes), guard_(std::move(guard)) {}
+                           delete_guard guard, std::chrono::nanoseconds turn_budget)
+    : conn_(conn),
+      scope_(s),
+      changes_(changes),
+      guard_(std::move(guard)),
+      turn_budget_(turn_budget),
+      started_(thread_cpu_time()) {}
+
+core::status table_writer::within_turn() const {
+  if (thread_cpu_time() - started_ <= turn_budget_) return core::ok_v;
+  return core::error{503, "57014",
+                     "The write took longer than the server allows. Narrow it with filters so "
+                     "that it reaches fewer rows."};
+}
 
 // Runs `sql`, an insert or an update of the one row `rowid` (an insert's own when unset), and
 // reads that row back as stored: a RETURNING clause would have SQLite fill a temporary table of
@@ -359,6 +378,7 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
   auto targets = find_targets(q, rules::operation::update, found);
   if (!targets.ok()) return std::move(targets).err();
   for (std::size_t i = 0; i < targets->rowids.size(); ++i) {
+    if (auto s = within_turn(); !s.ok()) return std::move(s).err();
     if (auto s = update_one(t, *set, targets->rowids[i], decode_row(t, targets->rows.data[i], 1));
         !s.ok()) {
       return std::move(s).err();
@@ -384,6 +404,7 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
   if (!answer.ok()) return answer;
   const std::string sql = "DELETE FROM " + quote_name(t.name) + " WHERE rowid = ?";
   for (std::size_t i = 0; i < rowids.size(); ++i) {
+    if (auto s = within_turn(); !s.ok()) return std::move(s).err();
     nlohmann::json old_row = decode_row(t, targets.data[i], 1);
     if (guard_) {
       if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();

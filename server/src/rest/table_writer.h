@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,8 +27,12 @@ namespace veltrano::rest {
 // `representation` is set, else nullopt.
 class table_writer {
  public:
+  // An update or delete that has taken `turn_budget` of the calling thread's processor time (the
+  // writer's, which every clinic's writes wait for) stops before its next row and answers 57014:
+  // its rows are not bounded in number, as an insert's are.
   table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
-               delete_guard guard = {});
+               delete_guard guard = {},
+               std::chrono::nanoseconds turn_budget = std::chrono::nanoseconds::max());
 
   // Inserts `rows`, objects whose keys are columns of the table. With `merge`, a row matching
   // a stored one on q.on_conflict (default: id) updates that row with only its own columns.
@@ -67,6 +72,8 @@ class table_writer {
                                      const std::vector<store::value>& params,
                                      std::optional<std::int64_t> rowid, std::string_view verb);
   core::status check_rule(const catalog::table& t, rules::operation op, std::int64_t rowid);
+  // 57014 once the write has used its turn budget.
+  core::status within_turn() const;
   core::result<std::optional<std::string>> represent(const checked_query& q,
                                                      const std::vector<std::int64_t>& rowids,
                                                      bool representation);
@@ -83,6 +90,8 @@ class table_writer {
   const rules::scope& scope_;
   change_sink& changes_;
   delete_guard guard_;
+  const std::chrono::nanoseconds turn_budget_;
+  const std::chrono::nanoseconds started_;
 };
 
 // The stored cells of `t` (its columns in order, from `cells[first]` on) as the client reads them.

@@ -145,5 +145,25 @@ TEST_F(costly_write, found_rows_are_checked_again_in_the_writers_turn) {
   }
 }
 
+// An update or delete past its share of the writer's time is undone whole and answers 57014;
+// within it, every row is written.
+TEST_F(costly_write, a_write_past_its_turn_budget_is_undone_and_answers_57014) {
+  add_patients("A", 100);
+  const std::string all = "/rest/v1/patients?name=like.Patient*";
+  svc_->write_budget = std::chrono::milliseconds(0);
+  for (const std::string method : {"PATCH", "DELETE"}) {
+    SCOPED_TRACE(method);
+    auto r = call(method, all, "alice", method == "PATCH" ? R"({"city":"nowhere"})" : "");
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(body(r)["code"], "57014") << r.body;
+    EXPECT_EQ(count("SELECT count(*) FROM patients WHERE city IS NULL"), 100);
+  }
+  svc_->write_budget = std::chrono::milliseconds(1000);
+  EXPECT_EQ(call("PATCH", all, "alice", R"({"city":"nowhere"})").status, 204);
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE city = 'nowhere'"), 100);
+  EXPECT_EQ(call("DELETE", all, "alice").status, 204);
+  EXPECT_EQ(count("SELECT count(*) FROM patients"), 0);
+}
+
 }  // namespace
 }  // namespace veltrano::rest::testing
