@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/thread_cpu_time.h"
 #include "rest/answer_rows.h"
 #include "rest/json_text.h"
 #include "rest/sql_compiler.h"
@@ -152,7 +152,7 @@ class read_clock {
       : db_(conn.raw()), time_(time), hand_over_(time.hand_over) {
     if (hand_over_) {
       loop_share_ = *hand_over_ - std::chrono::steady_clock::now();
-      cpu_start_ = thread_cpu_time();
+      cpu_start_ = core::thread_cpu_time();
     }
     sqlite3_progress_handler(db_, steps_per_check, &read_clock::check, this);
   }
@@ -192,7 +192,7 @@ class read_clock {
       // Time the thread spent waiting for a core held no other connection up more than the
       // read's own work would: the read leaves the loop once its own work reaches the share,
       // rather than starting over on the pool after the machine merely got busy.
-      const auto spent = thread_cpu_time() - self.cpu_start_;
+      const auto spent = core::thread_cpu_time() - self.cpu_start_;
       if (spent >= self.loop_share_) {
         self.stopped_ = stop::hand_over;
         return 1;
@@ -205,12 +205,6 @@ class read_clock {
       return 1;
     }
     return 0;
-  }
-
-  static std::chrono::nanoseconds thread_cpu_time() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
   }
 
   sqlite3* db_;

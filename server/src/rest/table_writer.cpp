@@ -3,22 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
 #include <unordered_map>
 
 #include "catalog/value_codec.h"
+#include "core/thread_cpu_time.h"
 #include "rest/sql_compiler.h"
 #include "rest/table_reader.h"
 #include "rules/refusal.h"
 
 namespace veltrano::rest {
 namespace {
-
-std::chrono::nanoseconds thread_cpu_time() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
 
 std::string stored_columns(const catalog::table& t) {
   std::string out = "rowid";
@@ -67,10 +61,10 @@ table_writer::table_writer(store::connection& conn, const rules::scope& s, chang
       changes_(changes),
       guard_(std::move(guard)),
       turn_budget_(turn_budget),
-      started_(thread_cpu_time()) {}
+      started_(core::thread_cpu_time()) {}
 
 core::status table_writer::within_turn() const {
-  if (thread_cpu_time() - started_ <= turn_budget_) return core::ok_v;
+  if (core::thread_cpu_time() - started_ <= turn_budget_) return core::ok_v;
   return core::error{503, "57014",
                      "The write took longer than the server allows. Narrow it with filters so "
                      "that it reaches fewer rows."};
