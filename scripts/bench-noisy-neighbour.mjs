@@ -28,7 +28,9 @@
 //     it signed in before), EMAIL signing in from a fresh address, and a patient's
 //     get_public_busy_slots of CLINIC and get_consent_link of CONSENT_TOKEN, each from a fresh
 //     address; prints each one's answers, p99 and how many were 200 within 1 s.
-//   burst, loop and crowd print each answer kind's count (status, or 57014) and the p99 and
+//   writes BASE APIKEY TOKEN METHOD PATH BODY COUNT SECONDS
+//     COUNT connections sending METHOD PATH with BODY (- for none) one after the other.
+//   burst, loop, writes and crowd print each answer kind's count (status, or 57014) and the p99 and
 //   longest wait (ms), crowd also those of its refusals (429 and 503); stuck prints the writes.
 // Run with node --experimental-websocket (Node 20 has the client behind the flag).
 import crypto from 'node:crypto';
@@ -181,6 +183,33 @@ async function loop(path, count, seconds) {
   await Promise.all(
     Array.from({ length: Number(count) }, async () => {
       while (Date.now() < end) results.push(await timed(agent, path));
+    }),
+  );
+  console.log(JSON.stringify(answers(results)));
+  agent.destroy();
+}
+
+async function writes(method, path, body, count, seconds) {
+  const end = Date.now() + Number(seconds) * 1000;
+  const agent = new http.Agent({ keepAlive: true, maxSockets: Number(count) });
+  const results = [];
+  await Promise.all(
+    Array.from({ length: Number(count) }, async () => {
+      while (Date.now() < end) {
+        try {
+          const res = await send(
+            base,
+            agent,
+            method,
+            path,
+            body === '-' ? undefined : body,
+            headers,
+          );
+          results.push({ kind: kindOf(res), ms: res.ms });
+        } catch (e) {
+          results.push({ kind: e.code ?? 'error', ms: 0 });
+        }
+      }
     }),
   );
   console.log(JSON.stringify(answers(results)));
@@ -451,6 +480,7 @@ else if (mode === 'stuck') await stuck(...rest);
 else if (mode === 'crowd') await crowd(...rest);
 else if (mode === 'strangers') await strangers(...rest);
 else if (mode === 'door') await door(...rest);
+else if (mode === 'writes') await writes(...rest);
 else {
   console.error(`bench-noisy-neighbour: unknown mode ${mode}`);
   process.exit(2);

@@ -31,10 +31,12 @@
 #include "core/log.h"
 #include "core/thread_name.h"
 #include "core/usable_cores.h"
+#include "core/work_owner.h"
 #include "http/blocking_pool.h"
 #include "http/compression.h"
 #include "http/loop_mailbox.h"
 #include "http/upgrade_handler.h"
+#include "http/write_places.h"
 
 namespace veltrano::http {
 namespace asio = boost::asio;
@@ -69,6 +71,11 @@ std::size_t address_places(const server_options& o) {
   return std::max<std::size_t>(1, o.pool_queue / kAddressPart / 2);
 }
 
+// The writes and later answers one clinic may have waiting: a quarter of the pool's bound.
+std::size_t clinic_write_places(const server_options& o) {
+  return std::max<std::size_t>(1, o.pool_queue / kAddressPart);
+}
+
 struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;
 };
@@ -83,6 +90,8 @@ struct listener_context {
   std::atomic<std::size_t>& pool_load;
   // Of pool_load, the writes and later answers of callers without a clinic.
   std::atomic<std::size_t>& address_load;
+  // And each clinic's.
+  write_places& clinic_writes;
 };
 
 std::string_view sv(beast::string_view s) {
@@ -98,6 +107,7 @@ std::string_view path_of(beast::string_view target) {
 // accepts it; what it throws becomes an internal error. Runs on the connection's loop or a pool.
 response make_answer(const request& req, const std::function<response()>& make) {
   response res;
+  core::work_owner_scope owner(req.share.group);
   try {
     res = make();
   } catch (const std::exception& e) {
@@ -303,6 +313,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
   void answer_later(request req, std::function<void(response::reply_fn)> later) {
     if (!take_pool_place(req.share, true)) return;
     req.body.clear();
+    core::work_owner_scope owner(req.share.group);
     // Called where the answer is ready (for a write, the writer's thread): it reaches this loop
     // through the mailbox.
     auto reply = [self = shared_from_this(), req = std::make_shared<const request>(std::move(req)),
@@ -323,13 +334,17 @@ class http_session : public std::enable_shared_from_this<http_session> {
     return busy;
   }
 
-  // False, with a 503 sent, when the pool's bound is reached, or, for a caller without a clinic
-  // `counted` here (not by the blocking pool's own queue), their part of it: the clinics always
-  // have the rest.
+  // False, with a 503 sent, when the pool's bound is reached, or, for a request `counted` here
+  // (not by the blocking pool's own queue), its clinic's part of it or that of all callers
+  // without a clinic: no clinic's burst takes the places the others need.
   bool take_pool_place(const share& who, bool counted) {
     const bool by_address = counted && !who.clinic;
     if (by_address && ctx_.address_load.fetch_add(1) >= address_places(ctx_.options)) {
       ctx_.address_load.fetch_sub(1);
+      send(busy());
+      return false;
+    }
+    if (counted && who.clinic && !ctx_.clinic_writes.take(who.group)) {
       send(busy());
       return false;
     }
@@ -344,6 +359,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
   void give_pool_place(const share& who, bool counted) {
     ctx_.pool_load.fetch_sub(1);
     if (counted && !who.clinic) ctx_.address_load.fetch_sub(1);
+    if (counted && who.clinic) ctx_.clinic_writes.give(who.group);
   }
 
   // Runs a write on the writers' pool and sends its answer from this loop; past the pool's
@@ -657,6 +673,7 @@ struct server::impl {
   server_options options;
   std::atomic<std::size_t> pool_load{0};
   std::atomic<std::size_t> address_load{0};
+  write_places clinic_writes;
   upgrade_routes upgrades;
   std::function<void(bool)> thread_start;
   std::unique_ptr<blocking_pool> blocking;
@@ -674,9 +691,11 @@ struct server::impl {
         thread_count(t ? t : core::usable_cores()),
         blocking_count(b ? b : std::clamp(thread_count, 2u, 16u)),
         options(std::move(o)),
+        clinic_writes(clinic_write_places(options)),
         blocking(std::make_unique<blocking_pool>(share_limits(options, blocking_count))),
         writes(std::make_unique<event_loop>(static_cast<int>(writes_count))),
-        context{routes, upgrades, *blocking, writes->ioc, options, pool_load, address_load} {
+        context{routes,  upgrades,  *blocking,    writes->ioc,
+                options, pool_load, address_load, clinic_writes} {
     for (unsigned i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<event_loop>(1));
     acceptor.emplace(loops.front()->ioc);
     signals.emplace(loops.front()->ioc, SIGINT, SIGTERM);

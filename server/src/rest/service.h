@@ -33,6 +33,8 @@ struct service {
   std::chrono::milliseconds read_budget{30'000};
   // A read on an event loop that runs longer than this goes on on the blocking pool.
   std::chrono::milliseconds loop_share{20};
+  // The most of the writer's processor time one update or delete may take (table_writer).
+  std::chrono::milliseconds write_budget{1'000};
 };
 
 }  // namespace veltrano::rest

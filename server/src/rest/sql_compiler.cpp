@@ -533,7 +533,7 @@ core::result<statement> compile_representation(const checked_select& sel, const 
 }
 
 core::result<statement> compile_targets(const checked_query& q, const rules::scope& s,
-                                        rules::operation op) {
+                                        rules::operation op, std::optional<std::string> among) {
   builder b(s);
   const catalog::table& t = *q.select.table;
   std::string a = b.alias();
@@ -542,12 +542,36 @@ core::result<statement> compile_targets(const checked_query& q, const rules::sco
     b.add(", ");
     b.column(a, c.name);
   }
-  b.add(" FROM " + quote_name(t.name) + " AS " + a + " WHERE ");
+  b.add(" FROM ");
+  if (among) {
+    // The listed rows first, each looked up by its rowid: the filters then cost per listed row,
+    // never a walk of the table.
+    b.add("json_each(");
+    b.bind(std::move(*among));
+    b.add(") AS \"w\" CROSS JOIN ");
+  }
+  b.add(quote_name(t.name) + " AS " + a + " WHERE ");
+  if (among) b.add(a + ".rowid = \"w\".value AND (");
   if (auto st = b.rule(t, op, a, q.names_clinic); !st.ok()) return std::move(st).err();
+  if (among) {
+    // The list holds what the filters, order, limit and offset chose, in their order.
+    b.add(") ORDER BY \"w\".key");
+    return b.take();
+  }
   b.filters(q.filters, q.or_groups, a);
   if (!q.order.empty() || q.limit || q.offset) {
     if (auto st = b.order_and_limit(q, a); !st.ok()) return std::move(st).err();
   }
+  return b.take();
+}
+
+statement compile_filter_check(const checked_query& q, const rules::scope& s, std::int64_t rowid) {
+  builder b(s);
+  const catalog::table& t = *q.select.table;
+  std::string a = b.alias();
+  b.add("SELECT 1 FROM " + quote_name(t.name) + " AS " + a + " WHERE " + a + ".rowid = ");
+  b.bind(rowid);
+  b.filters(q.filters, q.or_groups, a);
   return b.take();
 }
 

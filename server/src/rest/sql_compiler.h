@@ -93,8 +93,15 @@ core::result<statement> compile_representation(const checked_select& sel, const 
                                                std::string rowids);
 
 // The rows an update or delete reaches: rowid first, then every column of the table as stored.
+// With `among` (a JSON array of rowids the filters, order, limit and offset chose before), only
+// the listed rows the rule still lets through, in the list's order: the filters are left to
+// compile_filter_check.
 core::result<statement> compile_targets(const checked_query& q, const rules::scope& s,
-                                        rules::operation op);
+                                        rules::operation op,
+                                        std::optional<std::string> among = std::nullopt);
+
+// Whether row `rowid` of q's table matches q's filters: one row answers yes, none no.
+statement compile_filter_check(const checked_query& q, const rules::scope& s, std::int64_t rowid);
 
 // Whether row `rowid` satisfies `op`'s rule: one row answers yes, none no.
 core::result<statement> compile_rule_check(const catalog::table& t, const rules::scope& s,

@@ -94,12 +94,16 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   if (name.empty() || name.find('/') != std::string_view::npos) {
     return error_response(undefined_table(name));
   }
-  // On an event loop a read may not write, nor hold the loop's other connections for long. A
-  // shape that lately took long goes to the pool at once, before any of its checks: the pool
-  // makes them all again.
+  // On an event loop a read (and a PATCH's or DELETE's search for its rows) may not write, nor
+  // hold the loop's other connections for long. A shape that lately took long goes to the pool
+  // at once, before any of its checks: the pool makes them all again.
   const bool on_loop = http::on_event_loop();
-  const std::uint64_t shape = is_read ? read_costs::shape_of(name, req.query, req.share.group) : 0;
-  if (is_read && on_loop && costs_.costly(shape)) return again_on_pool(costs_.expected(shape));
+  const bool searches = method == "PATCH" || method == "DELETE";
+  std::uint64_t shape = 0;
+  if (is_read) shape = read_costs::shape_of(name, req.query, req.share.group);
+  if (searches)
+    shape = read_costs::shape_of(method + " " + std::string(name), req.query, req.share.group);
+  if (shape && on_loop && costs_.costly(shape)) return again_on_pool(costs_.expected(shape));
   auto params = http::parse_query(req.query);
   if (!params) return error_response(core::bad_request("The query string is malformed."));
   auto tree = parse_query_tree(*params);
@@ -113,19 +117,26 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   auto claims = request_claims(req, svc_.tokens);
   if (!claims.ok()) return error_response(claims.err());
   const prefer pref = parse_prefer(req.headers.get("prefer").value_or(""));
+  if (is_read && svc_.before_read) {
+    auto go = svc_.before_read(svc_.db, q, !on_loop);
+    if (!go.ok()) return error_response(go.err());
+    if (!*go) return again_on_pool();
+  }
+  // The budget counts from the request's arrival: time spent waiting for a loop's turn or for
+  // the pool is the read's too.
+  const auto now = std::chrono::steady_clock::now();
+  read_time time{req.arrived + svc_.read_budget, std::nullopt, req.gone.get()};
+  if (on_loop) time.hand_over = now + svc_.loop_share;
+  const auto hand_over = [&] {
+    // Its own work on the loop passed the loop's share: the pool counts it as slow from the
+    // first, before its shape's average has caught up.
+    const auto share = std::chrono::duration_cast<std::chrono::microseconds>(svc_.loop_share);
+    costs_.at_least(shape, share);
+    return again_on_pool(std::max(costs_.expected(shape), share));
+  };
 
   if (is_read) {
     const bool head = method == "HEAD";
-    if (svc_.before_read) {
-      auto go = svc_.before_read(svc_.db, q, !on_loop);
-      if (!go.ok()) return error_response(go.err());
-      if (!*go) return again_on_pool();
-    }
-    // The budget counts from the request's arrival: time spent waiting for a loop's turn or
-    // for the pool is the read's too.
-    const auto now = std::chrono::steady_clock::now();
-    read_time time{req.arrived + svc_.read_budget, std::nullopt, req.gone.get()};
-    if (on_loop) time.hand_over = now + svc_.loop_share;
     auto answer = svc_.db.read([&](store::connection& conn) -> core::result<read_answer> {
       auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
       if (!scope.ok()) return std::move(scope).err();
@@ -133,13 +144,7 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
     });
     costs_.record(shape, std::chrono::steady_clock::now() - now);
     if (!answer.ok()) return error_response(answer.err());
-    if (answer->handed_over) {
-      // Its own work on the loop passed the loop's share: the pool counts it as a slow read
-      // from the first, before its shape's average has caught up.
-      const auto share = std::chrono::duration_cast<std::chrono::microseconds>(svc_.loop_share);
-      costs_.at_least(shape, share);
-      return again_on_pool(std::max(costs_.expected(shape), share));
-    }
+    if (answer->handed_over) return hand_over();
     http::response res = json_text(200, head ? std::string() : std::move(answer->body));
     if (pref.count_exact) {
       res.headers.set("Content-Range",
@@ -161,19 +166,38 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
           "At most " + std::to_string(rules::insert_row_limit(t)) + " rows per insert."));
     }
   }
+  // A PATCH's or DELETE's rows are found as a read finds them: on a reader, within a read's
+  // budget, on the pool under its clinic's share when costly. The writer's turn, which every
+  // clinic's writes wait for, only checks the rows found again.
+  store::rows found;
+  if (searches) {
+    const auto op = method == "PATCH" ? rules::operation::update : rules::operation::remove;
+    auto search = svc_.db.read([&](store::connection& conn) -> core::result<target_answer> {
+      auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
+      if (!scope.ok()) return std::move(scope).err();
+      return find_target_rows(conn, q, *scope, op, time);
+    });
+    costs_.record(shape, std::chrono::steady_clock::now() - now);
+    if (!search.ok()) return error_response(search.err());
+    if (search->handed_over) return hand_over();
+    found = std::move(search->rows);
+  }
   using written_rows = core::result<std::optional<std::string>>;
   // Shared: the query cannot be copied, and the write may be handed on before it runs.
   auto work = [&svc = svc_, claims = std::move(*claims),
                q = std::make_shared<const checked_query>(std::move(*query)), rows = std::move(rows),
-               pref, method](store::connection& conn) mutable -> written_rows {
+               found = std::move(found), pref,
+               method](store::connection& conn) mutable -> written_rows {
     auto scope = rules::resolve_scope(conn, svc.schema, claims);
     if (!scope.ok()) return std::move(scope).err();
-    table_writer writer(conn, *scope, svc.changes, svc.guard_delete);
+    table_writer writer(conn, *scope, svc.changes, svc.guard_delete, svc.write_budget);
     if (method == "POST") {
       return writer.insert(*q, std::move(rows), pref.merge_duplicates, pref.representation);
     }
-    if (method == "PATCH") return writer.update(*q, std::move(rows.front()), pref.representation);
-    return writer.remove(*q, pref.representation);
+    if (method == "PATCH") {
+      return writer.update(*q, std::move(rows.front()), found, pref.representation);
+    }
+    return writer.remove(*q, found, pref.representation);
   };
   const bool post = method == "POST";
   auto answer = [post](const written_rows& r) {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/thread_cpu_time.h"
 #include "rest/answer_rows.h"
 #include "rest/json_text.h"
 #include "rest/sql_compiler.h"
@@ -152,7 +152,7 @@ class read_clock {
       : db_(conn.raw()), time_(time), hand_over_(time.hand_over) {
     if (hand_over_) {
       loop_share_ = *hand_over_ - std::chrono::steady_clock::now();
-      cpu_start_ = thread_cpu_time();
+      cpu_start_ = core::thread_cpu_time();
     }
     sqlite3_progress_handler(db_, steps_per_check, &read_clock::check, this);
   }
@@ -192,7 +192,7 @@ class read_clock {
       // Time the thread spent waiting for a core held no other connection up more than the
       // read's own work would: the read leaves the loop once its own work reaches the share,
       // rather than starting over on the pool after the machine merely got busy.
-      const auto spent = thread_cpu_time() - self.cpu_start_;
+      const auto spent = core::thread_cpu_time() - self.cpu_start_;
       if (spent >= self.loop_share_) {
         self.stopped_ = stop::hand_over;
         return 1;
@@ -205,12 +205,6 @@ class read_clock {
       return 1;
     }
     return 0;
-  }
-
-  static std::chrono::nanoseconds thread_cpu_time() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
   }
 
   sqlite3* db_;
@@ -355,14 +349,14 @@ core::result<read_answer> timed_read(store::connection& conn, const checked_quer
 
 }  // namespace
 
-core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
-                                   const rules::scope& s, bool with_rows, bool with_count,
-                                   const read_paths& paths, const read_time& time) {
-  read_clock clock(conn, time);
-  auto a = timed_read(conn, q, s, with_rows, with_count, paths, clock);
-  switch (clock.stopped()) {
+namespace {
+
+// What a read its clock stopped answers: an error, or handed_over (set on `handed`).
+template <class Answer>
+core::result<Answer> stopped_read(read_clock::stop stopped, core::result<Answer> a) {
+  switch (stopped) {
     case read_clock::stop::hand_over: {
-      read_answer handed;
+      Answer handed;
       handed.handed_over = true;
       return handed;
     }
@@ -375,6 +369,30 @@ core::result<read_answer> run_read(store::connection& conn, const checked_query&
     default:
       return a;
   }
+}
+
+}  // namespace
+
+core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
+                                   const rules::scope& s, bool with_rows, bool with_count,
+                                   const read_paths& paths, const read_time& time) {
+  read_clock clock(conn, time);
+  auto a = timed_read(conn, q, s, with_rows, with_count, paths, clock);
+  return stopped_read(clock.stopped(), std::move(a));
+}
+
+core::result<target_answer> find_target_rows(store::connection& conn, const checked_query& q,
+                                             const rules::scope& s, rules::operation op,
+                                             const read_time& time) {
+  read_clock clock(conn, time);
+  auto found = [&]() -> core::result<target_answer> {
+    auto st = compile_targets(q, s, op);
+    if (!st.ok()) return std::move(st).err();
+    auto rows = conn.query(st->sql, st->params);
+    if (!rows.ok()) return std::move(rows).err();
+    return target_answer{std::move(*rows), false};
+  }();
+  return stopped_read(clock.stopped(), std::move(found));
 }
 
 std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total) {

@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "rest/checked_query.h"
+#include "rules/row_rules.h"
 #include "rules/scope.h"
 #include "store/connection.h"
 
@@ -45,6 +46,17 @@ struct read_paths {
 core::result<read_answer> run_read(store::connection& conn, const checked_query& q,
                                    const rules::scope& s, bool with_rows, bool with_count,
                                    const read_paths& paths = {}, const read_time& time = {});
+
+// The rows an update or delete of `q` reaches under `s`'s rules, found on a reader outside the
+// writer's turn under a read's time limits: rowid first, then the stored cells; or, as run_read,
+// handed_over or an error (57014). table_writer checks them again in the writer's turn.
+struct target_answer {
+  store::rows rows;
+  bool handed_over = false;
+};
+core::result<target_answer> find_target_rows(store::connection& conn, const checked_query& q,
+                                             const rules::scope& s, rules::operation op,
+                                             const read_time& time = {});
 
 // The Content-Range value of a counted read: "first-last/total", or "*/total" with no rows.
 std::string content_range(std::int64_t offset, std::int64_t rows, std::int64_t total);

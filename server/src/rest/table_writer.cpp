@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "catalog/value_codec.h"
+#include "core/thread_cpu_time.h"
 #include "rest/sql_compiler.h"
 #include "rest/table_reader.h"
 #include "rules/refusal.h"
@@ -53,8 +55,20 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
 }
 
 table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
-                           delete_guard guard)
-    : conn_(conn), scope_(s), changes_(changes), guard_(std::move(guard)) {}
+                           delete_guard guard, std::chrono::nanoseconds turn_budget)
+    : conn_(conn),
+      scope_(s),
+      changes_(changes),
+      guard_(std::move(guard)),
+      turn_budget_(turn_budget),
+      started_(core::thread_cpu_time()) {}
+
+core::status table_writer::within_turn() const {
+  if (core::thread_cpu_time() - started_ <= turn_budget_) return core::ok_v;
+  return core::error{503, "57014",
+                     "The write took longer than the server allows. Narrow it with filters so "
+                     "that it reaches fewer rows."};
+}
 
 // Runs `sql`, an insert or an update of the one row `rowid` (an insert's own when unset), and
 // reads that row back as stored: a RETURNING clause would have SQLite fill a temporary table of
@@ -112,19 +126,39 @@ static bool cascade_reaches_published(const catalog::catalog& schema, const cata
 }
 
 core::result<table_writer::targets> table_writer::find_targets(const checked_query& q,
-                                                               rules::operation op) {
-  auto st = compile_targets(q, scope_, op);
+                                                               rules::operation op,
+                                                               const store::rows& found) {
+  targets out;
+  if (found.data.empty()) return out;
+  std::unordered_map<std::int64_t, const std::vector<store::value>*> seen;
+  seen.reserve(found.data.size());
+  nlohmann::json among = nlohmann::json::array();
+  for (const auto& cells : found.data) {
+    auto id = rowid_of(cells);
+    if (!id.ok()) return std::move(id).err();
+    seen.emplace(*id, &cells);
+    among.push_back(*id);
+  }
+  auto st = compile_targets(q, scope_, op, among.dump());
   if (!st.ok()) return std::move(st).err();
   auto rows = conn_.query(st->sql, st->params);
   if (!rows.ok()) return std::move(rows).err();
-  targets found{std::move(*rows), {}};
-  found.rowids.reserve(found.rows.data.size());
-  for (const auto& cells : found.rows.data) {
+  out.rows.columns = std::move(rows->columns);
+  for (auto& cells : rows->data) {
     auto id = rowid_of(cells);
     if (!id.ok()) return std::move(id).err();
-    found.rowids.push_back(*id);
+    auto was = seen.find(*id);
+    if (was == seen.end()) continue;
+    if (*was->second != cells) {
+      auto check = compile_filter_check(q, scope_, *id);
+      auto matches = conn_.query(check.sql, check.params);
+      if (!matches.ok()) return std::move(matches).err();
+      if (matches->data.empty()) continue;
+    }
+    out.rowids.push_back(*id);
+    out.rows.data.push_back(std::move(cells));
   }
-  return found;
+  return out;
 }
 
 core::status table_writer::notify_cascade(const catalog::table& t, const nlohmann::json& old_row,
@@ -327,6 +361,7 @@ core::result<std::optional<std::string>> table_writer::insert(const checked_quer
 
 core::result<std::optional<std::string>> table_writer::update(const checked_query& q,
                                                               nlohmann::json patch,
+                                                              const store::rows& found,
                                                               bool representation) {
   const catalog::table& t = *q.select.table;
   if (auto s = rules::prepare_write(conn_, t, rules::operation::update, scope_, patch); !s.ok()) {
@@ -334,9 +369,10 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
   }
   auto set = encode_row(t, patch);
   if (!set.ok()) return std::move(set).err();
-  auto targets = find_targets(q, rules::operation::update);
+  auto targets = find_targets(q, rules::operation::update, found);
   if (!targets.ok()) return std::move(targets).err();
   for (std::size_t i = 0; i < targets->rowids.size(); ++i) {
+    if (auto s = within_turn(); !s.ok()) return std::move(s).err();
     if (auto s = update_one(t, *set, targets->rowids[i], decode_row(t, targets->rows.data[i], 1));
         !s.ok()) {
       return std::move(s).err();
@@ -346,21 +382,23 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
 }
 
 core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
+                                                              const store::rows& found,
                                                               bool representation) {
   const catalog::table& t = *q.select.table;
   nlohmann::json none = nlohmann::json::object();
   if (auto s = rules::prepare_write(conn_, t, rules::operation::remove, scope_, none); !s.ok()) {
     return std::move(s).err();
   }
-  auto found = find_targets(q, rules::operation::remove);
-  if (!found.ok()) return std::move(found).err();
-  const std::vector<std::int64_t>& rowids = found->rowids;
-  const store::rows& targets = found->rows;
+  auto reached = find_targets(q, rules::operation::remove, found);
+  if (!reached.ok()) return std::move(reached).err();
+  const std::vector<std::int64_t>& rowids = reached->rowids;
+  const store::rows& targets = reached->rows;
   // Deleted rows can only be represented before they go.
   auto answer = represent(q, rowids, representation);
   if (!answer.ok()) return answer;
   const std::string sql = "DELETE FROM " + quote_name(t.name) + " WHERE rowid = ?";
   for (std::size_t i = 0; i < rowids.size(); ++i) {
+    if (auto s = within_turn(); !s.ok()) return std::move(s).err();
     nlohmann::json old_row = decode_row(t, targets.data[i], 1);
     if (guard_) {
       if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,20 +27,28 @@ namespace veltrano::rest {
 // `representation` is set, else nullopt.
 class table_writer {
  public:
+  // An update or delete that has taken `turn_budget` of the calling thread's processor time (the
+  // writer's, which every clinic's writes wait for) stops before its next row and answers 57014:
+  // its rows are not bounded in number, as an insert's are.
   table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
-               delete_guard guard = {});
+               delete_guard guard = {},
+               std::chrono::nanoseconds turn_budget = std::chrono::nanoseconds::max());
 
   // Inserts `rows`, objects whose keys are columns of the table. With `merge`, a row matching
   // a stored one on q.on_conflict (default: id) updates that row with only its own columns.
   core::result<std::optional<std::string>> insert(const checked_query& q,
                                                   std::vector<nlohmann::json> rows, bool merge,
                                                   bool representation);
-  // Applies `patch` to every row q's filters select that the rules let the scope update.
+  // Applies `patch` to the rows `found` (find_target_rows' answer, outside the writer's turn)
+  // that the rules still let the scope update and q's filters still select: a row stored as it
+  // was found matches them as it did, and only a row changed since meets the filters again, so
+  // the writer's turn costs the rows found, never the filters over the table.
   core::result<std::optional<std::string>> update(const checked_query& q, nlohmann::json patch,
+                                                  const store::rows& found, bool representation);
+  // Deletes the rows `found` (as update) that the rules let the scope delete, q's filters still
+  // select and the delete guard lets go.
+  core::result<std::optional<std::string>> remove(const checked_query& q, const store::rows& found,
                                                   bool representation);
-  // Deletes every row q's filters select that the rules let the scope delete and the delete
-  // guard lets go.
-  core::result<std::optional<std::string>> remove(const checked_query& q, bool representation);
 
  private:
   using encoded_row = std::vector<std::pair<const catalog::column*, store::value>>;
@@ -49,7 +58,8 @@ class table_writer {
     std::vector<std::int64_t> rowids;
   };
 
-  core::result<targets> find_targets(const checked_query& q, rules::operation op);
+  core::result<targets> find_targets(const checked_query& q, rules::operation op,
+                                     const store::rows& found);
 
   core::result<std::int64_t> insert_one(const catalog::table& t, nlohmann::json row);
   core::status update_one(const catalog::table& t, const encoded_row& set, std::int64_t rowid,
@@ -62,6 +72,8 @@ class table_writer {
                                      const std::vector<store::value>& params,
                                      std::optional<std::int64_t> rowid, std::string_view verb);
   core::status check_rule(const catalog::table& t, rules::operation op, std::int64_t rowid);
+  // 57014 once the write has used its turn budget.
+  core::status within_turn() const;
   core::result<std::optional<std::string>> represent(const checked_query& q,
                                                      const std::vector<std::int64_t>& rowids,
                                                      bool representation);
@@ -78,6 +90,8 @@ class table_writer {
   const rules::scope& scope_;
   change_sink& changes_;
   delete_guard guard_;
+  const std::chrono::nanoseconds turn_budget_;
+  const std::chrono::nanoseconds started_;
 };
 
 // The stored cells of `t` (its columns in order, from `cells[first]` on) as the client reads them.

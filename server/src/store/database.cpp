@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/thread_name.h"
 #include "core/wake_batch.h"
+#include "core/work_owner.h"
 #include "store/log_cut.h"
 #include "store/mapped_vfs.h"
 #include "store/sqlite_error.h"
@@ -536,7 +537,8 @@ void database::queue_write(write_job& job) {
   {
     std::unique_lock lock(write_mutex_);
     if (!stopping_writes_) {
-      write_queue_.push_back(&job);
+      job.owner = core::work_owner();
+      write_queue_.push(job.owner, &job);
       // Woken after the lock is let go: the writer runs at a higher priority and would take
       // the core only to wait for the lock this thread still holds.
       lock.unlock();
@@ -627,8 +629,9 @@ void database::run_writes() {
                              [&] { return !write_queue_.empty() || stopping_writes_; });
       continue;
     }
-    write_job& job = *write_queue_.front();
-    write_queue_.pop_front();
+    write_job& job = *write_queue_.pop();
+    // The job may be gone once it ran: a failed one answers at once.
+    const std::string owner = std::move(job.owner);
     lock.unlock();
     if (!open) {
       if (auto r = writer_->execute("BEGIN IMMEDIATE"); !r.ok()) {
@@ -641,8 +644,11 @@ void database::run_writes() {
       g.opened = std::chrono::steady_clock::now();
     }
     bool intact = true;
+    const auto started = std::chrono::steady_clock::now();
     run_one(job, g, intact);
+    const auto spent = std::chrono::steady_clock::now() - started;
     lock.lock();
+    write_queue_.charge(owner, spent);
     const bool commit_now = !intact || write_queue_.empty() ||
                             g.members.size() >= max_group_members ||
                             std::chrono::steady_clock::now() - g.opened >= max_group_age;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "core/result.h"
 #include "store/connection.h"
 #include "store/value.h"
+#include "store/write_turns.h"
 
 namespace veltrano::store {
 
@@ -87,7 +89,9 @@ class database {
   // when fn returns an error or throws, everything it did is undone and nothing else is.
   // Concurrent writes share one transaction and one commit (a group): each runs alone on the
   // writer's own thread inside a savepoint of its own, in turn, and the group commits once no
-  // write is queued (or it is large or old enough). The caller waits meanwhile. A write answers
+  // write is queued (or it is large or old enough). Queued writes take turns by the calling
+  // thread's core::work_owner (write_turns), so one clinic's burst never keeps another's write
+  // waiting behind it. The caller waits meanwhile. A write answers
   // only after the commit that holds it; a commit that fails answers its error to every write in
   // the group. After the commit, in commit order and before the group's writes answer, the
   // callbacks each successful fn registered through connection::on_commit run; they must not write.
@@ -165,6 +169,8 @@ class database {
   // One call of write, queued for the writer's thread: its work and, once it ran, how it ended.
   struct write_job {
     const std::function<bool(connection&)>* work = nullptr;
+    // Whose turn it takes (core::work_owner when it was queued).
+    std::string owner;
     std::exception_ptr thrown;
     std::optional<core::error> own_error;
     core::status outcome = core::ok_v;  // the group's commit, for a write that succeeded
@@ -223,7 +229,7 @@ class database {
   // writes are queued: no write waits for another thread to wake up and take the writer.
   std::mutex write_mutex_;
   std::condition_variable job_queued_;
-  std::deque<write_job*> write_queue_;
+  write_turns<write_job> write_queue_;
   bool stopping_writes_ = false;
   std::thread write_loop_;
   std::atomic<std::thread::id> writer_thread_{};

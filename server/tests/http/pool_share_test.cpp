@@ -196,6 +196,40 @@ TEST_F(shared_pool, CallersWithoutAClinicNeverTakeWhatTheClinicsNeed) {
   EXPECT_FALSE(ran("w3"));
 }
 
+// One clinic's writes take only its part of the places for writes: past it its next write is
+// refused at once, and another clinic's writes are answered beside them, never refused.
+TEST_F(shared_pool, AClinicsBurstOfWritesTakesOnlyItsOwnPlaces) {
+  server_options o = options();
+  // A quarter of 8 for one clinic's writes.
+  o.pool_queue = 8;
+  live_server server(routes, 1, 2, o);
+  opens_on_exit gate{*this};
+  http_connection a1(server.port()), a2(server.port()), a3(server.port());
+  send(a1, "A", "a1", bhttp::verb::post, "/write");
+  send(a2, "A", "a2", bhttp::verb::post, "/write");
+  wait_until_ran("a1");
+  wait_until_ran("a2");
+  send(a3, "A", "a3", bhttp::verb::post, "/write");
+  auto refused = a3.receive();
+  EXPECT_EQ(refused.result_int(), 503);
+  EXPECT_EQ(refused[bhttp::field::retry_after], "1");
+
+  http_connection b(server.port());
+  for (int i = 0; i < 5; ++i) {
+    const std::string id = "b" + std::to_string(i);
+    send(b, "B", id, bhttp::verb::post, "/write");
+    EXPECT_EQ(b.receive().result_int(), 201) << id;
+  }
+  open();
+  EXPECT_EQ(a1.receive().body(), "a1");
+  EXPECT_EQ(a2.receive().body(), "a2");
+  EXPECT_FALSE(ran("a3"));
+  // Answered, its writes give their places back.
+  http_connection a4(server.port());
+  send(a4, "A", "a4", bhttp::verb::post, "/write");
+  EXPECT_EQ(a4.receive().result_int(), 201);
+}
+
 // A route's own refusal is answered on the loop: it waits for no thread, even with every one
 // of them held.
 TEST_F(shared_pool, ARoutesRefusalWaitsForNoThread) {

@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "live_server.h"
-#include "rest/query_checker.h"
-#include "rest/query_parser.h"
 #include "rest/rest_world.h"
 #include "rest/table_reader.h"
 #include "rules/scope.h"
@@ -101,12 +99,8 @@ TEST_F(read_budget, a_long_read_leaves_the_loop_and_stops_at_its_budget) {
 // A read whose client has closed its connection stops at its next check, well before its end.
 TEST_F(read_budget, a_read_whose_client_has_gone_stops) {
   std::optional<auth::claims> alice = auth::claims{users_["alice"], "alice@clinic.test", 0};
-  auto params = http::parse_query("select=*");
-  ASSERT_TRUE(params.has_value());
-  auto tree = parse_query_tree(*params);
-  ASSERT_TRUE(tree.ok());
-  auto q = check_query(*cat_, *cat_->find("patients"), *tree);
-  ASSERT_TRUE(q.ok());
+  auto q = checked("patients", "select=*");
+  ASSERT_TRUE(q.ok()) << q.err().message;
   for (const bool gone : {false, true}) {
     std::atomic<bool> left{gone};
     read_time budget;

@@ -15,6 +15,8 @@
 #include "catalog/catalog.h"
 #include "http/router.h"
 #include "migrated_database.h"
+#include "rest/query_checker.h"
+#include "rest/query_parser.h"
 #include "rest/routes.h"
 #include "rest/service.h"
 #include "store/database.h"
@@ -82,6 +84,15 @@ class rest_world : public ::testing::Test {
     if (!r.ok() || r->data.empty()) return {};
     const auto* s = std::get_if<std::string>(&r->data[0][0]);
     return s ? *s : std::string();
+  }
+
+  // `query` of `table` checked as the endpoint checks it.
+  core::result<checked_query> checked(const std::string& table, const std::string& query) {
+    auto params = http::parse_query(query);
+    if (!params) return core::bad_request("The query string is malformed.");
+    auto tree = parse_query_tree(*params);
+    if (!tree.ok()) return tree.err();
+    return check_query(*cat_, *cat_->find(table), *tree);
   }
 
   std::int64_t count(const std::string& sql, std::vector<store::value> params = {}) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/work_owner.h"
 #include "store/sqlite_error.h"
 #include "temp_dir.h"
 
@@ -54,6 +55,24 @@ class database_test : public ::testing::Test {
     });
     EXPECT_TRUE(r.ok());
     return std::get<std::int64_t>(r->data.at(0).at(0));
+  }
+
+  // A thread holding the writer in a write of parent `id` until `go` is ready; returned once the
+  // writer is held.
+  std::thread hold_writer(std::shared_future<void> go, int id) {
+    std::promise<void> holding;
+    auto held = holding.get_future();
+    std::thread t([this, go, id, holding = std::move(holding)]() mutable {
+      auto st = db_->write([&](connection& c) {
+        holding.set_value();
+        go.wait();
+        return c.execute("INSERT INTO \"parents\" VALUES (?, ?)",
+                         {std::int64_t{id}, "p" + std::to_string(id)});
+      });
+      EXPECT_TRUE(st.ok());
+    });
+    held.wait();
+    return t;
   }
 
   // Writes `rows` rows of 3,500 bytes, a commit each, calling `every_500` now and then; answers
@@ -483,16 +502,7 @@ TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
     });
   };
   std::promise<void> go;
-  std::promise<void> holding;
-  std::thread first([&] {
-    auto st = db_->write([&](connection& c) {
-      holding.set_value();
-      go.get_future().wait();
-      return c.execute("INSERT INTO \"parents\" VALUES (9, 'p9')");
-    });
-    EXPECT_TRUE(st.ok());
-  });
-  holding.get_future().wait();
+  std::thread first = hold_writer(go.get_future().share(), 9);
   std::vector<std::future<std::optional<core::status>>> rest;
   for (int id = 10; id < 18; ++id) {
     rest.push_back(std::async(std::launch::async, [&, id]() -> std::optional<core::status> {
@@ -527,6 +537,39 @@ TEST_F(database_test, concurrent_writes_share_a_commit_and_fail_alone) {
   ASSERT_TRUE(ids.ok());
   EXPECT_EQ(std::get<std::string>(ids->data[0][0]), "1,9,10,11,12,14,16,17");
   EXPECT_EQ(count("children"), 6);
+}
+
+// One clinic's burst queued ahead of another clinic's write: that write runs after one of the
+// burst at most, and every write of both is kept.
+TEST_F(database_test, queued_writes_take_turns_by_owner) {
+  std::promise<void> go;
+  std::thread first = hold_writer(go.get_future().share(), 2);
+  // Filled on the writer's thread, read once every write has answered.
+  std::vector<std::string> ran;
+  std::vector<std::future<core::status>> answers;
+  const auto queue = [&](const std::string& owner, int id) {
+    core::work_owner_scope as(owner);
+    auto answered = std::make_shared<std::promise<core::status>>();
+    answers.push_back(answered->get_future());
+    db_->write_then(
+        [&ran, owner, id](connection& c) -> core::status {
+          ran.push_back(owner);
+          auto r = c.execute("INSERT INTO \"parents\" VALUES (?, ?)",
+                             {std::int64_t{id}, owner + std::to_string(id)});
+          if (!r.ok()) return std::move(r).err();
+          return core::ok_v;
+        },
+        [answered](core::status st) { answered->set_value(std::move(st)); });
+  };
+  for (int id = 100; id < 140; ++id) queue("burst", id);
+  queue("quiet", 200);
+  go.set_value();
+  first.join();
+  for (auto& a : answers) EXPECT_TRUE(a.get().ok());
+  ASSERT_EQ(ran.size(), 41u);
+  const auto quiet = std::find(ran.begin(), ran.end(), "quiet") - ran.begin();
+  EXPECT_LE(quiet, 1) << "the quiet clinic's write waited for the burst";
+  EXPECT_EQ(count("parents"), 43) << "every write of the burst is kept";
 }
 
 // The log is copied back beside the writer, not inside its commits, and stays bounded under a
