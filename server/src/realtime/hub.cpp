@@ -314,6 +314,9 @@ void hub::track(store::connection& conn, const std::vector<std::shared_ptr<ws_se
   };
 
   for (const auto& session : live) {
+    auto subs = session->state().subscriptions();
+    // A connection that never subscribed costs nothing.
+    if (subs->empty() && !ids_.count(session)) continue;
     auto [at, fresh] = ids_.try_emplace(session, next_id_ + 1);
     if (fresh) ++next_id_;
     const std::uint64_t id = at->second;
@@ -322,7 +325,6 @@ void hub::track(store::connection& conn, const std::vector<std::shared_ptr<ws_se
     t.session = session;
     t.seen = batches_;
     if (t.shed) continue;
-    auto subs = session->state().subscriptions();
     bool same = subs == t.subscriptions;
     for (std::size_t i = 0; same && i < t.scopes.size(); ++i) {
       const auto& u = t.scopes[i];

@@ -889,5 +889,66 @@ TEST_F(RealtimeHub, ABehindDispatcherShedsTheCostliestSubscriberAndHoldsNoWriter
   expect_nothing_more(*cheap, *changes);
 }
 
+// A table filed through its parent: the row's clinic is looked up once, whoever subscribed,
+// and only that clinic's subscribers are checked; a row whose parent is gone reaches no one.
+TEST_F(RealtimeHub, AChildRowsChangeIsCheckedOnlyForItsParentsClinic) {
+  const std::string invoice = "aaaaaaaa-3333-4000-8000-000000000001";
+  ASSERT_TRUE(seed.db
+                  ->write([&](store::connection& c) -> core::status {
+                    return c.exec_script(
+                        std::string(R"(INSERT INTO "patients" ("id", "clinic_id", "name") VALUES
+                          ('aaaaaaaa-4444-4000-8000-000000000001', ')") +
+                        seeded_clinics::clinic_a + R"(', 'P');
+                        INSERT INTO "invoices" ("id", "clinic_id", "patient_id", "invoice_number")
+                        VALUES (')" +
+                        invoice + "', '" + seeded_clinics::clinic_a +
+                        R"(', 'aaaaaaaa-4444-4000-8000-000000000001', 'INV-1');)");
+                  })
+                  .ok());
+  start();
+  auto mine = std::make_unique<ws_client>();
+  ASSERT_TRUE(mine->connect(port(), anon_key));
+  mine->send(subscribe_frame("a", seed.token_for(seeded_clinics::user_a), std::nullopt,
+                             "invoice_discounts"));
+  ASSERT_EQ((*mine->read())["type"], "subscribed");
+  std::vector<std::unique_ptr<ws_client>> others;
+  for (const char* user : {seeded_clinics::user_b, seeded_clinics::user_none}) {
+    others.push_back(std::make_unique<ws_client>());
+    ASSERT_TRUE(others.back()->connect(port(), anon_key));
+    others.back()->send(
+        subscribe_frame("b", seed.token_for(user), std::nullopt, "invoice_discounts"));
+    ASSERT_EQ((*others.back()->read())["type"], "subscribed");
+  }
+  const auto& discounts = *seed.schema->find("invoice_discounts");
+  const auto discount = [](const std::string& id, const std::string& of) {
+    return json{{"id", id},
+                {"invoice_id", of},
+                {"amount", 10},
+                {"discount_amount", 10},
+                {"discount_value", 10},
+                {"value", 10},
+                {"discount_type", "fixed"},
+                {"reason", nullptr},
+                {"created_at", "2026-12-15T06:00:00.000Z"}};
+  };
+  const std::uint64_t before = changes->row_checks();
+  changes->on_change(discounts, "INSERT", discount("aaaaaaaa-5555-4000-8000-000000000001", invoice),
+                     nullptr);
+  auto got = mine->read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["record"]["invoice_id"], invoice);
+  changes->wait_idle();
+  EXPECT_EQ(changes->row_checks() - before, 1u);
+
+  changes->on_change(
+      discounts, "INSERT",
+      discount("aaaaaaaa-5555-4000-8000-000000000002", "aaaaaaaa-3333-4000-8000-00000000dead"),
+      nullptr);
+  changes->wait_idle();
+  EXPECT_EQ(changes->row_checks() - before, 1u);
+  expect_nothing_more(*mine, *changes);
+  for (auto& c : others) expect_nothing_more(*c, *changes);
+}
+
 }  // namespace
 }  // namespace veltrano::realtime
