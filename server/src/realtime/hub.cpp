@@ -37,6 +37,11 @@ constexpr double frame_cost = 1.0 / 16;
 constexpr const char* shed_reason =
     "The server is behind with changes and closed this connection, whose subscriptions cost it "
     "the most. Connect again to subscribe.";
+constexpr const char* lost_reason =
+    "Changes came faster than the server could send them and some were lost. Connect again to "
+    "subscribe, and read the data again.";
+// How many times the changes that may wait are kept before a busy clinic's are dropped.
+constexpr std::size_t drop_factor = 16;
 
 std::string utc_now_text() {
   return store::instant_text(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -173,26 +178,23 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
 void hub::on_change(const catalog::table& t, std::string event, nlohmann::json record,
                     nlohmann::json old_record) {
   if (!t.published) return;
-  std::string share = share_of(t, event == "DELETE" ? old_record : record);
+  const nlohmann::json& row = event == "DELETE" ? old_record : record;
+  std::string share = share_of(t, row);
   std::unique_lock lock(mutex_);
-  // A writer waits only for its own clinic's changes: the quiet clinics' writers never wait.
-  const std::size_t bound = options_.max_pending_changes;
-  const auto holds_too_many = [&] {
-    const auto it = pending_by_share_.find(share);
-    const std::size_t mine = it == pending_by_share_.end() ? 0 : it->second;
-    return mine >= bound ||
-           (pending_.size() >= 4 * bound && mine >= std::max<std::size_t>(1, bound / 16));
-  };
-  if (holds_too_many()) {
-    // The dispatcher may not have been woken yet for what waits: a wake batch holds it back.
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return !holds_too_many() || stopping_; });
-  }
   if (stopping_) return;
+  // Never waits: the writer's one thread reports every clinic's changes.
+  const std::size_t bound = options_.max_pending_changes;
+  const auto held = pending_by_share_.find(share);
+  if (pending_.size() >= drop_factor * bound && held != pending_by_share_.end() &&
+      held->second >= bound) {
+    const bool by_clinic = filing_table(ctx_.schema, t) == &t;
+    lost_.insert({&t, by_clinic ? std::optional<std::string>(share) : std::nullopt});
+    return;
+  }
   ++pending_by_share_[share];
   pending_.push_back({&t, std::move(event), std::move(record), std::move(old_record),
                       utc_now_text(), std::move(share)});
-  if (pending_.size() > bound) behind_ = true;
+  if (pending_.size() > bound && pending_by_share_.size() > 1) behind_ = true;
   // The dispatcher wakes once the lock is free to take, and once for all the changes of a
   // batch (a group's commit) rather than for each.
   lock.unlock();
@@ -235,11 +237,12 @@ void hub::run() {
         pending_by_share_.erase(it);
     }
     const bool behind = std::exchange(behind_, false);
+    const auto lost = std::exchange(lost_, {});
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
     try {
-      dispatch(batch, behind);
+      dispatch(batch, behind, lost);
     } catch (const std::exception& e) {
       core::log_error(std::string("realtime: a change could not be offered: ") + e.what());
     }
@@ -256,7 +259,8 @@ void hub::end_ended_sessions(std::uint64_t& cutoffs_seen) {
   for (auto& session : sessions_->live()) session->end_ended_sessions(cutoffs);
 }
 
-void hub::dispatch(const std::vector<change>& batch, bool behind) {
+void hub::dispatch(const std::vector<change>& batch, bool behind,
+                   const std::set<lost_changes>& lost) {
   // A subscription whose session its owner ended gets nothing more: checked again only when
   // the cutoffs moved since its connection was last checked.
   const std::uint64_t cutoffs = ctx_.tokens.cutoffs_generation();
@@ -272,6 +276,10 @@ void hub::dispatch(const std::vector<change>& batch, bool behind) {
 
   auto offered = ctx_.db.read([&](store::connection& conn) -> core::status {
     track(conn, live);
+    for (const auto& l : lost) {
+      for (const std::uint64_t id : index_.owners(*l.table, l.clinic ? &*l.clinic : nullptr))
+        shed(id, tracked_.at(id), lost_reason);
+    }
     if (behind) shed_costliest();
     row_checker checker(conn);
     for (const change& c : batch) {
@@ -360,6 +368,14 @@ void hub::track(store::connection& conn, const std::vector<std::shared_ptr<ws_se
   scopes_ = std::move(resolved);
 }
 
+void hub::shed(std::uint64_t id, tracked& t, const char* reason) {
+  index_.remove(id);
+  t.shed = true;
+  t.subscriptions.reset();
+  t.scopes.clear();
+  t.session->shed(reason);
+}
+
 void hub::shed_costliest() {
   std::unordered_map<std::string_view, double> by_user;
   for (const auto& [id, t] : tracked_) {
@@ -376,11 +392,7 @@ void hub::shed_costliest() {
     if (t.shed || t.scopes.empty() || t.cost <= 0 ||
         (*t.subscriptions)[t.scopes.front().sub].claims.user_id != user)
       continue;
-    index_.remove(id);
-    t.shed = true;
-    t.subscriptions.reset();
-    t.scopes.clear();
-    t.session->shed(shed_reason);
+    shed(id, t, shed_reason);
     ++closed;
   }
   core::log_info("realtime: behind with changes; closed " + std::to_string(closed) +

@@ -10,8 +10,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,10 +39,12 @@ struct hub_options {
   std::chrono::milliseconds stall_limit{1000};
   // A connection that sends nothing for this long (it is pinged at half of it) is closed.
   std::chrono::seconds idle_timeout{60};
-  // Committed changes of one clinic waiting for the dispatcher: its writer waits while its
-  // clinic has that many waiting (or a sixteenth of it, once four times it wait in all), and no
-  // other clinic's writer waits for it. More waiting in all means the dispatcher is behind: it
-  // closes the connections of the user whose subscriptions cost it the most.
+  // Committed changes waiting for the dispatcher. Past them, with more than one clinic's
+  // changes among them, the dispatcher is behind: it closes the connections of the user whose
+  // subscriptions cost it the most. No writer ever waits for it (every write of every clinic
+  // has one writer thread, which reports the changes): past sixteen times this many, a
+  // change of a clinic that itself has this many waiting is dropped, and the connections
+  // subscribed to its table there are closed so that their screens read again.
   std::size_t max_pending_changes = 1024;
   // What one user and one client address may hold of the channel.
   channel_limits limits;
@@ -112,11 +117,21 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   void run();
   // Ends the subscriptions of every session ended since the cutoffs stood at `cutoffs_seen`.
   void end_ended_sessions(std::uint64_t& cutoffs_seen);
-  void dispatch(const std::vector<change>& batch, bool behind);
+  // A table's changes of one clinic (null: of every clinic) that were dropped.
+  struct lost_changes {
+    const catalog::table* table;
+    std::optional<std::string> clinic;
+    bool operator<(const lost_changes& o) const {
+      return std::tie(table, clinic) < std::tie(o.table, o.clinic);
+    }
+  };
+  void dispatch(const std::vector<change>& batch, bool behind, const std::set<lost_changes>& lost);
   // Brings the index up to the open connections' subscriptions and their users' scopes.
   void track(store::connection& conn, const std::vector<std::shared_ptr<ws_session>>& live);
   // Closes the connections of the user whose subscriptions cost the most of late.
   void shed_costliest();
+  // Closes a connection filed nowhere from now on, telling the client why.
+  void shed(std::uint64_t id, tracked& t, const char* reason);
   // Adds one change to the frames of every subscription that may see it.
   core::status offer(row_checker& checker, const change& c, std::int64_t now);
 
@@ -153,7 +168,8 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   std::condition_variable changed_;
   std::deque<change> pending_;
   std::unordered_map<std::string, std::size_t> pending_by_share_;
-  bool behind_ = false;  // more changes waited than one clinic may have waiting
+  bool behind_ = false;  // more changes waited than may, of more than one clinic
+  std::set<lost_changes> lost_;
   bool busy_ = false;
   bool stopping_ = false;
   std::thread dispatcher_;

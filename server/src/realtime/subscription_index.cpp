@@ -107,6 +107,23 @@ void subscription_index::remove(std::uint64_t owner) {
   filed_.erase(it);
 }
 
+std::set<std::uint64_t> subscription_index::owners(const catalog::table& t,
+                                                   const std::string* clinic) const {
+  std::set<std::uint64_t> out;
+  const auto add = [&](const std::vector<entry>& entries) {
+    for (const entry& e : entries) out.insert(e.owner);
+  };
+  for (auto b = buckets_.lower_bound(bucket_key{&t, clinic ? *clinic : ""});
+       b != buckets_.end() && b->first.first == &t && (!clinic || b->first.second == *clinic);
+       ++b) {
+    add(b->second.any);
+    add(b->second.other);
+    for (const auto& [column, values] : b->second.by_text)
+      for (const auto& [value, entries] : values) add(entries);
+  }
+  return out;
+}
+
 bool subscription_index::watches(const catalog::table& t) const {
   const auto it = buckets_.lower_bound(bucket_key{&t, ""});
   return it != buckets_.end() && it->first.first == &t;

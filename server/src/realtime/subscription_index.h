@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,6 +47,9 @@ class subscription_index {
   // removed.
   void add(std::uint64_t owner, const std::vector<subscription>& subs, const scope_of& scopes);
   void remove(std::uint64_t owner);
+  // The owners of entries for changes of `t` filed under `clinic`, or under any clinic when
+  // it is null.
+  std::set<std::uint64_t> owners(const catalog::table& t, const std::string* clinic) const;
   // Whether any entry is filed for changes of `t`.
   bool watches(const catalog::table& t) const;
   // Appends the entries that may want a change of `t` whose row (the old row of a delete) is

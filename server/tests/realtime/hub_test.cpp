@@ -950,5 +950,33 @@ TEST_F(RealtimeHub, AChildRowsChangeIsCheckedOnlyForItsParentsClinic) {
   for (auto& c : others) expect_nothing_more(*c, *changes);
 }
 
+// No writer waits for the dispatcher, even far past its bound: the changes of a clinic that
+// has many waiting are dropped instead, and its subscribers are told and closed so that their
+// screens read again; another clinic's change still arrives.
+TEST_F(RealtimeHub, NoWriterWaitsAndAClinicWhoseChangesAreDroppedIsToldSo) {
+  hub_options few;
+  few.max_pending_changes = 4;
+  start(few);
+  auto a = subscribed(seeded_clinics::user_a, "a", std::nullopt);
+  auto b = subscribed(seeded_clinics::user_b, "b", std::nullopt);
+  {
+    // Held back, the dispatcher takes none of them until all are reported.
+    core::wake_batch wakes;
+    for (int i = 0; i < 70; ++i)
+      offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b, std::to_string(i)));
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, "a"));
+  }
+  auto told = b->read();
+  while (told && (*told)["type"] == "change") told = b->read();
+  ASSERT_TRUE(told);
+  EXPECT_EQ((*told)["type"], "error");
+  EXPECT_NE((*told)["message"].get<std::string>().find("some were lost"), std::string::npos);
+  EXPECT_FALSE(b->read());
+  auto got = a->read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["record"]["notes"], "a");
+  expect_nothing_more(*a, *changes);
+}
+
 }  // namespace
 }  // namespace veltrano::realtime
