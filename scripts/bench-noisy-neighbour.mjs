@@ -30,7 +30,15 @@
 //     address; prints each one's answers, p99 and how many were 200 within 1 s.
 //   writes BASE APIKEY TOKEN METHOD PATH BODY COUNT SECONDS
 //     COUNT connections sending METHOD PATH with BODY (- for none) one after the other.
-//   burst, loop, writes and crowd print each answer kind's count (status, or 57014) and the p99 and
+//   filtered BASE APIKEY TOKEN CONNECTIONS TOPICS CHANGES SECONDS
+//     CONNECTIONS change connections of TOKEN's user, each subscribing TOPICS topics of CHANGES
+//     entries {"event":"*","table":"appointments","filter":"id=eq.<random uuid>"} (they match
+//     nothing), held for SECONDS once all are answered (says "subscribed" on stderr then);
+//     prints the topics subscribed, those refused by message, and the upgrades refused.
+//   paced BASE APIKEY TOKEN BODIES_FILE RATE SECONDS
+//     RATE appointment inserts a second (BODIES_FILE) whatever their answers take.
+//   burst, loop, writes, paced and crowd print each answer kind's count (status, or 57014) and the
+//   p99 and
 //   longest wait (ms), crowd also those of its refusals (429 and 503); stuck prints the writes.
 // Run with node --experimental-websocket (Node 20 has the client behind the flag).
 import crypto from 'node:crypto';
@@ -473,6 +481,80 @@ async function stuck(count, bodiesFile, seconds) {
   agent.destroy();
 }
 
+async function filtered(connections, topics, changes, seconds) {
+  let subscribed = 0;
+  let upgradeRefused = 0;
+  const refused = {};
+  const sockets = [];
+  await Promise.all(
+    Array.from(
+      { length: Number(connections) },
+      () =>
+        new Promise((resolve) => {
+          const ws = new WebSocket(`ws://${url.host}/realtime/v1/websocket?apikey=${apikey}`);
+          let opened = false;
+          let answered = 0;
+          const answer = () => ++answered === Number(topics) && resolve();
+          ws.onopen = () => {
+            opened = true;
+            sockets.push(ws);
+            for (let t = 0; t < Number(topics); t++) {
+              const entries = Array.from({ length: Number(changes) }, () => ({
+                event: '*',
+                table: 'appointments',
+                filter: `id=eq.${crypto.randomUUID()}`,
+              }));
+              ws.send(
+                JSON.stringify({
+                  type: 'subscribe',
+                  topic: `crowd:${t}`,
+                  access_token: token,
+                  changes: entries,
+                }),
+              );
+            }
+          };
+          ws.onmessage = (e) => {
+            const frame = JSON.parse(e.data);
+            if (frame.type === 'subscribed') subscribed++;
+            else if (frame.type === 'error')
+              refused[frame.message] = (refused[frame.message] ?? 0) + 1;
+            else return;
+            answer();
+          };
+          ws.onerror = () => {
+            if (!opened) upgradeRefused++;
+            resolve();
+          };
+        }),
+    ),
+  );
+  console.error('subscribed');
+  await sleep(Number(seconds) * 1000);
+  for (const ws of sockets) ws.close();
+  console.log(JSON.stringify({ subscribed, refused, upgrade_refused: upgradeRefused }));
+}
+
+async function paced(bodiesFile, rate, seconds) {
+  const bodies = fs.readFileSync(bodiesFile, 'utf8').split('\n').filter(Boolean);
+  const end = Date.now() + Number(seconds) * 1000;
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 16 });
+  const results = [];
+  const calls = [];
+  for (let i = 0, next = Date.now(); next < end; i++, next += 1000 / Number(rate)) {
+    await sleep(Math.max(0, next - Date.now()));
+    calls.push(
+      send(base, agent, 'POST', '/rest/v1/appointments', bodies[i % bodies.length], headers).then(
+        (res) => results.push({ kind: kindOf(res), ms: res.ms }),
+        (e) => results.push({ kind: e.code ?? 'error', ms: 0 }),
+      ),
+    );
+  }
+  await Promise.all(calls);
+  console.log(JSON.stringify(answers(results)));
+  agent.destroy();
+}
+
 if (mode === 'quiet') await quiet(...rest);
 else if (mode === 'burst') await burst(...rest);
 else if (mode === 'loop') await loop(...rest);
@@ -481,6 +563,8 @@ else if (mode === 'crowd') await crowd(...rest);
 else if (mode === 'strangers') await strangers(...rest);
 else if (mode === 'door') await door(...rest);
 else if (mode === 'writes') await writes(...rest);
+else if (mode === 'filtered') await filtered(...rest);
+else if (mode === 'paced') await paced(...rest);
 else {
   console.error(`bench-noisy-neighbour: unknown mode ${mode}`);
   process.exit(2);

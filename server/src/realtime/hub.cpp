@@ -30,6 +30,18 @@ namespace {
 
 // Changes offered under one snapshot at most: a long backlog still lets go of its reader.
 constexpr std::size_t max_batch = 256;
+// The subscribers' costs are halved after this many changes: what counts is their cost of late.
+constexpr std::size_t halving_period = 1024;
+// What a frame queued costs beside a row check.
+constexpr double frame_cost = 1.0 / 16;
+constexpr const char* shed_reason =
+    "The server is behind with changes and closed this connection, whose subscriptions cost it "
+    "the most. Connect again to subscribe.";
+constexpr const char* lost_reason =
+    "Changes came faster than the server could send them and some were lost. Connect again to "
+    "subscribe, and read the data again.";
+// How many times the changes that may wait are kept before a busy clinic's are dropped.
+constexpr std::size_t drop_factor = 16;
 
 std::string utc_now_text() {
   return store::instant_text(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -50,6 +62,7 @@ void refuse_upgrade(boost::asio::ip::tcp::socket socket, unsigned version, const
       static_cast<bhttp::status>(e.http_status), version);
   res->set(bhttp::field::content_type, "application/json; charset=utf-8");
   if (e.http_status == 426) res->set(bhttp::field::sec_websocket_version, "13");
+  if (e.http_status == 429) res->set(bhttp::field::retry_after, "5");
   res->body() = e.to_json().dump();
   res->keep_alive(false);
   res->prepare_payload();
@@ -60,13 +73,34 @@ void refuse_upgrade(boost::asio::ip::tcp::socket socket, unsigned version, const
   });
 }
 
+// Whose share of the waiting changes a change holds: its row's clinic, or for a row filed
+// through a parent that parent's key (one clinic's too); "" for the rest.
+std::string share_of(const catalog::table& t, const nlohmann::json& row) {
+  using catalog::rule_kind;
+  if (!row.is_object() || t.rule.column.empty()) return {};
+  const auto it = row.find(t.rule.column);
+  if (it == row.end()) return {};
+  switch (t.rule.kind) {
+    case rule_kind::clinic:
+    case rule_kind::root_clinic:
+    case rule_kind::service:
+      return it->is_string() ? it->get<std::string>() : std::string();
+    case rule_kind::via:
+      return t.rule.parent_table + ":" + frame_text(*it);
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 hub::hub(const hub_context& ctx, std::string anon_key, hub_options options)
     : ctx_(ctx),
       anon_key_(std::move(anon_key)),
       options_(options),
-      sessions_(std::make_shared<session_registry>()) {
+      sessions_(std::make_shared<session_registry>()),
+      quota_(std::make_shared<channel_quota>(options.limits)),
+      index_(ctx.schema) {
   const unsigned loops =
       options_.io_threads ? options_.io_threads : std::clamp(core::usable_cores() / 4, 1u, 4u);
   for (unsigned i = 0; i < loops; ++i) {
@@ -97,7 +131,7 @@ hub::~hub() {
 }
 
 void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::string_body> req,
-                 std::string) {
+                 std::string client_address) {
   const std::string_view target(req.target().data(), req.target().size());
   const auto q = target.find('?');
   http::request probe;
@@ -114,6 +148,12 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
                           core::error{static_cast<int>(refused->status),
                                       std::to_string(refused->status), refused->message});
   }
+  auto place = quota_->open(client_address);
+  if (!place) {
+    return refuse_upgrade(
+        std::move(socket), req.version(),
+        core::error{429, "429", "Too many change connections from this address."});
+  }
   // The connection moves from the loop that read its upgrade to the hub's own.
   boost::system::error_code ec;
   const auto protocol = socket.local_endpoint(ec).protocol();
@@ -128,7 +168,8 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
   auto session = std::make_shared<ws_session>(
       std::move(own), ctx_,
       session_limits{options_.max_queued_frames, options_.max_queued_bytes, options_.idle_timeout,
-                     options_.stall_limit});
+                     options_.stall_limit},
+      std::move(place));
   sessions_->add(session);
   boost::asio::post(io,
                     [session, key = std::move(key)]() mutable { session->start(std::move(key)); });
@@ -137,16 +178,23 @@ void hub::accept(boost::asio::ip::tcp::socket socket, bhttp::request<bhttp::stri
 void hub::on_change(const catalog::table& t, std::string event, nlohmann::json record,
                     nlohmann::json old_record) {
   if (!t.published) return;
+  const nlohmann::json& row = event == "DELETE" ? old_record : record;
+  std::string share = share_of(t, row);
   std::unique_lock lock(mutex_);
-  if (pending_.size() >= options_.max_pending_changes) {
-    // The dispatcher may not have been woken yet for what waits: a wake batch holds it back.
-    changed_.notify_all();
-    changed_.wait(lock,
-                  [&] { return pending_.size() < options_.max_pending_changes || stopping_; });
-  }
   if (stopping_) return;
-  pending_.push_back(
-      {&t, std::move(event), std::move(record), std::move(old_record), utc_now_text()});
+  // Never waits: the writer's one thread reports every clinic's changes.
+  const std::size_t bound = options_.max_pending_changes;
+  const auto held = pending_by_share_.find(share);
+  if (pending_.size() >= drop_factor * bound && held != pending_by_share_.end() &&
+      held->second >= bound) {
+    const bool by_clinic = filing_table(ctx_.schema, t) == &t;
+    lost_.insert({&t, by_clinic ? std::optional<std::string>(share) : std::nullopt});
+    return;
+  }
+  ++pending_by_share_[share];
+  pending_.push_back({&t, std::move(event), std::move(record), std::move(old_record),
+                      utc_now_text(), std::move(share)});
+  if (pending_.size() > bound && pending_by_share_.size() > 1) behind_ = true;
   // The dispatcher wakes once the lock is free to take, and once for all the changes of a
   // batch (a group's commit) rather than for each.
   lock.unlock();
@@ -185,12 +233,16 @@ void hub::run() {
     for (std::size_t i = 0; i < n; ++i) {
       batch.push_back(std::move(pending_.front()));
       pending_.pop_front();
+      if (auto it = pending_by_share_.find(batch.back().share); --it->second == 0)
+        pending_by_share_.erase(it);
     }
+    const bool behind = std::exchange(behind_, false);
+    const auto lost = std::exchange(lost_, {});
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
     try {
-      dispatch(batch);
+      dispatch(batch, behind, lost);
     } catch (const std::exception& e) {
       core::log_error(std::string("realtime: a change could not be offered: ") + e.what());
     }
@@ -207,40 +259,31 @@ void hub::end_ended_sessions(std::uint64_t& cutoffs_seen) {
   for (auto& session : sessions_->live()) session->end_ended_sessions(cutoffs);
 }
 
-void hub::dispatch(const std::vector<change>& batch) {
-  std::vector<recipient> recipients;
+void hub::dispatch(const std::vector<change>& batch, bool behind,
+                   const std::set<lost_changes>& lost) {
   // A subscription whose session its owner ended gets nothing more: checked again only when
   // the cutoffs moved since its connection was last checked.
   const std::uint64_t cutoffs = ctx_.tokens.cutoffs_generation();
-  for (auto& session : sessions_->live()) {
+  auto live = sessions_->live();
+  bool subscribed = !tracked_.empty();
+  for (auto& session : live) {
     session->end_ended_sessions(cutoffs);
-    auto subscriptions = session->state().subscriptions();
-    if (!subscriptions->empty())
-      recipients.push_back({std::move(session), std::move(subscriptions), {}});
+    subscribed = subscribed || !session->state().subscriptions()->empty();
   }
-  if (recipients.empty()) return;
+  if (!subscribed) return;
   const std::int64_t now = unix_now();
+  ++batches_;
 
   auto offered = ctx_.db.read([&](store::connection& conn) -> core::status {
-    // Resolved once per user and batch: a membership change committed before the batch's
-    // changes were reported takes effect in it.
-    std::map<std::string, std::optional<rules::scope>> scopes;
-    auto scope_for = [&](const auth::claims& claims) -> const rules::scope* {
-      auto [it, fresh] = scopes.try_emplace(claims.user_id);
-      if (fresh) {
-        auto s = rules::resolve_scope(conn, ctx_.schema, claims);
-        if (s) {
-          it->second = std::move(s).value();
-        } else {
-          core::log_error("realtime: a subscriber's scope could not be resolved: " +
-                          s.err().message);
-        }
-      }
-      return it->second ? &*it->second : nullptr;
-    };
+    track(conn, live);
+    for (const auto& l : lost) {
+      for (const std::uint64_t id : index_.owners(*l.table, l.clinic ? &*l.clinic : nullptr))
+        shed(id, tracked_.at(id), lost_reason);
+    }
+    if (behind) shed_costliest();
     row_checker checker(conn);
     for (const change& c : batch) {
-      if (auto st = offer(checker, c, recipients, now, scope_for); !st) return st;
+      if (auto st = offer(checker, c, now); !st) return st;
     }
     return core::ok_v;
   });
@@ -248,72 +291,195 @@ void hub::dispatch(const std::vector<change>& batch) {
   // A connection's frames of the whole batch go to its outbox together, so that its writer
   // wakes once and writes them in one go rather than one change at a time. The changes offered
   // before a failure still go out.
-  for (auto& r : recipients) {
-    if (!r.frames.empty()) r.session->offer(std::move(r.frames));
+  for (auto& [id, t] : tracked_) {
+    if (!t.frames.empty() && t.session) t.session->offer(std::move(t.frames));
+    t.frames.clear();
+    t.session.reset();
   }
 }
 
-core::status hub::offer(row_checker& checker, const change& c, std::vector<recipient>& recipients,
-                        std::int64_t now,
-                        const std::function<const rules::scope*(const auth::claims&)>& scope_for) {
+void hub::track(store::connection& conn, const std::vector<std::shared_ptr<ws_session>>& live) {
+  // Resolved once per user and batch: a membership change committed before the batch's
+  // changes were reported takes effect in it. A scope whose content did not change keeps its
+  // object, and the entries filed with it stay.
+  std::unordered_map<std::string, std::shared_ptr<const rules::scope>> resolved;
+  const auto scope_for = [&](const auth::claims& claims) -> std::shared_ptr<const rules::scope> {
+    auto [it, fresh] = resolved.try_emplace(claims.user_id);
+    if (!fresh) return it->second;
+    auto s = rules::resolve_scope(conn, ctx_.schema, claims);
+    if (!s) {
+      core::log_error("realtime: a subscriber's scope could not be resolved: " + s.err().message);
+      return nullptr;
+    }
+    const auto before = scopes_.find(claims.user_id);
+    if (before != scopes_.end() && before->second->generation != 0 &&
+        before->second->generation == s->generation) {
+      it->second = before->second;
+    } else {
+      it->second = std::make_shared<const rules::scope>(std::move(s).value());
+    }
+    return it->second;
+  };
+
+  for (const auto& session : live) {
+    auto subs = session->state().subscriptions();
+    // A connection that never subscribed costs nothing.
+    if (subs->empty() && !ids_.count(session)) continue;
+    auto [at, fresh] = ids_.try_emplace(session, next_id_ + 1);
+    if (fresh) ++next_id_;
+    const std::uint64_t id = at->second;
+    tracked& t = tracked_[id];
+    t.key = session;
+    t.session = session;
+    t.seen = batches_;
+    if (t.shed) continue;
+    bool same = subs == t.subscriptions;
+    for (std::size_t i = 0; same && i < t.scopes.size(); ++i) {
+      const auto& u = t.scopes[i];
+      same = u.scope && u.scope == scope_for((*subs)[u.sub].claims);
+    }
+    if (same) continue;
+    index_.remove(id);
+    t.scopes.clear();
+    for (std::size_t i = 0; i < subs->size(); ++i) {
+      const auto& user = (*subs)[i].claims.user_id;
+      const bool known = std::any_of(t.scopes.begin(), t.scopes.end(), [&](const auto& u) {
+        return (*subs)[u.sub].claims.user_id == user;
+      });
+      if (!known) t.scopes.push_back({i, scope_for((*subs)[i].claims)});
+    }
+    t.subscriptions = std::move(subs);
+    index_.add(id, *t.subscriptions, [&](const auth::claims& claims) -> const rules::scope* {
+      for (const auto& u : t.scopes)
+        if ((*t.subscriptions)[u.sub].claims.user_id == claims.user_id) return u.scope.get();
+      return nullptr;
+    });
+  }
+  // The connections that ended since the last batch.
+  for (auto it = tracked_.begin(); it != tracked_.end();) {
+    if (it->second.seen == batches_) {
+      ++it;
+      continue;
+    }
+    index_.remove(it->first);
+    ids_.erase(it->second.key);
+    it = tracked_.erase(it);
+  }
+  scopes_ = std::move(resolved);
+}
+
+void hub::shed(std::uint64_t id, tracked& t, const char* reason) {
+  index_.remove(id);
+  t.shed = true;
+  t.subscriptions.reset();
+  t.scopes.clear();
+  t.session->shed(reason);
+}
+
+void hub::shed_costliest() {
+  std::unordered_map<std::string_view, double> by_user;
+  for (const auto& [id, t] : tracked_) {
+    if (t.shed || t.scopes.empty()) continue;
+    by_user[(*t.subscriptions)[t.scopes.front().sub].claims.user_id] += t.cost;
+  }
+  const auto costliest =
+      std::max_element(by_user.begin(), by_user.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (costliest == by_user.end() || costliest->second <= 0) return;
+  const std::string user(costliest->first);
+  std::size_t closed = 0;
+  for (auto& [id, t] : tracked_) {
+    if (t.shed || t.scopes.empty() || t.cost <= 0 ||
+        (*t.subscriptions)[t.scopes.front().sub].claims.user_id != user)
+      continue;
+    shed(id, t, shed_reason);
+    ++closed;
+  }
+  core::log_info("realtime: behind with changes; closed " + std::to_string(closed) +
+                 " connections of the user whose subscriptions cost the most");
+}
+
+core::status hub::offer(row_checker& checker, const change& c, std::int64_t now) {
+  if (++offered_since_halving_ >= halving_period) {
+    offered_since_halving_ = 0;
+    for (auto& [id, t] : tracked_) t.cost /= 2;
+  }
   const bool removed = c.event == "DELETE";
   const nlohmann::json& row = removed ? c.old_record : c.record;
-  if (!row.is_object()) return core::ok_v;
-  {
-    // Subscriptions of one user asking the same of the table see the same row: checked once
-    // per change, however many connections and topics hold them. The frame's members sort
-    // by name, its topic and type last, so the rest is encoded once too, and every frame
-    // queued for it shares that one body (null: the row is not theirs to see).
-    using check_key = std::tuple<std::string, const catalog::column*, store::value, bool>;
-    using body = std::shared_ptr<const std::string>;
-    std::map<check_key, body> bodies;
-    auto body_for = [&](const subscription& sub,
-                        const change_request& request) -> core::result<body> {
-      check_key key{sub.claims.user_id, request.filter ? request.filter->column : nullptr,
-                    request.filter ? request.filter->value : store::value{}, request.names_clinic};
-      auto [it, fresh] = bodies.try_emplace(std::move(key));
-      if (fresh) {
-        const rules::scope* s = scope_for(sub.claims);
-        if (!s) return body{};
-        auto seen = checker.visible_row(request, *s, row);
-        if (!seen) return std::move(seen).err();
-        if (!*seen) return body{};
-        std::string old_record = "null";
-        if (removed) {
-          old_record = std::move(**seen);
-        } else if (c.old_record.is_object()) {
-          auto masked = checker.masked_row(*c.table, *s, c.old_record);
-          if (!masked) return std::move(masked).err();
-          old_record = std::move(masked).value();
-        }
-        // The frame's object as nlohmann::json would write it, members in the order of their
-        // names, without its closing brace: the topic and type follow.
-        std::string text = "{\"commit_timestamp\":" + frame_text(c.commit_timestamp) +
-                           ",\"event\":" + frame_text(c.event) + ",\"old_record\":";
-        text += old_record;
-        text += ",\"record\":";
-        text += removed ? std::string_view("null") : std::string_view(**seen);
-        text += ",\"schema\":\"public\",\"table\":";
-        text += frame_text(c.table->name);
-        it->second = std::make_shared<const std::string>(std::move(text));
-      }
-      return it->second;
-    };
+  if (!row.is_object() || !index_.watches(*c.table)) return core::ok_v;
+  // Whose clinic the row is: read from it, or for a table filed through its parent looked up
+  // once for every subscriber.
+  std::string clinic;
+  if (const catalog::table* filed = filing_table(ctx_.schema, *c.table); filed == c.table) {
+    const auto it = row.find(filed->rule.column);
+    if (it == row.end() || !it->is_string()) return core::ok_v;
+    clinic = it->get<std::string>();
+  } else if (filed) {
+    auto found = checker.parent_clinic(ctx_.schema, *c.table, *filed, row);
+    if (!found) return std::move(found).err();
+    if (!*found) return core::ok_v;
+    clinic = std::move(**found);
+  }
+  candidates_.clear();
+  index_.candidates(*c.table, clinic, row, candidates_);
+  if (candidates_.empty()) return core::ok_v;
 
-    for (auto& r : recipients) {
-      for (const auto& sub : *r.subscriptions) {
-        // An expired token receives nothing until the client sends a fresh one.
-        if (sub.claims.exp <= now) continue;
-        for (const auto& request : sub.changes) {
-          if (request.table != c.table || !request.wants(c.event)) continue;
-          auto seen = body_for(sub, request);
-          if (!seen) return std::move(seen).err();
-          if (!*seen) continue;
-          r.frames.emplace_back(std::move(seen).value(), sub.change_tail);
-          break;
-        }
-      }
+  // Subscriptions of one user asking the same of the table see the same row: checked once
+  // per change, however many connections and topics hold them. The frame's members sort
+  // by name, its topic and type last, so the rest is encoded once too, and every frame
+  // queued for it shares that one body (null: the row is not theirs to see).
+  using check_key = std::tuple<std::string, const catalog::column*, store::value, bool>;
+  using body = std::shared_ptr<const std::string>;
+  std::map<check_key, body> bodies;
+  auto body_for = [&](const subscription_index::entry& e, tracked& t) -> core::result<body> {
+    const change_request& request = *e.change;
+    check_key key{e.held->claims.user_id, request.filter ? request.filter->column : nullptr,
+                  request.filter ? request.filter->value : store::value{}, request.names_clinic};
+    auto [it, fresh] = bodies.try_emplace(std::move(key));
+    if (!fresh) return it->second;
+    const rules::scope& s = *e.scope;
+    row_checks_.fetch_add(1, std::memory_order_relaxed);
+    t.cost += 1;
+    auto seen = checker.visible_row(request, s, row);
+    if (!seen) return std::move(seen).err();
+    if (!*seen) return body{};
+    std::string old_record = "null";
+    if (removed) {
+      old_record = std::move(**seen);
+    } else if (c.old_record.is_object()) {
+      row_checks_.fetch_add(1, std::memory_order_relaxed);
+      t.cost += 1;
+      auto masked = checker.masked_row(*c.table, s, c.old_record);
+      if (!masked) return std::move(masked).err();
+      old_record = std::move(masked).value();
     }
+    // The frame's object as nlohmann::json would write it, members in the order of their
+    // names, without its closing brace: the topic and type follow.
+    std::string text = "{\"commit_timestamp\":" + frame_text(c.commit_timestamp) +
+                       ",\"event\":" + frame_text(c.event) + ",\"old_record\":";
+    text += old_record;
+    text += ",\"record\":";
+    text += removed ? std::string_view("null") : std::string_view(**seen);
+    text += ",\"schema\":\"public\",\"table\":";
+    text += frame_text(c.table->name);
+    it->second = std::make_shared<const std::string>(std::move(text));
+    return it->second;
+  };
+
+  // In order of connection, subscription and entry: a subscription's first entry that lets
+  // its user see the row sends its one frame.
+  const subscription_index::entry* framed = nullptr;
+  for (const auto* e : candidates_) {
+    if (framed && framed->owner == e->owner && framed->sub == e->sub) continue;
+    // An expired token receives nothing until the client sends a fresh one.
+    if (e->held->claims.exp <= now || !e->change->wants(c.event)) continue;
+    tracked& t = tracked_.at(e->owner);
+    auto seen = body_for(*e, t);
+    if (!seen) return std::move(seen).err();
+    if (!*seen) continue;
+    t.frames.emplace_back(std::move(seen).value(), e->held->change_tail);
+    t.cost += frame_cost;
+    framed = e;
   }
   return core::ok_v;
 }

@@ -7,17 +7,24 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "http/upgrade_handler.h"
+#include "realtime/channel_quota.h"
 #include "realtime/outbox.h"
 #include "realtime/row_check.h"
 #include "realtime/subscriber.h"
+#include "realtime/subscription_index.h"
 #include "rest/change_sink.h"
 #include "rules/scope.h"
 
@@ -32,8 +39,15 @@ struct hub_options {
   std::chrono::milliseconds stall_limit{1000};
   // A connection that sends nothing for this long (it is pinged at half of it) is closed.
   std::chrono::seconds idle_timeout{60};
-  // Committed changes waiting for the dispatcher; a writer waits while it is full.
+  // Committed changes waiting for the dispatcher. Past them, with more than one clinic's
+  // changes among them, the dispatcher is behind: it closes the connections of the user whose
+  // subscriptions cost it the most. No writer ever waits for it (every write of every clinic
+  // has one writer thread, which reports the changes): past sixteen times this many, a
+  // change of a clinic that itself has this many waiting is dropped, and the connections
+  // subscribed to its table there are closed so that their screens read again.
   std::size_t max_pending_changes = 1024;
+  // What one user and one client address may hold of the channel.
+  channel_limits limits;
   // Threads writing the change frames (0: one for every four cores the server may run on, at most
   // four).
   unsigned io_threads = 0;
@@ -49,7 +63,9 @@ class ws_session;
 // its filter matches; columns are masked as in table reads. The dispatcher hands each
 // connection its frames without waiting for any: a client that reads slower than the changes
 // come fills only its own queue until it is cut off, and every other subscriber goes on
-// getting every change in commit order.
+// getting every change in commit order. A change costs by its clinic: it is offered only to
+// the subscriptions filed under its row's clinic (subscription_index), each distinct ask of one
+// user checked once.
 class hub final : public http::upgrade_handler, public rest::change_sink {
  public:
   hub(const hub_context& ctx, std::string anon_key, hub_options options = {});
@@ -65,6 +81,8 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
 
   // Blocks until every change reported so far has been offered to the subscribers.
   void wait_idle();
+  // Row statements run for subscribers so far, for monitoring the dispatcher's cost.
+  std::uint64_t row_checks() const { return row_checks_.load(std::memory_order_relaxed); }
 
  private:
   static void wake_dispatcher(void* self);
@@ -75,29 +93,64 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
     nlohmann::json record;
     nlohmann::json old_record;
     std::string commit_timestamp;
+    std::string share;  // whose share of the waiting changes it holds: its row's clinic
+  };
+
+  // A connection with subscriptions as the index holds them. The dispatcher's own.
+  struct tracked {
+    std::weak_ptr<ws_session> key;
+    std::shared_ptr<ws_session> session;  // during a batch only
+    std::shared_ptr<const std::vector<subscription>> subscriptions;
+    // The users of its subscriptions (each by the first subscription of theirs) and the
+    // scopes their entries were filed with.
+    struct user_scope {
+      std::size_t sub;
+      std::shared_ptr<const rules::scope> scope;
+    };
+    std::vector<user_scope> scopes;
+    double cost = 0;  // row checks and frames it took of late, halved as changes go by
+    std::vector<queued_frame> frames;  // of the batch being offered
+    std::uint64_t seen = 0;            // the last batch it was open in
+    bool shed = false;                 // closed for its cost: filed nowhere
   };
 
   void run();
-  // The live connections of one batch, each with its subscriptions as they stood when the
-  // batch began and the frames it is to be sent.
-  struct recipient {
-    std::shared_ptr<ws_session> session;
-    std::shared_ptr<const std::vector<subscription>> subscriptions;
-    std::vector<queued_frame> frames;
-  };
-
   // Ends the subscriptions of every session ended since the cutoffs stood at `cutoffs_seen`.
   void end_ended_sessions(std::uint64_t& cutoffs_seen);
-  void dispatch(const std::vector<change>& batch);
-  // Adds one change to the frames of every recipient's subscription that may see it.
-  core::status offer(row_checker& checker, const change& c, std::vector<recipient>& recipients,
-                     std::int64_t now,
-                     const std::function<const rules::scope*(const auth::claims&)>& scope_for);
+  // A table's changes of one clinic (null: of every clinic) that were dropped.
+  struct lost_changes {
+    const catalog::table* table;
+    std::optional<std::string> clinic;
+    bool operator<(const lost_changes& o) const {
+      return std::tie(table, clinic) < std::tie(o.table, o.clinic);
+    }
+  };
+  void dispatch(const std::vector<change>& batch, bool behind, const std::set<lost_changes>& lost);
+  // Brings the index up to the open connections' subscriptions and their users' scopes.
+  void track(store::connection& conn, const std::vector<std::shared_ptr<ws_session>>& live);
+  // Closes the connections of the user whose subscriptions cost the most of late.
+  void shed_costliest();
+  // Closes a connection filed nowhere from now on, telling the client why.
+  void shed(std::uint64_t id, tracked& t, const char* reason);
+  // Adds one change to the frames of every subscription that may see it.
+  core::status offer(row_checker& checker, const change& c, std::int64_t now);
 
   const hub_context ctx_;
   const std::string anon_key_;
   const hub_options options_;
   std::shared_ptr<session_registry> sessions_;
+  std::shared_ptr<channel_quota> quota_;
+  std::atomic<std::uint64_t> row_checks_{0};
+
+  // The dispatcher's own.
+  subscription_index index_;
+  std::unordered_map<std::uint64_t, tracked> tracked_;
+  std::map<std::weak_ptr<ws_session>, std::uint64_t, std::owner_less<>> ids_;
+  std::unordered_map<std::string, std::shared_ptr<const rules::scope>> scopes_;  // by user
+  std::uint64_t next_id_ = 0;
+  std::uint64_t batches_ = 0;
+  std::size_t offered_since_halving_ = 0;
+  std::vector<const subscription_index::entry*> candidates_;
 
   // The change connections' own event loops, which take them in turn: their frames go out as
   // fast as clients read, never queued behind the table reads of the loop that accepted them.
@@ -114,6 +167,9 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<change> pending_;
+  std::unordered_map<std::string, std::size_t> pending_by_share_;
+  bool behind_ = false;  // more changes waited than may, of more than one clinic
+  std::set<lost_changes> lost_;
   bool busy_ = false;
   bool stopping_ = false;
   std::thread dispatcher_;

@@ -135,4 +135,33 @@ core::result<std::string> row_checker::masked_row(const catalog::table& t, const
   return std::move(**found);
 }
 
+core::result<std::optional<std::string>> row_checker::parent_clinic(const catalog::catalog& schema,
+                                                                    const catalog::table& t,
+                                                                    const catalog::table& filed,
+                                                                    const nlohmann::json& row) {
+  const catalog::table* child = &t;
+  const catalog::column* via = t.find(t.rule.column);
+  const auto it = via ? row.find(via->name) : row.end();
+  if (it == row.end() || it->is_null()) return std::optional<std::string>();
+  auto key = catalog::encode_value(*via, *it);
+  if (!key) return std::optional<std::string>();
+  store::value value = std::move(key).value();
+  while (child != &filed) {
+    const catalog::table* parent = schema.find(child->rule.parent_table);
+    if (!parent) return core::internal("rules: bad parent table for " + child->name);
+    std::string ref_column = "id";
+    for (const auto& fk : child->fks)
+      if (fk.column == child->rule.column) ref_column = fk.ref_column;
+    auto found = conn_.query("SELECT \"" + parent->rule.column + "\" FROM \"" + parent->name +
+                                 "\" WHERE \"" + ref_column + "\" = ?",
+                             {value});
+    if (!found) return std::move(found).err();
+    if (found->data.empty() || found->data[0].empty()) return std::optional<std::string>();
+    value = found->data[0][0];
+    child = parent;
+  }
+  const auto* clinic = std::get_if<std::string>(&value);
+  return clinic ? std::optional<std::string>(*clinic) : std::optional<std::string>();
+}
+
 }  // namespace veltrano::realtime

@@ -41,6 +41,14 @@ class row_checker {
   core::result<std::string> masked_row(const catalog::table& t, const rules::scope& s,
                                        const nlohmann::json& row);
 
+  // The clinic that files a row of `t`, which is filed through its parent `filed` (see
+  // filing_table): looked up parent by parent, once per change whoever subscribed. nullopt
+  // when a parent is gone, and then no one may read the row.
+  core::result<std::optional<std::string>> parent_clinic(const catalog::catalog& schema,
+                                                         const catalog::table& t,
+                                                         const catalog::table& filed,
+                                                         const nlohmann::json& row);
+
  private:
   // A statement over one row's values: they are bound between `before` and `after`.
   struct statement {

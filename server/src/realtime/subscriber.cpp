@@ -16,7 +16,20 @@ nlohmann::json error_frame(const nlohmann::json& topic, std::string message) {
   return {{"type", "error"}, {"topic", topic}, {"message", std::move(message)}};
 }
 
-subscriber::subscriber(const hub_context& ctx) : ctx_(ctx) {}
+subscriber::subscriber(const hub_context& ctx, const channel_quota::place& place)
+    : ctx_(ctx), place_(place) {}
+
+subscriber::~subscriber() {
+  for (const auto& [topic, sub] : subs_) give_back(sub);
+}
+
+std::optional<std::string> subscriber::take_place(const std::string& user) {
+  return place_.quota().add_topic(place_, this, user);
+}
+
+void subscriber::give_back(const subscription& sub) {
+  place_.quota().remove_topic(place_, this, sub.claims.user_id);
+}
 
 std::vector<nlohmann::json> subscriber::handle(std::string_view text) {
   auto parsed = core::parse_json(text, "Each frame must be a JSON object with a type.");
@@ -32,7 +45,11 @@ std::vector<nlohmann::json> subscriber::handle(std::string_view text) {
   if (type == "unsubscribe") {
     if (msg.contains("topic") && msg["topic"].is_string()) {
       std::lock_guard lock(mutex_);
-      if (subs_.erase(msg["topic"].get<std::string>()) > 0) publish();
+      if (auto it = subs_.find(msg["topic"].get<std::string>()); it != subs_.end()) {
+        give_back(it->second);
+        subs_.erase(it);
+        publish();
+      }
     }
     return {};
   }
@@ -57,6 +74,7 @@ std::vector<nlohmann::json> subscriber::end_ended_sessions(std::uint64_t generat
   for (auto it = subs_.begin(); it != subs_.end();) {
     if (auto open = ctx_.tokens.check_session(it->second.claims); !open) {
       out.push_back(error_frame(it->first, open.err().message));
+      give_back(it->second);
       it = subs_.erase(it);
     } else {
       ++it;
@@ -111,8 +129,14 @@ std::vector<nlohmann::json> subscriber::subscribe(const nlohmann::json& msg) {
     sub.changes.push_back(std::move(request).value());
   }
   std::lock_guard lock(mutex_);
-  if (!subs_.count(sub.topic) && subs_.size() >= max_topics) {
+  const auto held = subs_.find(sub.topic);
+  if (held == subs_.end() && subs_.size() >= max_topics) {
     return {error_frame(topic, "Too many subscriptions on one connection.")};
+  }
+  // A topic subscribed again keeps its place unless it changes hands.
+  if (held == subs_.end() || held->second.claims.user_id != sub.claims.user_id) {
+    if (auto refused = take_place(sub.claims.user_id)) return {error_frame(topic, *refused)};
+    if (held != subs_.end()) give_back(held->second);
   }
   subs_[sub.topic] = std::move(sub);
   checked_at(cutoffs);
@@ -140,8 +164,14 @@ std::vector<nlohmann::json> subscriber::refresh(const nlohmann::json& msg) {
         }
       }
     }
+    // Another user's token moves the topic into that user's share.
+    if (!refusal && it->second.claims.user_id != who->first.user_id) {
+      refusal = take_place(who->first.user_id);
+      if (!refusal) give_back(it->second);
+    }
     if (refusal) {
       out.push_back(error_frame(it->first, *refusal));
+      give_back(it->second);
       it = subs_.erase(it);
       continue;
     }

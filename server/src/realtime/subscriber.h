@@ -14,6 +14,7 @@
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "realtime/change_request.h"
+#include "realtime/channel_quota.h"
 #include "store/database.h"
 
 namespace veltrano::realtime {
@@ -36,15 +37,20 @@ struct subscription {
 };
 
 // The protocol state of one connection: its subscriptions and the answers to the client's
-// frames (subscribe, unsubscribe, access_token, ping). Thread-safe: the connection handles
-// frames while the hub reads the subscriptions.
+// frames (subscribe, unsubscribe, access_token, ping). Every topic holds a place in its user's
+// and its address's share of the channel, given back when it ends. Thread-safe: the connection
+// handles frames while the hub reads the subscriptions.
 class subscriber {
  public:
   static constexpr std::size_t max_topics = 32;
   static constexpr std::size_t max_changes = 8;
   static constexpr std::size_t max_topic_bytes = 256;
 
-  explicit subscriber(const hub_context& ctx);
+  // `place` is the connection's, and outlives the subscriber.
+  subscriber(const hub_context& ctx, const channel_quota::place& place);
+  ~subscriber();
+  subscriber(const subscriber&) = delete;
+  subscriber& operator=(const subscriber&) = delete;
 
   // Answers one text frame from the client with the frames to send back, in order.
   std::vector<nlohmann::json> handle(std::string_view text);
@@ -63,10 +69,14 @@ class subscriber {
   core::result<std::pair<auth::claims, rules::scope>> sign_in(const nlohmann::json& token) const;
   // After any change to subs_, under mutex_.
   void publish();
+  // Under mutex_: takes or gives back a topic's place in its user's share.
+  std::optional<std::string> take_place(const std::string& user);
+  void give_back(const subscription& sub);
   // Under mutex_, for claims verified while the cutoffs stood at `generation` or later.
   void checked_at(std::uint64_t generation);
 
   const hub_context ctx_;  // references owned by the application, not by the hub
+  const channel_quota::place& place_;
   mutable std::mutex mutex_;
   std::map<std::string, subscription> subs_;
   // The cutoffs' generation every subscription's claims were last checked against; written

@@ -34,12 +34,13 @@ std::string control_frame(ws::opcode op, std::string_view payload) {
 }  // namespace
 
 ws_session::ws_session(asio::ip::tcp::socket socket, const hub_context& ctx,
-                       const session_limits& limits)
+                       const session_limits& limits, std::unique_ptr<channel_quota::place> place)
     : socket_(std::move(socket)),
       idle_timer_(socket_.get_executor()),
       stall_timer_(socket_.get_executor()),
       reader_(max_incoming_message),
-      subscriber_(ctx),
+      place_(std::move(place)),
+      subscriber_(ctx, *place_),
       outbox_(limits.max_queued_frames, limits.max_queued_bytes),
       idle_timeout_(limits.idle_timeout),
       stall_limit_(limits.stall_limit) {}
@@ -114,6 +115,18 @@ void ws_session::offer(std::vector<queued_frame> frames) {
 void ws_session::end_ended_sessions(std::uint64_t cutoffs_generation) {
   for (const auto& refusal : subscriber_.end_ended_sessions(cutoffs_generation))
     send(refusal.dump());
+}
+
+void ws_session::shed(std::string reason) {
+  asio::post(socket_.get_executor(), [self = shared_from_this(), reason = std::move(reason)] {
+    if (self->closing_ || !self->socket_.is_open()) return;
+    // The reason goes ahead of the changes waiting, which the close drops.
+    std::string frame;
+    ws::append_frame(frame, ws::opcode::text, error_frame(nullptr, reason).dump());
+    self->control_ += frame;
+    // 1013: try again later.
+    self->close_with(1013);
+  });
 }
 
 void ws_session::after_push(outbox::push_result pushed) {

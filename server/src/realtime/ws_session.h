@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "realtime/channel_quota.h"
 #include "realtime/outbox.h"
 #include "realtime/subscriber.h"
 #include "realtime/ws_frames.h"
@@ -34,8 +35,9 @@ struct session_limits {
 // Every member but send and offer runs on the connection's own event loop.
 class ws_session : public std::enable_shared_from_this<ws_session> {
  public:
+  // `place` is the connection's in its address's share, held while it lives.
   ws_session(boost::asio::ip::tcp::socket socket, const hub_context& ctx,
-             const session_limits& limits);
+             const session_limits& limits, std::unique_ptr<channel_quota::place> place);
 
   // Answers the upgrade (its headers checked already) with the key's accept value.
   void start(std::string client_key);
@@ -48,6 +50,9 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   // Thread-safe, for the change dispatcher: ends the subscriptions whose session has ended
   // (see subscriber::end_ended_sessions) and tells the client.
   void end_ended_sessions(std::uint64_t cutoffs_generation);
+  // Thread-safe, for the change dispatcher: tells the client why and closes the connection
+  // (its queued changes are dropped); the client may connect and subscribe again.
+  void shed(std::string reason);
 
  private:
   void read_next();
@@ -81,6 +86,7 @@ class ws_session : public std::enable_shared_from_this<ws_session> {
   bool last_write_ = false;  // the write in progress carries that close frame
   bool heard_ = true;        // the client sent something since the last idle check
   bool pinged_ = false;      // a ping went out at the last idle check
+  std::unique_ptr<channel_quota::place> place_;  // before subscriber_, which holds to it
   subscriber subscriber_;
   outbox outbox_;
   std::chrono::seconds idle_timeout_;

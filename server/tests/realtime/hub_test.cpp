@@ -112,7 +112,6 @@ json appointment(const std::string& id, const std::string& clinic, const std::st
 
 class RealtimeHub : public ::testing::Test {
  protected:
-  asio::io_context client_io;
   void start(hub_options options = {}, unsigned loops = 2) {
     ctx_.emplace(hub_context{*seed.db, *seed.schema, tokens});
     changes = std::make_shared<hub>(*ctx_, anon_key, options);
@@ -194,6 +193,26 @@ class RealtimeHub : public ::testing::Test {
   std::unique_ptr<http::server> server_;
   std::thread runner_;
 };
+
+// The answer's header to a connection upgrade in WebSocket `version`.
+beast::http::response_header<> upgrade_answer(int port, const std::string& version = "13") {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  beast::http::request<beast::http::empty_body> req{
+      beast::http::verb::get, std::string("/realtime/v1/websocket?apikey=") + anon_key, 11};
+  req.set(beast::http::field::host, "127.0.0.1");
+  req.set(beast::http::field::connection, "Upgrade");
+  req.set(beast::http::field::upgrade, "websocket");
+  req.set(beast::http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  req.set(beast::http::field::sec_websocket_version, version);
+  beast::http::write(stream, req);
+  beast::flat_buffer buf;
+  beast::http::response_parser<beast::http::empty_body> parser;
+  parser.skip(true);
+  beast::http::read_header(stream, buf, parser);
+  return parser.get().base();
+}
 
 const std::string appt_a = "aaaaaaaa-2222-4000-8000-000000000001";
 const std::string appt_b = "bbbbbbbb-2222-4000-8000-000000000002";
@@ -696,21 +715,267 @@ TEST_F(RealtimeHub, AClientThatPingsWithoutReadingIsCutOff) {
 
 TEST_F(RealtimeHub, RefusesAnUpgradeInAnotherVersion) {
   start();
-  beast::tcp_stream stream(client_io);
-  stream.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port())});
-  beast::http::request<beast::http::empty_body> req{
-      beast::http::verb::get, std::string("/realtime/v1/websocket?apikey=") + anon_key, 11};
-  req.set(beast::http::field::host, "127.0.0.1");
-  req.set(beast::http::field::connection, "Upgrade");
-  req.set(beast::http::field::upgrade, "websocket");
-  req.set(beast::http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
-  req.set(beast::http::field::sec_websocket_version, "8");
-  beast::http::write(stream, req);
-  beast::flat_buffer buf;
-  beast::http::response<beast::http::string_body> res;
-  beast::http::read(stream, buf, res);
+  const auto res = upgrade_answer(port(), "8");
   EXPECT_EQ(res.result_int(), 426);
   EXPECT_EQ(res[beast::http::field::sec_websocket_version], "13");
+}
+
+// A change costs by its clinic: the subscriptions of other clinics, of a user of no clinic and
+// filters its row does not meet are passed over without a row check, however many there are.
+TEST_F(RealtimeHub, AChangeIsCheckedOnlyForTheSubscriptionsThatMaySeeItsClinic) {
+  start();
+  std::vector<std::unique_ptr<ws_client>> others;
+  for (int i = 0; i < 20; ++i) {
+    others.push_back(subscribed(seeded_clinics::user_b, "b:" + std::to_string(i), std::nullopt));
+    others.push_back(
+        subscribed(seeded_clinics::user_none, "none:" + std::to_string(i), std::nullopt));
+    others.push_back(
+        subscribed(seeded_clinics::user_none, "none-id:" + std::to_string(i), "id=eq." + appt_a));
+  }
+  auto all = subscribed(seeded_clinics::user_a, "a:all", std::nullopt);
+  auto this_one = subscribed(seeded_clinics::user_a, "a:this", "id=eq." + appt_a);
+  auto other_ids = subscribed(seeded_clinics::user_a, "a:other", "id=eq." + appt_b);
+  auto other_status = subscribed(seeded_clinics::user_a, "a:status", "status=eq.confirmed");
+  auto other_length = subscribed(seeded_clinics::user_a, "a:length", "duration_minutes=eq.45");
+
+  struct item {
+    std::string event;
+    json record, old_record;
+  };
+  json confirmed = appointment(appt_a, seeded_clinics::clinic_a);
+  confirmed["status"] = "confirmed";
+  const item cases[] = {
+      {"INSERT", appointment(appt_a, seeded_clinics::clinic_a), nullptr},
+      {"DELETE", nullptr, appointment(appt_a, seeded_clinics::clinic_a)},
+  };
+  for (const auto& c : cases) {
+    changes->wait_idle();
+    const std::uint64_t before = changes->row_checks();
+    offer(c.event, c.record, c.old_record);
+    for (auto* recipient : {all.get(), this_one.get()}) {
+      auto got = recipient->read();
+      ASSERT_TRUE(got) << c.event;
+      EXPECT_EQ((*got)["event"], c.event);
+    }
+    changes->wait_idle();
+    // The clinic's unfiltered subscription and the one on this row's id: nothing else.
+    EXPECT_EQ(changes->row_checks() - before, 2u) << c.event;
+  }
+  // The status filter is met by an update, whose old row is masked too.
+  changes->wait_idle();
+  const std::uint64_t before = changes->row_checks();
+  offer("UPDATE", confirmed, appointment(appt_a, seeded_clinics::clinic_a));
+  for (auto* recipient : {all.get(), this_one.get(), other_status.get()}) {
+    auto got = recipient->read();
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["event"], "UPDATE");
+  }
+  changes->wait_idle();
+  EXPECT_EQ(changes->row_checks() - before, 6u);
+  for (auto* quiet : {other_ids.get(), other_length.get()}) expect_nothing_more(*quiet, *changes);
+  for (auto& c : others) expect_nothing_more(*c, *changes);
+}
+
+// One user's and one address's connections and subscriptions are bounded; a topic given up
+// gives its place back.
+TEST_F(RealtimeHub, BoundsEachUsersAndAddresssConnectionsAndSubscriptions) {
+  hub_options small;
+  small.limits = {.address_connections = 3,
+                  .address_subscriptions = 5,
+                  .user_connections = 2,
+                  .user_subscriptions = 3};
+  start(small);
+  std::vector<std::unique_ptr<ws_client>> conns(3);
+  for (auto& c : conns) {
+    c = std::make_unique<ws_client>();
+    ASSERT_TRUE(c->connect(port(), anon_key));
+  }
+  const auto refused = upgrade_answer(port());
+  EXPECT_EQ(refused.result_int(), 429);
+  EXPECT_EQ(refused[beast::http::field::retry_after], "5");
+
+  const std::string a = seeded_clinics::user_a, b = seeded_clinics::user_b;
+  struct item {
+    std::size_t conn;
+    std::string user, topic;
+    std::string refusal;  // empty: subscribed
+  };
+  const item steps[] = {
+      {0, a, "a1", ""},
+      {0, a, "a1", ""},  // the same topic again takes no second place
+      {1, a, "a2", ""},
+      {2, a, "a3", "This user's change subscriptions are open on too many connections."},
+      {1, a, "a3", ""},
+      {0, a, "a4", "Too many change subscriptions of this user."},
+      {2, b, "b1", ""},
+      {2, b, "b2", ""},
+      {2, b, "b3", "Too many change subscriptions from this address."},
+  };
+  for (const auto& step : steps) {
+    auto& c = *conns[step.conn];
+    c.send(subscribe_frame(step.topic, seed.token_for(step.user), std::nullopt));
+    auto answer = c.read();
+    ASSERT_TRUE(answer) << step.topic;
+    if (step.refusal.empty()) {
+      EXPECT_EQ((*answer)["type"], "subscribed") << step.topic << ": " << answer->dump();
+    } else {
+      EXPECT_EQ((*answer)["type"], "error") << step.topic;
+      EXPECT_EQ((*answer)["message"], step.refusal) << step.topic;
+    }
+  }
+  // Given up, a topic's place is another's.
+  conns[0]->send({{"type", "unsubscribe"}, {"topic", "a1"}});
+  conns[2]->send(subscribe_frame("b3", seed.token_for(b), std::nullopt));
+  auto answer = conns[2]->read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["type"], "subscribed") << answer->dump();
+
+  // A closed connection's place is given back once it has ended.
+  EXPECT_FALSE(conns[0]->close());
+  const auto until = std::chrono::steady_clock::now() + guard;
+  int status = 429;
+  while (status == 429 && std::chrono::steady_clock::now() < until) {
+    status = upgrade_answer(port()).result_int();
+    if (status == 429) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 101);
+}
+
+// A dispatcher behind with changes closes the connections of the user whose subscriptions
+// cost it the most, and holds no writer of a clinic with few changes waiting.
+TEST_F(RealtimeHub, ABehindDispatcherShedsTheCostliestSubscriberAndHoldsNoWriter) {
+  hub_options few;
+  few.max_pending_changes = 4;
+  start(few);
+  auto cheap = subscribed(seeded_clinics::user_a, "a", std::nullopt);
+  // Every one of its filters meets every change of its clinic: a row check each.
+  ws_client costly;
+  ASSERT_TRUE(costly.connect(port(), anon_key));
+  const std::string filters[] = {"status=eq.pending",  "source=eq.online", "duration_minutes=eq.30",
+                                 "date=eq.2026-12-20", "time=eq.10:30",    ""};
+  for (const auto& f : filters) {
+    costly.send(subscribe_frame("b:" + f, seed.token_for(seeded_clinics::user_b),
+                                f.empty() ? std::nullopt : std::optional(f)));
+    ASSERT_EQ((*costly.read())["type"], "subscribed") << f;
+  }
+  offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b));
+  offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, "0"));
+  for (std::size_t i = 0; i < std::size(filters); ++i) ASSERT_TRUE(costly.read());
+  ASSERT_TRUE(cheap->read());
+  changes->wait_idle();
+
+  const std::uint64_t checks = changes->row_checks();
+  {
+    // Held back, the dispatcher sees all of them waiting at once: more than one clinic may
+    // have, none of them more than its own clinic may.
+    core::wake_batch wakes;
+    for (int i = 1; i <= 3; ++i) {
+      offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b));
+      offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(i)));
+    }
+    // Every writer went on without the dispatcher having run.
+    EXPECT_EQ(changes->row_checks(), checks);
+  }
+  auto told = costly.read();
+  ASSERT_TRUE(told);
+  EXPECT_EQ((*told)["type"], "error") << told->dump();
+  EXPECT_TRUE((*told)["topic"].is_null());
+  EXPECT_FALSE(costly.read());
+  for (int i = 1; i <= 3; ++i) {
+    auto got = cheap->read();
+    ASSERT_TRUE(got) << i;
+    EXPECT_EQ((*got)["record"]["notes"], std::to_string(i));
+  }
+  expect_nothing_more(*cheap, *changes);
+}
+
+// A table filed through its parent: the row's clinic is looked up once, whoever subscribed,
+// and only that clinic's subscribers are checked; a row whose parent is gone reaches no one.
+TEST_F(RealtimeHub, AChildRowsChangeIsCheckedOnlyForItsParentsClinic) {
+  const std::string invoice = "aaaaaaaa-3333-4000-8000-000000000001";
+  ASSERT_TRUE(seed.db
+                  ->write([&](store::connection& c) -> core::status {
+                    return c.exec_script(
+                        std::string(R"(INSERT INTO "patients" ("id", "clinic_id", "name") VALUES
+                          ('aaaaaaaa-4444-4000-8000-000000000001', ')") +
+                        seeded_clinics::clinic_a + R"(', 'P');
+                        INSERT INTO "invoices" ("id", "clinic_id", "patient_id", "invoice_number")
+                        VALUES (')" +
+                        invoice + "', '" + seeded_clinics::clinic_a +
+                        R"(', 'aaaaaaaa-4444-4000-8000-000000000001', 'INV-1');)");
+                  })
+                  .ok());
+  start();
+  auto mine = std::make_unique<ws_client>();
+  ASSERT_TRUE(mine->connect(port(), anon_key));
+  mine->send(subscribe_frame("a", seed.token_for(seeded_clinics::user_a), std::nullopt,
+                             "invoice_discounts"));
+  ASSERT_EQ((*mine->read())["type"], "subscribed");
+  std::vector<std::unique_ptr<ws_client>> others;
+  for (const char* user : {seeded_clinics::user_b, seeded_clinics::user_none}) {
+    others.push_back(std::make_unique<ws_client>());
+    ASSERT_TRUE(others.back()->connect(port(), anon_key));
+    others.back()->send(
+        subscribe_frame("b", seed.token_for(user), std::nullopt, "invoice_discounts"));
+    ASSERT_EQ((*others.back()->read())["type"], "subscribed");
+  }
+  const auto& discounts = *seed.schema->find("invoice_discounts");
+  const auto discount = [](const std::string& id, const std::string& of) {
+    return json{{"id", id},
+                {"invoice_id", of},
+                {"amount", 10},
+                {"discount_amount", 10},
+                {"discount_value", 10},
+                {"value", 10},
+                {"discount_type", "fixed"},
+                {"reason", nullptr},
+                {"created_at", "2026-12-15T06:00:00.000Z"}};
+  };
+  const std::uint64_t before = changes->row_checks();
+  changes->on_change(discounts, "INSERT", discount("aaaaaaaa-5555-4000-8000-000000000001", invoice),
+                     nullptr);
+  auto got = mine->read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["record"]["invoice_id"], invoice);
+  changes->wait_idle();
+  EXPECT_EQ(changes->row_checks() - before, 1u);
+
+  changes->on_change(
+      discounts, "INSERT",
+      discount("aaaaaaaa-5555-4000-8000-000000000002", "aaaaaaaa-3333-4000-8000-00000000dead"),
+      nullptr);
+  changes->wait_idle();
+  EXPECT_EQ(changes->row_checks() - before, 1u);
+  expect_nothing_more(*mine, *changes);
+  for (auto& c : others) expect_nothing_more(*c, *changes);
+}
+
+// No writer waits for the dispatcher, even far past its bound: the changes of a clinic that
+// has many waiting are dropped instead, and its subscribers are told and closed so that their
+// screens read again; another clinic's change still arrives.
+TEST_F(RealtimeHub, NoWriterWaitsAndAClinicWhoseChangesAreDroppedIsToldSo) {
+  hub_options few;
+  few.max_pending_changes = 4;
+  start(few);
+  auto a = subscribed(seeded_clinics::user_a, "a", std::nullopt);
+  auto b = subscribed(seeded_clinics::user_b, "b", std::nullopt);
+  {
+    // Held back, the dispatcher takes none of them until all are reported.
+    core::wake_batch wakes;
+    for (int i = 0; i < 70; ++i)
+      offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b, std::to_string(i)));
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, "a"));
+  }
+  auto told = b->read();
+  while (told && (*told)["type"] == "change") told = b->read();
+  ASSERT_TRUE(told);
+  EXPECT_EQ((*told)["type"], "error");
+  EXPECT_NE((*told)["message"].get<std::string>().find("some were lost"), std::string::npos);
+  EXPECT_FALSE(b->read());
+  auto got = a->read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["record"]["notes"], "a");
+  expect_nothing_more(*a, *changes);
 }
 
 }  // namespace
