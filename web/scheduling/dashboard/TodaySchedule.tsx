@@ -1,6 +1,7 @@
 import { CalendarPlus, CheckCircle2, MessageCircle, Phone, Stethoscope } from 'lucide-react';
 import type { Row } from './dashboardPeriods';
 import { embeddedPatientPhone } from './dashboardFigures';
+import { ReadFailed } from './ReadFailed';
 import {
   scheduleReason,
   schedulePatientName,
@@ -11,6 +12,9 @@ import {
 export interface TodayScheduleProps {
   rows: Row[];
   loading: boolean;
+  /** Why today's appointments could not be read, or null. */
+  error: string | null;
+  onRetry(): void;
   small: boolean;
   canStartVisit: boolean;
   onViewProfile: ((patientId: string) => void) | null;
@@ -27,6 +31,8 @@ const ACTION =
 export function TodaySchedule({
   rows,
   loading,
+  error,
+  onRetry,
   small,
   canStartVisit,
   onViewProfile,
@@ -41,10 +47,12 @@ export function TodaySchedule({
       <div className="mb-4 flex items-start justify-between gap-3">
         <div>
           <h2 className="text-base font-semibold text-gray-900">Today's Schedule</h2>
-          <p className="text-sm text-gray-500">
-            {rows.length}
-            {rows.length === 1 ? ' appointment' : ' appointments'} today
-          </p>
+          {!error && (
+            <p className="text-sm text-gray-500">
+              {rows.length}
+              {rows.length === 1 ? ' appointment' : ' appointments'} today
+            </p>
+          )}
         </div>
         {onViewAll && (
           <button
@@ -60,6 +68,11 @@ export function TodaySchedule({
         <p className="py-6 text-center text-sm text-gray-500">
           {small ? 'Loading…' : 'Loading dashboard…'}
         </p>
+      ) : error ? (
+        <ReadFailed
+          message={`Today's appointments could not be read: ${error}`}
+          onRetry={onRetry}
+        />
       ) : rows.length === 0 ? (
         <div className="py-6 text-center">
           <p className="text-sm font-medium text-gray-700">No appointments today</p>
