@@ -80,13 +80,20 @@ export function AppointmentsPage({
   const [view, setView] = useState<CalendarView>('day');
   // Narrow screens show one day's cards under the month picker.
   const cardsView = narrow ? 'day' : view;
+  const [filter, setFilter] = useState<DoctorFilter>({});
+  // The month view's days are counted through the filter by the server: it is told the hidden.
+  const hidden = useMemo(
+    () => Object.keys(filter).filter((key) => filter[key] === false),
+    [filter],
+  );
+  const month = cardsView === 'month';
   const data = useAppointmentsData(
     clinicId,
     viewRange(date, cardsView),
-    cardsView === 'month' ? null : markedRange(date),
+    month ? null : markedRange(date),
+    month ? hidden : null,
   );
   const { appointments, marks, doctors, loading, clinic, hours, reload } = data;
-  const [filter, setFilter] = useState<DoctorFilter>({});
   const [panelExpanded, setPanelExpanded] = useState(true);
   const [popover, setPopover] = useState<OpenPopover | null>(null);
   const [form, setForm] = useState<OpenForm | null>(null);
@@ -128,7 +135,11 @@ export function AppointmentsPage({
     [marks, filter, doctors],
   );
   const appointmentsOf = (day: Date) => shown.get(toLocalDateKey(day)) ?? [];
-  const hasAppointments = (day: Date) => markedDays.has(toLocalDateKey(day));
+  const monthDays = month ? data.monthDays : null;
+  const hasAppointments = (day: Date) =>
+    monthDays
+      ? (monthDays.get(toLocalDateKey(day))?.count ?? 0) > 0
+      : markedDays.has(toLocalDateKey(day));
   const counts = data.teamCounts;
 
   const actions = createStatusActions({
@@ -295,7 +306,7 @@ export function AppointmentsPage({
             <MonthView
               date={date}
               today={today}
-              appointmentsOf={appointmentsOf}
+              dayOf={(day) => monthDays?.get(toLocalDateKey(day)) ?? null}
               onDayClick={openDay}
               onAppointmentClick={openPopover}
             />
