@@ -298,10 +298,22 @@ describe('a read that fails', () => {
       'Could not load the appointments of these days.',
     ],
     ['the doctors', (c: FakeCall) => c.name === 'doctors', 'Could not load the team members.'],
-  ])('%s: says so and draws nothing of them as empty', async (_name, fails, message) => {
+    [
+      "the month's days",
+      (c: FakeCall) => c.name === 'rpc/calendar_days',
+      'Could not load the appointments of these days.',
+    ],
+  ])('%s: says so and draws nothing of them as empty', async (name, fails, message) => {
     failing = fails;
+    const user = userEvent.setup({ delay: null });
     renderAppointmentsPage();
     await loaded();
+    if (name.includes('month')) {
+      await user.click(screen.getByRole('button', { name: 'Month' }));
+      await loaded();
+      expect(screen.queryByTestId(/^month-day-/)).toBeNull();
+      expect(screen.queryAllByTestId('day-dot')).toHaveLength(0);
+    }
     expect(screen.getAllByRole('alert').some((a) => a.textContent?.startsWith(message))).toBe(true);
     if (message.includes('team')) expect(screen.queryByText('Unassigned')).toBeNull();
     else expect(screen.queryByText(/appts$/)).toBeNull();
