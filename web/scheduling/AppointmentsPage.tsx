@@ -4,6 +4,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { AppointmentsPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
+import { ReadFailed } from './ReadFailed';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { AppointmentPopover } from './AppointmentPopover';
 import { loadPatient } from './appointmentsData';
@@ -301,7 +302,11 @@ export function AppointmentsPage({
             </div>
           </div>
           {data.failed ? (
-            <LoadFailed onRetry={() => void reload()} />
+            <ReadFailed
+              className="flex-col justify-center py-16 text-center"
+              message="Could not load the appointments of these days."
+              onRetry={() => void reload()}
+            />
           ) : view === 'month' ? (
             <MonthView
               date={date}
@@ -347,25 +352,6 @@ export function AppointmentsPage({
         />
       </div>
       {overlays}
-    </div>
-  );
-}
-
-/** In place of a view whose days could not be read: nothing of them is drawn as empty. */
-function LoadFailed({ onRetry }: { onRetry(): void }) {
-  return (
-    <div
-      role="alert"
-      className="flex flex-col items-center gap-3 rounded-2xl border border-red-200 bg-red-50 px-6 py-16 text-center text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
-    >
-      <p>Could not load the appointments of these days.</p>
-      <button
-        type="button"
-        onClick={onRetry}
-        className="rounded-lg border border-red-300 bg-white px-3 py-1.5 font-medium text-red-800 hover:bg-red-100 dark:border-red-800 dark:bg-transparent dark:text-red-200"
-      >
-        Try again
-      </button>
     </div>
   );
 }

@@ -201,6 +201,16 @@ describe('the days each view reads', () => {
 });
 
 describe('going back month by month', () => {
+  /** The page in its month view, with the reload's timer faked. */
+  async function openMonth() {
+    fakeReloadTimer();
+    const user = userEvent.setup({ delay: null });
+    renderAppointmentsPage();
+    await loaded();
+    await user.click(screen.getByRole('button', { name: 'Month' }));
+    return user;
+  }
+
   /** Each day of the month as drawn: its two cards' patients and "+N more". */
   function expectMonthDrawn(date: Date, hidden: string[] = []) {
     expect(screen.getByRole('heading', { name: calendarTitle(date, 'month') })).toBeVisible();
@@ -214,11 +224,7 @@ describe('going back month by month', () => {
   }
 
   it('reads each month it reaches, cancels the reads it overtakes and keeps its figures', async () => {
-    fakeReloadTimer();
-    const user = userEvent.setup({ delay: null });
-    renderAppointmentsPage();
-    await loaded();
-    await user.click(screen.getByRole('button', { name: 'Month' }));
+    const user = await openMonth();
     await loaded();
     expectMonthDrawn(today);
     const counts = headReads();
@@ -248,11 +254,7 @@ describe('going back month by month', () => {
   }, 60_000);
 
   it('reads the month again through a changed filter, counting only those shown', async () => {
-    fakeReloadTimer();
-    const user = userEvent.setup({ delay: null });
-    renderAppointmentsPage();
-    await loaded();
-    await user.click(screen.getByRole('button', { name: 'Month' }));
+    const user = await openMonth();
     await loaded();
     await user.click(screen.getByRole('checkbox', { name: /Asha/ }));
     await loaded();
@@ -268,11 +270,7 @@ describe('going back month by month', () => {
   }, 60_000);
 
   it('reloads every 15 seconds only the month it shows', async () => {
-    fakeReloadTimer();
-    const user = userEvent.setup({ delay: null });
-    renderAppointmentsPage();
-    await loaded();
-    await user.click(screen.getByRole('button', { name: 'Month' }));
+    const user = await openMonth();
     for (let i = 0; i < 3; i++) {
       await user.click(screen.getByRole('button', { name: 'Previous' }));
     }

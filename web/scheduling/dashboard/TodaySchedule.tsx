@@ -1,7 +1,7 @@
 import { CalendarPlus, CheckCircle2, MessageCircle, Phone, Stethoscope } from 'lucide-react';
 import type { Row } from './dashboardPeriods';
 import { embeddedPatientPhone } from './dashboardFigures';
-import { ReadFailed } from './ReadFailed';
+import { ReadFailed } from '../ReadFailed';
 import {
   scheduleReason,
   schedulePatientName,
