@@ -263,6 +263,21 @@ describe('DashboardPage loading', () => {
     },
   );
 
+  it("draws a busy day's schedule forty rows at a time and counts every one", async () => {
+    const busy = Array.from({ length: 136 }, (_, i) => ({
+      ...appointments[0],
+      id: `a${i}`,
+      patients: { name: `Patient ${i}`, phone: null },
+    }));
+    fake.answer = (query) =>
+      query.table === 'appointments' ? { data: busy, error: null } : { data: [], error: null };
+    mount();
+    expect(await screen.findByText('136 appointments today')).toBeInTheDocument();
+    const schedule = screen.getByRole('heading', { name: "Today's Schedule" }).closest('section')!;
+    expect(within(schedule).getAllByRole('listitem')).toHaveLength(40);
+    expect(within(schedule).getByText('Patient 39')).toBeInTheDocument();
+  });
+
   it('a sheet that cannot be read says so and reads again on Try again', async () => {
     const user = userEvent.setup({ delay: null });
     fake.procedure = (name) =>

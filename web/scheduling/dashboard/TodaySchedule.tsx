@@ -1,4 +1,5 @@
 import { CalendarPlus, CheckCircle2, MessageCircle, Phone, Stethoscope } from 'lucide-react';
+import { useGrowingWindow } from '../../foundation/ui/useGrowingWindow';
 import type { Row } from './dashboardPeriods';
 import { embeddedPatientPhone } from './dashboardFigures';
 import { ReadFailed } from '../ReadFailed';
@@ -42,6 +43,10 @@ export function TodaySchedule({
   onRemind,
   onCheckIn,
 }: TodayScheduleProps) {
+  // A busy day's rows are drawn forty at a time as the list scrolls, so the page opens and
+  // changes period without drawing every row and its actions.
+  const { count, sentinel } = useGrowingWindow(rows[0]?.id ?? null);
+  const drawn = rows.slice(0, count);
   return (
     <section className="rounded-2xl border border-gray-200 bg-white p-5">
       <div className="mb-4 flex items-start justify-between gap-3">
@@ -84,7 +89,7 @@ export function TodaySchedule({
         </div>
       ) : (
         <ul className="divide-y divide-gray-100">
-          {rows.map((row, index) => {
+          {drawn.map((row, index) => {
             const patientId = typeof row.patient_id === 'string' ? row.patient_id : null;
             const phone = embeddedPatientPhone(row);
             const openProfile = patientId && onViewProfile ? () => onViewProfile(patientId) : null;
@@ -152,6 +157,9 @@ export function TodaySchedule({
             );
           })}
         </ul>
+      )}
+      {!loading && !error && drawn.length < rows.length && (
+        <div ref={sentinel} className="h-8" aria-hidden="true" />
       )}
       {small && onBook && (
         <button
