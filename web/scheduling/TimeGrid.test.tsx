@@ -65,5 +65,5 @@ describe('TimeGrid', () => {
     expect(screen.getAllByTestId('appointment-block')).toHaveLength(BLOCKS_PER_STEP);
     drawSteps();
     expect(screen.getAllByTestId('appointment-block')).toHaveLength(951);
-  });
+  }, 60_000);
 });

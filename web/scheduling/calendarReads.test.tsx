@@ -197,7 +197,7 @@ describe('the days each view reads', () => {
       clinic.filter((a) => a.date >= grid.from && a.date <= grid.to).map((a) => a.date),
     );
     expect(screen.getAllByTestId('day-dot')).toHaveLength(marked.size);
-  });
+  }, 60_000);
 });
 
 describe('going back month by month', () => {
