@@ -301,6 +301,74 @@ const ACTIONS = [
   },
 ];
 
+// The dashboard as the server counts its cards, and the calendar's busy week far back.
+// Targets: the dashboard opens with at most 300 kB read and no task over 200 ms; the period
+// switches run with no task over 100 ms; the week five years back has no task over 200 ms.
+function dashboardAndWeekActions() {
+  const periodShown = (key) =>
+    document.querySelector('select[aria-label="Period"]')?.value === key &&
+    [...document.querySelectorAll('button')].some(
+      (b) => b.textContent.startsWith('Total Patients') && !b.textContent.includes('—'),
+    );
+  // The week shows every block its day headers count.
+  const weekShown = () => {
+    const counted = [...document.querySelectorAll('span')]
+      .map((s) => /^(\d+) appts$/.exec(s.textContent)?.[1])
+      .filter(Boolean)
+      .reduce((all, n) => all + Number(n), 0);
+    return (
+      document.querySelector('button[aria-label="Refresh"]')?.disabled === false &&
+      counted > 0 &&
+      document.querySelectorAll('[data-testid="appointment-block"]').length === counted
+    );
+  };
+  return [
+    {
+      name: 'dashboard: opening from the calendar',
+      path: '/appointment',
+      ready: SCREENS[1].shown,
+      act: (page) =>
+        page
+          .getByRole('navigation', { name: 'Main' })
+          .getByText('Dashboard', { exact: true })
+          .click(),
+      shown: SCREENS[0].shown,
+      wireTargetMB: 0.3,
+    },
+    {
+      name: 'dashboard: five period switches',
+      path: '/home',
+      ready: SCREENS[0].shown,
+      prepare: skipSetupOffer,
+      act: async (page) => {
+        const select = page.getByLabel('Period');
+        for (const key of ['today', 'yesterday', 'last7days', 'thisMonth', 'allTime']) {
+          await select.selectOption(key);
+          await page.waitForTimeout(WALK_PACE_MS);
+        }
+        return 4 * WALK_PACE_MS;
+      },
+      shown: periodShown,
+      arg: 'allTime',
+      taskTargetMs: 100,
+    },
+    {
+      name: 'calendar: a busy week 5 years back',
+      path: '/appointment',
+      ready: SCREENS[1].shown,
+      prepare: async (page) => {
+        await monthView(page);
+        const previous = page.getByRole('button', { name: 'Previous', exact: true });
+        for (let i = 0; i < 60; i++) await previous.click({ delay: 0 });
+      },
+      prepared: calendarShown,
+      preparedArg: monthTitle(60),
+      act: (page) => page.getByRole('button', { name: 'Week', exact: true }).click(),
+      shown: weekShown,
+    },
+  ];
+}
+
 /**
  * Follows the page's requests: the open ones (through the page's own request events) and
  * the bytes that came over the wire (through the DevTools protocol), and the last activity.
@@ -540,7 +608,7 @@ try {
       );
       if (ANSWERS) for (const line of f.large) console.log(`    ${line}`);
     }
-    const actions = ACTIONS.filter(picked);
+    const actions = [...ACTIONS, ...dashboardAndWeekActions()].filter(picked);
     if (actions.length === 0) continue;
     console.log('the clinic going on (a walk: waiting beyond its clicks, one each 250 ms):');
     rssLine(server, 'before the actions');
@@ -559,8 +627,8 @@ try {
       const target = action.walk ? 3000 : (action.targetMs ?? 1500);
       const miss =
         f.waitMs > target ||
-        (!action.walk && f.wireMB > 2) ||
-        f.longestTaskMs > 200 ||
+        (!action.walk && f.wireMB > (action.wireTargetMB ?? 2)) ||
+        f.longestTaskMs > (action.taskTargetMs ?? 200) ||
         (f.keyToPaintMs ?? 0) > 100;
       missed ||= miss;
       const rss = serverRssMB(server);

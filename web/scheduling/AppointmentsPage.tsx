@@ -4,6 +4,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { AppointmentsPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
+import { ReadFailed } from './ReadFailed';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { AppointmentPopover } from './AppointmentPopover';
 import { loadPatient } from './appointmentsData';
@@ -80,13 +81,20 @@ export function AppointmentsPage({
   const [view, setView] = useState<CalendarView>('day');
   // Narrow screens show one day's cards under the month picker.
   const cardsView = narrow ? 'day' : view;
+  const [filter, setFilter] = useState<DoctorFilter>({});
+  // The month view's days are counted through the filter by the server: it is told the hidden.
+  const hidden = useMemo(
+    () => Object.keys(filter).filter((key) => filter[key] === false),
+    [filter],
+  );
+  const month = cardsView === 'month';
   const data = useAppointmentsData(
     clinicId,
     viewRange(date, cardsView),
-    cardsView === 'month' ? null : markedRange(date),
+    month ? null : markedRange(date),
+    month ? hidden : null,
   );
   const { appointments, marks, doctors, loading, clinic, hours, reload } = data;
-  const [filter, setFilter] = useState<DoctorFilter>({});
   const [panelExpanded, setPanelExpanded] = useState(true);
   const [popover, setPopover] = useState<OpenPopover | null>(null);
   const [form, setForm] = useState<OpenForm | null>(null);
@@ -128,7 +136,11 @@ export function AppointmentsPage({
     [marks, filter, doctors],
   );
   const appointmentsOf = (day: Date) => shown.get(toLocalDateKey(day)) ?? [];
-  const hasAppointments = (day: Date) => markedDays.has(toLocalDateKey(day));
+  const monthDays = month ? data.monthDays : null;
+  const hasAppointments = (day: Date) =>
+    monthDays
+      ? (monthDays.get(toLocalDateKey(day))?.count ?? 0) > 0
+      : markedDays.has(toLocalDateKey(day));
   const counts = data.teamCounts;
 
   const actions = createStatusActions({
@@ -290,12 +302,16 @@ export function AppointmentsPage({
             </div>
           </div>
           {data.failed ? (
-            <LoadFailed onRetry={() => void reload()} />
+            <ReadFailed
+              className="flex-col justify-center py-16 text-center"
+              message="Could not load the appointments of these days."
+              onRetry={() => void reload()}
+            />
           ) : view === 'month' ? (
             <MonthView
               date={date}
               today={today}
-              appointmentsOf={appointmentsOf}
+              dayOf={(day) => monthDays?.get(toLocalDateKey(day)) ?? null}
               onDayClick={openDay}
               onAppointmentClick={openPopover}
             />
@@ -336,25 +352,6 @@ export function AppointmentsPage({
         />
       </div>
       {overlays}
-    </div>
-  );
-}
-
-/** In place of a view whose days could not be read: nothing of them is drawn as empty. */
-function LoadFailed({ onRetry }: { onRetry(): void }) {
-  return (
-    <div
-      role="alert"
-      className="flex flex-col items-center gap-3 rounded-2xl border border-red-200 bg-red-50 px-6 py-16 text-center text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
-    >
-      <p>Could not load the appointments of these days.</p>
-      <button
-        type="button"
-        onClick={onRetry}
-        className="rounded-lg border border-red-300 bg-white px-3 py-1.5 font-medium text-red-800 hover:bg-red-100 dark:border-red-800 dark:bg-transparent dark:text-red-200"
-      >
-        Try again
-      </button>
     </div>
   );
 }

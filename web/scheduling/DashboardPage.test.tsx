@@ -21,6 +21,7 @@ const fake = vi.hoisted(() => ({
   role: 'admin' as string | null,
   readable: null as Set<string> | null,
   procedures: [] as { name: string; args: unknown }[],
+  procedure: (_name: string): Answer => ({ data: null, error: null }),
 }));
 
 vi.mock('../foundation/backend/backendClient', () => {
@@ -52,7 +53,7 @@ vi.mock('../foundation/backend/backendClient', () => {
       from,
       rpc: async (name: string, args: unknown) => {
         fake.procedures.push({ name, args });
-        return { data: { figures: { listed: 0, series: [], paid: 0 }, rows: [] }, error: null };
+        return fake.procedure(name);
       },
       auth: {
         getUser: async () => ({
@@ -123,6 +124,15 @@ const appointments = [
     patients: { name: 'Asha Rao', phone: '9876543210' },
   },
 ];
+// The five periods' figures as the server counts them: today, yesterday, 7 days, month, all.
+const cards = {
+  outstanding: 33000,
+  periods: [1, 2, 3, 4, 5].map((n) => ({ patients: n, appointments: 10 * n, revenue: 1000 * n })),
+};
+const servedProcedure = (name: string): Answer =>
+  name === 'dashboard_cards'
+    ? { data: cards, error: null }
+    : { data: { figures: { listed: 0, series: [], paid: 0 }, rows: [] }, error: null };
 const withPassword = { id: 's1', master_password_set: true, master_password_hash: 'set' };
 const handlers = {
   onNavigate: vi.fn(),
@@ -145,6 +155,7 @@ const reads = (table: string) =>
 beforeEach(() => {
   fake.queries = [];
   fake.procedures = [];
+  fake.procedure = servedProcedure;
   fake.channels = [];
   fake.role = 'admin';
   fake.readable = null;
@@ -166,20 +177,33 @@ describe('DashboardPage loading', () => {
   // These cases start past the lock, as after an unlock earlier in the browser session.
   beforeEach(() => sessionStorage.setItem('master_password_verified', '1'));
 
-  it('names the clinic in every list read and reloads on the live channel', async () => {
+  it("reads the figures of every period at once, today's rows alone, and reloads live", async () => {
+    const user = userEvent.setup({ delay: null });
     mount();
     expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent(/, Asha 👋$/);
-    expect(reads('patients')[0].filters).toEqual([['clinic_id', 'root-1']]);
-    expect(reads('invoices')[0].filters).toEqual([['clinic_id', 'root-1']]);
-    // The cards' whole list, and the schedule's rows of today alone.
+    // No list of every patient, appointment or invoice: the server counts the cards.
+    expect(reads('patients')).toHaveLength(0);
+    expect(reads('invoices')).toHaveLength(0);
     expect(reads('appointments').map((query) => query.filters)).toEqual([
-      [['clinic_id', 'branch-1']],
       [
         ['clinic_id', 'branch-1'],
         ['date', today],
       ],
     ]);
+    const asked = fake.procedures.filter((call) => call.name === 'dashboard_cards');
+    expect(asked).toHaveLength(1);
+    expect((asked[0].args as { p_periods: unknown[] }).p_periods).toHaveLength(5);
+    const card = (label: string) => screen.getByRole('button', { name: new RegExp(`^${label}`) });
+    expect(card('Total Patients')).toHaveTextContent('Total Patients5');
+    expect(card('Revenue')).toHaveTextContent('₹5,000');
+    expect(card('Outstanding')).toHaveTextContent('₹33,000');
+    // A period switch reads nothing more.
+    await user.selectOptions(screen.getByLabelText('Period'), 'yesterday');
+    expect(card('Appointments')).toHaveTextContent('Appointments20');
+    expect(card('Revenue')).toHaveTextContent('₹2,000');
+    expect(card('Outstanding')).toHaveTextContent('₹33,000');
+    expect(fake.procedures.filter((call) => call.name === 'dashboard_cards')).toHaveLength(1);
     const channel = fake.channels.find((entry) => entry.topic === 'dashboard:appointments');
     expect(channel?.spec).toEqual({
       event: '*',
@@ -188,7 +212,88 @@ describe('DashboardPage loading', () => {
       filter: 'clinic_id=eq.branch-1',
     });
     act(() => channel?.callback());
-    await waitFor(() => expect(reads('appointments')).toHaveLength(4));
+    await waitFor(() => expect(reads('appointments')).toHaveLength(2));
+    expect(fake.procedures.filter((call) => call.name === 'dashboard_cards')).toHaveLength(2);
+  });
+
+  it.each([
+    [
+      'the figures',
+      () => {
+        fake.procedure = (name) =>
+          name === 'dashboard_cards'
+            ? { data: null, error: { message: 'database is locked' } }
+            : servedProcedure(name);
+      },
+      'The figures could not be read: database is locked',
+    ],
+    [
+      "today's schedule",
+      () => {
+        fake.answer = (query) =>
+          query.table === 'appointments'
+            ? { data: null, error: { message: 'database is locked' } }
+            : { data: [], error: null };
+      },
+      "Today's appointments could not be read: database is locked",
+    ],
+  ])(
+    '%s failing: says so, shows no figure as 0, and reads again on Try again',
+    async (_n, fail, message) => {
+      const user = userEvent.setup({ delay: null });
+      fail();
+      mount();
+      const alert = await screen.findByRole('alert');
+      expect(alert).toHaveTextContent(message);
+      expect(screen.queryByText(/₹0|No appointments today|0 appointments today/)).toBeNull();
+      if (message.startsWith('The figures'))
+        for (const label of ['Total Patients', 'Appointments', 'Outstanding', 'Revenue'])
+          expect(screen.getByRole('button', { name: new RegExp(`^${label}`) })).toHaveTextContent(
+            `${label}—`,
+          );
+      fake.answer = (query) =>
+        query.table === 'appointments'
+          ? { data: appointments, error: null }
+          : { data: [], error: null };
+      fake.procedure = servedProcedure;
+      await user.click(within(alert).getByRole('button', { name: 'Try again' }));
+      expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+      await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+      expect(screen.getByRole('button', { name: /^Outstanding/ })).toHaveTextContent('₹33,000');
+    },
+  );
+
+  it("draws a busy day's schedule forty rows at a time and counts every one", async () => {
+    const busy = Array.from({ length: 136 }, (_, i) => ({
+      ...appointments[0],
+      id: `a${i}`,
+      patients: { name: `Patient ${i}`, phone: null },
+    }));
+    fake.answer = (query) =>
+      query.table === 'appointments' ? { data: busy, error: null } : { data: [], error: null };
+    mount();
+    expect(await screen.findByText('136 appointments today')).toBeInTheDocument();
+    const schedule = screen.getByRole('heading', { name: "Today's Schedule" }).closest('section')!;
+    expect(within(schedule).getAllByRole('listitem')).toHaveLength(40);
+    expect(within(schedule).getByText('Patient 39')).toBeInTheDocument();
+  });
+
+  it('a sheet that cannot be read says so and reads again on Try again', async () => {
+    const user = userEvent.setup({ delay: null });
+    fake.procedure = (name) =>
+      name === 'dashboard_sheet'
+        ? { data: null, error: { message: 'The server is busy.' } }
+        : servedProcedure(name);
+    mount();
+    await screen.findByText('Asha Rao');
+    await user.click(screen.getByRole('button', { name: /^Revenue/ }));
+    const sheet = screen.getByRole('dialog', { name: 'Revenue collected' });
+    const alert = await within(sheet).findByRole('alert');
+    expect(alert).toHaveTextContent('Could not read this sheet: The server is busy.');
+    fake.procedure = servedProcedure;
+    await user.click(within(alert).getByRole('button', { name: 'Try again' }));
+    expect(await within(sheet).findByText('No payments collected yet.')).toBeInTheDocument();
+    expect(within(sheet).queryByRole('alert')).toBeNull();
   });
 
   it('keeps the newest load when an older one answers last', async () => {
@@ -197,12 +302,12 @@ describe('DashboardPage loading', () => {
     fake.answer = (query) => {
       if (query.table !== 'appointments') return { data: [], error: null };
       appointmentReads += 1;
-      // The first load's two reads (the cards' list and the schedule) are held back.
-      if (appointmentReads <= 2) return new Promise<Answer>((resolve) => held.push(resolve));
+      // The first load's schedule read is held back.
+      if (appointmentReads <= 1) return new Promise<Answer>((resolve) => held.push(resolve));
       return { data: appointments, error: null };
     };
     mount();
-    await waitFor(() => expect(appointmentReads).toBe(2));
+    await waitFor(() => expect(appointmentReads).toBe(1));
     // The refresh button waits for the running load; a change notification does not.
     expect(screen.getByRole('button', { name: 'Refresh' })).toBeDisabled();
     act(() => fake.channels[0].callback());

@@ -27,7 +27,8 @@ import type { DashboardPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { DrillDownSheet } from './dashboard/DrillDownSheet';
-import { statFigures, type SheetKind, type SheetSelection } from './dashboard/dashboardFigures';
+import { ReadFailed } from './ReadFailed';
+import { cardFigures, type SheetKind, type SheetSelection } from './dashboard/dashboardFigures';
 import { formatLongDay, formatRupeesWhole, greetingFor } from './dashboard/dashboardFormat';
 import { DASHBOARD_PERIODS, type DashboardPeriod, type Row } from './dashboard/dashboardPeriods';
 import { toLocalDateKey } from './slotEngine';
@@ -92,7 +93,7 @@ export function DashboardPage({
     sheet?.kind ?? null,
     sheet ?? { period: 'allTime', bar: null },
     now,
-    data.lists,
+    data.version,
   );
   const checklist = useSetupChecklist();
   const [checklistOpen, setChecklistOpen] = useState(false);
@@ -148,13 +149,10 @@ export function DashboardPage({
     setChecklistOpen(true);
   };
 
-  // Worked out once per load, period or minute, not on every draw (what is owed by the load).
-  const figures = useMemo(
-    () => statFigures(data.lists, period, now, data.outstanding),
-    [data.lists, period, now, data.outstanding],
-  );
+  // Every period's figures came with the load: a switch of period reads nothing.
+  const figures = data.cards ? cardFigures(data.cards, period) : null;
   const cardValue = (kind: SheetKind) => {
-    if (data.loading) return '—';
+    if (data.loading || !figures) return '—';
     if (kind === 'patients') return String(figures.patients);
     if (kind === 'appointments') return String(figures.appointments);
     return formatRupeesWhole(kind === 'outstanding' ? figures.outstanding : figures.revenue);
@@ -166,6 +164,8 @@ export function DashboardPage({
     <TodaySchedule
       rows={today}
       loading={data.loading}
+      error={data.scheduleError}
+      onRetry={data.reload}
       small={small}
       canStartVisit={role !== null && CASE_PAPER_ROLES.includes(role)}
       onViewProfile={mayOpen('patients') ? onViewProfile : null}
@@ -254,6 +254,13 @@ export function DashboardPage({
           </button>
         ))}
       </div>
+      {!data.loading && data.cardsError && (
+        <ReadFailed
+          className="-mt-3"
+          message={`The figures could not be read: ${data.cardsError}`}
+          onRetry={data.reload}
+        />
+      )}
       {schedule}
     </>
   );
@@ -267,6 +274,7 @@ export function DashboardPage({
           kind={sheet.kind}
           view={sheetData.view}
           error={sheetData.error}
+          onRetry={sheetData.retry}
           more={sheetData.more}
           onMore={sheetData.loadMore}
           selection={sheet}

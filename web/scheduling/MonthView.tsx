@@ -1,5 +1,6 @@
 import { formatTime12h } from '../foundation/layout/links';
 import type { MouseEvent } from 'react';
+import type { MonthDay } from './appointmentsData';
 import { monthGridDays, type Appointment } from './calendarModel';
 import { toLocalDateKey } from './slotEngine';
 
@@ -10,18 +11,13 @@ const OTHER = { background: '#fffbeb', borderColor: '#fbbf24', color: '#78350f' 
 export interface MonthViewProps {
   date: Date;
   today: Date;
-  appointmentsOf(day: Date): Appointment[];
+  /** The day's count and first cards as the server counted them through the filter; null: none. */
+  dayOf(day: Date): MonthDay | null;
   onDayClick(day: Date): void;
   onAppointmentClick(appointment: Appointment, event: MouseEvent<HTMLElement>): void;
 }
 
-export function MonthView({
-  date,
-  today,
-  appointmentsOf,
-  onDayClick,
-  onAppointmentClick,
-}: MonthViewProps) {
+export function MonthView({ date, today, dayOf, onDayClick, onAppointmentClick }: MonthViewProps) {
   const todayKey = toLocalDateKey(today);
   return (
     <div className="overflow-hidden rounded-2xl border border-gray-200 bg-white">
@@ -35,7 +31,9 @@ export function MonthView({
       <div className="grid grid-cols-7">
         {monthGridDays(date).map((day) => {
           const key = toLocalDateKey(day);
-          const list = appointmentsOf(day);
+          const shown = dayOf(day);
+          const cards = shown?.cards.slice(0, 2) ?? [];
+          const others = (shown?.count ?? 0) - 2;
           const outside = day.getMonth() !== date.getMonth();
           return (
             <div
@@ -50,7 +48,7 @@ export function MonthView({
                 {day.getDate()}
               </span>
               <div className="mt-1 flex flex-col gap-0.5">
-                {list.slice(0, 2).map((a) => (
+                {cards.map((a) => (
                   <button
                     key={a.id}
                     type="button"
@@ -64,9 +62,7 @@ export function MonthView({
                     {formatTime12h(a.time)} {a.patients?.name ?? ''}
                   </button>
                 ))}
-                {list.length > 2 && (
-                  <span className="text-[11px] text-ink-muted">+{list.length - 2} more</span>
-                )}
+                {others > 0 && <span className="text-[11px] text-ink-muted">+{others} more</span>}
               </div>
             </div>
           );

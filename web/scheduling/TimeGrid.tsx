@@ -1,5 +1,5 @@
 import { formatTime12h } from '../foundation/layout/links';
-import type { MouseEvent } from 'react';
+import { memo, useEffect, useState, type MouseEvent } from 'react';
 import {
   CELL_HEIGHT,
   HOUR_HEIGHT,
@@ -26,6 +26,26 @@ export interface TimeGridProps {
 
 const pad = (n: number) => String(n).padStart(2, '0');
 
+/** Blocks drawn per step: a busy week of a thousand is drawn in several short tasks. */
+export const BLOCKS_PER_STEP = 200;
+
+/**
+ * How many of the `total` blocks of the days named `key` to draw: a step's worth at first,
+ * a step more after each drawing, until all are. Days once drawn whole are redrawn whole, so a
+ * reload does not flicker; other days start again from one step.
+ */
+function useStagedBlocks(key: string, total: number): number {
+  const [staged, setStaged] = useState({ key, count: BLOCKS_PER_STEP });
+  const count = staged.key === key ? staged.count : BLOCKS_PER_STEP;
+  if (staged.key !== key) setStaged({ key, count });
+  useEffect(() => {
+    if (count >= total) return;
+    const next = setTimeout(() => setStaged({ key, count: count + BLOCKS_PER_STEP }), 0);
+    return () => clearTimeout(next);
+  }, [key, count, total]);
+  return count;
+}
+
 /** The week and day views: hour rows, empty half-hour cells, break bands and blocks. */
 export function TimeGrid({
   days,
@@ -41,6 +61,13 @@ export function TimeGrid({
   const todayKey = toLocalDateKey(today);
   const isDayView = days.length === 1;
   const hourList = Array.from({ length: end - start + 1 }, (_, i) => start + i);
+  const lists = days.map((day) => appointmentsOf(day));
+  const drawn = useStagedBlocks(
+    days.map((day) => toLocalDateKey(day)).join(' '),
+    lists.reduce((all, list) => all + list.length, 0),
+  );
+  // The days' blocks are drawn in order, the first days' first.
+  const firstOf = lists.map((_, i) => lists.slice(0, i).reduce((all, l) => all + l.length, 0));
   const lines = {
     backgroundImage: `repeating-linear-gradient(to bottom, #e5e7eb 0 1px, transparent 1px ${HOUR_HEIGHT}px), repeating-linear-gradient(to bottom, #f3f4f6 0 1px, transparent 1px ${CELL_HEIGHT}px)`,
   };
@@ -64,12 +91,13 @@ export function TimeGrid({
             ))}
           </div>
         </div>
-        {days.map((day) => {
+        {days.map((day, dayIndex) => {
           const key = toLocalDateKey(day);
           const dayHours = getDayHours(hours, day);
           const entry = hours?.[WEEKDAY_NAMES[day.getDay()]];
           const closed = Boolean(entry?.closed);
-          const list = appointmentsOf(day);
+          const list = lists[dayIndex];
+          const shownBlocks = list.slice(0, Math.max(0, drawn - firstOf[dayIndex]));
           const showBreak =
             !dayHours.closed &&
             dayHours.hasBreak &&
@@ -125,7 +153,7 @@ export function TimeGrid({
                     gridStart={start}
                   />
                 )}
-                {list.map((appointment) => (
+                {shownBlocks.map((appointment) => (
                   <Block
                     key={appointment.id}
                     appointment={appointment}
@@ -163,7 +191,8 @@ function BreakBand({ start, end, gridStart }: { start: string; end: string; grid
   );
 }
 
-function Block({
+// Blocks already drawn are not drawn again while the next step is added.
+const Block = memo(function Block({
   appointment,
   doctors,
   gridStart,
@@ -223,4 +252,4 @@ function Block({
       )}
     </button>
   );
-}
+});

@@ -63,6 +63,58 @@ export async function loadAppointments(
   return readOf(data, error, 'appointments');
 }
 
+/** A day of the month view: how many appointments the doctor filter shows, and the first. */
+export interface MonthDay {
+  date: string;
+  count: number;
+  cards: Appointment[];
+}
+
+/** The cards a day of the month view draws; the others are counted in "+N more". */
+export const MONTH_CARDS = 2;
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** The days of an answer of `calendar_days`, or null when it is not one. */
+function monthDaysOf(data: unknown): MonthDay[] | null {
+  const days = isRecord(data) ? data.days : null;
+  if (!Array.isArray(days)) return null;
+  const out: MonthDay[] = [];
+  for (const day of days) {
+    if (!isRecord(day) || typeof day.date !== 'string' || typeof day.count !== 'number')
+      return null;
+    if (
+      !Array.isArray(day.cards) ||
+      !day.cards.every((card) => isRecord(card) && typeof card.id === 'string')
+    )
+      return null;
+    out.push({ date: day.date, count: day.count, cards: day.cards as unknown as Appointment[] });
+  }
+  return out;
+}
+
+/**
+ * Of each day within the days, the appointments the filter shows as the server counts them
+ * (those of the `hidden` team entries left out) and the first MONTH_CARDS of them, for the
+ * caller's current clinic: what the month view draws, not every row of its 42 days.
+ */
+export async function loadMonthDays(
+  days: DayRange,
+  hidden: readonly string[],
+  signal: AbortSignal,
+): Promise<Read<MonthDay[]>> {
+  const { data, error } = await backendClient.rpc(
+    'calendar_days',
+    { p_from: days.from, p_to: days.to, p_hidden: hidden, p_cards: MONTH_CARDS },
+    { signal },
+  );
+  if (error) return readOf<MonthDay[]>(null, error, 'the days of the month');
+  const read = monthDaysOf(data);
+  if (read) return { rows: read, error: null };
+  return readOf<MonthDay[]>(null, { message: 'The days came back unreadable.' }, 'the month');
+}
+
 /** Of each appointment within the days, what a day's dot needs: its date and doctor. */
 export type DayMark = Pick<Appointment, 'date' | 'doctor_id'>;
 

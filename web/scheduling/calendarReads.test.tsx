@@ -1,17 +1,21 @@
 // The calendar reads only the days it shows. These cases serve a clinic of a busy year
 // from a fake backend that answers each read by its filters, as the server would, and check
 // what the page asks for in each view, going back month by month, on its 15-second reload
-// and in the booking form, and what it shows when a read fails.
+// and in the booking form, and what it shows when a read fails. The month view asks the
+// server for each day's count and first cards. The reload's timer is faked wherever reads
+// are counted, so it fires only when a case moves the clock, however slow the machine.
 import { act } from 'react';
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { busyRanges } from './bookingModel';
+import { MONTH_CARDS } from './appointmentsData';
 import {
   addMonths,
   calendarTitle,
   markedRange,
   startOfDay,
+  teamKey,
   viewRange,
   type Appointment,
 } from './calendarModel';
@@ -80,6 +84,38 @@ function answerRead(call: FakeCall, rows: readonly Appointment[]): FakeAnswer {
   return { body: picked };
 }
 
+/** What `calendar_days` answers: each day's count through the filter and its first cards. */
+function answerMonth(call: FakeCall, rows: readonly Appointment[]): FakeAnswer {
+  const { p_from, p_to, p_hidden, p_cards } = call.body as {
+    p_from: string;
+    p_to: string;
+    p_hidden: string[];
+    p_cards: number;
+  };
+  const byDay = new Map<string, Appointment[]>();
+  for (const a of rows) {
+    if (a.date < p_from || a.date > p_to || p_hidden.includes(teamKey(a, DOCTORS))) continue;
+    byDay.set(a.date, [...(byDay.get(a.date) ?? []), a]);
+  }
+  const days = [...byDay.keys()].sort().map((date) => {
+    const list = byDay.get(date)!;
+    const cards = [...list].sort((a, b) => (a.time ?? '').localeCompare(b.time ?? ''));
+    return { date, count: list.length, cards: cards.slice(0, p_cards) };
+  });
+  return { body: { days } };
+}
+
+/** The days of the month as the page draws them: its count and first two cards. */
+function monthOf(date: Date, hidden: string[] = []) {
+  const days = viewRange(date, 'month');
+  return (
+    answerMonth(
+      { body: { p_from: days.from, p_to: days.to, p_hidden: hidden, p_cards: 2 } } as FakeCall,
+      clinic,
+    ).body as { days: { date: string; count: number; cards: Appointment[] }[] }
+  ).days;
+}
+
 type Held = { call: FakeCall; release(): void };
 let held: Held[];
 let holdAppointments: boolean;
@@ -95,11 +131,15 @@ beforeEach(() => {
     if (failing(call)) return { status: 500, body: { message: 'database is locked' } };
     if (call.name === 'doctors') return { body: DOCTORS };
     if (call.name === 'clinics') return { body: [{ id: 'c1', slug: 'smile', name: 'Smile' }] };
-    if (call.name !== 'appointments') return undefined;
-    if (!holdAppointments || call.method === 'HEAD') return answerRead(call, clinic);
-    return new Promise((resolve) =>
-      held.push({ call, release: () => resolve(answerRead(call, clinic)) }),
-    );
+    const answer =
+      call.name === 'rpc/calendar_days'
+        ? () => answerMonth(call, clinic)
+        : call.name === 'appointments'
+          ? () => answerRead(call, clinic)
+          : null;
+    if (!answer) return undefined;
+    if (!holdAppointments || call.method === 'HEAD') return answer();
+    return new Promise((resolve) => held.push({ call, release: () => resolve(answer()) }));
   });
 });
 
@@ -113,7 +153,15 @@ const rowReads = () =>
   );
 const dayReads = () => rowReads().filter((c) => c.params.get('select')?.startsWith('id,'));
 const markReads = () => rowReads().filter((c) => c.params.get('select') === 'date,doctor_id');
+const monthReads = () => fake.calls.filter((c) => c.name === 'rpc/calendar_days');
 const daysOf = (call: FakeCall) => call.params.getAll('date');
+const monthDaysOf = (call: FakeCall) => {
+  const { p_from, p_to } = call.body as { p_from: string; p_to: string };
+  return [p_from, p_to];
+};
+const headReads = () => fake.calls.filter((c) => c.method === 'HEAD').length;
+// Only the reload's interval is faked: the page's other timers and the test's waits run.
+const fakeReloadTimer = () => vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
 // A month of rows takes jsdom a while to draw on a busy machine.
 const loaded = () =>
   waitFor(() => expect(screen.getByRole('button', { name: 'Refresh' })).not.toBeDisabled(), {
@@ -149,72 +197,94 @@ describe('the days each view reads', () => {
       clinic.filter((a) => a.date >= grid.from && a.date <= grid.to).map((a) => a.date),
     );
     expect(screen.getAllByTestId('day-dot')).toHaveLength(marked.size);
-  });
+  }, 60_000);
 });
 
 describe('going back month by month', () => {
-  it('reads each month it reaches, cancels the reads it overtakes and keeps its figures', async () => {
+  /** The page in its month view, with the reload's timer faked. */
+  async function openMonth() {
+    fakeReloadTimer();
     const user = userEvent.setup({ delay: null });
     renderAppointmentsPage();
     await loaded();
     await user.click(screen.getByRole('button', { name: 'Month' }));
+    return user;
+  }
+
+  /** Each day of the month as drawn: its two cards' patients and "+N more". */
+  function expectMonthDrawn(date: Date, hidden: string[] = []) {
+    expect(screen.getByRole('heading', { name: calendarTitle(date, 'month') })).toBeVisible();
+    for (const { date: day, count, cards } of monthOf(date, hidden)) {
+      const cell = within(screen.getByTestId(`month-day-${day}`));
+      const drawn = cell.getAllByRole('button').map((b) => b.textContent);
+      expect(drawn).toEqual(cards.map((a) => expect.stringContaining(a.patients!.name!)));
+      if (count > 2) expect(cell.getByText(`+${count - 2} more`)).toBeVisible();
+      else expect(cell.queryByText(/more$/)).toBeNull();
+    }
+  }
+
+  it('reads each month it reaches, cancels the reads it overtakes and keeps its figures', async () => {
+    const user = await openMonth();
     await loaded();
-    const counts = fake.calls.filter((c) => c.method === 'HEAD').length;
+    expectMonthDrawn(today);
+    const counts = headReads();
     holdAppointments = true;
-    const before = dayReads().length;
+    const before = monthReads().length;
     for (let i = 0; i < 12; i++) {
       await user.click(screen.getByRole('button', { name: 'Previous' }));
     }
-    // On a slow machine the 15-second reload may read a month a second time.
-    const walked = dayReads().slice(before);
-    const ranges = walked.map(daysOf).filter((days, i, all) => `${days}` !== `${all[i - 1]}`);
-    expect(ranges).toEqual(
+    const walked = monthReads().slice(before);
+    expect(walked.map(monthDaysOf)).toEqual(
       Array.from({ length: 12 }, (_, i) => {
         const days = viewRange(addMonths(today, -(i + 1)), 'month');
-        return [`gte.${days.from}`, `lte.${days.to}`];
+        return [days.from, days.to];
       }),
     );
     // Every read but the last was overtaken by a newer one and cancelled.
-    expect(walked.map((c) => c.signal?.aborted)).toEqual([
-      ...Array(walked.length - 1).fill(true),
-      false,
-    ]);
+    expect(walked.map((c) => c.signal?.aborted)).toEqual([...Array(11).fill(true), false]);
+    expect(walked.at(-1)!.body).toMatchObject({ p_hidden: [], p_cards: MONTH_CARDS });
     await act(async () => held.at(-1)!.release());
     await loaded();
 
-    const month = addMonths(today, -12);
-    expect(screen.getByRole('heading', { name: calendarTitle(month, 'month') })).toBeVisible();
-    const days = viewRange(month, 'month');
-    for (const day of new Set(
-      clinic.filter((a) => a.date >= days.from && a.date <= days.to).map((a) => a.date),
-    )) {
-      const count = clinic.filter((a) => a.date === day).length;
-      expect(
-        within(screen.getByTestId(`month-day-${day}`)).getByText(`+${count - 2} more`),
-      ).toBeVisible();
-    }
-    // The month view's own rows mark the small calendar; the team counts were not read again.
+    expectMonthDrawn(addMonths(today, -12));
+    // The month view reads no rows: its days' counts mark the small calendar too.
+    expect(rowReads().length).toBe(2);
     expect(markReads().length).toBe(1);
-    expect(fake.calls.filter((c) => c.method === 'HEAD').length).toBe(counts);
+    expect(headReads()).toBe(counts);
+  }, 60_000);
+
+  it('reads the month again through a changed filter, counting only those shown', async () => {
+    const user = await openMonth();
+    await loaded();
+    await user.click(screen.getByRole('checkbox', { name: /Asha/ }));
+    await loaded();
+    expect(monthReads().at(-1)!.body).toMatchObject({ p_hidden: ['d1'] });
+    expectMonthDrawn(today, ['d1']);
+    const month = viewRange(today, 'month');
+    const shownDays = new Set(
+      clinic
+        .filter((a) => a.date >= month.from && a.date <= month.to && a.doctor_id !== 'd1')
+        .map((a) => a.date),
+    );
+    expect(screen.getAllByTestId('day-dot')).toHaveLength(shownDays.size);
   }, 60_000);
 
   it('reloads every 15 seconds only the month it shows', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-    renderAppointmentsPage();
-    await loaded();
-    await user.click(screen.getByRole('button', { name: 'Month' }));
+    const user = await openMonth();
     for (let i = 0; i < 3; i++) {
       await user.click(screen.getByRole('button', { name: 'Previous' }));
     }
     await loaded();
-    const before = dayReads().length;
+    const before = monthReads().length;
+    const counts = headReads();
     await act(async () => {
       vi.advanceTimersByTime(RELOAD_INTERVAL_MS);
     });
     await loaded();
     const days = viewRange(addMonths(today, -3), 'month');
-    expect(dayReads().slice(before).map(daysOf)).toEqual([[`gte.${days.from}`, `lte.${days.to}`]]);
+    expect(monthReads().slice(before).map(monthDaysOf)).toEqual([[days.from, days.to]]);
+    // The team counts are read again with it, once per doctor and once for "Unassigned".
+    expect(headReads() - counts).toBe(DOCTORS.length + 1);
   }, 60_000);
 });
 
@@ -226,10 +296,22 @@ describe('a read that fails', () => {
       'Could not load the appointments of these days.',
     ],
     ['the doctors', (c: FakeCall) => c.name === 'doctors', 'Could not load the team members.'],
-  ])('%s: says so and draws nothing of them as empty', async (_name, fails, message) => {
+    [
+      "the month's days",
+      (c: FakeCall) => c.name === 'rpc/calendar_days',
+      'Could not load the appointments of these days.',
+    ],
+  ])('%s: says so and draws nothing of them as empty', async (name, fails, message) => {
     failing = fails;
+    const user = userEvent.setup({ delay: null });
     renderAppointmentsPage();
     await loaded();
+    if (name.includes('month')) {
+      await user.click(screen.getByRole('button', { name: 'Month' }));
+      await loaded();
+      expect(screen.queryByTestId(/^month-day-/)).toBeNull();
+      expect(screen.queryAllByTestId('day-dot')).toHaveLength(0);
+    }
     expect(screen.getAllByRole('alert').some((a) => a.textContent?.startsWith(message))).toBe(true);
     if (message.includes('team')) expect(screen.queryByText('Unassigned')).toBeNull();
     else expect(screen.queryByText(/appts$/)).toBeNull();

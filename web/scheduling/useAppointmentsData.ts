@@ -5,8 +5,10 @@ import {
   loadClinicSettings,
   loadDayMarks,
   loadDoctors,
+  loadMonthDays,
   loadTeamCounts,
   type DayMark,
+  type MonthDay,
 } from './appointmentsData';
 import type { ClinicInfo } from './bookingModel';
 import type { Appointment, DayRange, Doctor } from './calendarModel';
@@ -17,8 +19,13 @@ export const RELOAD_INTERVAL_MS = 15_000;
 export const CHANNEL_TOPIC = 'appointments-page:appointments';
 
 export interface AppointmentsData {
-  /** The appointments of the view's days (of the last days read while new ones load). */
+  /**
+   * The appointments of the view's days (of the last days read while new ones load); in the
+   * month view those its days draw.
+   */
   appointments: Appointment[];
+  /** In the month view, each day with appointments the filter shows, by date key. */
+  monthDays: Map<string, MonthDay> | null;
   /** The date and doctor of each appointment of the marked days. */
   marks: DayMark[];
   /** The shown days could not be read: what they hold is unknown. */
@@ -40,11 +47,20 @@ interface Days {
   /** The days read, as `daysKey` names them. */
   key: string;
   appointments: Appointment[] | null;
+  monthDays: Map<string, MonthDay> | null;
   marks: DayMark[] | null;
 }
 
-const daysKey = (shown: DayRange, marked: DayRange | null) =>
-  `${shown.from}..${shown.to} ${marked ? `${marked.from}..${marked.to}` : ''}`;
+const daysKey = (shown: DayRange, marked: DayRange | null, hidden: string | null) =>
+  `${shown.from}..${shown.to} ${marked ? `${marked.from}..${marked.to}` : ''} ${hidden ?? ''}`;
+
+/** The month's days as read, and the cards they draw in their order. */
+function monthOf(days: MonthDay[]): Pick<Days, 'appointments' | 'monthDays'> {
+  return {
+    appointments: days.flatMap((day) => day.cards),
+    monthDays: new Map(days.map((day) => [day.date, day])),
+  };
+}
 
 interface Team {
   doctors: Doctor[];
@@ -65,7 +81,9 @@ function restart(current: RefObject<AbortController | null>): AbortSignal {
  * The calendar's lists, kept current by a 15-second reload and the change channel, and the
  * clinic's settings and booking slug. Only the shown days are read: the appointments of
  * `shown` and, when `marked` is given, the date and doctor of those of `marked` (the small
- * calendar's dots; without it the shown appointments mark their days). New days read again
+ * calendar's dots; without it the shown appointments mark their days). With `monthHidden`
+ * (the month view, and the team entries its filter hides) the server counts each day's
+ * appointments and gives the first cards, rather than every row of the 42 days. New days read again
  * at once; the doctors and the server's team counts are read at the first load, by the
  * reload, the channel and `reload`. A load that a newer one overtakes is cancelled.
  */
@@ -73,8 +91,14 @@ export function useAppointmentsData(
   clinicId: string | null,
   shown: DayRange,
   marked: DayRange | null,
+  monthHidden: readonly string[] | null = null,
 ): AppointmentsData {
-  const [days, setDays] = useState<Days>({ key: '', appointments: [], marks: [] });
+  const [days, setDays] = useState<Days>({
+    key: '',
+    appointments: [],
+    monthDays: null,
+    marks: [],
+  });
   const [team, setTeam] = useState<Team>({ doctors: [], failed: false, counts: new Map() });
   const [daysLoading, setDaysLoading] = useState(true);
   const [teamLoading, setTeamLoading] = useState(true);
@@ -86,6 +110,7 @@ export function useAppointmentsData(
   const { from, to } = shown;
   const markFrom = marked?.from ?? null;
   const markTo = marked?.to ?? null;
+  const hiddenKey = monthHidden ? JSON.stringify([...monthHidden].sort()) : null;
 
   const loadDays = useCallback(async () => {
     if (!clinicId) return;
@@ -93,22 +118,37 @@ export function useAppointmentsData(
     setDaysLoading(true);
     const shownDays = { from, to };
     const markedDays = markFrom && markTo ? { from: markFrom, to: markTo } : null;
+    const key = daysKey(shownDays, markedDays, hiddenKey);
+    if (hiddenKey !== null) {
+      const month = await loadMonthDays(shownDays, JSON.parse(hiddenKey) as string[], signal);
+      if (signal.aborted) return;
+      startTransition(() => {
+        setDays(
+          month.rows
+            ? { key, ...monthOf(month.rows), marks: [] }
+            : { key, appointments: null, monthDays: null, marks: [] },
+        );
+        setDaysLoading(false);
+      });
+      return;
+    }
     const [cards, marks] = await Promise.all([
       loadAppointments(clinicId, shownDays, signal),
       markedDays ? loadDayMarks(clinicId, markedDays, signal) : null,
     ]);
     if (signal.aborted) return;
-    // A month of appointments draws many cards: as a transition the drawing yields to the
-    // browser in small steps instead of one long task.
+    // A busy week draws many cards: as a transition the drawing yields to the browser in
+    // small steps instead of one long task.
     startTransition(() => {
       setDays({
-        key: daysKey(shownDays, markedDays),
+        key,
         appointments: cards.rows,
+        monthDays: null,
         marks: marks ? marks.rows : cards.rows,
       });
       setDaysLoading(false);
     });
-  }, [clinicId, from, to, markFrom, markTo]);
+  }, [clinicId, from, to, markFrom, markTo, hiddenKey]);
 
   const loadTeam = useCallback(async () => {
     if (!clinicId) return;
@@ -192,9 +232,10 @@ export function useAppointmentsData(
     };
   }, [clinicId, loadTeam]);
 
-  const current = days.key === daysKey(shown, marked);
+  const current = days.key === daysKey(shown, marked, hiddenKey);
   return {
     appointments: days.appointments ?? [],
+    monthDays: days.monthDays,
     marks: days.marks ?? [],
     failed: current && (days.appointments === null || days.marks === null),
     doctors: team.doctors,

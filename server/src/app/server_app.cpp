@@ -29,7 +29,9 @@
 #include "rest/routes.h"
 #include "rest/rpc_registry.h"
 #include "rest/service.h"
+#include "rpc/calendar_days.h"
 #include "rpc/core_procedures.h"
+#include "rpc/dashboard_cards.h"
 #include "rpc/dashboard_sheets.h"
 #include "schedule/scheduled_sends.h"
 #include "security/guarded_delete.h"
@@ -125,6 +127,8 @@ int run_server(const core::settings& settings) {
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
   rpc::register_dashboard_procedures(procedures);
+  rpc::register_dashboard_cards(procedures);
+  rpc::register_calendar_days(procedures);
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
   billing::register_payment_procedures(procedures);

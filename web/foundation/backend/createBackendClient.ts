@@ -4,7 +4,7 @@ import { invokeFunction, type InvokeOptions } from './functions';
 import type { FetchLike } from './http';
 import { RealtimeClient, type RealtimeChannel, type WebSocketFactory } from './realtimeClient';
 import type { RequestContext } from './requestContext';
-import { callProcedure } from './rpc';
+import { callProcedure, type ProcedureOptions } from './rpc';
 import type { BackendSettings } from './settings';
 import { BucketClient } from './storage';
 import { TableQuery } from './tableQuery';
@@ -20,7 +20,11 @@ export interface BackendClientOptions {
 
 export interface BackendClient {
   from<R = Row>(table: string): TableQuery<R>;
-  rpc<T = unknown>(name: string, args?: Record<string, unknown>): Promise<BackendResult<T>>;
+  rpc<T = unknown>(
+    name: string,
+    args?: Record<string, unknown>,
+    options?: ProcedureOptions,
+  ): Promise<BackendResult<T>>;
   functions: {
     invoke<T = unknown>(name: string, options?: InvokeOptions): Promise<BackendResult<T>>;
   };
@@ -65,8 +69,8 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
 
   return {
     from: <R = Row>(table: string) => new TableQuery<R>(context, table),
-    rpc: <T = unknown>(name: string, args?: Record<string, unknown>) =>
-      callProcedure<T>(context, name, args),
+    rpc: <T = unknown>(name: string, args?: Record<string, unknown>, options?: ProcedureOptions) =>
+      callProcedure<T>(context, name, args, options),
     functions: {
       invoke: <T = unknown>(name: string, invokeOptions?: InvokeOptions) =>
         invokeFunction<T>(context, name, invokeOptions),

@@ -262,7 +262,7 @@ export class TableQuery<R = Row, D = R[]> implements PromiseLike<TableResult<D>>
   }
 }
 
-const ABORTED: BackendError = { code: 'aborted', message: 'The request was cancelled.' };
+export const ABORTED: BackendError = { code: 'aborted', message: 'The request was cancelled.' };
 
 const METHODS: Record<Action, HttpRequest['method']> = {
   select: 'GET',

@@ -8,6 +8,7 @@ import { SHEET_TITLES, type SheetKind, type SheetSelection } from './dashboardFi
 import { SHEET_PERIODS } from './dashboardPeriods';
 import type { SheetView } from './dashboardSheets';
 import { MonthBarChart } from './MonthBarChart';
+import { ReadFailed } from '../ReadFailed';
 
 export interface SheetFooter {
   label: string;
@@ -25,8 +26,9 @@ export interface DrillDownSheetProps {
   kind: SheetKind;
   /** null while the sheet's figures are being read. */
   view: SheetView | null;
-  /** Why the sheet's last read failed, or null. */
+  /** Why the sheet's last read failed, or null, and the read again. */
   error?: string | null;
+  onRetry?(): void;
   /** Whether the list holds rows not read yet, and the read of the next page. */
   more?: boolean;
   onMore?(): void;
@@ -41,6 +43,7 @@ export function DrillDownSheet({
   kind,
   view,
   error = null,
+  onRetry = () => {},
   more = false,
   onMore = () => {},
   selection,
@@ -87,9 +90,11 @@ export function DrillDownSheet({
             })}
           </div>
           {error && (
-            <p role="alert" className="mb-3 text-sm text-red-600">
-              Could not read this sheet: {error}
-            </p>
+            <ReadFailed
+              className="mb-3"
+              message={`Could not read this sheet: ${error}`}
+              onRetry={onRetry}
+            />
           )}
           {!view ? (
             !error && <SectionLoader />

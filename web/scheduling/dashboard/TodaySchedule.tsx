@@ -1,6 +1,8 @@
 import { CalendarPlus, CheckCircle2, MessageCircle, Phone, Stethoscope } from 'lucide-react';
+import { useGrowingWindow } from '../../foundation/ui/useGrowingWindow';
 import type { Row } from './dashboardPeriods';
 import { embeddedPatientPhone } from './dashboardFigures';
+import { ReadFailed } from '../ReadFailed';
 import {
   scheduleReason,
   schedulePatientName,
@@ -11,6 +13,9 @@ import {
 export interface TodayScheduleProps {
   rows: Row[];
   loading: boolean;
+  /** Why today's appointments could not be read, or null. */
+  error: string | null;
+  onRetry(): void;
   small: boolean;
   canStartVisit: boolean;
   onViewProfile: ((patientId: string) => void) | null;
@@ -27,6 +32,8 @@ const ACTION =
 export function TodaySchedule({
   rows,
   loading,
+  error,
+  onRetry,
   small,
   canStartVisit,
   onViewProfile,
@@ -36,15 +43,21 @@ export function TodaySchedule({
   onRemind,
   onCheckIn,
 }: TodayScheduleProps) {
+  // A busy day's rows are drawn forty at a time as the list scrolls, so the page opens and
+  // changes period without drawing every row and its actions.
+  const { count, sentinel } = useGrowingWindow(rows[0]?.id ?? null);
+  const drawn = rows.slice(0, count);
   return (
     <section className="rounded-2xl border border-gray-200 bg-white p-5">
       <div className="mb-4 flex items-start justify-between gap-3">
         <div>
           <h2 className="text-base font-semibold text-gray-900">Today's Schedule</h2>
-          <p className="text-sm text-gray-500">
-            {rows.length}
-            {rows.length === 1 ? ' appointment' : ' appointments'} today
-          </p>
+          {!error && (
+            <p className="text-sm text-gray-500">
+              {rows.length}
+              {rows.length === 1 ? ' appointment' : ' appointments'} today
+            </p>
+          )}
         </div>
         {onViewAll && (
           <button
@@ -60,6 +73,11 @@ export function TodaySchedule({
         <p className="py-6 text-center text-sm text-gray-500">
           {small ? 'Loading…' : 'Loading dashboard…'}
         </p>
+      ) : error ? (
+        <ReadFailed
+          message={`Today's appointments could not be read: ${error}`}
+          onRetry={onRetry}
+        />
       ) : rows.length === 0 ? (
         <div className="py-6 text-center">
           <p className="text-sm font-medium text-gray-700">No appointments today</p>
@@ -71,7 +89,7 @@ export function TodaySchedule({
         </div>
       ) : (
         <ul className="divide-y divide-gray-100">
-          {rows.map((row, index) => {
+          {drawn.map((row, index) => {
             const patientId = typeof row.patient_id === 'string' ? row.patient_id : null;
             const phone = embeddedPatientPhone(row);
             const openProfile = patientId && onViewProfile ? () => onViewProfile(patientId) : null;
@@ -139,6 +157,9 @@ export function TodaySchedule({
             );
           })}
         </ul>
+      )}
+      {!loading && !error && drawn.length < rows.length && (
+        <div ref={sentinel} className="h-8" aria-hidden="true" />
       )}
       {small && onBook && (
         <button

@@ -1,14 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import {
-  statFigures,
-  type DashboardLists,
-  type SheetKind,
-  type SheetSelection,
-} from './dashboardFigures';
+import { cardFigures, cardPeriods, type SheetKind, type SheetSelection } from './dashboardFigures';
 import { formatRupeesCompact, formatRupeesWhole, greetingFor } from './dashboardFormat';
 import { inPeriod, parseRecordDate, twelveMonths, type DashboardPeriod } from './dashboardPeriods';
 import { sheetArgs, sheetView } from './dashboardSheets';
-import { fakeDashboardSheet } from './fakeDashboardSheet';
+import {
+  fakeDashboardCards,
+  fakeDashboardSheet,
+  statFigures,
+  type DashboardLists,
+} from './fakeDashboardSheet';
 import { reminderUrl, scheduleStatusChip, scheduleTime } from './todaySchedule';
 
 // Saturday 15 June 2030, 10:00 local time.
@@ -114,19 +114,27 @@ const lists: DashboardLists = {
   ],
 };
 
-describe('statFigures', () => {
+describe('the cards', () => {
   it.each<[DashboardPeriod, number, number, number]>([
     ['today', 0, 1, 0],
     ['yesterday', 0, 0, 500],
     ['thisMonth', 1, 3, 500],
     ['allTime', 4, 5, 900],
   ])('%s: patients %s, appointments %s, revenue %s; outstanding always 2900', (period, p, a, r) => {
-    expect(statFigures(lists, period, now)).toEqual({
-      patients: p,
-      appointments: a,
-      revenue: r,
-      outstanding: 600 + 2000 + 300,
-    });
+    const expected = { patients: p, appointments: a, revenue: r, outstanding: 600 + 2000 + 300 };
+    expect(statFigures(lists, period, now)).toEqual(expected);
+    // As the server counts the bounds the page sends for each period.
+    expect(cardFigures(fakeDashboardCards(lists, cardPeriods(now)), period)).toEqual(expected);
+  });
+
+  it('asks for whole local days, as days for appointments and as instants for the rest', () => {
+    const [today, yesterday, week, month, all] = cardPeriods(now);
+    expect(today?.days).toEqual(['2030-06-15', '2030-06-16']);
+    expect(yesterday?.days).toEqual(['2030-06-14', '2030-06-15']);
+    expect(week?.days).toEqual(['2030-06-09', '2030-06-16']);
+    expect(month?.days).toEqual(['2030-06-01', '2030-06-16']);
+    expect(today?.instants).toEqual([local(2030, 6, 15), local(2030, 6, 16)]);
+    expect(all).toBeNull();
   });
 });
 

@@ -1,19 +1,13 @@
-// The figures of the stat cards, pure functions of the loaded lists, the chosen period and the
-// clock; and the names the drill-down sheets share.
-import { totalOwed } from '../../billing/amountOwed';
+// The figures of the stat cards, as the server counts them for every period the page offers,
+// and the names the drill-down sheets share.
 import {
-  amount,
-  periodTest,
+  DASHBOARD_PERIODS,
+  localDayKey,
+  periodRange,
   type DashboardPeriod,
   type Row,
   type SheetPeriod,
 } from './dashboardPeriods';
-
-export interface DashboardLists {
-  patients: Row[];
-  appointments: Row[];
-  invoices: Row[];
-}
 
 export interface StatFigures {
   patients: number;
@@ -22,28 +16,35 @@ export interface StatFigures {
   revenue: number;
 }
 
-const sum = (rows: readonly Row[], value: (row: Row) => number) =>
-  rows.reduce((total, row) => total + value(row), 0);
-const paid = (row: Row) => amount(row.paid_amount);
+/** One period's bounds: [from, until) as local days and as the UTC instants of their midnights. */
+export type CardPeriod = { days: [string, string]; instants: [string, string] } | null;
+
+/** What `dashboard_cards` answers: what is owed, and each period's figures in the order asked. */
+export interface CardAnswer {
+  outstanding: number;
+  periods: { patients: number; appointments: number; revenue: number }[];
+}
 
 /**
- * The four cards' figures. Money owed is owed whenever it was billed: the period and the
- * clock do not apply, so a caller that keeps the lists may pass `totalOwed` of the invoices
- * worked out once per load instead of on every period or minute.
+ * What the page asks `dashboard_cards` for: every period of the select at `now`, all time as
+ * null. Periods are whole local days, so the answer holds until the day turns.
  */
-export function statFigures(
-  lists: DashboardLists,
-  period: DashboardPeriod,
-  now: Date,
-  outstanding = totalOwed(lists.invoices),
-): StatFigures {
-  const inIt = periodTest(period, now);
-  return {
-    patients: lists.patients.filter(inIt).length,
-    appointments: lists.appointments.filter(inIt).length,
-    outstanding,
-    revenue: sum(lists.invoices.filter(inIt), paid),
-  };
+export function cardPeriods(now: Date): CardPeriod[] {
+  return DASHBOARD_PERIODS.map(({ key }) => {
+    const range = periodRange(key, now);
+    if (!range) return null;
+    return {
+      days: [localDayKey(range.from), localDayKey(range.until)],
+      instants: [range.from.toISOString(), range.until.toISOString()],
+    };
+  });
+}
+
+/** The four cards' figures for the chosen period; money owed is owed whatever the period. */
+export function cardFigures(answer: CardAnswer, period: DashboardPeriod): StatFigures {
+  const index = DASHBOARD_PERIODS.findIndex(({ key }) => key === period);
+  const figures = answer.periods[index];
+  return { ...figures, outstanding: answer.outstanding };
 }
 
 export type SheetKind = 'patients' | 'appointments' | 'revenue' | 'outstanding';

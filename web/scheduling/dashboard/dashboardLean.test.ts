@@ -1,13 +1,18 @@
-// The dashboard reads only the columns its figures and lists use. These cases build a large
-// clinic's whole rows (as a read of every column with the embeds would answer) and check that
-// the figures, sheets and schedule worked out from the lean rows are those of the whole rows.
+// The dashboard reads only what it draws. These cases build a large clinic's whole rows (as a
+// read of every column with the embeds would answer) and check that the cards and sheets as
+// the server counts them, and the schedule from its lean rows, are those of the whole rows.
 import { describe, expect, it } from 'vitest';
 import { totalOwed } from '../../billing/amountOwed';
-import { statFigures, type DashboardLists, type SheetKind } from './dashboardFigures';
+import { cardFigures, cardPeriods, type SheetKind } from './dashboardFigures';
 import { DASHBOARD_PERIODS, SHEET_PERIODS, type Row } from './dashboardPeriods';
-import { CARD_COLUMNS, SCHEDULE_COLUMNS } from './dashboardReads';
+import { SCHEDULE_COLUMNS } from './dashboardReads';
 import { SHEET_PAGE, sheetArgs, sheetView } from './dashboardSheets';
-import { fakeDashboardSheet } from './fakeDashboardSheet';
+import {
+  fakeDashboardCards,
+  fakeDashboardSheet,
+  statFigures,
+  type DashboardLists,
+} from './fakeDashboardSheet';
 import {
   reminderUrl,
   scheduleReason,
@@ -113,17 +118,19 @@ function wholeLists(count: number): DashboardLists {
 }
 
 const whole = wholeLists(12_000);
-const lean = (lists: DashboardLists, columns: Readonly<Record<keyof DashboardLists, string>>) => ({
-  patients: lists.patients.map((row) => project(row, columns.patients)),
-  appointments: lists.appointments.map((row) => project(row, columns.appointments)),
-  invoices: lists.invoices.map((row) => project(row, columns.invoices)),
-});
-const cards = lean(whole, CARD_COLUMNS);
+const counted = fakeDashboardCards(whole, cardPeriods(now));
 
 describe('the dashboard from its lean reads', () => {
-  it.each(DASHBOARD_PERIODS.map(({ key }) => key))('has the same four figures for %s', (period) => {
-    const figures = statFigures(cards, period, now);
-    expect(figures).toEqual(statFigures(whole, period, now));
+  it.each(DASHBOARD_PERIODS.map(({ key }) => key))('has the same four cards for %s', (period) => {
+    const figures = cardFigures(counted, period);
+    const expected = statFigures(whole, period, now);
+    expect({ ...figures, revenue: 0, outstanding: 0 }).toEqual({
+      ...expected,
+      revenue: 0,
+      outstanding: 0,
+    });
+    expect(figures.revenue).toBeCloseTo(expected.revenue, 6);
+    expect(figures.outstanding).toBeCloseTo(expected.outstanding, 6);
     if (period === 'allTime') expect(figures.patients).toBe(12_000);
   });
 

@@ -1,9 +1,54 @@
-// What the server's `dashboard_sheet` answers, worked out over whole rows in the browser, for
-// the tests: every figure counted over the clinic's rows, and the page of the list asked for.
-import { amountOwed } from '../../billing/amountOwed';
-import type { DashboardLists } from './dashboardFigures';
-import { amount, type Row } from './dashboardPeriods';
+// What the server's `dashboard_sheet` and `dashboard_cards` answer, worked out over whole rows
+// in the browser, for the tests: every figure counted over the clinic's rows, and the page of
+// the list asked for. `statFigures` counts the cards over whole rows as the page once did, the
+// measure the server's counts are held to.
+import { amountOwed, totalOwed } from '../../billing/amountOwed';
+import type { CardAnswer, CardPeriod, StatFigures } from './dashboardFigures';
+import { amount, periodTest, type DashboardPeriod, type Row } from './dashboardPeriods';
 import type { SheetAnswer, SheetArgs, SheetFigures } from './dashboardSheets';
+
+/** A clinic's rows as the tests generate them. */
+export interface DashboardLists {
+  patients: Row[];
+  appointments: Row[];
+  invoices: Row[];
+}
+
+const paidOf = (row: Row) => amount(row.paid_amount);
+
+/** The four cards over whole rows, each row dated and tested one by one. */
+export function statFigures(
+  lists: DashboardLists,
+  period: DashboardPeriod,
+  now: Date,
+): StatFigures {
+  const inIt = periodTest(period, now);
+  return {
+    patients: lists.patients.filter(inIt).length,
+    appointments: lists.appointments.filter(inIt).length,
+    outstanding: totalOwed(lists.invoices),
+    revenue: lists.invoices.filter(inIt).reduce((total, row) => total + paidOf(row), 0),
+  };
+}
+
+/** What `dashboard_cards` answers for the periods, counted as the sheets count a range. */
+export function fakeDashboardCards(lists: DashboardLists, periods: CardPeriod[]): CardAnswer {
+  const figures = (kind: SheetArgs['p_kind'], range: [string, string] | null) =>
+    wholeAnswer(lists, {
+      p_kind: kind,
+      p_from: range?.[0] ?? null,
+      p_until: range?.[1] ?? null,
+      p_bounds: [],
+    }).figures;
+  return {
+    outstanding: figures('revenue', null).owed ?? 0,
+    periods: periods.map((period) => ({
+      patients: figures('patients', period?.instants ?? null).listed,
+      appointments: figures('appointments', period?.days ?? null).listed,
+      revenue: figures('revenue', period?.instants ?? null).chosen_paid ?? 0,
+    })),
+  };
+}
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 

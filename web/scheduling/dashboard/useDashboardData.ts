@@ -1,25 +1,26 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { User } from '../../foundation/backend/authClient';
-import { totalOwed } from '../../billing/amountOwed';
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { DashboardLists } from './dashboardFigures';
+import { cardPeriods, type CardAnswer } from './dashboardFigures';
 import type { Row } from './dashboardPeriods';
-import { readCardLists, readScheduleRows } from './dashboardReads';
+import { readCards, readScheduleRows } from './dashboardReads';
 
 export const DASHBOARD_CHANNEL = 'dashboard:appointments';
 
 export interface DashboardData {
-  /** The lists the cards are worked out from, with only the columns they use. */
-  lists: DashboardLists;
+  /** The cards' figures of every period as the server counted them; null when not read. */
+  cards: CardAnswer | null;
+  /** Why the figures could not be read, or null. */
+  cardsError: string | null;
   /** The appointments of the day the load ran, with what the schedule shows. */
   schedule: Row[];
-  /** What the invoices still owe after discounts (`totalOwed`), whatever the period. */
-  outstanding: number;
+  /** Why the schedule could not be read, or null. */
+  scheduleError: string | null;
   greetingName: string;
   loading: boolean;
+  /** How many loads have answered: what is read beside them reads again after each. */
+  version: number;
 }
-
-const EMPTY_LISTS: DashboardLists = { patients: [], appointments: [], invoices: [] };
 
 function metadataName(user: User): string | null {
   const meta = user.user_metadata;
@@ -36,14 +37,15 @@ function emailName(user: User): string | null {
   return local ? local : null;
 }
 
+// The cards are counted for the caller's current clinic (and its root's patients and
+// invoices) by the server; the schedule names the clinic in its read.
 async function loadDashboard(
   clinicId: string,
-  rootClinicId: string,
   dayKey: string,
-): Promise<Omit<DashboardData, 'loading'>> {
+): Promise<Omit<DashboardData, 'loading' | 'version'>> {
   const signedIn = await backendClient.auth.getUser();
   const user = signedIn.data?.user ?? null;
-  const [staff, lists, schedule] = await Promise.all([
+  const [staff, cards, schedule] = await Promise.all([
     user
       ? backendClient
           .from<{ name: string | null }>('staff')
@@ -52,25 +54,25 @@ async function loadDashboard(
           .limit(1)
           .maybeSingle()
       : Promise.resolve({ data: null, error: null }),
-    readCardLists(clinicId, rootClinicId),
+    readCards(cardPeriods(new Date())),
     readScheduleRows(clinicId, dayKey),
   ]);
   const staffName = staff.error ? null : staff.data?.name?.trim() || null;
-  // Exact decimals over every invoice are the costliest figure (about 170 ms for 120,000):
-  // worked out in a task of their own, between taking in the answers and drawing them.
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  const outstanding = totalOwed(lists.invoices);
+  if (cards.error) console.error('Could not read the dashboard figures:', cards.error.message);
+  if (schedule.error) console.error("Could not read today's schedule:", schedule.error.message);
   return {
-    lists,
-    schedule,
-    outstanding,
+    cards: cards.data,
+    cardsError: cards.error?.message ?? null,
+    schedule: schedule.data ?? [],
+    scheduleError: schedule.error?.message ?? null,
     greetingName: staffName ?? (user ? (metadataName(user) ?? emailName(user)) : null) ?? 'there',
   };
 }
 
 /**
- * The dashboard's lists for the clinic in use, reloaded on request, on every change to the
- * clinic's appointments and when the local day `dayKey` turns. When loads overlap, only the
+ * The dashboard's figures and schedule for the clinic in use, reloaded on request, on every
+ * change to the clinic's appointments and when the local day `dayKey` turns (the figures are
+ * counted per local day). When loads overlap, only the
  * newest one's answer is kept. Nothing is read while `enabled` is false (the lock is up).
  */
 export function useDashboardData(
@@ -80,11 +82,13 @@ export function useDashboardData(
   enabled = true,
 ) {
   const [data, setData] = useState<DashboardData>({
-    lists: EMPTY_LISTS,
+    cards: null,
+    cardsError: null,
     schedule: [],
-    outstanding: 0,
+    scheduleError: null,
     greetingName: 'there',
     loading: true,
+    version: 0,
   });
   const latest = useRef(0);
 
@@ -93,8 +97,9 @@ export function useDashboardData(
     latest.current += 1;
     const request = latest.current;
     setData((current) => ({ ...current, loading: true }));
-    void loadDashboard(clinicId, rootClinicId, dayKey).then((loaded) => {
-      if (request === latest.current) setData({ ...loaded, loading: false });
+    void loadDashboard(clinicId, dayKey).then((loaded) => {
+      if (request === latest.current)
+        setData((current) => ({ ...loaded, loading: false, version: current.version + 1 }));
     });
   }, [clinicId, rootClinicId, dayKey, enabled]);
 

@@ -1,9 +1,8 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { DashboardLists } from './dashboardFigures';
 import { SHEET_PAGE, type SheetArgs } from './dashboardSheets';
-import { fakeDashboardSheet } from './fakeDashboardSheet';
+import { fakeDashboardSheet, type DashboardLists } from './fakeDashboardSheet';
 import { useSheetData } from './useSheetData';
 
 // Saturday 15 June 2030, 10:00 local time; 120 appointments, one a day back from today.

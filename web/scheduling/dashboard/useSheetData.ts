@@ -31,6 +31,8 @@ export interface SheetData {
   more: boolean;
   /** Reads the next page of the list, once the one before has answered. */
   loadMore(): void;
+  /** Reads the figures and the first page again, after a failure. */
+  retry(): void;
 }
 
 const keyOf = (kind: SheetKind, { period, bar }: SheetSelection) => `${kind}|${period}|${bar}`;
@@ -49,6 +51,7 @@ export function useSheetData(
 ): SheetData {
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const clock = useRef(now);
   clock.current = now;
   const paging = useRef<string | null>(null);
@@ -80,7 +83,7 @@ export function useSheetData(
     return () => {
       current = false;
     };
-  }, [kind, period, bar, version]);
+  }, [kind, period, bar, version, attempt]);
 
   const shown = loaded && loaded.key === key ? loaded : null;
   const more = shown !== null && !shown.ended && shown.rows.length < shown.figures.listed;
@@ -115,5 +118,6 @@ export function useSheetData(
     () => (shown ? sheetView(shown.args.p_kind, shown.figures, shown.rows, shown.now) : null),
     [shown],
   );
-  return { view, error, more, loadMore };
+  const retry = useCallback(() => setAttempt((count) => count + 1), []);
+  return { view, error, more, loadMore, retry };
 }
