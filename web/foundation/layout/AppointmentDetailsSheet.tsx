@@ -19,7 +19,10 @@ export function AppointmentDetailsSheet({
   onAccept,
   onClose,
 }: AppointmentDetailsSheetProps) {
-  const [history, setHistory] = useState<{ id: string; summary: PatientHistory } | null>(null);
+  const [history, setHistory] = useState<{ id: string; summary: PatientHistory | null } | null>(
+    null,
+  );
+  const [attempt, setAttempt] = useState(0);
   const patientId = booking.patient_id;
 
   useEffect(() => {
@@ -32,9 +35,11 @@ export function AppointmentDetailsSheet({
     return () => {
       active = false;
     };
-  }, [patientId, booking.id]);
+  }, [patientId, booking.id, attempt]);
 
-  const summary = patientId && history?.id === booking.id ? history.summary : null;
+  const read = patientId && history?.id === booking.id ? history : null;
+  const summary = read?.summary ?? null;
+  const unread = read !== null && read.summary === null;
   const patient = booking.patients;
   const phone = patient?.phone ?? null;
 
@@ -89,6 +94,24 @@ export function AppointmentDetailsSheet({
               <dd>⏳ {booking.status}</dd>
             </div>
           </dl>
+          {unread && (
+            <div
+              role="alert"
+              className="rounded-xl border border-red-200 bg-red-50 p-3 text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+            >
+              <p>Could not read this patient&apos;s history.</p>
+              <button
+                type="button"
+                onClick={() => {
+                  setHistory(null);
+                  setAttempt((count) => count + 1);
+                }}
+                className="mt-2 rounded-lg border border-red-300 bg-white px-3 py-1 text-sm font-medium text-red-800 dark:border-red-800 dark:bg-slate-900 dark:text-red-200"
+              >
+                Try again
+              </button>
+            </div>
+          )}
           {summary && summary.visitCount > 0 && (
             <section className="rounded-xl border border-gray-200 p-3 dark:border-slate-700">
               <h3 className="mb-2 font-semibold">Patient History</h3>
