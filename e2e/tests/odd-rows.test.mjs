@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
 import { seedCasePaper, workspaceOf } from '../support/clinical.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { api, createPatient, createReceptionist, PASSWORD, signIn } from './fixtures.mjs';
@@ -92,14 +93,13 @@ test("a failed read of the patient's appointments is said with Try again, never 
   await page.close();
 });
 
-test('a member suspended while signed in is told so on signing in again, and can sign out', async () => {
-  const { server, owner, browser } = suite;
-  const desk = await createReceptionist(server, owner, { name: 'Suspended Desk' });
-  const page = await signIn(server, browser, desk.email);
+/** Turns the member's access off, as the owner's Active switch does. */
+async function suspend(email) {
+  const { server, owner } = suite;
   const [staff] = await api(
     server,
     'GET',
-    `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(desk.email)}`,
+    `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(email)}`,
     { token: owner.token },
   );
   await api(server, 'POST', '/functions/v1/manage-staff', {
@@ -115,6 +115,13 @@ test('a member suspended while signed in is told so on signing in again, and can
       is_active: false,
     },
   });
+}
+
+test('a member suspended while signed in is told so on signing in again, and can sign out', async () => {
+  const { server, owner, browser } = suite;
+  const desk = await createReceptionist(server, owner, { name: 'Suspended Desk' });
+  const page = await signIn(server, browser, desk.email);
+  await suspend(desk.email);
   const prompt = page.getByRole('alertdialog', { name: 'Sign in again' });
   await prompt.waitFor({ timeout: 8_000 });
   await prompt.getByLabel('Password').fill(PASSWORD);
@@ -132,4 +139,58 @@ test('a member suspended while signed in is told so on signing in again, and can
   await page.getByRole('button', { name: 'Login' }).click();
   await page.getByRole('heading', { name: 'Your access to the clinic is suspended' }).waitFor();
   await page.close();
+});
+
+test('the failed read, the odd case paper and the suspension notice pass the accessibility check', async () => {
+  const { server, owner, browser } = suite;
+  const patientId = await createPatient(server, owner, 'Walk Odd', '9123400003');
+  await seedCasePaper(server, owner, patientId, {
+    visit_number: 1,
+    chief_complaints: 'Sensitivity',
+  });
+  const refuse = (page) =>
+    page.route('**/rest/v1/appointments?*', (route) =>
+      route.request().url().includes(`patient_id=eq.${patientId}`)
+        ? route.fulfill({
+            status: 500,
+            contentType: 'application/json',
+            body: '{"message":"boom"}',
+          })
+        : route.fallback(),
+    );
+  const profile = `/patients/${patientId}`;
+  const problems = await walkInBothThemes({ server, browser, email: owner.email }, 'odd rows', [
+    {
+      name: 'appointments unread',
+      open: async (page) => {
+        await refuse(page);
+        await at(server, profile, (p) => p.getByText('Could not read', { exact: true }))(page);
+        await page.getByText("Could not read this patient's appointments.").waitFor();
+      },
+    },
+    {
+      name: 'odd case paper',
+      open: at(
+        server,
+        profile,
+        (p) => p.getByRole('tab', { name: 'Case Papers' }),
+        async (page) => {
+          await page.getByRole('tab', { name: 'Case Papers' }).click();
+          await page.getByRole('heading', { name: 'Sensitivity' }).waitFor();
+        },
+      ),
+    },
+  ]);
+  assert.equal(problems, '');
+
+  const desk = await createReceptionist(server, owner, { name: 'Walk Suspended' });
+  await suspend(desk.email);
+  const notice = await walkInBothThemes({ server, browser, email: desk.email }, 'suspended', [
+    {
+      name: 'notice',
+      open: (page) =>
+        page.getByRole('heading', { name: 'Your access to the clinic is suspended' }).waitFor(),
+    },
+  ]);
+  assert.equal(notice, '');
 });
