@@ -69,6 +69,8 @@ const EMPTY_DETAILS: QuickDetails = { age: '', gender: '', city: '' };
 export function AppointmentPopover(props: AppointmentPopoverProps) {
   const { appointment, clinic, rights, actions } = props;
   const [history, setHistory] = useState<PatientHistory | null>(null);
+  const [historyUnread, setHistoryUnread] = useState(false);
+  const [historyAttempt, setHistoryAttempt] = useState(0);
   const [details, setDetails] = useState<QuickDetails>(EMPTY_DETAILS);
   const [askDismissed, setAskDismissed] = useState(false);
   const [cancelling, setCancelling] = useState(false);
@@ -85,6 +87,8 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
     let current = true;
     void loadPatientHistory(patientId).then((rows) => {
       if (!current) return;
+      setHistoryUnread(rows === null);
+      if (rows === null) return;
       const summary = summarizeHistory(
         appointment,
         rows.patient,
@@ -100,7 +104,7 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
     return () => {
       current = false;
     };
-  }, [appointment, patientId]);
+  }, [appointment, patientId, historyAttempt]);
 
   const { onClose } = props;
   const close = () => {
@@ -216,7 +220,21 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
           <>
             {/* The details scroll; the actions below stay in view on a short screen. */}
             <div className="min-h-0 flex-1 overflow-y-auto px-4">
-              {history === null ? (
+              {historyUnread ? (
+                <div role="alert" className="mt-3 text-sm text-red-700 dark:text-red-300">
+                  <p>Could not read this patient&apos;s history.</p>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setHistoryUnread(false);
+                      setHistoryAttempt((count) => count + 1);
+                    }}
+                    className="mt-2 rounded-lg border border-gray-300 px-3 py-1 text-sm font-medium text-ink hover:bg-gray-50 dark:border-slate-600 dark:text-white dark:hover:bg-slate-800"
+                  >
+                    Try again
+                  </button>
+                </div>
+              ) : history === null ? (
                 <p className="mt-3 text-sm text-ink-muted">Loading patient history…</p>
               ) : (
                 <HistoryBlock
