@@ -1,4 +1,5 @@
 import { withDoctorTitle } from '../foundation/ui/doctorTitle';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { capitalise, type AppointmentRow } from './patientRecords';
 import { formatAppointmentDateTime } from './profileFormat';
 import { BUTTON, Card, Loading, MUTED } from './profileUi';
@@ -11,18 +12,6 @@ export interface NextAppointmentCardProps {
   onBook(): void;
   /** The Overview's card links to the calendar; the Visits tab's has no link. */
   onViewCalendar?: () => void;
-}
-
-/** Says that the appointments could not be read, with a retry: never "nothing booked". */
-export function UnreadAppointments({ onRetry }: { onRetry(): void }) {
-  return (
-    <div role="alert" className="text-sm text-red-800 dark:text-red-200">
-      <p>Could not read this patient&apos;s appointments.</p>
-      <button type="button" className={`${BUTTON} mt-2`} onClick={onRetry}>
-        Try again
-      </button>
-    </div>
-  );
 }
 
 export function NextAppointmentCard({
@@ -40,7 +29,9 @@ export function NextAppointmentCard({
       {appointments.kind === 'loading' ? (
         <Loading />
       ) : appointments.kind === 'failed' ? (
-        <UnreadAppointments onRetry={appointments.retry} />
+        <ReadFailed onRetry={appointments.retry} className="p-3">
+          <p>Could not read this patient&apos;s appointments.</p>
+        </ReadFailed>
       ) : booking ? (
         <>
           <p className="font-semibold text-ink dark:text-white">

@@ -431,9 +431,15 @@ export function PatientFile(props: PatientFileProps) {
   const openConsentSheet = async () => {
     setSheet('consent');
     setTemplatesLoading(true);
-    const { data } = await loadConsentTemplates();
-    setTemplates(data ?? []);
+    const { data, error } = await loadConsentTemplates();
     setTemplatesLoading(false);
+    // No list at all is not "no consent forms": the sheet is put away with the failure said.
+    if (error) {
+      setSheet(null);
+      showToast(`Could not load the consent forms: ${error.message}`, 'error');
+      return;
+    }
+    setTemplates(data ?? []);
   };
 
   const whatsapp: WhatsAppEntry[] = [

@@ -18,6 +18,7 @@ import {
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { loadPatientHistory, updatePatient } from './appointmentsData';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import type { ClinicInfo } from './bookingModel';
 import { reminderLink } from './bookingModel';
 import { doctorLine, type Appointment, type Doctor } from './calendarModel';
@@ -221,19 +222,15 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
             {/* The details scroll; the actions below stay in view on a short screen. */}
             <div className="min-h-0 flex-1 overflow-y-auto px-4">
               {historyUnread ? (
-                <div role="alert" className="mt-3 text-sm text-red-700 dark:text-red-300">
+                <ReadFailed
+                  className="mt-3 p-3"
+                  onRetry={() => {
+                    setHistoryUnread(false);
+                    setHistoryAttempt((count) => count + 1);
+                  }}
+                >
                   <p>Could not read this patient&apos;s history.</p>
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setHistoryUnread(false);
-                      setHistoryAttempt((count) => count + 1);
-                    }}
-                    className="mt-2 rounded-lg border border-gray-300 px-3 py-1 text-sm font-medium text-ink hover:bg-gray-50 dark:border-slate-600 dark:text-white dark:hover:bg-slate-800"
-                  >
-                    Try again
-                  </button>
-                </div>
+                </ReadFailed>
               ) : history === null ? (
                 <p className="mt-3 text-sm text-ink-muted">Loading patient history…</p>
               ) : (

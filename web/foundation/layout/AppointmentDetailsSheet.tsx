@@ -1,6 +1,7 @@
 import { CheckCircle2, Phone } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { CloseButton } from '../ui/CloseButton';
+import { ReadFailed } from '../ui/ReadFailed';
 import { formatTime12h } from './links';
 import { readPatientHistory, type PatientHistory, type PendingBooking } from './pendingBookings';
 import { withDoctorTitle } from '../ui/doctorTitle';
@@ -95,22 +96,15 @@ export function AppointmentDetailsSheet({
             </div>
           </dl>
           {unread && (
-            <div
-              role="alert"
-              className="rounded-xl border border-red-200 bg-red-50 p-3 text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+            <ReadFailed
+              className="p-3"
+              onRetry={() => {
+                setHistory(null);
+                setAttempt((count) => count + 1);
+              }}
             >
               <p>Could not read this patient&apos;s history.</p>
-              <button
-                type="button"
-                onClick={() => {
-                  setHistory(null);
-                  setAttempt((count) => count + 1);
-                }}
-                className="mt-2 rounded-lg border border-red-300 bg-white px-3 py-1 text-sm font-medium text-red-800 dark:border-red-800 dark:bg-slate-900 dark:text-red-200"
-              >
-                Try again
-              </button>
-            </div>
+            </ReadFailed>
           )}
           {summary && summary.visitCount > 0 && (
             <section className="rounded-xl border border-gray-200 p-3 dark:border-slate-700">

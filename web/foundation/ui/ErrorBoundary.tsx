@@ -1,4 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { ReadFailed } from './ReadFailed';
 
 export interface ErrorBoundaryProps {
   /** What is drawn inside, as the notice names it: "page" or "part". */
@@ -39,23 +40,14 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, State> {
 
 function PartFailed({ what, onRetry }: { what: 'page' | 'part'; onRetry(): void }) {
   return (
-    <div
-      role="alert"
-      className={`rounded-2xl border border-red-200 bg-red-50 text-center text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200 ${
-        what === 'page' ? 'mx-auto mt-16 max-w-md p-8' : 'p-4'
-      }`}
+    <ReadFailed
+      onRetry={onRetry}
+      className={what === 'page' ? 'mx-auto mt-16 max-w-md p-8' : 'p-4'}
     >
       <p className="font-semibold">This {what} could not be shown.</p>
       <p className="mt-1">
         Something in what it holds could not be drawn. The rest of the app still works.
       </p>
-      <button
-        type="button"
-        onClick={onRetry}
-        className="mt-3 rounded-lg border border-red-300 bg-white px-3 py-1.5 text-sm font-medium text-red-800 hover:bg-red-100 dark:border-red-800 dark:bg-slate-900 dark:text-red-200 dark:hover:bg-red-900"
-      >
-        Try again
-      </button>
-    </div>
+    </ReadFailed>
   );
 }
