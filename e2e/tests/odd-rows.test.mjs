@@ -8,7 +8,14 @@ import { test } from 'node:test';
 import { at, walkInBothThemes } from '../support/a11yWalk.mjs';
 import { seedCasePaper, workspaceOf } from '../support/clinical.mjs';
 import { clinicSuite } from '../support/suite.mjs';
-import { api, createPatient, createReceptionist, PASSWORD, signIn } from './fixtures.mjs';
+import {
+  api,
+  createPatient,
+  createReceptionist,
+  PASSWORD,
+  signIn,
+  suspendStaff,
+} from './fixtures.mjs';
 
 const suite = clinicSuite();
 
@@ -93,35 +100,11 @@ test("a failed read of the patient's appointments is said with Try again, never 
   await page.close();
 });
 
-/** Turns the member's access off, as the owner's Active switch does. */
-async function suspend(email) {
-  const { server, owner } = suite;
-  const [staff] = await api(
-    server,
-    'GET',
-    `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(email)}`,
-    { token: owner.token },
-  );
-  await api(server, 'POST', '/functions/v1/manage-staff', {
-    token: owner.token,
-    body: {
-      action: 'update-staff',
-      staff_id: staff.id,
-      name: staff.name,
-      email: staff.email,
-      username: staff.username ?? null,
-      phone: staff.phone ?? null,
-      role: staff.role,
-      is_active: false,
-    },
-  });
-}
-
 test('a member suspended while signed in is told so on signing in again, and can sign out', async () => {
   const { server, owner, browser } = suite;
   const desk = await createReceptionist(server, owner, { name: 'Suspended Desk' });
   const page = await signIn(server, browser, desk.email);
-  await suspend(desk.email);
+  await suspendStaff(server, owner, desk.email);
   const prompt = page.getByRole('alertdialog', { name: 'Sign in again' });
   await prompt.waitFor({ timeout: 8_000 });
   await prompt.getByLabel('Password').fill(PASSWORD);
@@ -184,7 +167,7 @@ test('the failed read, the odd case paper and the suspension notice pass the acc
   assert.equal(problems, '');
 
   const desk = await createReceptionist(server, owner, { name: 'Walk Suspended' });
-  await suspend(desk.email);
+  await suspendStaff(server, owner, desk.email);
   const notice = await walkInBothThemes({ server, browser, email: desk.email }, 'suspended', [
     {
       name: 'notice',

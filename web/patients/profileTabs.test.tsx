@@ -13,20 +13,25 @@ function casePapers(...rows: Record<string, unknown>[]): ProfileCasePaper[] {
   return rows.map(readProfileCasePaper);
 }
 
+const caseTab = (papers: ProfileCasePaper[]) =>
+  render(
+    <CasePapersTab
+      casePapers={papers}
+      loading={false}
+      now={now}
+      onNew={null}
+      onOpen={noop}
+      onDelete={null}
+    />,
+  );
+
 describe('the Case Papers tab', () => {
   it('draws a paper whose complaints are stored as one text beside the others', () => {
-    render(
-      <CasePapersTab
-        casePapers={casePapers(
-          { id: 'c2', visit_number: 2, chief_complaints: 'Sensitivity', created_at: null },
-          { id: 'c1', visit_number: 1, chief_complaints: ['Pain'], created_at: null },
-        )}
-        loading={false}
-        now={now}
-        onNew={null}
-        onOpen={noop}
-        onDelete={null}
-      />,
+    caseTab(
+      casePapers(
+        { id: 'c2', visit_number: 2, chief_complaints: 'Sensitivity', created_at: null },
+        { id: 'c1', visit_number: 1, chief_complaints: ['Pain'], created_at: null },
+      ),
     );
     expect(screen.getByRole('heading', { name: 'Sensitivity' })).toBeInTheDocument();
     expect(screen.getByRole('heading', { name: 'Pain' })).toBeInTheDocument();
@@ -43,16 +48,7 @@ describe('the Case Papers tab', () => {
     Object.defineProperty(odd, 'visit_number', {
       get: () => (broken ? { nested: 2 } : 2),
     });
-    render(
-      <CasePapersTab
-        casePapers={[good, odd]}
-        loading={false}
-        now={now}
-        onNew={null}
-        onOpen={noop}
-        onDelete={null}
-      />,
-    );
+    caseTab([good, odd]);
     const cards = screen.getAllByRole('listitem');
     expect(within(cards[0]).getByRole('heading', { name: 'Pain' })).toBeInTheDocument();
     expect(within(cards[1]).getByRole('alert')).toHaveTextContent('This part could not be shown.');

@@ -7,16 +7,17 @@ import { AppShell } from './AppShell';
 import type { AppPages } from './pageProps';
 import { PagesProvider } from './PagesContext';
 
-const auth = vi.hoisted(() => ({
-  value: {
+const auth = vi.hoisted(() => {
+  const signedOut: AuthContextValue = {
     session: null,
     user: null,
     role: null,
     loading: false,
     suspended: false,
     sessionEnded: false,
-  } as AuthContextValue,
-}));
+  };
+  return { signedOut, value: signedOut };
+});
 const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false, failed: false }));
 /** While set, the reports page throws as it draws. */
 const breaks = vi.hoisted(() => ({ reports: false }));
@@ -224,14 +225,7 @@ describe('AppShell access', () => {
   });
 
   it('draws the login page in place while nobody is signed in, in the default brand', () => {
-    auth.value = {
-      session: null,
-      user: null,
-      role: null,
-      loading: false,
-      suspended: false,
-      sessionEnded: false,
-    };
+    auth.value = auth.signedOut;
     document.documentElement.classList.add('dark');
     document.documentElement.style.setProperty('--color-primary-900', '#ff0000');
     mountAt('/patients/p1');
