@@ -63,10 +63,13 @@ describe('PatientProfile next appointment tile', () => {
     [{ kind: 'read', rows: [] }, null, 'Not booked'],
     [{ kind: 'read', rows: [] }, '2027-02-03', '3 Feb 2027'],
     [{ kind: 'loading' }, null, '…'],
-  ] as const)('with the appointments %j shows %s', (appointments, date, shown) => {
-    render(<PatientProfile {...props} appointments={appointments} nextBookingDate={date} />);
-    expect(screen.getByText('Next Appointment').parentElement).toHaveTextContent(shown);
-  });
+  ] as const)(
+    'with the appointments %j and the next date %s, shows what is known',
+    (appointments, date, shown) => {
+      render(<PatientProfile {...props} appointments={appointments} nextBookingDate={date} />);
+      expect(screen.getByText('Next Appointment').parentElement).toHaveTextContent(shown);
+    },
+  );
 
   it('says the appointments could not be read, with Try again, never "Not booked"', async () => {
     const retry = vi.fn();
