@@ -137,6 +137,29 @@ export async function createReceptionist(
   return { email };
 }
 
+/** Turns the member's access off, as the owner's Active switch in the staff dialog does. */
+export async function suspendStaff(server, owner, email) {
+  const [staff] = await api(
+    server,
+    'GET',
+    `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(email)}`,
+    { token: owner.token },
+  );
+  await api(server, 'POST', '/functions/v1/manage-staff', {
+    token: owner.token,
+    body: {
+      action: 'update-staff',
+      staff_id: staff.id,
+      name: staff.name,
+      email: staff.email,
+      username: staff.username ?? null,
+      phone: staff.phone ?? null,
+      role: staff.role,
+      is_active: false,
+    },
+  });
+}
+
 /** A patient of the clinic, made through the backend. */
 export async function createPatient(server, owner, name, phone = '9123456780') {
   const [patient] = await api(server, 'POST', '/rest/v1/patients?select=id', {

@@ -13,6 +13,7 @@ import {
   seedIssuedInvoices,
   signIn,
   submitSignIn,
+  suspendStaff,
 } from './fixtures.mjs';
 
 const ENDED = 'This session has ended. Sign in again.';
@@ -103,25 +104,7 @@ test("a suspension is told to the member's open calendar, which stays drawn", as
   await main.getByRole('button', { name: 'New', exact: true }).waitFor();
   const before = await settledText(main);
 
-  const [staff] = await api(
-    server,
-    'GET',
-    `/rest/v1/staff?select=*&email=eq.${encodeURIComponent(desk.email)}`,
-    { token: owner.token },
-  );
-  await api(server, 'POST', '/functions/v1/manage-staff', {
-    token: owner.token,
-    body: {
-      action: 'update-staff',
-      staff_id: staff.id,
-      name: staff.name,
-      email: staff.email,
-      username: staff.username ?? null,
-      phone: staff.phone ?? null,
-      role: staff.role,
-      is_active: false,
-    },
-  });
+  await suspendStaff(server, owner, desk.email);
 
   await prompt(page).waitFor({ timeout: TOLD_WITHIN_MS });
   assert.equal(await main.innerText(), before);

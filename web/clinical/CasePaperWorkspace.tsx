@@ -3,6 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
+import { ErrorBoundary } from '../foundation/ui/ErrorBoundary';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -337,14 +338,15 @@ export function CasePaperWorkspace({
             className="grid min-w-0 gap-4 sm:grid-cols-2 lg:grid-cols-4"
           >
             {EXAMINATION_LISTS.map((list) => (
-              <MasterListInput
-                key={list.field}
-                label={list.label}
-                table={list.table}
-                placeholder={list.placeholder}
-                values={record[list.field]}
-                onChange={(values) => update(list.field, values)}
-              />
+              <ErrorBoundary key={list.field}>
+                <MasterListInput
+                  label={list.label}
+                  table={list.table}
+                  placeholder={list.placeholder}
+                  values={record[list.field]}
+                  onChange={(values) => update(list.field, values)}
+                />
+              </ErrorBoundary>
             ))}
           </fieldset>
         </section>
@@ -371,56 +373,65 @@ export function CasePaperWorkspace({
               </button>
             ))}
           </div>
-          {chartTab === 'Dental Chart' && (
-            <ToothChart
-              arch={arch}
-              onArchChange={setArch}
-              numbering={numbering}
-              onNumberingChange={setNumbering}
-              data={record.dentalChart}
-              onChange={changeTooth}
-              readOnly={!mayChange}
-              openToothKey={openToothKey}
-              onOpenToothHandled={clearOpenTooth}
-              onManagePriceList={managePrices}
-            />
-          )}
-          {chartTab === 'Soft Tissue' && (
-            <RegionGrid
-              regions={SOFT_TISSUE_REGIONS}
-              entries={record.softTissue}
-              onOpen={setOpenRegion}
-            />
-          )}
-          {chartTab === 'TMJ' && (
-            <RegionGrid regions={TMJ_SIDES} entries={record.tmjData} tall onOpen={setOpenSide} />
-          )}
+          {/* Each record card stands alone: one that cannot be drawn leaves the rest, and Save. */}
+          <ErrorBoundary key={chartTab}>
+            {chartTab === 'Dental Chart' && (
+              <ToothChart
+                arch={arch}
+                onArchChange={setArch}
+                numbering={numbering}
+                onNumberingChange={setNumbering}
+                data={record.dentalChart}
+                onChange={changeTooth}
+                readOnly={!mayChange}
+                openToothKey={openToothKey}
+                onOpenToothHandled={clearOpenTooth}
+                onManagePriceList={managePrices}
+              />
+            )}
+            {chartTab === 'Soft Tissue' && (
+              <RegionGrid
+                regions={SOFT_TISSUE_REGIONS}
+                entries={record.softTissue}
+                onOpen={setOpenRegion}
+              />
+            )}
+            {chartTab === 'TMJ' && (
+              <RegionGrid regions={TMJ_SIDES} entries={record.tmjData} tall onOpen={setOpenSide} />
+            )}
+          </ErrorBoundary>
         </section>
 
-        <TreatmentPlanCard
-          items={planItems}
-          dentistName={TREATING_DENTIST}
-          visitDate={planVisitDate(visitInstant)}
-          onRecordChange={setRecord}
-          onEdit={editPlanItem}
-          readOnly={!mayChange}
-        />
+        <ErrorBoundary>
+          <TreatmentPlanCard
+            items={planItems}
+            dentistName={TREATING_DENTIST}
+            visitDate={planVisitDate(visitInstant)}
+            onRecordChange={setRecord}
+            onEdit={editPlanItem}
+            readOnly={!mayChange}
+          />
+        </ErrorBoundary>
 
         <div className="grid gap-4 lg:grid-cols-2">
-          <VisitRecordsCard
-            ref={visitTools}
-            patient={patient}
-            caseId={caseId}
-            record={record}
-            saveCasePaper={saveCasePaper}
-            readOnly={!mayPrescribe}
-          />
-          <fieldset disabled={!mayChange} className="min-w-0">
-            <ClinicalNotesCard
-              notes={record.clinicalNotes}
-              onChange={(notes) => update('clinicalNotes', notes)}
-              draft={() => buildVisitNarrative({ visitDate: visitInstant, ...record })}
+          <ErrorBoundary>
+            <VisitRecordsCard
+              ref={visitTools}
+              patient={patient}
+              caseId={caseId}
+              record={record}
+              saveCasePaper={saveCasePaper}
+              readOnly={!mayPrescribe}
             />
+          </ErrorBoundary>
+          <fieldset disabled={!mayChange} className="min-w-0">
+            <ErrorBoundary>
+              <ClinicalNotesCard
+                notes={record.clinicalNotes}
+                onChange={(notes) => update('clinicalNotes', notes)}
+                draft={() => buildVisitNarrative({ visitDate: visitInstant, ...record })}
+              />
+            </ErrorBoundary>
           </fieldset>
         </div>
       </div>

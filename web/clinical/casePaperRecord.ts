@@ -5,6 +5,8 @@ import {
   type RegionExamEntry,
   type RegionMap,
 } from './regionExam';
+import { readText, readTextList } from '../foundation/backend/storedValues';
+import { readChartMap } from './storedChart';
 import type { ToothChartEntry } from './toothIdentity';
 
 /** The part of a visit the workspace edits and compares. */
@@ -48,7 +50,7 @@ export const RECORD_COLUMNS: Record<RecordField, string> = {
 };
 
 const LIST_FIELDS = ['chiefComplaints', 'medicalHistory', 'dentalHistory', 'allergies'] as const;
-const MAP_FIELDS = ['dentalChart', 'softTissue', 'tmjData'] as const;
+const REGION_FIELDS = ['softTissue', 'tmjData'] as const;
 
 /** The record as compared for unsaved changes: the nine fields' JSON text, in this order. */
 export function recordSnapshot(record: CasePaperRecord): string {
@@ -80,22 +82,25 @@ export interface LoadedCasePaper {
   updatedAt: string | null;
 }
 
-function isTextList(value: unknown): value is string[] {
-  return Array.isArray(value) && value.every((item) => typeof item === 'string');
-}
-
 /** Reads a stored `case_papers` row. */
 export function readCasePaperRow(row: Record<string, unknown>): LoadedCasePaper {
   const held: RecordField[] = [];
   const stored: CasePaperRecord = { ...EMPTY_RECORD };
 
+  // A lone text or number reads as a list of one: nothing is lost, and a save writes a list.
   for (const field of LIST_FIELDS) {
-    const value = row[RECORD_COLUMNS[field]];
-    if (value === null || value === undefined) continue;
-    if (isTextList(value)) stored[field] = value;
+    const list = readTextList(row[RECORD_COLUMNS[field]]);
+    if (list) stored[field] = list;
     else held.push(field);
   }
-  for (const field of MAP_FIELDS) {
+  // A chart with an entry that is no entry at all is held whole, so a save never drops it.
+  const chart = readChartMap(row.dental_chart);
+  if (chart && (row.dental_chart == null || isEntryMap(row.dental_chart))) {
+    stored.dentalChart = chart;
+  } else {
+    held.push('dentalChart');
+  }
+  for (const field of REGION_FIELDS) {
     const value = row[RECORD_COLUMNS[field]];
     if (value === null || value === undefined) continue;
     if (isEntryMap(value) && !(field === 'tmjData' && isOlderTmjShape(value))) {
@@ -104,8 +109,8 @@ export function readCasePaperRow(row: Record<string, unknown>): LoadedCasePaper 
       held.push(field);
     }
   }
-  if (typeof row.clinical_notes === 'string') stored.clinicalNotes = row.clinical_notes;
-  if (typeof row.next_visit === 'string' && row.next_visit) stored.nextVisit = row.next_visit;
+  stored.clinicalNotes = readText(row.clinical_notes) ?? '';
+  stored.nextVisit = readText(row.next_visit) || EMPTY_RECORD.nextVisit;
 
   const softTissue: RegionMap = {};
   for (const [key, entry] of Object.entries(stored.softTissue)) {

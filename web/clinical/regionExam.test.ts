@@ -52,13 +52,53 @@ describe('reading stored case papers', () => {
     ['an older tmj with pain only', { tmj: { pain: 'mild' } }, 'tmjData'],
     ['a chart that is a list', { dental_chart: [1, 2] }, 'dentalChart'],
     ['a chart entry that is text', { dental_chart: { 'adult:UR1': 'x' } }, 'dentalChart'],
-    ['complaints as one text', { chief_complaints: 'Pain' }, 'chiefComplaints'],
-    ['allergies with numbers', { allergies: ['Latex', 3] }, 'allergies'],
+    ['complaints as an object', { chief_complaints: { first: 'Pain' } }, 'chiefComplaints'],
+    ['allergies as a flag', { allergies: true }, 'allergies'],
   ])('shows %s as empty and holds it back', (_, row, field) => {
     const loaded = readCasePaperRow(row);
     expect(loaded.held).toEqual([field]);
     const empty = Array.isArray(loaded.record[field as 'allergies']) ? [] : {};
     expect(loaded.record[field as 'allergies']).toEqual(empty);
+  });
+
+  it.each([
+    ['one text', 'Sensitivity', ['Sensitivity']],
+    ['a number', 3, ['3']],
+    ['null', null, []],
+    ['an empty text', ' ', []],
+    ['a list with numbers and nulls', ['Latex', 3, null, { x: 1 }], ['Latex', '3']],
+  ])('reads the lists stored as %s as far as they go, unchanged until edited', (_, value, list) => {
+    const loaded = readCasePaperRow({ chief_complaints: value, allergies: value });
+    expect(loaded.held).toEqual([]);
+    expect(loaded.record.chiefComplaints).toEqual(list);
+    expect(loaded.record.allergies).toEqual(list);
+    // Read, not converted: leaving without a change asks nothing.
+    expect(loaded.stored.chiefComplaints).toEqual(list);
+  });
+
+  it('reads chart entries whose fields are stored in other shapes', () => {
+    const loaded = readCasePaperRow({
+      dental_chart: {
+        'adult:UR1': {
+          conditions: 'Caries',
+          procedure: 'Filling',
+          procedureFee: '1500',
+          procedureQty: null,
+          surfaces: 7,
+          toothLabel: 11,
+          note: { kept: true },
+        },
+      },
+    });
+    expect(loaded.held).toEqual([]);
+    expect(loaded.record.dentalChart['adult:UR1']).toEqual({
+      conditions: ['Caries'],
+      procedure: 'Filling',
+      procedureFee: 1500,
+      surfaces: ['7'],
+      toothLabel: '11',
+      note: { kept: true },
+    });
   });
 
   it('fills the defaults of a sparse row', () => {

@@ -1,4 +1,5 @@
 /** The soft-tissue regions and jaw-joint sides, and the entries recorded for them. */
+import { isPlainObject } from '../foundation/backend/storedValues';
 
 export const SOFT_TISSUE_REGIONS: readonly { key: string; label: string }[] = [
   { key: 'buccal_mucosa', label: 'Buccal Mucosa' },
@@ -87,10 +88,6 @@ export function buildRegionEntry(
   else entry.procedureFee = values.fee;
   if (entry.procedure && !entry.planStatus) entry.planStatus = 'planned';
   return entry;
-}
-
-export function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** A map of entries: an object whose every value is an object. */

@@ -58,12 +58,15 @@ import {
 import {
   billingTotals,
   latestCasePaper,
+  nextBooking,
   paymentRoute,
   type ProfileCasePaper,
   type ProfileInvoice,
   type ProfilePrescription,
 } from './profileRecords';
 import { ProfileOverview } from './ProfileOverview';
+import { useProfileAppointments } from './useProfileAppointments';
+import { ErrorBoundary } from '../foundation/ui/ErrorBoundary';
 import { BUTTON } from './profileUi';
 import type { ProfileFailed, ProfileLists, ProfileLoading } from './useProfileLists';
 import { VisitsTab, type VisitsChoices } from './VisitsTab';
@@ -100,8 +103,12 @@ export interface PatientFileProps {
   loading: ProfileLoading;
   failed: ProfileFailed;
   reload(list?: keyof ProfileLists): void;
-  appointments: readonly AppointmentRow[];
-  booking: AppointmentRow | null;
+  /**
+   * No longer read: the file reads the patient's appointments itself, so that a failed read
+   * is shown as one. Left until the page stops passing them.
+   */
+  appointments?: readonly AppointmentRow[];
+  booking?: AppointmentRow | null;
   securityRow: ClinicSettingsRow | null;
   clinicId: string | null;
   clinicValues: ClinicValues;
@@ -226,6 +233,9 @@ export function PatientFile(props: PatientFileProps) {
 
   const latest = latestCasePaper(lists.casePapers);
   const totals = billingTotals(lists.invoices);
+  const appointments = useProfileAppointments(clinicId, patient.id, props.openCount);
+  const booking =
+    appointments.kind === 'read' ? nextBooking(appointments.rows, patient.id, props.now) : null;
 
   const openNewPrescription = () => {
     if (lists.casePapers.length === 0) props.onOpenCase(null, 1);
@@ -388,7 +398,22 @@ export function PatientFile(props: PatientFileProps) {
     void sendOrChat(reminderMessage(patient.name, invoice, clinicValues));
 
   const printPatientFile = async () => {
-    const sources = await readPatientFileSources(clinicId, patient.id);
+    // A file printed without its visits or bills would read as a patient without them.
+    if (failed.casePapers || failed.invoices) {
+      showToast(
+        `Could not print the patient file: this patient's ${failed.casePapers ? 'visits' : 'invoices'} could not be read.`,
+        'error',
+      );
+      return;
+    }
+    const { data: sources, error } = await readPatientFileSources(clinicId, patient.id);
+    if (!sources) {
+      showToast(
+        `Could not print the patient file: ${error?.message ?? 'nothing was read'}`,
+        'error',
+      );
+      return;
+    }
     printHtml(
       patientFileHtml({
         patient,
@@ -406,9 +431,15 @@ export function PatientFile(props: PatientFileProps) {
   const openConsentSheet = async () => {
     setSheet('consent');
     setTemplatesLoading(true);
-    const { data } = await loadConsentTemplates();
-    setTemplates(data ?? []);
+    const { data, error } = await loadConsentTemplates();
     setTemplatesLoading(false);
+    // No list at all is not "no consent forms": the sheet is put away with the failure said.
+    if (error) {
+      setSheet(null);
+      showToast(`Could not load the consent forms: ${error.message}`, 'error');
+      return;
+    }
+    setTemplates(data ?? []);
   };
 
   const whatsapp: WhatsAppEntry[] = [
@@ -467,7 +498,8 @@ export function PatientFile(props: PatientFileProps) {
         narrow={props.narrow}
         tab={props.tab}
         lastVisit={latest?.created_at ?? null}
-        nextBookingDate={props.booking?.date ?? null}
+        appointments={appointments}
+        nextBookingDate={booking?.date ?? null}
         totalDue={failed.invoices ? null : totals.due}
         onTab={props.onShowTab}
         onBack={props.onBack}
@@ -480,18 +512,20 @@ export function PatientFile(props: PatientFileProps) {
         {unread.length > 0 ? (
           <UnreadLists lists={unread} onRetry={() => unread.forEach((key) => reload(key))} />
         ) : (
-          <>
+          // One tab that cannot be drawn leaves the header, the tab bar and the other tabs.
+          <ErrorBoundary key={props.tab}>
             {props.tab === 'overview' && (
               <ProfileOverview
                 sources={{
                   registeredAt: registrationInstant(patient),
-                  appointments: props.appointments,
+                  appointments: appointments.kind === 'read' ? appointments.rows : [],
                   casePapers: lists.casePapers,
                   invoices: lists.invoices,
                   prescriptions: lists.prescriptions,
                 }}
                 prescriptionsLoading={loading.prescriptions}
-                booking={props.booking}
+                appointments={appointments}
+                booking={booking}
                 dentition={props.dentition}
                 onDentitionChange={props.onDentitionChange}
                 onOpenChart={openChart}
@@ -529,7 +563,8 @@ export function PatientFile(props: PatientFileProps) {
                 registeredAt={registrationInstant(patient)}
                 casePapers={lists.casePapers}
                 loading={loading.casePapers}
-                booking={props.booking}
+                appointments={appointments}
+                booking={booking}
                 choices={choices.visits}
                 onChoicesChange={(visits) => props.onChoicesChange({ visits })}
                 onOpen={(id) => {
@@ -598,7 +633,7 @@ export function PatientFile(props: PatientFileProps) {
                 onNewInvoice={newInvoice}
               />
             )}
-          </>
+          </ErrorBoundary>
         )}
       </PatientProfile>
       <SendSheet

@@ -5,6 +5,7 @@ import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { capitalise, type PatientRow } from './patientRecords';
 import { amount, shortDate } from './profileFormat';
 import { Chip } from './profileUi';
+import type { ProfileAppointments } from './useProfileAppointments';
 
 export type ProfileTab = 'overview' | 'cases' | 'visits' | 'billing' | 'imaging' | 'documents';
 
@@ -23,6 +24,7 @@ export interface PatientProfileProps {
   narrow: boolean;
   tab: ProfileTab;
   lastVisit: string | null;
+  appointments: ProfileAppointments;
   nextBookingDate: string | null;
   /** Null when the invoices could not be read. */
   totalDue: number | null;
@@ -120,15 +122,38 @@ function HeaderMenu({
   );
 }
 
-function Tile({ label, value }: { label: string; value: string }) {
+function Tile({ label, value, onRetry }: { label: string; value: string; onRetry?: () => void }) {
   return (
-    <div className="rounded-2xl border border-gray-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
+    <div
+      role={onRetry ? 'alert' : undefined}
+      className="rounded-2xl border border-gray-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900"
+    >
       <p className="text-xs text-ink-muted">{label}</p>
       <p className="mt-1 break-words text-sm font-semibold text-ink sm:text-base dark:text-white">
         {value}
       </p>
+      {onRetry && (
+        <button
+          type="button"
+          onClick={onRetry}
+          className="mt-1 text-xs font-medium text-brand-700 underline hover:text-brand-900 dark:text-brand-300"
+        >
+          Try again
+        </button>
+      )}
     </div>
   );
+}
+
+/** The next booking's tile: a failed read says so, and is never "Not booked". */
+function nextAppointmentTile(
+  appointments: ProfileAppointments,
+  date: string | null,
+): { value: string; onRetry?: () => void } {
+  if (appointments.kind === 'loading') return { value: '…' };
+  if (appointments.kind === 'failed')
+    return { value: 'Could not read', onRetry: appointments.retry };
+  return { value: date ? shortDate(date) : 'Not booked' };
 }
 
 const ICON_BUTTON = 'rounded-lg p-2 text-ink-muted hover:bg-gray-100 dark:hover:bg-slate-800';
@@ -240,7 +265,7 @@ export function PatientProfile(props: PatientProfileProps) {
         />
         <Tile
           label="Next Appointment"
-          value={props.nextBookingDate ? shortDate(props.nextBookingDate) : 'Not booked'}
+          {...nextAppointmentTile(props.appointments, props.nextBookingDate)}
         />
         <Tile label="Outstanding" value={props.totalDue === null ? '—' : amount(props.totalDue)} />
       </div>

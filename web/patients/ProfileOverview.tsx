@@ -3,6 +3,7 @@ import type { Dentition, ToothChartEntry } from '../clinical/toothIdentity';
 import { formatDateTime } from './patientFormat';
 import type { AppointmentRow } from './patientRecords';
 import { NextAppointmentCard } from './NextAppointmentCard';
+import type { ProfileAppointments } from './useProfileAppointments';
 import { amount, numericDate } from './profileFormat';
 import {
   activityEvents,
@@ -21,6 +22,7 @@ import { BUTTON, Card, Chip, Loading, MUTED, PRIMARY_BUTTON } from './profileUi'
 export interface ProfileOverviewProps {
   sources: ActivitySources;
   prescriptionsLoading: boolean;
+  appointments: ProfileAppointments;
   booking: AppointmentRow | null;
   dentition: Dentition;
   onDentitionChange(dentition: Dentition): void;
@@ -215,6 +217,11 @@ export function ProfileOverview(props: ProfileOverviewProps) {
           title="Activity"
           link={{ label: 'Visits →', onClick: () => props.onShowTab('visits') }}
         >
+          {props.appointments.kind === 'failed' && (
+            <p className={`${MUTED} mb-3`}>
+              The appointments could not be read, so none is listed here.
+            </p>
+          )}
           <ol className="space-y-3">
             {events.map((event, index) => (
               <li key={index} className="text-sm">
@@ -238,6 +245,7 @@ export function ProfileOverview(props: ProfileOverviewProps) {
             onNew={props.onNewPrescription}
           />
           <NextAppointmentCard
+            appointments={props.appointments}
             booking={props.booking}
             onBook={props.onBook}
             onViewCalendar={props.onViewCalendar}

@@ -1,8 +1,14 @@
 import { ChevronRight } from 'lucide-react';
 import type { AppointmentRow } from './patientRecords';
 import { NextAppointmentCard } from './NextAppointmentCard';
+import type { ProfileAppointments } from './useProfileAppointments';
 import { shortDate } from './profileFormat';
-import { visitEntries, type ProfileCasePaper, type SortOrder } from './profileRecords';
+import {
+  firstComplaint,
+  visitEntries,
+  type ProfileCasePaper,
+  type SortOrder,
+} from './profileRecords';
 import { Card, Chip, INPUT, Loading, MUTED } from './profileUi';
 
 export interface VisitsChoices {
@@ -14,6 +20,7 @@ export interface VisitsTabProps {
   registeredAt: string | null;
   casePapers: readonly ProfileCasePaper[];
   loading: boolean;
+  appointments: ProfileAppointments;
   booking: AppointmentRow | null;
   choices: VisitsChoices;
   onChoicesChange(choices: VisitsChoices): void;
@@ -48,8 +55,7 @@ function VisitSummary({ casePapers }: { casePapers: readonly ProfileCasePaper[] 
             {casePapers.length} visit{casePapers.length === 1 ? '' : 's'}
           </p>
           <p className={MUTED}>
-            Latest: {shortDate(latest.created_at)} —{' '}
-            {latest.chief_complaints?.find(Boolean) ?? 'General Checkup'}
+            Latest: {shortDate(latest.created_at)} — {firstComplaint(latest)}
           </p>
         </>
       ) : (
@@ -146,7 +152,11 @@ export function VisitsTab(props: VisitsTabProps) {
         )}
       </div>
       <div className="space-y-4">
-        <NextAppointmentCard booking={props.booking} onBook={props.onBook} />
+        <NextAppointmentCard
+          appointments={props.appointments}
+          booking={props.booking}
+          onBook={props.onBook}
+        />
         <VisitSummary casePapers={props.casePapers} />
       </div>
     </div>

@@ -1,8 +1,27 @@
 /** The profile's six reads of one patient's file, and its writes. */
 import { backendClient } from '../foundation/backend/backendClient';
-import type { ProfileInvoice, ProfilePrescription } from './profileRecords';
+import type { BackendResult } from '../foundation/backend/types';
+import { readCasePapers } from './patientData';
+import {
+  readProfileCasePaper,
+  readProfilePrescription,
+  type ProfileCasePaper,
+  type ProfileInvoice,
+  type ProfilePrescription,
+} from './profileRecords';
 
-export { readCasePapers as loadCasePapers } from './patientData';
+/** The rows of a read, each read by `read`; a failure stays a failure. */
+async function readRows<Row, Shown>(
+  query: PromiseLike<BackendResult<Row[]>>,
+  read: (row: Row) => Shown,
+): Promise<BackendResult<Shown[]>> {
+  const { data, error } = await query;
+  return { data: error ? null : (data ?? []).map(read), error };
+}
+
+export function loadCasePapers(patientId: string): Promise<BackendResult<ProfileCasePaper[]>> {
+  return readRows(readCasePapers(patientId), readProfileCasePaper);
+}
 
 export function loadPatientInvoices(patientId: string) {
   return backendClient
@@ -15,14 +34,17 @@ export function loadPatientInvoices(patientId: string) {
 }
 
 export function loadPatientPrescriptions(patientId: string) {
-  return backendClient
-    .from<ProfilePrescription>('prescriptions')
-    .select(
-      'id, created_at, medications, advice, chief_complaint, diagnosis, follow_up_date, general_instructions',
-    )
-    .eq('patient_id', patientId)
-    .order('created_at', { ascending: false })
-    .limit(10);
+  return readRows(
+    backendClient
+      .from<ProfilePrescription>('prescriptions')
+      .select(
+        'id, created_at, medications, advice, chief_complaint, diagnosis, follow_up_date, general_instructions',
+      )
+      .eq('patient_id', patientId)
+      .order('created_at', { ascending: false })
+      .limit(10),
+    readProfilePrescription,
+  );
 }
 
 export function loadImaging(patientId: string) {

@@ -1,10 +1,10 @@
 /** The patient file's writes and the reads behind its downloads, sends and printed file. */
 import { backendClient } from '../foundation/backend/backendClient';
 import { insertWithSchemaRetry } from '../foundation/backend/schemaTolerantWrite';
-import type { BackendError } from '../foundation/backend/types';
+import type { BackendError, BackendResult } from '../foundation/backend/types';
 import type { ClinicValues } from './patientMessages';
 import type { FileClinic } from './patientFile';
-import type { ProfilePrescription } from './profileRecords';
+import { readProfilePrescription, type ProfilePrescription } from './profileRecords';
 import { storedFileType, storedObjectName } from './storedObjectName';
 
 export const UPLOAD_FAILED = 'Could not upload file. Please try again.';
@@ -105,8 +105,14 @@ export async function readClinicValues(clinicId: string): Promise<ClinicValues> 
   };
 }
 
-/** The clinic's heading of the printed file and every prescription of the patient. */
-export async function readPatientFileSources(clinicId: string | null, patientId: string) {
+/**
+ * The clinic's heading of the printed file and every prescription of the patient; a failed
+ * read is an error, never a file printed without what could not be read.
+ */
+export async function readPatientFileSources(
+  clinicId: string | null,
+  patientId: string,
+): Promise<BackendResult<{ clinic: FileClinic; prescriptions: ProfilePrescription[] }>> {
   const [settings, prescriptions] = await Promise.all([
     clinicId
       ? backendClient
@@ -114,20 +120,25 @@ export async function readPatientFileSources(clinicId: string | null, patientId:
           .select('clinic_name, address, phone')
           .eq('clinic_id', clinicId)
           .limit(1)
-      : Promise.resolve({ data: null }),
+      : Promise.resolve({ data: null, error: null }),
     backendClient
       .from<ProfilePrescription>('prescriptions')
       .select('id, created_at, medications')
       .eq('patient_id', patientId)
       .order('created_at', { ascending: false }),
   ]);
+  const error = settings.error ?? prescriptions.error;
+  if (error) return { data: null, error };
   const row = settings.data?.[0] ?? {};
   const clinic: FileClinic = {
     clinicName: textOf(row.clinic_name),
     address: textOf(row.address),
     phone: textOf(row.phone),
   };
-  return { clinic, prescriptions: prescriptions.data ?? [] };
+  return {
+    data: { clinic, prescriptions: (prescriptions.data ?? []).map(readProfilePrescription) },
+    error: null,
+  };
 }
 
 export interface ConsentTemplateChoice {

@@ -3,10 +3,14 @@ import {
   activityEvents,
   billingTotals,
   filterInvoices,
+  firstComplaint,
   medicineNames,
   mergedChart,
   nextBooking,
   paymentRoute,
+  plannedEntries,
+  readProfileCasePaper,
+  readProfilePrescription,
   startingDentition,
   type ProfileCasePaper,
   type ProfileInvoice,
@@ -138,5 +142,50 @@ describe('profile records', () => {
       medications: [{ medicine: 'Amoxicillin' }, { medicine: '' }, { medicine: 'Ibuprofen' }],
     };
     expect(medicineNames(prescription)).toBe('Amoxicillin, Ibuprofen');
+  });
+});
+
+describe('stored case papers as the profile reads them', () => {
+  it.each([
+    ['a list', ['Pain', 'Swelling'], ['Pain', 'Swelling'], 'Pain'],
+    ['one text', 'Sensitivity', ['Sensitivity'], 'Sensitivity'],
+    ['a number', 7, ['7'], '7'],
+    ['null', null, [], 'General Checkup'],
+    ['an object', { first: 'Pain' }, [], 'General Checkup'],
+  ])('with complaints stored as %s', (_, stored, complaints, title) => {
+    const read = readProfileCasePaper({ id: 'c1', visit_number: '3', chief_complaints: stored });
+    expect(read.chief_complaints).toEqual(complaints);
+    expect(firstComplaint(read)).toBe(title);
+    expect(read.visit_number).toBe(3);
+  });
+
+  it('reads a chart with odd entries and fields as far as it goes', () => {
+    const read = readProfileCasePaper({
+      id: 'c1',
+      dental_chart: {
+        'adult:UR1': { procedure: 'Filling', procedureFee: '900', conditions: 'Caries' },
+        'adult:UR2': 'decayed',
+        'adult:UR3': null,
+      },
+    });
+    expect(read.dental_chart).toEqual({
+      'adult:UR1': { procedure: 'Filling', procedureFee: 900, conditions: ['Caries'] },
+    });
+    expect(plannedEntries(read.dental_chart)).toHaveLength(1);
+    expect(readProfileCasePaper({ id: 'c2', dental_chart: 'none' }).dental_chart).toEqual({});
+  });
+
+  it.each([
+    [
+      'a list of entries',
+      [{ medicine: 'Amoxicillin' }, 'Ibuprofen', 5, null],
+      'Amoxicillin, Ibuprofen, 5',
+    ],
+    ['one text', 'Paracetamol', 'Paracetamol'],
+    ['null', null, ''],
+    ['an entry without a text name', [{ medicine: { name: 'x' } }], ''],
+  ])('with medicines stored as %s', (_, stored, names) => {
+    const read = readProfilePrescription({ id: 'r1', created_at: null, medications: stored });
+    expect(medicineNames(read)).toBe(names);
   });
 });

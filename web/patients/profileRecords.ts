@@ -2,7 +2,14 @@
 import { amountDue, amountOwed } from '../billing/amountOwed';
 import type { InvoiceDiscountRow } from '../billing/billingRecords';
 import { readMoney, sumMoney, toAmount } from '../billing/money';
+import { readChartMap } from '../clinical/storedChart';
 import { isEmptyChartEntry } from '../clinical/toothChanges';
+import {
+  isPlainObject,
+  readNumber,
+  readText,
+  readTextList,
+} from '../foundation/backend/storedValues';
 import { withDoctorTitle } from '../foundation/ui/doctorTitle';
 import { localDateKey, type AppointmentRow } from './patientRecords';
 
@@ -52,6 +59,43 @@ export interface ProfilePrescription {
   created_at: string | null;
   medications?: Medication[] | null;
   [column: string]: unknown;
+}
+
+/**
+ * A stored case paper as the profile draws it: a complaint stored as one text is a list of one,
+ * a visit number written as text a number, and a value that cannot be read is left out.
+ */
+export function readProfileCasePaper(row: Record<string, unknown>): ProfileCasePaper {
+  return {
+    id: readText(row.id) ?? '',
+    visit_number: readNumber(row.visit_number) ?? null,
+    status: readText(row.status) ?? null,
+    chief_complaints: readTextList(row.chief_complaints) ?? [],
+    created_at: readText(row.created_at) ?? null,
+    doctor_name: readText(row.doctor_name) ?? null,
+    dental_chart: readChartMap(row.dental_chart) ?? {},
+    next_visit: readText(row.next_visit) ?? null,
+  };
+}
+
+/**
+ * A stored prescription with its medicines as a list of entries: a medicine stored as a bare
+ * text is its name, and anything else in the list is left out.
+ */
+export function readProfilePrescription<T extends { medications?: unknown }>(
+  row: T,
+): T & { medications: Medication[] } {
+  const stored = row.medications;
+  const items = Array.isArray(stored) ? stored : stored == null ? [] : [stored];
+  const medications = items.flatMap((item): Medication[] => {
+    if (isPlainObject(item)) {
+      const medicine = readText(item.medicine);
+      return [{ ...item, medicine }];
+    }
+    const medicine = readText(item);
+    return medicine ? [{ medicine }] : [];
+  });
+  return { ...row, medications };
 }
 
 const byVisit = (a: ProfileCasePaper, b: ProfileCasePaper) =>

@@ -1,5 +1,6 @@
 /** Small pieces the profile's tabs share. */
 import type { ReactNode } from 'react';
+import { ErrorBoundary } from '../foundation/ui/ErrorBoundary';
 import { Spinner } from '../foundation/ui/Spinner';
 
 export function Card({
@@ -30,7 +31,8 @@ export function Card({
           </button>
         )}
       </div>
-      {children}
+      {/* A card whose records cannot be drawn leaves the cards beside it. */}
+      <ErrorBoundary>{children}</ErrorBoundary>
     </section>
   );
 }

@@ -18,6 +18,7 @@ import {
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { loadPatientHistory, updatePatient } from './appointmentsData';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import type { ClinicInfo } from './bookingModel';
 import { reminderLink } from './bookingModel';
 import { doctorLine, type Appointment, type Doctor } from './calendarModel';
@@ -69,6 +70,8 @@ const EMPTY_DETAILS: QuickDetails = { age: '', gender: '', city: '' };
 export function AppointmentPopover(props: AppointmentPopoverProps) {
   const { appointment, clinic, rights, actions } = props;
   const [history, setHistory] = useState<PatientHistory | null>(null);
+  const [historyUnread, setHistoryUnread] = useState(false);
+  const [historyAttempt, setHistoryAttempt] = useState(0);
   const [details, setDetails] = useState<QuickDetails>(EMPTY_DETAILS);
   const [askDismissed, setAskDismissed] = useState(false);
   const [cancelling, setCancelling] = useState(false);
@@ -85,6 +88,8 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
     let current = true;
     void loadPatientHistory(patientId).then((rows) => {
       if (!current) return;
+      setHistoryUnread(rows === null);
+      if (rows === null) return;
       const summary = summarizeHistory(
         appointment,
         rows.patient,
@@ -100,7 +105,7 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
     return () => {
       current = false;
     };
-  }, [appointment, patientId]);
+  }, [appointment, patientId, historyAttempt]);
 
   const { onClose } = props;
   const close = () => {
@@ -216,7 +221,17 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
           <>
             {/* The details scroll; the actions below stay in view on a short screen. */}
             <div className="min-h-0 flex-1 overflow-y-auto px-4">
-              {history === null ? (
+              {historyUnread ? (
+                <ReadFailed
+                  className="mt-3 p-3"
+                  onRetry={() => {
+                    setHistoryUnread(false);
+                    setHistoryAttempt((count) => count + 1);
+                  }}
+                >
+                  <p>Could not read this patient&apos;s history.</p>
+                </ReadFailed>
+              ) : history === null ? (
                 <p className="mt-3 text-sm text-ink-muted">Loading patient history…</p>
               ) : (
                 <HistoryBlock

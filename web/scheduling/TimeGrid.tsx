@@ -116,7 +116,7 @@ export function TimeGrid({
                   {day.getDate()}
                 </span>
                 {closed ? (
-                  <span className="text-[11px] text-red-600">Closed</span>
+                  <span className="text-[11px] text-red-600 dark:text-red-400">Closed</span>
                 ) : (
                   list.length > 0 && (
                     <span className="text-[11px] text-ink-muted">{list.length} appts</span>

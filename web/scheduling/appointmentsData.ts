@@ -286,7 +286,11 @@ export interface HistoryRows {
   payments: MoneyRow[];
 }
 
-export async function loadPatientHistory(patientId: string): Promise<HistoryRows> {
+/**
+ * What the appointment card tells of the patient; null when any of it could not be read, so
+ * that an unread bill is never shown as nothing owed.
+ */
+export async function loadPatientHistory(patientId: string): Promise<HistoryRows | null> {
   const [patient, visits, invoices] = await Promise.all([
     backendClient.from<PatientRow>('patients').select('*').eq('id', patientId).maybeSingle(),
     backendClient
@@ -299,6 +303,11 @@ export async function loadPatientHistory(patientId: string): Promise<HistoryRows
       .select('id, status, total_amount')
       .eq('patient_id', patientId),
   ]);
+  const failure = patient.error ?? visits.error ?? invoices.error;
+  if (failure) {
+    console.error("Could not read the patient's history:", failure.message);
+    return null;
+  }
   const invoiceRows = invoices.data ?? [];
   let discounts: MoneyRow[] = [];
   let payments: MoneyRow[] = [];
@@ -308,6 +317,11 @@ export async function loadPatientHistory(patientId: string): Promise<HistoryRows
       backendClient.from<MoneyRow>('invoice_discounts').select('*').in('invoice_id', ids),
       backendClient.from<MoneyRow>('invoice_payments').select('*').in('invoice_id', ids),
     ]);
+    const moneyFailure = d.error ?? p.error;
+    if (moneyFailure) {
+      console.error("Could not read the patient's payments:", moneyFailure.message);
+      return null;
+    }
     discounts = d.data ?? [];
     payments = p.data ?? [];
   }

@@ -178,6 +178,8 @@ std::vector<call_access> build_calls() {
     c.push_back(a);
   }
   c.push_back({"clinic_role", member});
+  // A suspended member holds no membership, and is told so.
+  c.push_back({"clinic_access", signed_in});
   c.push_back({"switch_current_clinic", member});
   // The dashboard asks once per session; the guarded deletes ask before they delete.
   c.push_back({"verify_master_password", member});

@@ -86,6 +86,26 @@ TEST_F(RestRulesTest, ClinicRoleAnswersTheRoleAtTheCurrentClinic) {
   EXPECT_EQ(anonymous.body["code"], "42501");
 }
 
+TEST_F(RestRulesTest, ClinicAccessTellsASuspendedMemberFromOneWithoutAClinic) {
+  users_["frank"] = raw_insert("users", {{"email", "frank@clinic.test"}, {"password_hash", "x"}});
+  struct case_row {
+    const char* who;
+    json body;
+  } cases[] = {
+      {"alice", "member"},
+      {"bob", "member"},
+      {"erin", "suspended"},  // her one membership's staff row is inactive
+      {"frank", "none"},      // no clinic at all
+  };
+  for (const auto& c : cases) {
+    const std::string who = c.who;
+    auto a = call(who, "POST", "/rest/v1/rpc/clinic_access", json::object());
+    EXPECT_EQ(a.status, 200) << who << " " << a.body.dump();
+    EXPECT_EQ(a.body, c.body) << who;
+  }
+  EXPECT_EQ(call("", "POST", "/rest/v1/rpc/clinic_access").status, 401);
+}
+
 TEST_F(RestRulesTest, SwitchCurrentClinicMovesTheCurrentMark) {
   auto role_of = [&](const std::string& who) {
     return call(who, "POST", "/rest/v1/rpc/clinic_role", json::object()).body;

@@ -175,11 +175,12 @@ TEST(ModuleRights, CoverEveryTableOfTheTableApiAndEveryCall) {
   for (const auto& a : table_access_map())
     EXPECT_NE(m->schema.find(a.table), nullptr) << a.table << " is not a table";
   for (const char* call :
-       {"clinic_role", "switch_current_clinic", "verify_master_password", "set_master_password",
-        "verify_recovery_phone", "verify_recovery_email", "send-whatsapp-message",
-        "send-verification-email", "manage-staff", "record_invoice_payment",
-        "remove_invoice_payment", "apply_stock_movement", "increment_report_download",
-        "generate-report", "send-custom-report", "get_consent_link", "sign_consent_link"})
+       {"clinic_role", "clinic_access", "switch_current_clinic", "verify_master_password",
+        "set_master_password", "verify_recovery_phone", "verify_recovery_email",
+        "send-whatsapp-message", "send-verification-email", "manage-staff",
+        "record_invoice_payment", "remove_invoice_payment", "apply_stock_movement",
+        "increment_report_download", "generate-report", "send-custom-report", "get_consent_link",
+        "sign_consent_link"})
     EXPECT_NE(access_of_call(call), nullptr) << call;
 }
 

@@ -12,6 +12,11 @@ export interface AuthContextValue {
   /** True until the first session read and its role read have finished. */
   loading: boolean;
   /**
+   * True when the signed-in account belongs to a clinic whose owner has suspended its access:
+   * it may sign in but reaches nothing, and is told so rather than refused page by page.
+   */
+  suspended: boolean;
+  /**
    * True once the server said the session has ended, until the user signs in again: the page
    * stays drawn (and its calls wait) under the sign-in prompt.
    */
@@ -23,6 +28,7 @@ const INITIAL: AuthContextValue = {
   user: null,
   role: null,
   loading: true,
+  suspended: false,
   sessionEnded: false,
 };
 
@@ -32,10 +38,19 @@ export function useAuth(): AuthContextValue {
   return useContext(AuthContext);
 }
 
-async function loadRole(): Promise<string | null> {
+interface Access {
+  role: string | null;
+  suspended: boolean;
+}
+
+/** The role at the current clinic; without one, whether the account's access is suspended. */
+async function loadAccess(): Promise<Access> {
   const { data, error } = await backendClient.rpc<unknown>('clinic_role');
-  if (error) return null;
-  return typeof data === 'string' && data ? data : null;
+  const role = !error && typeof data === 'string' && data ? data : null;
+  if (role) return { role, suspended: false };
+  const access = await backendClient.rpc<unknown>('clinic_access');
+  if (access.error) console.error('Could not read your clinic access:', access.error.message);
+  return { role: null, suspended: access.data === 'suspended' };
 }
 
 export function AuthProvider({ children }: { children: ReactNode }) {
@@ -50,8 +65,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       roleRequest += 1;
       const request = roleRequest;
       if (!session) return Promise.resolve();
-      return loadRole().then((role) => {
-        if (active && request === roleRequest) setState((current) => ({ ...current, role }));
+      return loadAccess().then((access) => {
+        if (active && request === roleRequest) setState((current) => ({ ...current, ...access }));
       });
     };
 
@@ -82,6 +97,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           session,
           user: session?.user ?? null,
           role: sameUser ? current.role : null,
+          suspended: sameUser ? current.suspended : false,
           sessionEnded: false,
         };
       });

@@ -17,6 +17,8 @@ const server = vi.hoisted(() => ({
   dead: new Set<string>(),
   collected: 100,
   refusesRefresh: false,
+  /** The owner has turned the member's access off: no role, and the access says so. */
+  suspended: false,
   calls: [] as { url: string; token: string | null }[],
   sockets: [] as {
     sent: Record<string, unknown>[];
@@ -52,7 +54,10 @@ async function answer(url: string, init: RequestInit): Promise<Response> {
   if (token && server.dead.has(token)) {
     return jsonResponse({ code: 'PGRST301', message: SESSION_ENDED_MESSAGE }, 401);
   }
-  if (url.includes('/rpc/clinic_role')) return jsonResponse('admin');
+  if (url.includes('/rpc/clinic_role')) return jsonResponse(server.suspended ? null : 'admin');
+  if (url.includes('/rpc/clinic_access')) {
+    return jsonResponse(server.suspended ? 'suspended' : 'member');
+  }
   if (url.includes('/rest/v1/invoices')) return jsonResponse([{ amount: server.collected }]);
   return jsonResponse([]);
 }
@@ -180,7 +185,13 @@ const endings: [string, () => Promise<void>][] = [
 ];
 
 beforeEach(async () => {
-  Object.assign(server, { dead: new Set(), collected: 100, refusesRefresh: false, calls: [] });
+  Object.assign(server, {
+    dead: new Set(),
+    collected: 100,
+    refusesRefresh: false,
+    suspended: false,
+    calls: [],
+  });
   await backendClient.auth.signInWithPassword({ email: 'owner@clinic.test', password: 'pw' });
 });
 
@@ -239,6 +250,27 @@ describe('an ended session', () => {
     await user.click(screen.getByRole('button', { name: 'Sign in' }));
     await waitFor(() => expect(assign).toHaveBeenCalledWith('/home'));
     vi.unstubAllGlobals();
+  });
+
+  it('signed into by a member since suspended tells them so and offers to sign out', async () => {
+    const user = userEvent.setup();
+    mount();
+    await screen.findByText('Collected ₹100');
+    server.dead.add(`access-${server.issued}`);
+    server.suspended = true;
+    await act(endings[2][1]);
+    await screen.findByRole('alertdialog');
+    await user.type(screen.getByLabelText('Password'), 'pw');
+    await user.click(screen.getByRole('button', { name: 'Sign in' }));
+
+    expect(
+      await screen.findByRole('heading', { name: 'Your access to the clinic is suspended' }),
+    ).toBeInTheDocument();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByText('Finance page')).toBeNull();
+    expect(screen.queryByText(/not open to you|Ask the clinic owner to grant/)).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Sign out' }));
+    expect(await screen.findByRole('heading', { name: 'Welcome to Veltrano' })).toBeInTheDocument();
   });
 
   it('found at start-up is a sign-out, not a page without rights', async () => {

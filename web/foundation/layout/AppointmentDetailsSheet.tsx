@@ -1,6 +1,7 @@
 import { CheckCircle2, Phone } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { CloseButton } from '../ui/CloseButton';
+import { ReadFailed } from '../ui/ReadFailed';
 import { formatTime12h } from './links';
 import { readPatientHistory, type PatientHistory, type PendingBooking } from './pendingBookings';
 import { withDoctorTitle } from '../ui/doctorTitle';
@@ -19,7 +20,10 @@ export function AppointmentDetailsSheet({
   onAccept,
   onClose,
 }: AppointmentDetailsSheetProps) {
-  const [history, setHistory] = useState<{ id: string; summary: PatientHistory } | null>(null);
+  const [history, setHistory] = useState<{ id: string; summary: PatientHistory | null } | null>(
+    null,
+  );
+  const [attempt, setAttempt] = useState(0);
   const patientId = booking.patient_id;
 
   useEffect(() => {
@@ -32,9 +36,11 @@ export function AppointmentDetailsSheet({
     return () => {
       active = false;
     };
-  }, [patientId, booking.id]);
+  }, [patientId, booking.id, attempt]);
 
-  const summary = patientId && history?.id === booking.id ? history.summary : null;
+  const read = patientId && history?.id === booking.id ? history : null;
+  const summary = read?.summary ?? null;
+  const unread = read !== null && read.summary === null;
   const patient = booking.patients;
   const phone = patient?.phone ?? null;
 
@@ -89,6 +95,17 @@ export function AppointmentDetailsSheet({
               <dd>⏳ {booking.status}</dd>
             </div>
           </dl>
+          {unread && (
+            <ReadFailed
+              className="p-3"
+              onRetry={() => {
+                setHistory(null);
+                setAttempt((count) => count + 1);
+              }}
+            >
+              <p>Could not read this patient&apos;s history.</p>
+            </ReadFailed>
+          )}
           {summary && summary.visitCount > 0 && (
             <section className="rounded-xl border border-gray-200 p-3 dark:border-slate-700">
               <h3 className="mb-2 font-semibold">Patient History</h3>

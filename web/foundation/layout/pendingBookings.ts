@@ -80,11 +80,14 @@ export function summarizeHistory(
   };
 }
 
-/** Reads what the details sheet tells about a patient; failed reads count as empty. */
+/**
+ * Reads what the details sheet tells about a patient; null when either read failed, since a
+ * patient whose visits could not be read is not a new patient.
+ */
 export async function readPatientHistory(
   patientId: string,
   appointmentId: string,
-): Promise<PatientHistory> {
+): Promise<PatientHistory | null> {
   const [papers, upcoming] = await Promise.all([
     backendClient
       .from<CasePaperRow>('case_papers')
@@ -100,10 +103,12 @@ export async function readPatientHistory(
       .gte('date', todayUtcKey())
       .order('date', { ascending: true }),
   ]);
-  return summarizeHistory(
-    papers.error ? [] : (papers.data ?? []),
-    upcoming.error ? [] : (upcoming.data ?? []),
-  );
+  const error = papers.error ?? upcoming.error;
+  if (error) {
+    console.error("Could not read the patient's history:", error.message);
+    return null;
+  }
+  return summarizeHistory(papers.data ?? [], upcoming.data ?? []);
 }
 
 export interface ClinicContact {

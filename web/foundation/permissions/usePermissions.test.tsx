@@ -21,6 +21,7 @@ function signedIn(role: string) {
     user: { id: 'user-1', email: 'a@b.c', user_metadata: {} },
     role,
     loading: false,
+    suspended: false,
     sessionEnded: false,
   };
 }

@@ -7,16 +7,20 @@ import { AppShell } from './AppShell';
 import type { AppPages } from './pageProps';
 import { PagesProvider } from './PagesContext';
 
-const auth = vi.hoisted(() => ({
-  value: {
+const auth = vi.hoisted(() => {
+  const signedOut: AuthContextValue = {
     session: null,
     user: null,
     role: null,
     loading: false,
+    suspended: false,
     sessionEnded: false,
-  } as AuthContextValue,
-}));
+  };
+  return { signedOut, value: signedOut };
+});
 const rights = vi.hoisted(() => ({ readable: new Set<string>(), loading: false, failed: false }));
+/** While set, the reports page throws as it draws. */
+const breaks = vi.hoisted(() => ({ reports: false }));
 
 vi.mock('../auth/AuthProvider', () => ({ useAuth: () => auth.value }));
 vi.mock('../auth/LoginPage', () => ({ LoginPage: () => <h1>Login page</h1> }));
@@ -55,7 +59,12 @@ const pages: AppPages = {
   FinancePage: titled('Finance page'),
   InventoryPage: titled('Inventory page'),
   LabPage: titled('Lab page'),
-  ReportsPage: titled('Reports page'),
+  ReportsPage: () => {
+    if (breaks.reports) {
+      throw new TypeError('e.chief_complaints?.find is not a function');
+    }
+    return <h1>Reports page</h1>;
+  },
   PaperworkPage: titled('Paperwork page'),
   GoogleReviewsPage: titled('Reviews page'),
   ControlCenter: ({ initialSection, onSectionChange }) => (
@@ -82,12 +91,13 @@ function mountAt(path: string) {
   );
 }
 
-function signedIn(role: string | null = 'admin') {
+function signedIn(role: string | null = 'admin', suspended = false) {
   auth.value = {
     session: null,
     user: { id: 'u1', email: 'a@b.c', user_metadata: {} },
     role,
     loading: false,
+    suspended,
     sessionEnded: false,
   };
 }
@@ -108,6 +118,7 @@ beforeEach(() => {
   rights.readable = new Set();
   rights.loading = false;
   rights.failed = false;
+  breaks.reports = false;
 });
 
 afterEach(() => {
@@ -214,7 +225,7 @@ describe('AppShell access', () => {
   });
 
   it('draws the login page in place while nobody is signed in, in the default brand', () => {
-    auth.value = { session: null, user: null, role: null, loading: false, sessionEnded: false };
+    auth.value = auth.signedOut;
     document.documentElement.classList.add('dark');
     document.documentElement.style.setProperty('--color-primary-900', '#ff0000');
     mountAt('/patients/p1');
@@ -222,5 +233,41 @@ describe('AppShell access', () => {
     expect(window.location.pathname).toBe('/patients/p1');
     expect(document.documentElement.classList.contains('dark')).toBe(false);
     expect(document.documentElement.style.getPropertyValue('--color-primary-900')).toBe('#1c284a');
+  });
+});
+
+describe('AppShell with a page that cannot be drawn', () => {
+  it('shows that page as failed, keeps the navigation and the other pages, and draws it again', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const user = userEvent.setup({ delay: null });
+    breaks.reports = true;
+    mountAt('/reports');
+    expect(await screen.findByRole('alert')).toHaveTextContent('This page could not be shown.');
+    expect(logged).toHaveBeenCalledWith(
+      'This page could not be shown:',
+      expect.objectContaining({ message: 'e.chief_complaints?.find is not a function' }),
+      expect.any(String),
+    );
+
+    await user.click(screen.getByRole('button', { name: 'Lab' }));
+    expect(heading()).toBe('Lab page');
+    // Chosen again, the page starts afresh (and here fails once more).
+    await user.click(screen.getByRole('button', { name: 'Reports' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('This page could not be shown.');
+    breaks.reports = false;
+    await user.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(heading()).toBe('Reports page');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('AppShell for a suspended member', () => {
+  it('says the access is suspended and offers to sign out, in place of every page', () => {
+    signedIn(null, true);
+    mountAt('/finance');
+    expect(heading()).toBe('Your access to the clinic is suspended');
+    expect(screen.getByRole('button', { name: 'Sign out' })).toBeInTheDocument();
+    expect(screen.queryByText('This page is not open to you')).toBeNull();
+    expect(screen.queryByRole('navigation')).toBeNull();
   });
 });

@@ -2,10 +2,12 @@ import { Suspense, useCallback, useEffect, useState, type ReactNode } from 'reac
 import { useAuth } from '../auth/AuthProvider';
 import { LoginPage } from '../auth/LoginPage';
 import { SessionEndedPrompt } from '../auth/SessionEndedPrompt';
+import { SuspendedNotice } from '../auth/SuspendedNotice';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
 import { AppLayout } from '../layout/AppLayout';
 import { landingPage } from '../layout/navigation';
 import { usePermissions } from '../permissions/usePermissions';
+import { ErrorBoundary } from '../ui/ErrorBoundary';
 import { FullPageLoader, Spinner } from '../ui/Spinner';
 import {
   isPageKey,
@@ -40,7 +42,7 @@ function currentAddress(): string {
 
 /** The signed-in application: one current page kept in step with the address bar. */
 export function AppShell() {
-  const { user, role, loading, sessionEnded } = useAuth();
+  const { user, role, loading, sessionEnded, suspended } = useAuth();
   const { can, loading: permissionsLoading, failed: rightsFailed, retry } = usePermissions();
   const pages = usePages();
   const [nav, setNav] = useState<NavState>(stateFromAddress);
@@ -161,6 +163,8 @@ export function AppShell() {
 
   if (loading) return <FullPageLoader />;
   if (!user) return <LoginPage />;
+  // No page or right applies to an account whose access is suspended.
+  if (suspended) return <SuspendedNotice email={user.email} />;
 
   const page: PageKey = isPageKey(nav.page) ? nav.page : 'dashboard';
   const clearQuickCreate = () => setQuickCreatePage(null);
@@ -241,8 +245,13 @@ export function AppShell() {
   } else if (module !== null && !can(module, 'read')) {
     content = rightsFailed ? <RightsUnreadNotice onRetry={retry} /> : <AccessNotice />;
   } else {
-    // Each page's code arrives on first use; the layout stays drawn meanwhile.
-    content = <Suspense fallback={<PageLoading />}>{renderPage()}</Suspense>;
+    // Each page's code arrives on first use; the layout stays drawn meanwhile. A page that
+    // fails to draw takes only itself down, and the next page chosen starts afresh.
+    content = (
+      <ErrorBoundary key={page} what="page">
+        <Suspense fallback={<PageLoading />}>{renderPage()}</Suspense>
+      </ErrorBoundary>
+    );
   }
 
   return (

@@ -1,6 +1,7 @@
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { AuthProvider } from '../auth/AuthProvider';
 import { ConfirmProvider } from '../ui/ConfirmProvider';
+import { ErrorBoundary } from '../ui/ErrorBoundary';
 import { FullPageLoader } from '../ui/Spinner';
 import { ToastProvider } from '../ui/ToastProvider';
 import { usePages } from './PagesContext';
@@ -44,7 +45,12 @@ export function isPatientsRoute(route: TopRoute): boolean {
 /** Decides once per page load; moving between these routes takes a full page load. */
 export function RootRouter() {
   const [route] = useState(() => chooseRoute(window.location.pathname));
-  return <Loading>{routeContent(route, usePages())}</Loading>;
+  // The last stop for a render that throws: the signed-in pages have their own inside the shell.
+  return (
+    <ErrorBoundary what="page">
+      <Loading>{routeContent(route, usePages())}</Loading>
+    </ErrorBoundary>
+  );
 }
 
 // The pages outside the shell draw inside one main landmark, as the shell's pages do.

@@ -1,7 +1,8 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CloseButton } from './CloseButton';
 import { ConfirmProvider, useConfirm, type ConfirmOptions } from './ConfirmProvider';
 import { FormField } from './FormField';
 import { Modal } from './Modal';
@@ -191,5 +192,67 @@ describe('Escape', () => {
     expect(screen.queryByRole('dialog', { name: 'Inner' })).toBeNull();
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('focus after a layer closes', () => {
+  /** A button opening a dialog, and a menu whose one choice opens the same dialog. */
+  function Opener() {
+    const [dialog, setDialog] = useState(false);
+    const [menu, setMenu] = useState(false);
+    return (
+      <>
+        <button onClick={() => setDialog(true)}>Open dialog</button>
+        <button onClick={() => setMenu(true)}>Open menu</button>
+        {menu && (
+          <div role="menu">
+            <CloseButton onClick={() => setMenu(false)} />
+            <button
+              role="menuitem"
+              onClick={() => {
+                setMenu(false);
+                setDialog(true);
+              }}
+            >
+              Choose
+            </button>
+          </div>
+        )}
+        <Modal open={dialog} onClose={() => setDialog(false)} title="Details">
+          <input aria-label="Typed" autoFocus />
+        </Modal>
+      </>
+    );
+  }
+
+  it.each([
+    ['Escape', (user: ReturnType<typeof userEvent.setup>) => user.keyboard('{Escape}')],
+    [
+      'its close button',
+      (user: ReturnType<typeof userEvent.setup>) =>
+        user.click(screen.getByRole('button', { name: 'Close' })),
+    ],
+  ])('goes back to what opened the dialog after %s', async (_how, close) => {
+    const user = userEvent.setup({ delay: null });
+    render(<Opener />);
+    const opener = screen.getByRole('button', { name: 'Open dialog' });
+    await user.click(opener);
+    expect(screen.getByLabelText('Typed')).toHaveFocus();
+    await close(user);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await waitFor(() => expect(opener).toHaveFocus());
+  });
+
+  it('goes from a dialog opened by a menu choice back to the menu button', async () => {
+    const user = userEvent.setup({ delay: null });
+    render(<Opener />);
+    const menuButton = screen.getByRole('button', { name: 'Open menu' });
+    await user.click(menuButton);
+    await user.click(screen.getByRole('menuitem', { name: 'Choose' }));
+    // The dialog keeps the focus it took; the closed menu does not pull it back.
+    await act(() => Promise.resolve());
+    expect(screen.getByLabelText('Typed')).toHaveFocus();
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(menuButton).toHaveFocus());
   });
 });

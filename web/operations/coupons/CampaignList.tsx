@@ -5,6 +5,7 @@ import type { Confirm } from '../../foundation/ui/ConfirmProvider';
 import { FormField } from '../../foundation/ui/FormField';
 import { Modal } from '../../foundation/ui/Modal';
 import { ModalForm } from '../../foundation/ui/ModalForm';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
 import { Spinner } from '../../foundation/ui/Spinner';
 import type { ShowToast } from '../../foundation/ui/ToastProvider';
 import { formatInstantDay } from '../displayDates';
@@ -36,15 +37,23 @@ export function CampaignList({
   const [campaigns, setCampaigns] = useState<CampaignRow[]>([]);
   const [counts, setCounts] = useState<Record<string, { total: number; used: number }>>({});
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
   const [open, setOpen] = useState<CampaignRow | null>(null);
   const [creating, setCreating] = useState(false);
 
   const load = useCallback(async () => {
     setLoading(true);
-    const { data } = await backendClient
+    const { data, error } = await backendClient
       .from<CampaignRow>('offer_campaigns')
       .select('*')
       .order('created_at', { ascending: false });
+    setFailed(!!error);
+    if (error) {
+      // A failed read is said, never drawn as a clinic without campaigns.
+      console.error('Could not load the campaigns:', error.message);
+      setLoading(false);
+      return;
+    }
     const rows = data ?? [];
     setCounts(await countCampaignCoupons(rows.map((row) => row.id)));
     setCampaigns(rows);
@@ -97,6 +106,10 @@ export function CampaignList({
         <div className="flex justify-center py-10">
           <Spinner className="h-6 w-6 text-brand-600" />
         </div>
+      ) : failed ? (
+        <ReadFailed onRetry={() => void load()}>
+          <p>Could not load the coupon campaigns.</p>
+        </ReadFailed>
       ) : campaigns.length === 0 ? (
         <div className="py-10 text-center text-sm text-ink-muted">
           <p>

@@ -4,6 +4,7 @@ import { backendClient } from '../../foundation/backend/backendClient';
 import { FormField } from '../../foundation/ui/FormField';
 import { Modal } from '../../foundation/ui/Modal';
 import { ModalForm } from '../../foundation/ui/ModalForm';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
 import { Spinner } from '../../foundation/ui/Spinner';
 import type { Confirm } from '../../foundation/ui/ConfirmProvider';
 import { CARD, CELL, Pill, PRIMARY_BUTTON, SECONDARY_BUTTON, TABLE_HEAD } from '../OperationsUi';
@@ -20,14 +21,18 @@ import {
 export function DiscountsTab({ clinicId, confirm }: { clinicId: string | null; confirm: Confirm }) {
   const [offers, setOffers] = useState<OfferRow[]>([]);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
   const [form, setForm] = useState<{ fields: OfferForm; editingId: string | null } | null>(null);
 
   const load = useCallback(async () => {
-    const { data } = await backendClient
+    const { data, error } = await backendClient
       .from<OfferRow>('offers')
       .select('*')
       .order('created_at', { ascending: false });
-    setOffers(data ?? []);
+    // A failed read is said, never drawn as a clinic without offers.
+    if (error) console.error('Could not load the offers:', error.message);
+    else setOffers(data ?? []);
+    setFailed(!!error);
     setLoading(false);
   }, []);
 
@@ -60,6 +65,10 @@ export function DiscountsTab({ clinicId, confirm }: { clinicId: string | null; c
         <div className="flex justify-center py-10">
           <Spinner className="h-6 w-6 text-brand-600" />
         </div>
+      ) : failed ? (
+        <ReadFailed onRetry={() => void load()}>
+          <p>Could not load the offers.</p>
+        </ReadFailed>
       ) : offers.length === 0 ? (
         <div className="py-10 text-center text-sm text-ink-muted">
           <p>No offers yet. Create your first discount.</p>
