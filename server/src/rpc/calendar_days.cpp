@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "rpc/row_cells.h"
 #include "rules/module_rights.h"
 
 namespace veltrano::rpc {
@@ -73,21 +74,6 @@ core::result<request> read_request(const json& args) {
     r.cards = it->get<std::int64_t>();
   }
   return r;
-}
-
-json cell_of(const store::row_view& row, int i) {
-  const auto c = row.at(i);
-  switch (c.type) {
-    case store::row_view::kind::integer:
-      return c.integer;
-    case store::row_view::kind::real:
-      return c.real;
-    case store::row_view::kind::text:
-      return std::string(c.text);
-    case store::row_view::kind::null:
-      break;
-  }
-  return nullptr;
 }
 
 // The appointment's columns a card and its popover use, then its patient's and doctor's.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "money/decimal_amount.h"
+#include "rpc/row_cells.h"
 #include "rules/module_rights.h"
 
 namespace veltrano::rpc {
@@ -119,21 +120,6 @@ std::optional<std::size_t> bar_of(const request& r, std::string_view day) {
   return std::nullopt;
 }
 
-store::value value_of(const store::row_view& row, int i) {
-  const auto c = row.at(i);
-  switch (c.type) {
-    case store::row_view::kind::integer:
-      return c.integer;
-    case store::row_view::kind::real:
-      return c.real;
-    case store::row_view::kind::text:
-      return std::string(c.text);
-    case store::row_view::kind::null:
-      break;
-  }
-  return {};
-}
-
 decimal amount_of(const store::row_view& row, int i) {
   return money::decimal_of(value_of(row, i)).value_or(decimal(0));
 }
@@ -208,17 +194,6 @@ std::string range_sql(const char* column) {
 
 std::string text_of(const store::row_view& row, int i) {
   return row.type(i) == store::row_view::kind::null ? std::string() : std::string(row.text(i));
-}
-
-json cell_of(const store::row_view& row, int i) {
-  return std::visit(
-      [](auto&& v) -> json {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
-          return nullptr;
-        else
-          return std::move(v);
-      },
-      value_of(row, i));
 }
 
 // The list's page: `select` names the columns as `names` does, `from_where` binds the clinic as
