@@ -386,7 +386,7 @@ export function InvoiceEditor({
               </button>
             )
           ) : (
-            <span className="self-center text-sm text-emerald-600 dark:text-emerald-400">
+            <span className="self-center text-sm text-emerald-700 dark:text-emerald-400">
               Paid in full
             </span>
           )}
