@@ -61,6 +61,18 @@ vi.mock('../foundation/permissions/usePermissions', () => ({
   usePermissions: () => ({ permissions: {}, loading: false, can: () => true }),
 }));
 
+/** The issued invoice open in the editor. */
+async function openIssued() {
+  render(
+    <ToastProvider>
+      <ConfirmProvider>
+        <InvoiceEditor open onClose={() => undefined} invoiceId="inv-9" />
+      </ConfirmProvider>
+    </ToastProvider>,
+  );
+  return screen.findByRole('dialog', { name: 'Invoice' });
+}
+
 describe('InvoiceEditor', () => {
   it('creates one draft per opening, whatever fresh patient objects the host hands over', async () => {
     const editor = (open: boolean) => (
@@ -111,14 +123,7 @@ describe('InvoiceEditor', () => {
     'says a failed read of %s with Try again, and draws the invoice once read',
     async (table) => {
       failing.add(table);
-      render(
-        <ToastProvider>
-          <ConfirmProvider>
-            <InvoiceEditor open onClose={() => undefined} invoiceId="inv-9" />
-          </ConfirmProvider>
-        </ToastProvider>,
-      );
-      const editor = await screen.findByRole('dialog', { name: 'Invoice' });
+      const editor = await openIssued();
       const alert = await within(editor).findByRole('alert');
       expect(alert).toHaveTextContent('Could not load this invoice.');
       expect(within(editor).queryByText('Loading...')).toBeNull();
@@ -132,14 +137,7 @@ describe('InvoiceEditor', () => {
 
   it('Escape puts away the discount form, then the payment panel, keeping what was typed', async () => {
     const user = userEvent.setup({ delay: null });
-    render(
-      <ToastProvider>
-        <ConfirmProvider>
-          <InvoiceEditor open onClose={() => undefined} invoiceId="inv-9" />
-        </ConfirmProvider>
-      </ToastProvider>,
-    );
-    const editor = await screen.findByRole('dialog', { name: 'Invoice' });
+    const editor = await openIssued();
     await user.click(await within(editor).findByRole('button', { name: '+ Add discount' }));
     await user.type(within(editor).getByPlaceholderText('Amount'), '250');
     await user.keyboard('{Escape}');
