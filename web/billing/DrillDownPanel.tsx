@@ -58,7 +58,8 @@ export function DrillDownPanel({
         aria-label={view.title}
         className="drill-down-in absolute inset-y-0 right-0 flex w-full max-w-md flex-col bg-white shadow-xl"
       >
-        <header className="border-b border-gray-200 px-5 py-4">
+        {/* Not a header element: inside the dialog it would be a second banner of the page. */}
+        <div className="border-b border-gray-200 px-5 py-4">
           <div className="flex items-start justify-between gap-3">
             <div>
               <h2 className="text-lg font-semibold text-ink">{view.title}</h2>
@@ -93,7 +94,7 @@ export function DrillDownPanel({
               </button>
             ))}
           </div>
-        </header>
+        </div>
         {/* Focusable, so the keyboard can scroll a long breakdown. */}
         <div
           role="region"
