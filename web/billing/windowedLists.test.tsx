@@ -69,11 +69,12 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
+// The list looks at a scroll once a frame.
 const scrollTo = (y: number) =>
-  act(() => {
+  act(async () => {
     scrolled = y;
-    window.dispatchEvent(new Event('scroll'));
     document.dispatchEvent(new Event('scroll'));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
   });
 
 async function readPages(count: number) {
@@ -97,7 +98,7 @@ describe('a long list drawn a window at a time', () => {
     expect(table).toHaveAttribute('aria-rowcount', '-1');
     expect(drawn().length).toBeLessThan(40);
 
-    scrollTo(1990 * ROW);
+    await scrollTo(1990 * ROW);
     const rows = drawn();
     expect(rows[0]).toBeLessThanOrEqual(1990);
     expect(rows.at(-1)).toBe(40 * PAGE - 1);
@@ -110,7 +111,7 @@ describe('a long list drawn a window at a time', () => {
 
     await readPages(1);
     expect(table).toHaveAttribute('aria-rowcount', String(ALL.length + 1));
-    scrollTo(ALL.length * ROW);
+    await scrollTo(ALL.length * ROW);
     expect(drawn().at(-1)).toBe(ALL.length - 1);
     expect(screen.getByText('INV-2019')).toBeInTheDocument();
   });
@@ -119,10 +120,10 @@ describe('a long list drawn a window at a time', () => {
     render(<Invoices search="" />);
     await screen.findByText('INV-0000');
     await readPages(10);
-    scrollTo(300 * ROW);
+    await scrollTo(300 * ROW);
     const button = screen.getByRole('button', { name: 'Open INV-0300' });
     act(() => button.focus());
-    scrollTo(0);
+    await scrollTo(0);
     expect(screen.getByText('INV-0000')).toBeInTheDocument();
     expect(document.activeElement).toBe(button);
     expect(drawn()).toContain(300);

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 /** Rows drawn beyond each edge of the view, so a quick scroll or a Tab onward shows no gap. */
 const OVERSCAN = 6;
@@ -74,6 +74,7 @@ export function useWindowedRows(keys: readonly string[], estimate: number): Wind
   const list = useRef<HTMLElement | null>(null);
   const boxes = useRef<HTMLElement[]>([]);
   const detach = useRef<() => void>(() => {});
+  const frame = useRef(0);
   const keysNow = useRef(keys);
   keysNow.current = keys;
 
@@ -97,6 +98,7 @@ export function useWindowedRows(keys: readonly string[], estimate: number): Wind
   range.current = { first, last, offsets };
 
   const follow = useCallback(() => {
+    frame.current = 0;
     const node = list.current;
     if (!node) return;
     const next = visibleExtent(node, boxes.current);
@@ -122,14 +124,20 @@ export function useWindowedRows(keys: readonly string[], estimate: number): Wind
         const to = event.relatedTarget as Node | null;
         if (!to || !node.contains(to)) setPinned(null);
       };
-      // A scroll of the page or of any box around the list; scroll events do not bubble.
-      document.addEventListener('scroll', follow, { capture: true, passive: true });
-      window.addEventListener('resize', follow);
+      // A scroll of the page or of any box around the list (scroll events do not bubble),
+      // looked at once a frame.
+      const onScroll = () => {
+        if (!frame.current) frame.current = requestAnimationFrame(follow);
+      };
+      document.addEventListener('scroll', onScroll, { capture: true, passive: true });
+      window.addEventListener('resize', onScroll);
       node.addEventListener('focusin', onFocusIn);
       node.addEventListener('focusout', onFocusOut);
       detach.current = () => {
-        document.removeEventListener('scroll', follow, { capture: true });
-        window.removeEventListener('resize', follow);
+        document.removeEventListener('scroll', onScroll, { capture: true });
+        window.removeEventListener('resize', onScroll);
+        cancelAnimationFrame(frame.current);
+        frame.current = 0;
         node.removeEventListener('focusin', onFocusIn);
         node.removeEventListener('focusout', onFocusOut);
       };
@@ -138,28 +146,28 @@ export function useWindowedRows(keys: readonly string[], estimate: number): Wind
     [follow],
   );
 
-  // Learns the heights of the rows just drawn; a change moves the rows below, so the rows
-  // drawn are worked out again.
+  // Learns the heights of the rows drawn for the first time, once each: every reading makes
+  // the browser lay the page out, so rows already known are not read again.
   useLayoutEffect(() => {
     const node = list.current;
     if (!node) return;
     let changed = false;
     for (const child of node.children) {
       const index = child.getAttribute(WINDOW_INDEX);
-      if (index === null) continue;
-      const key = keys[Number(index)];
+      const key = index === null ? undefined : keys[Number(index)];
+      if (key === undefined || heights.current.has(key)) continue;
       const height = child.getBoundingClientRect().height;
-      if (key === undefined || height <= 0 || heights.current.get(key) === height) continue;
-      const before = heights.current.get(key);
-      measured.current.sum += height - (before ?? 0);
-      if (before === undefined) measured.current.count += 1;
+      if (height <= 0) continue;
+      measured.current.sum += height;
+      measured.current.count += 1;
       heights.current.set(key, height);
       changed = true;
     }
     if (changed) setLearnt((count) => count + 1);
   });
-  // New rows (the next page, a new search) may now reach into the view.
-  useLayoutEffect(follow, [follow, offsets]);
+  // New rows (the next page, a new search) may now reach into the view; looked at after the
+  // paint, so that a page's answer is drawn in one layout.
+  useEffect(follow, [follow, offsets]);
 
   const parts = useMemo(() => {
     const drawn: number[] = [];
