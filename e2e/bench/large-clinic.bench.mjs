@@ -6,6 +6,7 @@
 //
 // Then it goes on as the clinic would from those screens (the actions below): back through
 // twelve months and five years of the calendar by clicks, the finance tabs and drill-down,
+// finance's long lists scrolled through forty pages and a key typed in their search after,
 // the dashboard's sheets on All time and a five-year report. For each it prints the waiting
 // (for a walk, the time beyond its clicks' own pace), the requests (and how many the page
 // cut off), bytes, the longest task, the longest time from a keystroke to its paint, and the
@@ -165,6 +166,66 @@ const skipSetupOffer = async (page) => {
 const financeTab = (label) => async (page) =>
   page.getByRole('tab', { name: label, exact: true }).click();
 
+// Finance's long lists: forty pages of fifty scrolled through, then a key typed in the search.
+const LIST_PAGES = 40;
+// In the page: whether the list's last drawn row is at least its `rows`th (rows say their place).
+const listedTo = ({ table, rows }) => {
+  const drawn = document.querySelectorAll(`table[aria-label="${table}"] tbody tr[aria-rowindex]`);
+  const last = drawn[drawn.length - 1];
+  return !!last && Number(last.getAttribute('aria-rowindex')) - 1 >= rows;
+};
+// In the page: the search's first rows drawn, or its empty note.
+const searchedList = ({ table, key }) =>
+  document.querySelector('input[type="search"]')?.value === key &&
+  (!!document.querySelector(`table[aria-label="${table}"] tbody tr[aria-rowindex]`) ||
+    /No (invoices|ledger entries) found\./.test(document.body.textContent));
+
+/** Wheels down the page, as a hand flicking it would, until the list has drawn `rows` rows. */
+async function scrollListTo(page, table, rows) {
+  await page.mouse.move(683, 600);
+  while (!(await page.evaluate(listedTo, { table, rows }))) {
+    await page.mouse.wheel(0, 2500);
+    await page.waitForTimeout(50);
+  }
+}
+
+/** For each long finance list: the forty-page scroll, and the key typed in its search after it. */
+function financeListActions() {
+  return [
+    ['All payments', 'Invoices'],
+    ['Ledger', 'Ledger'],
+  ].flatMap(([tab, table]) => {
+    const base = { path: '/finance', ready: SCREENS[4].shown, prepared: listedTo };
+    return [
+      {
+        ...base,
+        name: `finance: ${tab}, ${LIST_PAGES} pages scrolled`,
+        prepare: financeTab(tab),
+        preparedArg: { table, rows: 1 },
+        act: (page) => scrollListTo(page, table, LIST_PAGES * 50),
+        shown: listedTo,
+        arg: { table, rows: LIST_PAGES * 50 },
+        targetMs: 10_000,
+      },
+      {
+        ...base,
+        name: `finance: ${tab}, a key after ${LIST_PAGES} pages`,
+        prepare: async (page) => {
+          await financeTab(tab)(page);
+          await scrollListTo(page, table, LIST_PAGES * 50);
+        },
+        preparedArg: { table, rows: LIST_PAGES * 50 },
+        act: async (page) => {
+          await page.getByPlaceholder('Search transactions...').focus();
+          await page.keyboard.press('1');
+        },
+        shown: searchedList,
+        arg: { table, key: '1' },
+      },
+    ];
+  });
+}
+
 /**
  * Clicks Previous `clicks` times in the month view, one click every WALK_PACE_MS as a quick
  * hand would (a click that cannot be taken in time is late, and its lateness is waiting), and
@@ -300,6 +361,7 @@ const ACTIONS = [
     targetMs: 3000,
   },
 ];
+ACTIONS.push(...financeListActions());
 
 // The dashboard as the server counts its cards, and the calendar's busy week far back.
 // Targets: the dashboard opens with at most 300 kB read and no task over 200 ms; the period

@@ -1,4 +1,4 @@
-// The back office's pages (finance with its invoice editor, inventory, lab, reports, paperwork, marketing, profile,
+// The back office's pages (finance with its invoice editor and card breakdowns, inventory, lab, reports, paperwork, marketing, profile,
 // support), with the dialogs and sheets opened on them, pass axe-core's WCAG 2.1 A and AA
 // rules in both themes on a laptop and a phone screen.
 import assert from 'node:assert/strict';
@@ -22,6 +22,13 @@ const suite = clinicSuite({
         total_amount: 1000,
         paid: 400,
       },
+      {
+        clinic_id: owner.clinicId,
+        patient_id: meera.id,
+        invoice_number: 'INV-2026-0302',
+        total_amount: 500,
+        paid: 500,
+      },
     ]);
   },
 });
@@ -33,6 +40,14 @@ const page = (address, then) =>
 const opens = (button, dialog) => async (p) => {
   await p.getByRole('button', button).first().click();
   await p.getByRole('dialog', dialog).first().waitFor();
+};
+
+/** The breakdown behind one of All payments' figure cards, drawn with its rows. */
+const breakdown = (card) => async (p) => {
+  await p.getByRole('tab', { name: 'All payments' }).click();
+  await p.getByRole('button', { name: new RegExp(`^${card}`) }).click();
+  const panel = p.getByRole('dialog', { name: card });
+  await panel.getByRole('listitem').or(panel.getByText('Nothing here yet.')).first().waitFor();
 };
 
 /** The part-paid invoice, open in its editor. */
@@ -69,6 +84,23 @@ test('finance and its dialogs pass the accessibility rules', async () => {
           .getByRole('tab', { name: 'Part Payments' })
           .click();
         await p.getByText(/^RCP-/).first().waitFor();
+      }),
+    },
+    ...['Collected', 'Outstanding', 'Total Invoices', 'Paid Invoices'].map((card) => ({
+      name: `${card} breakdown`,
+      sizes: WIDE,
+      open: page('/finance', breakdown(card)),
+    })),
+    {
+      name: 'paid invoice with the add-discount form',
+      sizes: WIDE,
+      open: page('/finance', async (p) => {
+        await p.getByRole('tab', { name: 'All payments' }).click();
+        await p.getByRole('table', { name: 'Invoices' }).getByText('INV-2026-0302').click();
+        const editor = p.getByRole('dialog', { name: 'Invoice' });
+        await editor.getByText('Paid in full').waitFor();
+        await editor.getByRole('button', { name: '+ Add discount' }).click();
+        await editor.getByPlaceholder('Amount').waitFor();
       }),
     },
     {

@@ -81,8 +81,8 @@ async function drillTotal(page, title) {
   const total = async (period) => {
     await drill.getByRole('button', { name: period, exact: true }).click();
     await drill.getByRole('button', { name: period, exact: true, pressed: true }).waitFor();
-    await drill.locator('header p').first().waitFor();
-    return drill.locator('header p').first().textContent();
+    await drill.locator('h2 + p').first().waitFor();
+    return drill.locator('h2 + p').first().textContent();
   };
   const today = await total('Today');
   const all = await total('All time');

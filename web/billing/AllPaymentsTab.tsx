@@ -20,6 +20,7 @@ export function AllPaymentsTab({
   figures,
   error,
   paging,
+  retry,
   loading,
   search,
   onSearchChange,
@@ -36,7 +37,7 @@ export function AllPaymentsTab({
 }) {
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the invoices" />}
+      {error && <ReadFailure what="the invoices" onRetry={retry} />}
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
         <FigureCard
           title="Collected"
@@ -87,7 +88,6 @@ export function AllPaymentsTab({
         row={(row) => {
           const paid = row.status === 'paid';
           return {
-            key: row.id,
             onClick: () => onOpenInvoice(row.id),
             cells: [
               <>

@@ -10,6 +10,7 @@ export function CollectionsTab({
   ledger,
   loading,
   error,
+  onRetry,
   day,
   onDayChange,
   search,
@@ -23,6 +24,8 @@ export function CollectionsTab({
   loading: boolean;
   /** Why the day's money in could not be read; its figures are then not shown. */
   error: string | null;
+  /** Reads the day again after a failed read. */
+  onRetry(): void;
   day: string;
   onDayChange(day: string): void;
   search: string;
@@ -75,7 +78,7 @@ export function CollectionsTab({
       <FinanceList
         loading={loading}
         error={error}
-        failure="the day's collections"
+        failure={{ what: "the day's collections", onRetry }}
         empty={{
           title: 'No payments collected today',
           detail: 'Payments you record today, including part payments, show up here.',
@@ -84,7 +87,6 @@ export function CollectionsTab({
         head={['Entity', 'Description', 'Method', 'Time', 'Amount']}
         rows={rows}
         row={(row) => ({
-          key: row.id,
           onClick: row.invoice_id ? () => onOpenInvoice(row.invoice_id!) : undefined,
           cells: [
             <span className="font-medium text-ink">{row.entity_name}</span>,

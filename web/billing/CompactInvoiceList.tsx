@@ -5,7 +5,7 @@ import {
   figureOrDash,
   ListNote,
   ReadFailure,
-  useShownRows,
+  useListWindow,
   plainButton,
   primaryButton,
   SearchField,
@@ -13,6 +13,12 @@ import {
 } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
+import { WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
+import type { InvoiceListRow } from './financeReads';
+
+// A card with its gap below, as drawn on a phone.
+const CARD_HEIGHT = 90;
+const idOf = (row: InvoiceListRow) => row.id;
 
 /** The finance page on a narrow screen: the invoices as cards with their three figures. */
 export function CompactInvoiceList({
@@ -20,6 +26,7 @@ export function CompactInvoiceList({
   figures,
   error,
   paging,
+  retry,
   loading,
   search,
   onSearchChange,
@@ -27,7 +34,7 @@ export function CompactInvoiceList({
   onNewInvoice,
   onOpenInvoice,
 }: InvoiceListProps) {
-  const { shown, more, sentinel } = useShownRows(invoices, paging);
+  const { listRef, parts, more, sentinel } = useListWindow(invoices, idOf, paging, CARD_HEIGHT);
   return (
     <div className="flex flex-col gap-4">
       <div>
@@ -63,17 +70,27 @@ export function CompactInvoiceList({
           tone="out"
         />
       </div>
-      {error && <ReadFailure what="the invoices" />}
+      {error && <ReadFailure what="the invoices" onRetry={retry} />}
       {error && invoices.length === 0 ? null : loading ? (
         <ListNote title="Loading..." />
       ) : invoices.length === 0 ? (
         <ListNote title="No invoices found" />
       ) : (
-        <ul className="flex flex-col gap-2" aria-label="Invoices">
-          {shown.map((row) => {
+        <ul ref={listRef} className="flex flex-col" aria-label="Invoices">
+          {parts.map((part) => {
+            if (part.kind === 'space') {
+              return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
+            }
+            const row = invoices[part.index];
             const name = row.patients?.name;
             return (
-              <li key={row.id}>
+              <li
+                key={row.id}
+                {...{ [WINDOW_INDEX]: part.index }}
+                aria-posinset={part.index + 1}
+                aria-setsize={more ? -1 : invoices.length}
+                className="pb-2"
+              >
                 <button
                   type="button"
                   className="flex w-full items-center gap-3 rounded-xl border border-gray-200 bg-white p-3 text-left shadow-sm"

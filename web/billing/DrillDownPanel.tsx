@@ -1,11 +1,17 @@
+import { useId } from 'react';
 import { createPortal } from 'react-dom';
 import { CloseButton } from '../foundation/ui/CloseButton';
+import { WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
 import type { PettyCashEntryRow } from './billingRecords';
 import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
-import type { DrillDownKind } from './financeDrillDown';
-import { moneyOut, ReadFailure, useShownRows } from './FinanceUi';
+import type { DrillDownItem, DrillDownKind } from './financeDrillDown';
+import { moneyOut, ReadFailure, useListWindow } from './FinanceUi';
 import { formatRupeesWhole } from './formatRupees';
 import { useDrillDown } from './useDrillDown';
+
+// An item of two lines with its divider.
+const ITEM_HEIGHT = 57;
+const keyOf = (item: DrillDownItem) => item.key;
 
 /** The breakdown behind a figure card, sliding in from the right over a dimmed page. */
 export function DrillDownPanel({
@@ -13,6 +19,7 @@ export function DrillDownPanel({
   period,
   drawer,
   drawerError,
+  onDrawerRetry,
   version,
   onPeriodChange,
   onClose,
@@ -22,13 +29,22 @@ export function DrillDownPanel({
   /** The drawer's entries, oldest first, for the drawer cards. */
   drawer: readonly PettyCashEntryRow[];
   drawerError: string | null;
+  /** Reads the drawer again after a failed read. */
+  onDrawerRetry(): void;
   /** Moves on when the page's money changed, so the breakdown reads again. */
   version: number;
   onPeriodChange(period: FinancePeriod): void;
   onClose(): void;
 }) {
-  const { view, loading, error, paging } = useDrillDown(kind, period, drawer, drawerError, version);
-  const { shown, more, sentinel } = useShownRows(view.items, paging);
+  const { view, loading, error, paging, retry } = useDrillDown(
+    kind,
+    period,
+    drawer,
+    drawerError,
+    version,
+  );
+  const { listRef, parts, more, sentinel } = useListWindow(view.items, keyOf, paging, ITEM_HEIGHT);
+  const listTitle = useId();
   return createPortal(
     <div className="fixed inset-0 z-40">
       <div
@@ -42,7 +58,8 @@ export function DrillDownPanel({
         aria-label={view.title}
         className="drill-down-in absolute inset-y-0 right-0 flex w-full max-w-md flex-col bg-white shadow-xl"
       >
-        <header className="border-b border-gray-200 px-5 py-4">
+        {/* Not a header element: inside the dialog it would be a second banner of the page. */}
+        <div className="border-b border-gray-200 px-5 py-4">
           <div className="flex items-start justify-between gap-3">
             <div>
               <h2 className="text-lg font-semibold text-ink">{view.title}</h2>
@@ -77,14 +94,23 @@ export function DrillDownPanel({
               </button>
             ))}
           </div>
-        </header>
-        <div className="flex-1 overflow-y-auto px-5 py-4">
-          <h3 className="text-xs font-semibold tracking-wide text-gray-500 uppercase">
+        </div>
+        {/* Focusable, so the keyboard can scroll a long breakdown. */}
+        <div
+          role="region"
+          aria-labelledby={listTitle}
+          tabIndex={0}
+          className="flex-1 overflow-y-auto px-5 py-4 focus:outline-none focus-visible:ring-2 focus-visible:ring-brand-300 focus-visible:ring-inset"
+        >
+          <h3
+            id={listTitle}
+            className="text-xs font-semibold tracking-wide text-gray-500 uppercase"
+          >
             {view.listTitle}
           </h3>
           {error && (
             <div className="mt-3">
-              <ReadFailure what="this breakdown" />
+              <ReadFailure what="this breakdown" onRetry={retry ?? onDrawerRetry} />
             </div>
           )}
           {view.items.length === 0 ? (
@@ -94,20 +120,32 @@ export function DrillDownPanel({
               </p>
             )
           ) : (
-            <ul className="mt-2 divide-y divide-gray-100">
-              {shown.map((item) => (
-                <li key={item.key} className="flex items-start justify-between gap-3 py-2.5">
-                  <div className="min-w-0">
-                    <div className="truncate text-sm font-medium text-ink">{item.title}</div>
-                    <div className="truncate text-xs text-gray-500">{item.subtitle}</div>
-                  </div>
-                  <div
-                    className={`shrink-0 text-sm font-semibold ${item.amount < 0 ? moneyOut : 'text-ink'}`}
+            <ul ref={listRef} className="mt-2 divide-y divide-gray-100">
+              {parts.map((part) => {
+                if (part.kind === 'space') {
+                  return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
+                }
+                const item = view.items[part.index];
+                return (
+                  <li
+                    key={item.key}
+                    {...{ [WINDOW_INDEX]: part.index }}
+                    aria-posinset={part.index + 1}
+                    aria-setsize={more ? -1 : view.items.length}
+                    className="flex items-start justify-between gap-3 py-2.5"
                   >
-                    {formatRupeesWhole(item.amount)}
-                  </div>
-                </li>
-              ))}
+                    <div className="min-w-0">
+                      <div className="truncate text-sm font-medium text-ink">{item.title}</div>
+                      <div className="truncate text-xs text-gray-500">{item.subtitle}</div>
+                    </div>
+                    <div
+                      className={`shrink-0 text-sm font-semibold ${item.amount < 0 ? moneyOut : 'text-ink'}`}
+                    >
+                      {formatRupeesWhole(item.amount)}
+                    </div>
+                  </li>
+                );
+              })}
             </ul>
           )}
           {more && <div ref={sentinel} className="h-8" aria-hidden="true" />}

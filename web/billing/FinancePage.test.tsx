@@ -118,7 +118,10 @@ const answer = (name: string, args: Record<string, unknown>) => {
 vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
   const fake = createFakeBackend({
-    table: (query) => ({ data: ROWS[query.table] ?? [], error: null }),
+    table: (query) =>
+      state.failing.has(query.table)
+        ? { data: null, error: { message: 'connection lost' } }
+        : { data: ROWS[query.table] ?? [], error: null },
     rpc: (name, args) => answer(name, args),
   });
   state.queries = fake.queries;
@@ -253,6 +256,65 @@ describe('FinancePage', () => {
     expect(screen.queryByText(/₹0/)).toBeNull();
     expect(screen.getAllByText('—')).toHaveLength(4);
   });
+
+  // Each read of the page failing alone: its failure is said with Try again and nothing in
+  // its place reads as none; once the server answers again, Try again shows what it read.
+  it.each([
+    [
+      "Today's Collection",
+      'ledger_entries',
+      "Could not load the day's collections.",
+      'No payments collected today',
+    ],
+    ['All payments', 'finance_invoice_page', 'Could not load the invoices.', 'INV-2026-0002'],
+    ['All payments', 'finance_invoice_figures', 'Could not load the invoices.', '₹680'],
+    ['Ledger', 'finance_ledger_page', 'Could not load the cash book.', 'Dental Depot'],
+    ['Ledger', 'finance_ledger_totals', 'Could not load the cash book.', 'in surplus'],
+    [
+      'Petty cash',
+      'petty_cash_entries',
+      'Could not load the drawer.',
+      'No petty cash entries found.',
+    ],
+    ['Vendors', 'vendors', 'Could not load the vendors.', 'No vendors yet'],
+  ])('%s, its read %s failing, offers Try again', async (tab, read, message, shown) => {
+    state.failing = new Set([read]);
+    renderPage();
+    fireEvent.click(await screen.findByRole('tab', { name: tab }));
+    const alert = (await screen.findAllByRole('alert')).find((node) =>
+      node.textContent?.includes(message),
+    );
+    expect(alert).toBeDefined();
+    expect(screen.queryByText(/^No .* (found\.?|yet)$|^No payments collected today$/)).toBeNull();
+    expect(screen.queryByText('₹0')).toBeNull();
+    state.failing.clear();
+    fireEvent.click(within(alert!).getByRole('button', { name: 'Try again' }));
+    expect((await screen.findAllByText(shown)).length).toBeGreaterThan(0);
+    await waitFor(() => expect(screen.queryByText(message)).toBeNull());
+  });
+
+  it.each([
+    ['Ledger', 'Net', 'finance_ledger_page', /^Net/, '-₹300'],
+    ['Ledger', 'Money in', 'finance_ledger_totals', /^Money in/, '₹500'],
+    ['All payments', 'Outstanding', 'finance_invoice_figures', /^Outstanding/, /1 patient/],
+  ])(
+    '%s: the %s breakdown, its read %s failing, offers Try again',
+    async (tab, title, read, card, shown) => {
+      renderPage();
+      fireEvent.click(await screen.findByRole('tab', { name: tab }));
+      await screen.findByRole('table');
+      state.failing = new Set([read]);
+      fireEvent.click(await screen.findByRole('button', { name: card }));
+      const panel = screen.getByRole('dialog', { name: title });
+      const alert = await within(panel).findByRole('alert');
+      expect(alert).toHaveTextContent('Could not load this breakdown.');
+      expect(within(panel).queryByText('Nothing here yet.')).toBeNull();
+      state.failing.clear();
+      fireEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      expect((await within(panel).findAllByText(shown)).length).toBeGreaterThan(0);
+      await waitFor(() => expect(within(panel).queryByRole('alert')).toBeNull());
+    },
+  );
 
   it("reads its figures and rows again when the editor saves a change to an invoice's money", async () => {
     renderPage();

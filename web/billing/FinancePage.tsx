@@ -91,6 +91,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
     void reload();
   }, [reload]);
   useMoneyChanges(clinicId, reloadPage);
+  const retryLists = useCallback(() => void reload(), [reload]);
 
   useEffect(() => {
     if (!openNewInvoiceOnMount) return;
@@ -206,6 +207,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
               ledger={collection}
               loading={loading}
               error={errors.collection ?? null}
+              onRetry={retryLists}
               day={day}
               onDayChange={setDay}
               {...searchProps}
@@ -247,6 +249,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
               entries={lists.drawer}
               loading={loading}
               error={errors.drawer ?? null}
+              onRetry={retryLists}
               {...searchProps}
               onChanged={reloadPage}
               onDrillDown={openDrillDown}
@@ -258,6 +261,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
               vendors={lists.vendors}
               loading={loading}
               error={errors.vendors ?? null}
+              onRetry={retryLists}
               {...searchProps}
               onChanged={reloadPage}
             />
@@ -278,6 +282,7 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
           period={drillDown.period}
           drawer={lists.drawer}
           drawerError={errors.drawer ?? null}
+          onDrawerRetry={retryLists}
           version={version}
           onPeriodChange={(period) => setDrillDown({ ...drillDown, period })}
           onClose={() => setDrillDown(null)}

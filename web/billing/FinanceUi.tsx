@@ -1,10 +1,10 @@
 import { Download, Plus, Search } from 'lucide-react';
-import { useCallback, useEffect, useRef, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, type ReactNode } from 'react';
 import type { LedgerDirection } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
 import type { InvoiceListRow } from './financeReads';
 import { formatRupees } from './formatRupees';
-import { useGrowingWindow } from '../foundation/ui/useGrowingWindow';
+import { useWindowedRows, WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
 
 export const primaryButton =
   'inline-flex items-center gap-1.5 rounded-lg bg-brand-600 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-50';
@@ -39,6 +39,8 @@ export interface InvoiceListProps {
   /** Why the figures or the list could not be read. */
   error: string | null;
   paging: Paging;
+  /** Reads again what failed. */
+  retry(): void;
   loading: boolean;
   search: string;
   onSearchChange(text: string): void;
@@ -186,19 +188,20 @@ export function SignedAmount({
 }
 
 export interface TableRow {
-  key: string;
   onClick?(): void;
   cells: ReactNode[];
 }
 
-interface FinanceTableProps<R> {
+type FinanceTableProps<R> = {
   head: readonly string[];
   rows: readonly R[];
   row(item: R): TableRow;
   label: string;
-  /** Rows read a page at a time: all held rows are drawn, and the end asks for more. */
+  /** Rows read a page at a time: the end of those held asks for more. */
   paging?: Paging;
-}
+  /** What tells the rows apart, for rows without an `id`. */
+  rowKey?: (item: R) => string;
+};
 
 /**
  * The end of a list read a page at a time: a ref for a marker after the last row that asks
@@ -223,25 +226,44 @@ export function usePageEnd(paging: Paging | undefined) {
   }, []);
 }
 
-/** Rows to draw and the end marker: a page-read list draws what it holds, others a window. */
-export function useShownRows<R>(rows: readonly R[], paging: Paging | undefined) {
-  const windowed = useGrowingWindow(rows);
+/**
+ * A long list drawn a window at a time (`estimate`: a row's usual height in pixels): the rows
+ * in view and the space of the others, and for a list read in pages the marker at its end.
+ */
+export function useListWindow<R>(
+  rows: readonly R[],
+  keyOf: (item: R) => string,
+  paging: Paging | undefined,
+  estimate: number,
+) {
+  const keys = useMemo(() => rows.map(keyOf), [rows, keyOf]);
+  const { listRef, parts } = useWindowedRows(keys, estimate);
   const pageEnd = usePageEnd(paging);
   // A fresh marker after each page observes again, so an end still in view reads on.
-  const pagedSentinel = useCallback((node: HTMLElement | null) => pageEnd(node), [pageEnd, rows]);
-  if (paging) return { shown: rows, more: !paging.complete, sentinel: pagedSentinel };
-  const shown = rows.slice(0, windowed.count);
-  return { shown, more: shown.length < rows.length, sentinel: windowed.sentinel };
+  const sentinel = useCallback((node: HTMLElement | null) => pageEnd(node), [pageEnd, rows]);
+  return { listRef, parts, more: !!paging && !paging.complete, sentinel };
 }
 
-/** A table of many rows, rendered a few dozen at a time as the user scrolls. */
-export function FinanceTable<R>({ head, rows, row, label, paging }: FinanceTableProps<R>) {
-  const { shown, more, sentinel } = useShownRows(rows, paging);
+// A table row of two lines, as most of the finance tables draw.
+const TABLE_ROW_HEIGHT = 57;
+const idOf = (item: { id: string }) => item.id;
+
+/**
+ * A table of many rows, drawn a window at a time as the page scrolls; the rows say their
+ * place and, once all are read, the table its count, for a screen reader.
+ */
+export function FinanceTable<R>({ head, rows, row, label, paging, rowKey }: FinanceTableProps<R>) {
+  const keyOf = rowKey ?? (idOf as unknown as (item: R) => string);
+  const { listRef, parts, more, sentinel } = useListWindow(rows, keyOf, paging, TABLE_ROW_HEIGHT);
   return (
     <div className="overflow-x-auto rounded-xl border border-gray-200 bg-white">
-      <table className="w-full text-sm" aria-label={label}>
+      <table
+        className="w-full text-sm"
+        aria-label={label}
+        aria-rowcount={more ? -1 : rows.length + 1}
+      >
         <thead className="bg-gray-50 text-left text-xs tracking-wide text-gray-500 uppercase">
-          <tr>
+          <tr aria-rowindex={1}>
             {head.map((title) => (
               <th key={title} scope="col" className="px-3 py-2 font-medium whitespace-nowrap">
                 {title}
@@ -249,12 +271,22 @@ export function FinanceTable<R>({ head, rows, row, label, paging }: FinanceTable
             ))}
           </tr>
         </thead>
-        <tbody>
-          {shown.map((item) => {
-            const { key, onClick, cells } = row(item);
+        <tbody ref={listRef}>
+          {parts.map((part) => {
+            if (part.kind === 'space') {
+              return (
+                <tr key={part.key} aria-hidden="true" style={{ height: part.height }}>
+                  <td colSpan={head.length} className="p-0" />
+                </tr>
+              );
+            }
+            const item = rows[part.index];
+            const { onClick, cells } = row(item);
             return (
               <tr
-                key={key}
+                key={keyOf(item)}
+                {...{ [WINDOW_INDEX]: part.index }}
+                aria-rowindex={part.index + 2}
                 className={`border-t border-gray-100 align-top ${onClick ? 'cursor-pointer hover:bg-gray-50' : ''}`}
                 onClick={onClick}
               >
@@ -276,8 +308,8 @@ export function FinanceTable<R>({ head, rows, row, label, paging }: FinanceTable
 /**
  * A tab's list: "Loading..." until the first read has answered, `empty` when there are no
  * rows (without it, the table shows its head alone), else the table. A failed read is never
- * drawn as an empty list: it says "Could not load <failure>." here, or nothing where the tab
- * says it above (no `failure`).
+ * drawn as an empty list: it says "Could not load <failure>." here with Try again, or nothing
+ * where the tab says it above (no `failure`).
  */
 export function FinanceList<R>({
   loading,
@@ -290,10 +322,10 @@ export function FinanceList<R>({
   empty: { title: string; detail?: string } | null;
   /** Why the list could not be read. */
   error?: string | null;
-  /** What the list holds, when this list and not its tab says the failure. */
-  failure?: string;
+  /** What the list holds and how to read it again, when this list and not its tab says the failure. */
+  failure?: { what: string; onRetry(): void };
 }) {
-  const said = error && failure ? <ReadFailure what={failure} /> : null;
+  const said = error && failure ? <ReadFailure {...failure} /> : null;
   if (error && table.rows.length === 0) return said;
   if (loading) return <ListNote title="Loading..." />;
   if (empty && table.rows.length === 0) return <ListNote {...empty} />;
@@ -305,12 +337,22 @@ export function FinanceList<R>({
   );
 }
 
-/** A read that failed, said as such: nothing in its place reads as empty or ₹0. */
-export function ReadFailure({ what }: { what: string }) {
+/** A read that failed, said as such, with Try again: nothing in its place reads as empty or ₹0. */
+export function ReadFailure({ what, onRetry }: { what: string; onRetry(): void }) {
   return (
-    <p role="alert" className="rounded-lg bg-red-50 px-3 py-2 text-sm text-red-800">
-      Could not load {what}.
-    </p>
+    <div
+      role="alert"
+      className="flex flex-wrap items-center justify-between gap-2 rounded-lg bg-red-50 px-3 py-2 text-sm text-red-800"
+    >
+      <span>Could not load {what}.</span>
+      <button
+        type="button"
+        className="rounded font-semibold underline underline-offset-2 hover:no-underline"
+        onClick={onRetry}
+      >
+        Try again
+      </button>
+    </div>
   );
 }
 

@@ -6,6 +6,8 @@ import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { InvoiceEditor } from './InvoiceEditor';
 
+// The tables whose reads answer an error.
+const failing = vi.hoisted(() => new Set<string>());
 const insertNumberedInvoice = vi.hoisted(() =>
   vi.fn(async () => ({ data: { id: 'inv-1' }, error: null })),
 );
@@ -41,7 +43,10 @@ vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
   return {
     backendClient: createFakeBackend({
-      table: (query) => ({ data: ISSUED[query.table] ?? [], error: null }),
+      table: (query) =>
+        failing.has(query.table)
+          ? { data: null, error: { message: 'connection lost' } }
+          : { data: ISSUED[query.table] ?? [], error: null },
     }).client,
   };
 });
@@ -55,6 +60,18 @@ vi.mock('../foundation/clinic/useCurrentClinic', () => ({
 vi.mock('../foundation/permissions/usePermissions', () => ({
   usePermissions: () => ({ permissions: {}, loading: false, can: () => true }),
 }));
+
+/** The issued invoice open in the editor. */
+async function openIssued() {
+  render(
+    <ToastProvider>
+      <ConfirmProvider>
+        <InvoiceEditor open onClose={() => undefined} invoiceId="inv-9" />
+      </ConfirmProvider>
+    </ToastProvider>,
+  );
+  return screen.findByRole('dialog', { name: 'Invoice' });
+}
 
 describe('InvoiceEditor', () => {
   it('creates one draft per opening, whatever fresh patient objects the host hands over', async () => {
@@ -101,16 +118,26 @@ describe('InvoiceEditor', () => {
     expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled();
   });
 
+  // Any of the invoice's four reads failing: no balance is drawn from what was not read.
+  it.each(['invoices', 'invoice_items', 'invoice_discounts', 'invoice_payments'])(
+    'says a failed read of %s with Try again, and draws the invoice once read',
+    async (table) => {
+      failing.add(table);
+      const editor = await openIssued();
+      const alert = await within(editor).findByRole('alert');
+      expect(alert).toHaveTextContent('Could not load this invoice.');
+      expect(within(editor).queryByText('Loading...')).toBeNull();
+      expect(within(editor).queryByText(/Balance/)).toBeNull();
+      failing.clear();
+      await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      expect(await within(editor).findByText('Cleaning')).toBeInTheDocument();
+      expect(within(editor).queryByRole('alert')).toBeNull();
+    },
+  );
+
   it('Escape puts away the discount form, then the payment panel, keeping what was typed', async () => {
     const user = userEvent.setup({ delay: null });
-    render(
-      <ToastProvider>
-        <ConfirmProvider>
-          <InvoiceEditor open onClose={() => undefined} invoiceId="inv-9" />
-        </ConfirmProvider>
-      </ToastProvider>,
-    );
-    const editor = await screen.findByRole('dialog', { name: 'Invoice' });
+    const editor = await openIssued();
     await user.click(await within(editor).findByRole('button', { name: '+ Add discount' }));
     await user.type(within(editor).getByPlaceholderText('Amount'), '250');
     await user.keyboard('{Escape}');

@@ -8,6 +8,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import { useToast } from '../foundation/ui/ToastProvider';
+import { ReadFailure } from './FinanceUi';
 import { formatRupees } from './formatRupees';
 import { issuedAmounts } from './invoiceAmounts';
 import { InvoiceCreationForm } from './InvoiceCreationForm';
@@ -62,7 +63,7 @@ export function InvoiceEditor({
   const securityRow = useSecurityRow();
   const [gst, setGst] = useClinicGst(open);
   const [currentId, setCurrentId] = useState<string | null>(null);
-  const { loaded, loading, reload, clear } = useLoadedInvoice();
+  const { loaded, loading, failed, reload, clear } = useLoadedInvoice();
   const catalogue = useInvoiceCatalogue(open, currentId);
   const draft = useDraftEditing();
   const discountForm = useDiscountForm();
@@ -386,7 +387,7 @@ export function InvoiceEditor({
               </button>
             )
           ) : (
-            <span className="self-center text-sm text-emerald-600 dark:text-emerald-400">
+            <span className="self-center text-sm text-emerald-700 dark:text-emerald-400">
               Paid in full
             </span>
           )}
@@ -401,9 +402,16 @@ export function InvoiceEditor({
     </div>
   );
 
+  // A failed read says so above whatever copy was read before (none on opening).
+  const failure = currentId && failed && (
+    <div className="px-5 pt-5">
+      <ReadFailure what="this invoice" onRetry={() => void reload(currentId)} />
+    </div>
+  );
   let body;
   if (!currentId && initialPatient && !draftFailed)
     body = <p className="p-5">Creating invoice...</p>;
+  else if (currentId && failed && !loaded) body = null;
   else if (currentId && (loading || !loaded)) body = <p className="p-5">Loading...</p>;
   else if (loaded) body = tab === 'invoice' ? invoiceTab : paymentsTab;
   else
@@ -426,7 +434,10 @@ export function InvoiceEditor({
         className="absolute inset-y-0 right-0 flex w-full max-w-3xl flex-col bg-white text-slate-900 shadow-2xl dark:bg-slate-900 dark:text-slate-100"
       >
         {header}
-        <div className="flex-1 overflow-y-auto">{body}</div>
+        <div className="flex-1 overflow-y-auto">
+          {failure}
+          {body}
+        </div>
         {footer}
       </div>
       {currentId && amounts && invoice && (

@@ -24,6 +24,7 @@ export function LedgerTab({
   totals,
   error,
   paging,
+  retry,
   loading,
   search,
   onSearchChange,
@@ -40,6 +41,8 @@ export function LedgerTab({
   totals: LedgerTotals | null;
   error: string | null;
   paging: Paging;
+  /** Reads again what failed. */
+  retry(): void;
   loading: boolean;
   search: string;
   onSearchChange(text: string): void;
@@ -54,7 +57,7 @@ export function LedgerTab({
   const surplus = (totals?.net ?? 0) >= 0;
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the cash book" />}
+      {error && <ReadFailure what="the cash book" onRetry={retry} />}
       <div className="grid gap-3 sm:grid-cols-3">
         <FigureCard
           title="Money out"
@@ -105,7 +108,6 @@ export function LedgerTab({
         row={(row) => {
           const invoiceId = row.invoice_id;
           return {
-            key: row.id,
             cells: [
               <EntryDateCell entryDate={row.entry_date} under={formatTimeOfDay(row.created_at)} />,
               invoiceId ? (

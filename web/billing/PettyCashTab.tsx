@@ -23,6 +23,7 @@ import {
   drawerRows,
   KIND_LABELS,
   KIND_NOTES,
+  type DrawerRow,
   type PettyCashMode,
 } from './drawerEntries';
 import { formatRelativeDays } from './financeDates';
@@ -49,11 +50,15 @@ export interface PettyCashTabProps {
   loading: boolean;
   /** Why the drawer could not be read; its figures are then not shown. */
   error: string | null;
+  /** Reads the drawer again after a failed read. */
+  onRetry(): void;
   search: string;
   onSearchChange(search: string): void;
   onChanged(): void;
   onDrillDown(kind: Extract<DrillDownKind, 'drawer' | 'spent' | 'toppedUp'>): void;
 }
+
+const entryId = (row: DrawerRow<PettyCashEntryRow>) => row.entry.id;
 
 const MORE_ITEMS: { mode: PettyCashMode; label: string; hint: string }[] = [
   { mode: 'adjust', label: 'Adjust the float', hint: 'When the drawer and the record disagree' },
@@ -65,6 +70,7 @@ export function PettyCashTab({
   entries,
   loading,
   error,
+  onRetry,
   search,
   onSearchChange,
   onChanged,
@@ -103,7 +109,7 @@ export function PettyCashTab({
 
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the drawer" />}
+      {error && <ReadFailure what="the drawer" onRetry={onRetry} />}
       <div className="grid gap-3 sm:grid-cols-3">
         <FigureCard
           title="In the drawer"
@@ -175,8 +181,8 @@ export function PettyCashTab({
         label="Petty cash"
         head={head}
         rows={rows}
+        rowKey={entryId}
         row={({ entry, balance }) => ({
-          key: entry.id,
           cells: [
             <EntryDateCell
               entryDate={entry.entry_date}

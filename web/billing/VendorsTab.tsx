@@ -38,6 +38,8 @@ export interface VendorsTabProps {
   loading: boolean;
   /** Why the vendors could not be read; their figures are then not shown. */
   error: string | null;
+  /** Reads the vendors again after a failed read. */
+  onRetry(): void;
   search: string;
   onSearchChange(search: string): void;
   onChanged(): void;
@@ -50,6 +52,7 @@ export function VendorsTab({
   vendors,
   loading,
   error,
+  onRetry,
   search,
   onSearchChange,
   onChanged,
@@ -79,7 +82,7 @@ export function VendorsTab({
 
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the vendors" />}
+      {error && <ReadFailure what="the vendors" onRetry={onRetry} />}
       <div className="grid gap-3 sm:grid-cols-2">
         <FigureCard
           title="Vendors"
@@ -135,7 +138,6 @@ export function VendorsTab({
         head={head}
         rows={shown}
         row={(vendor) => ({
-          key: vendor.id,
           cells: [
             <>
               <div className="font-medium text-ink">{vendor.name}</div>

@@ -51,6 +51,9 @@ export async function loadInvoice(
   if (invoice.error || !invoice.data) {
     return { data: null, error: invoice.error ?? { message: 'This invoice no longer exists.' } };
   }
+  // Lines, discounts or payments that could not be read would show a wrong balance.
+  const failed = items.error ?? discounts.error ?? payments.error;
+  if (failed) return { data: null, error: failed };
   return {
     data: {
       invoice: invoice.data,

@@ -21,7 +21,7 @@ import {
   type InvoiceListRow,
 } from './financeReads';
 import type { Paging } from './FinanceUi';
-import { useFigures, useReadAgain } from './useFinanceTabs';
+import { useFigures, useReadAgain, useRetryFailed } from './useFinanceTabs';
 import { usePagedRows } from './usePagedRows';
 
 type SourceRow = LedgerEntryRow | InvoiceListRow;
@@ -37,7 +37,14 @@ export function useDrillDown(
   drawer: readonly PettyCashEntryRow[],
   drawerError: string | null,
   version: number,
-): { view: DrillDownView; loading: boolean; error: string | null; paging?: Paging } {
+): {
+  view: DrillDownView;
+  loading: boolean;
+  error: string | null;
+  paging?: Paging;
+  /** Reads again what failed; none for the drawer's cards, whose list the page holds. */
+  retry?: () => void;
+} {
   const start = useMemo(() => periodStart(period), [period]);
   const source = useMemo(() => drillDownSource(kind, start), [kind, start]);
 
@@ -75,6 +82,7 @@ export function useDrillDown(
     return { data: read, error: null };
   }, [kind, start]);
   const figures = useFigures(key, version, readFigures);
+  const retry = useRetryFailed(figures, rows);
 
   const items = useMemo(
     () =>
@@ -100,5 +108,6 @@ export function useDrillDown(
     loading: rows.loading || !figures.loaded,
     error: figures.error ?? rows.error,
     paging: { complete: rows.complete, onEnd: rows.loadMore },
+    retry,
   };
 }

@@ -26,8 +26,8 @@ export function useSettledSearch(search: string, pause = 250): string {
 
 /**
  * Figures read from the server for one key (null: not needed), read again each time `version`
- * moves on; the figures read last stay shown until the new ones answer. Null while unread,
- * with why when the read failed.
+ * moves on or `retry` asks; the figures read last stay shown until the new ones answer. Null
+ * while unread, with why when the read failed.
  */
 export function useFigures<T>(
   key: string | null,
@@ -36,6 +36,7 @@ export function useFigures<T>(
 ) {
   const [held, setHeld] = useState<{ key: string; data: T | null; error: string | null }>();
   const [reading, setReading] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const reader = useRef(read);
   reader.current = read;
   useEffect(() => {
@@ -50,13 +51,15 @@ export function useFigures<T>(
     return () => {
       live = false;
     };
-  }, [key, version]);
+  }, [key, version, attempt]);
+  const retry = useCallback(() => setAttempt((count) => count + 1), []);
   const current = held?.key === key ? held : undefined;
   return {
     data: current?.data ?? null,
     error: current?.error ?? null,
     loaded: !!current,
     reading: key !== null && reading,
+    retry,
   };
 }
 
@@ -70,6 +73,14 @@ export function useReadAgain(version: number, readAgain: () => unknown) {
   }, [version, readAgain]);
 }
 
+/** Reads again whichever of `reads` failed. */
+export function useRetryFailed(...reads: { error: string | null; retry(): void }[]) {
+  const failed = reads.filter((read) => read.error !== null).map((read) => read.retry);
+  const held = useRef(failed);
+  held.current = failed;
+  return useCallback(() => held.current.forEach((retry) => retry()), []);
+}
+
 /** A tab's long list and its figures, as the tab takes them. */
 export interface PagedTab<R, F> {
   rows: R[];
@@ -80,6 +91,8 @@ export interface PagedTab<R, F> {
   /** The list or the figures are being read again. */
   refreshing: boolean;
   paging: Paging;
+  /** Reads again whichever of the list and the figures failed. */
+  retry(): void;
 }
 
 /**
@@ -103,6 +116,7 @@ function usePagedTab<R, F>(
   const rows = usePagedRows(base && `${base}:${search}`, reader);
   useReadAgain(version, rows.reload);
   const figures = useFigures(base, version, readFigures);
+  const retry = useRetryFailed(figures, rows);
   return {
     rows: rows.rows,
     figures: figures.data,
@@ -110,6 +124,7 @@ function usePagedTab<R, F>(
     loading: rows.loading,
     refreshing: rows.refreshing || figures.reading,
     paging: { complete: rows.complete, onEnd: rows.loadMore },
+    retry,
   };
 }
 

@@ -72,18 +72,27 @@ export function useClinicGst(open: boolean) {
   return [gst, setGst] as const;
 }
 
-/** The invoice on screen, with a reload that keeps the last copy until the new one arrives. */
+/**
+ * The invoice on screen, with a reload that keeps the last copy until the new one arrives;
+ * `failed` says why the last read failed.
+ */
 export function useLoadedInvoice() {
   const [loaded, setLoaded] = useState<LoadedInvoice | null>(null);
   const [loading, setLoading] = useState(false);
+  const [failed, setFailed] = useState<string | null>(null);
   const reload = useCallback(async (id: string) => {
     setLoading(true);
-    const { data } = await loadInvoice(id);
+    setFailed(null);
+    const { data, error } = await loadInvoice(id);
     setLoading(false);
     if (data) setLoaded(data);
+    else setFailed(error?.message ?? 'No answer.');
   }, []);
-  const clear = useCallback(() => setLoaded(null), []);
-  return { loaded, loading, reload, clear };
+  const clear = useCallback(() => {
+    setLoaded(null);
+    setFailed(null);
+  }, []);
+  return { loaded, loading, failed, reload, clear };
 }
 
 /** The treatments and medications a new line can be picked from. */
