@@ -1,10 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { matchesFilters, START_FILTERS } from './patientListFilters';
+import { START_FILTERS } from './patientListFilters';
+import { lastVisits, matchesFilters, patientPlaces } from './patientListReference';
 import {
   buildSearchIndex,
-  lastVisits,
   matchesSearch,
-  patientPlaces,
   shownPatientNumber,
   type AppointmentRow,
   type PatientRow,

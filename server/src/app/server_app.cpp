@@ -31,6 +31,7 @@
 #include "rest/service.h"
 #include "rpc/core_procedures.h"
 #include "rpc/dashboard_sheets.h"
+#include "rpc/patient_list.h"
 #include "schedule/scheduled_sends.h"
 #include "security/guarded_delete.h"
 #include "security/procedures.h"
@@ -124,6 +125,7 @@ int run_server(const core::settings& settings) {
   rest::rpc_registry procedures;
   rpc::register_core_procedures(procedures);
   rpc::register_dashboard_procedures(procedures);
+  rpc::register_patient_list_procedures(procedures);
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
   billing::register_payment_procedures(procedures);
