@@ -131,9 +131,9 @@ TEST_F(patient_list, every_page_of_each_query_matches_the_whole_list_and_its_fig
       {{{"p_day", "2030-06-01"}},
        "r.id IN (SELECT patient_id FROM appointments WHERE clinic_id = ?2 AND date = "
        "'2030-06-01')"},
-      {{{"p_day", "2030-06-01"}, {"p_search", "ASHA"}},
+      {{{"p_day", "2030-06-01"}, {"p_search", "PATIENT 1"}},
        "r.id IN (SELECT patient_id FROM appointments WHERE clinic_id = ?2 AND date = "
-       "'2030-06-01') AND r.name LIKE 'asha%'"},
+       "'2030-06-01') AND instr(lower(r.name), 'patient 1') > 0"},
   };
   for (const auto& q : queries) {
     const auto rows = every_page(q.args);
@@ -167,9 +167,18 @@ TEST_F(patient_list, a_branch_member_sees_the_roots_patients_with_the_branchs_vi
 
   auto summary = call("POST", "/rest/v1/rpc/patient_list_summary", "bina", "{}");
   ASSERT_EQ(summary.status, 200) << summary.body;
+  // Each value where the list first shows it, as SQL orders the list.
+  const auto first_seen = [&](const std::string& column) {
+    return json::parse(raw("SELECT json_group_array(v) FROM (SELECT " + column +
+                               " AS v FROM (SELECT *, ROW_NUMBER() OVER (ORDER BY created_at DESC, "
+                               "id) AS place FROM patients WHERE clinic_id = ?) WHERE v <> '' "
+                               "GROUP BY v ORDER BY MIN(place))",
+                           {clinics_["A"]}));
+  };
+  EXPECT_EQ(first_seen("gender").size(), 3u);
   EXPECT_EQ(body(summary), json({{"total", 300},
-                                 {"genders", {"male", "Male", "female"}},
-                                 {"treatments", {"Cleaning", "cleaning"}}}));
+                                 {"genders", first_seen("gender")},
+                                 {"treatments", first_seen("treatment")}}));
 }
 
 TEST_F(patient_list, refuses_bad_arguments_and_callers_without_the_patients_module) {
