@@ -9,6 +9,7 @@
 
 #include "catalog/value_codec.h"
 #include "rules/module_rights.h"
+#include "rules/server_time.h"
 #include "rules/stored_value.h"
 
 namespace veltrano::rpc {
@@ -59,8 +60,8 @@ std::string ascii_lower(std::string s) {
 }
 
 struct page_request {
-  std::optional<std::string> day;    // the Today's tab: patients booked at the branch that day
-  std::optional<std::string> today;  // the caller's date, from which next visits count
+  std::optional<std::string> day;  // the Today's tab: patients booked at the branch that day
+  std::string today;               // the caller's date, from which next visits count
   std::string search;
   std::optional<std::string> gender, treatment;
   std::optional<std::string> registered_from, registered_until;
@@ -76,7 +77,7 @@ core::result<page_request> read_page_request(const rest::rpc_context& ctx, const
   r.day = std::move(*day);
   auto today = stored_form(ctx, args, "p_today", "appointments", "date", date);
   if (!today) return std::move(today).err();
-  r.today = std::move(*today);
+  r.today = today->value_or(rules::clinic_local_date());
   auto search = text_argument(args, "p_search", max_search);
   if (!search) return std::move(search).err();
   r.search = search->value_or("");
@@ -136,9 +137,10 @@ std::string visit_key(const store::value& date, const store::value& time) {
   return rules::text_or_empty(date) + "T" + (t.empty() ? "00:00" : t);
 }
 
-core::result<std::unordered_map<std::string, visit_figures>> figures_of(
-    store::connection& conn, const std::string& branch, const json& patient_ids,
-    const std::optional<std::string>& today) {
+core::result<std::unordered_map<std::string, visit_figures>> figures_of(store::connection& conn,
+                                                                        const std::string& branch,
+                                                                        const json& patient_ids,
+                                                                        const std::string& today) {
   std::unordered_map<std::string, visit_figures> out;
   auto rows = conn.query(
       "SELECT \"patient_id\", \"date\", \"time\", \"status\" FROM \"appointments\" WHERE "
@@ -153,7 +155,7 @@ core::result<std::unordered_map<std::string, visit_figures>> figures_of(
     const std::string key = visit_key(r[1], r[2]);
     if (key > f.last) f.last = key;
     const std::string status = rules::text_or_empty(r[3]);
-    if (today && date >= *today && (status == "pending" || status == "confirmed") &&
+    if (date >= today && (status == "pending" || status == "confirmed") &&
         (f.next.empty() || key < f.next))
       f.next = key;
   }
