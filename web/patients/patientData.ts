@@ -96,7 +96,8 @@ export function readPatient(patientId: string) {
 }
 
 /**
- * The patient's place in the root clinic's list (the list's order: newest first, then by id), counted by the server: one more than the patients before it.
+ * The patient's place in the root clinic's list (newest first, then by id), counted by the
+ * server: one more than the patients before it.
  */
 export async function readPatientPlace(
   rootClinicId: string,
