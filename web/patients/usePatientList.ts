@@ -40,6 +40,8 @@ export function listQuery(
   };
 }
 
+const NO_ROWS: ListedPatient[] = [];
+
 function useSettled(value: string, ms: number): string {
   const [settled, setSettled] = useState(value);
   useEffect(() => {
@@ -99,5 +101,14 @@ export function usePatientList(
     await Promise.all([reloadRows(), readSummary()]);
   }, [summaryKey, reloadRows, readSummary]);
 
-  return { ...paged, reload, summary: summary.data, summaryError: summary.error };
+  // While typing settles, the rows of the text before are not shown as if they matched it.
+  const typing = search !== state.search;
+  return {
+    ...paged,
+    rows: typing ? NO_ROWS : paged.rows,
+    loading: typing || paged.loading,
+    reload,
+    summary: summary.data,
+    summaryError: summary.error,
+  };
 }
