@@ -426,12 +426,29 @@ async function measure(browser, seed, screen) {
   return figures;
 }
 
-/** Opens the action's page, then times the action itself (see ACTIONS). */
-async function measureAction(browser, seed, action) {
+/**
+ * The longest main-thread task, and the longest time from a keystroke to its paint, since the
+ * page's moment `onPage` (its performance.now()).
+ */
+async function delaysSince(page, onPage) {
+  const since = ([at]) => at >= onPage;
+  const tasks = (await page.evaluate(() => window.__tasks)).filter(since);
+  const keys = (await page.evaluate(() => window.__events)).filter(
+    (e) => since(e) && /^key|input/.test(e[2]),
+  );
+  return {
+    longestTaskMs: Math.round(Math.max(0, ...tasks.map(([, d]) => d))),
+    keyToPaintMs: keys.length ? Math.round(Math.max(...keys.map(([, d]) => d))) : null,
+  };
+}
+
+/** A page of the signed-in session, watched: its tasks, its keystrokes and its requests. */
+async function signedInPage(browser, seed) {
   const context = await browser.newContext({
     serviceWorkers: 'block',
     viewport: { width: 1366, height: 768 },
     storageState: seed.storage,
+    acceptDownloads: true,
   });
   await context.addInitScript(() => {
     sessionStorage.setItem('splash_shown', '1');
@@ -440,7 +457,12 @@ async function measureAction(browser, seed, action) {
   });
   await context.addInitScript(OBSERVE);
   const page = await context.newPage();
-  const net = await watchNetwork(context, page);
+  return { context, page, net: await watchNetwork(context, page) };
+}
+
+/** Opens the action's page, then times the action itself (see ACTIONS). */
+async function measureAction(browser, seed, action) {
+  const { context, page, net } = await signedInPage(browser, seed);
   try {
     let start = Date.now();
     await page.goto(seed.url + action.path, { waitUntil: 'commit' });
@@ -467,13 +489,7 @@ async function measureAction(browser, seed, action) {
       ([url, bytes]) => `${(bytes / 1e6).toFixed(2)} MB ${url.replace(seed.url, '')}`,
     );
     await page.waitForTimeout(AFTER_READY_MS);
-    const since = ([at]) => at >= onPage;
-    const tasks = (await page.evaluate(() => window.__tasks)).filter(since);
-    const keys = (await page.evaluate(() => window.__events)).filter(
-      (e) => since(e) && /^key|input/.test(e[2]),
-    );
-    figures.longestTaskMs = Math.round(Math.max(0, ...tasks.map(([, d]) => d)));
-    figures.keyToPaintMs = keys.length ? Math.round(Math.max(...keys.map(([, d]) => d))) : null;
+    Object.assign(figures, await delaysSince(page, onPage));
     if (action.idleAfterMs) {
       const idleFrom = await page.evaluate(() => performance.now());
       net.reset();
@@ -537,19 +553,7 @@ const PATIENT_LIST_STEPS = [
 ];
 
 async function measurePatientList(browser, seed) {
-  const context = await browser.newContext({
-    serviceWorkers: 'block',
-    viewport: { width: 1366, height: 768 },
-    storageState: seed.storage,
-    acceptDownloads: true,
-  });
-  await context.addInitScript(() => {
-    sessionStorage.setItem('splash_shown', '1');
-    localStorage.setItem('veltrano_setup_autoopened_v1', '1');
-  });
-  await context.addInitScript(OBSERVE);
-  const page = await context.newPage();
-  const net = await watchNetwork(context, page);
+  const { context, page, net } = await signedInPage(browser, seed);
   let missed = false;
   console.log('the patients list (targets: 1.5 s, 1 MB, tasks 200 ms, keys 100 ms):');
   console.log(
@@ -566,13 +570,7 @@ async function measurePatientList(browser, seed) {
       const readyAt = await settle(page, net, step.shown, start);
       const f = { readyMs: readyAt - start, requests: net.requests, wireMB: net.bytes / 1e6 };
       await page.waitForTimeout(AFTER_READY_MS);
-      const since = ([at]) => at >= onPage;
-      const tasks = (await page.evaluate(() => window.__tasks)).filter(since);
-      const keys = (await page.evaluate(() => window.__events)).filter(
-        (e) => since(e) && /^key|input/.test(e[2]),
-      );
-      f.longestTaskMs = Math.round(Math.max(0, ...tasks.map(([, d]) => d)));
-      f.keyToPaintMs = keys.length ? Math.round(Math.max(...keys.map(([, d]) => d))) : null;
+      Object.assign(f, await delaysSince(page, onPage));
       const miss =
         (!step.noWireTarget &&
           (f.readyMs > PATIENT_LIST_TARGET.readyMs || f.wireMB > PATIENT_LIST_TARGET.wireMB)) ||

@@ -3,9 +3,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
-import { listServer } from './patientListReference';
+import { listServer, storedPatient } from './patientListReference';
 import { PatientsPage } from './PatientsPage';
-import type { PatientRow } from './patientRecords';
 
 const data = vi.hoisted(() => ({
   readPatient: vi.fn(),
@@ -58,21 +57,19 @@ vi.mock('../foundation/security/masterPassword', () => ({
   verifyMasterPassword: async () => false,
 }));
 
-const stored = (row: Pick<PatientRow, 'id' | 'name' | 'phone' | 'created_at'>): PatientRow => ({
-  age: null,
-  gender: null,
-  date_of_birth: null,
-  address: null,
-  treatment: null,
-  blood_group: null,
-  allergies: null,
-  referred_by: null,
-  registered_at: null,
-  ...row,
-});
 const PATIENTS = [
-  stored({ id: 'p1', name: 'Asha Rao', phone: '9000000001', created_at: '2025-02-01T00:00:00Z' }),
-  stored({ id: 'p2', name: 'Bala Iyer', phone: '9000000002', created_at: '2025-01-01T00:00:00Z' }),
+  storedPatient({
+    id: 'p1',
+    name: 'Asha Rao',
+    phone: '9000000001',
+    created_at: '2025-02-01T00:00:00Z',
+  }),
+  storedPatient({
+    id: 'p2',
+    name: 'Bala Iyer',
+    phone: '9000000002',
+    created_at: '2025-01-01T00:00:00Z',
+  }),
 ];
 
 function props(extra: Partial<PatientsPageProps> = {}): PatientsPageProps {

@@ -11,6 +11,26 @@ import {
 import type { ListedPatient, PatientListSummary } from './patientData';
 import { registrationInstant, type AppointmentRow, type PatientRow } from './patientRecords';
 
+/** A stored patient with every column the list reads empty, but for `row`'s. */
+export function storedPatient(
+  row: Pick<PatientRow, 'id' | 'name'> & Partial<PatientRow>,
+): PatientRow {
+  return {
+    phone: null,
+    age: null,
+    gender: null,
+    date_of_birth: null,
+    address: null,
+    treatment: null,
+    blood_group: null,
+    allergies: null,
+    referred_by: null,
+    registered_at: null,
+    created_at: null,
+    ...row,
+  };
+}
+
 /** Each patient's 1-based place in the whole list (newest first), in one pass. */
 export function patientPlaces(patients: readonly PatientRow[]): Map<string, number> {
   const places = new Map<string, number>();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { START_FILTERS } from './patientListFilters';
-import { lastVisits, matchesFilters, patientPlaces } from './patientListReference';
+import { lastVisits, matchesFilters, patientPlaces, storedPatient } from './patientListReference';
 import {
   buildSearchIndex,
   matchesSearch,
@@ -10,22 +10,15 @@ import {
 } from './patientRecords';
 
 function patient(i: number, extra: Partial<PatientRow> = {}): PatientRow {
-  return {
+  return storedPatient({
     id: `p${i}`,
     name: `Patient ${i}`,
     phone: `98000000${String(i).padStart(2, '0')}`,
     age: 30,
     gender: i % 2 ? 'male' : 'female',
-    date_of_birth: null,
-    address: null,
-    treatment: null,
-    blood_group: null,
-    allergies: null,
-    referred_by: null,
-    registered_at: null,
     created_at: '2025-01-01T00:00:00.000Z',
     ...extra,
-  };
+  });
 }
 
 describe('shown patient numbers', () => {

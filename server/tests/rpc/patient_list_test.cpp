@@ -198,23 +198,11 @@ TEST_F(patient_list, refuses_bad_arguments_and_callers_without_the_patients_modu
   page(json::object(), "", 401);
 
   // A receptionist of A holding the dashboard's read right, not the patients module's.
-  users_["rita"] =
-      raw("INSERT INTO users (email, password_hash) VALUES ('rita@clinic.test', 'x') RETURNING id");
-  raw("INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, "
-      "'receptionist', 1)",
-      {clinics_["A"], users_["rita"]});
-  const std::string staff =
-      raw("INSERT INTO staff (user_id, clinic_id, name, role, is_active) VALUES (?, ?, 'Rita', "
-          "'receptionist', 1) RETURNING id",
-          {users_["rita"], clinics_["A"]});
-  raw("INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) VALUES (?, ?, "
-      "'dashboard', 1)",
-      {staff, clinics_["A"]});
+  const std::string staff = receptionist("rita", "A");
+  grant_read(staff, "A", "dashboard");
   page(json::object(), "rita", 403);
   EXPECT_EQ(call("POST", "/rest/v1/rpc/patient_list_summary", "rita", "{}").status, 403);
-  raw("INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) VALUES (?, ?, "
-      "'patients', 1)",
-      {staff, clinics_["A"]});
+  grant_read(staff, "A", "patients");
   EXPECT_EQ(page({{"p_limit", 5}}, "rita").size(), 5u);
 }
 
