@@ -511,8 +511,8 @@ async function measureAction(browser, seed, action) {
 }
 
 // The patients list on the five-year clinic, step after step in one page: its opening, its All
-// Patients tab, a letter typed into its search, and its export. Targets: the opening and the
-// tab ready within 1.5 s and at most 1 MB, a letter's search within 1.5 s, no task over 200 ms
+// Patients tab, two keys typed into its search, and its export. Targets: the opening and the
+// tab ready within 1.5 s and at most 1 MB, the search's rows within 1.5 s, no task over 200 ms
 // in any step, and every keystroke painted within 100 ms. The export reads every patient (its
 // bytes are no target) and must hold the page no longer than the others.
 const PATIENT_LIST_TARGET = { readyMs: 1500, wireMB: 1, taskMs: 200, keyMs: 100 };
@@ -532,10 +532,11 @@ const PATIENT_LIST_STEPS = [
     shown: patientRowsShown,
   },
   {
-    name: 'patients: a letter typed in search',
+    // The seeded patients are "Patient 0" on: two digits find a few thousand of them.
+    name: 'patients: two keys typed in search',
     act: async (page) => {
       await page.getByRole('searchbox', { name: 'Search patients' }).click();
-      await page.keyboard.type('ra', { delay: 120 });
+      await page.keyboard.type('42', { delay: 120 });
     },
     shown: patientRowsShown,
   },
