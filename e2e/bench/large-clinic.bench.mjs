@@ -556,12 +556,29 @@ async function measure(browser, seed, screen) {
   return figures;
 }
 
-/** Opens the action's page, then times the action itself (see ACTIONS). */
-async function measureAction(browser, seed, action) {
+/**
+ * The longest main-thread task, and the longest time from a keystroke to its paint, since the
+ * page's moment `onPage` (its performance.now()).
+ */
+async function delaysSince(page, onPage) {
+  const since = ([at]) => at >= onPage;
+  const tasks = (await page.evaluate(() => window.__tasks)).filter(since);
+  const keys = (await page.evaluate(() => window.__events)).filter(
+    (e) => since(e) && /^key|input/.test(e[2]),
+  );
+  return {
+    longestTaskMs: Math.round(Math.max(0, ...tasks.map(([, d]) => d))),
+    keyToPaintMs: keys.length ? Math.round(Math.max(...keys.map(([, d]) => d))) : null,
+  };
+}
+
+/** A page of the signed-in session, watched: its tasks, its keystrokes and its requests. */
+async function signedInPage(browser, seed) {
   const context = await browser.newContext({
     serviceWorkers: 'block',
     viewport: { width: 1366, height: 768 },
     storageState: seed.storage,
+    acceptDownloads: true,
   });
   await context.addInitScript(() => {
     sessionStorage.setItem('splash_shown', '1');
@@ -570,7 +587,12 @@ async function measureAction(browser, seed, action) {
   });
   await context.addInitScript(OBSERVE);
   const page = await context.newPage();
-  const net = await watchNetwork(context, page);
+  return { context, page, net: await watchNetwork(context, page) };
+}
+
+/** Opens the action's page, then times the action itself (see ACTIONS). */
+async function measureAction(browser, seed, action) {
+  const { context, page, net } = await signedInPage(browser, seed);
   try {
     let start = Date.now();
     await page.goto(seed.url + action.path, { waitUntil: 'commit' });
@@ -597,13 +619,7 @@ async function measureAction(browser, seed, action) {
       ([url, bytes]) => `${(bytes / 1e6).toFixed(2)} MB ${url.replace(seed.url, '')}`,
     );
     await page.waitForTimeout(AFTER_READY_MS);
-    const since = ([at]) => at >= onPage;
-    const tasks = (await page.evaluate(() => window.__tasks)).filter(since);
-    const keys = (await page.evaluate(() => window.__events)).filter(
-      (e) => since(e) && /^key|input/.test(e[2]),
-    );
-    figures.longestTaskMs = Math.round(Math.max(0, ...tasks.map(([, d]) => d)));
-    figures.keyToPaintMs = keys.length ? Math.round(Math.max(...keys.map(([, d]) => d))) : null;
+    Object.assign(figures, await delaysSince(page, onPage));
     if (action.idleAfterMs) {
       const idleFrom = await page.evaluate(() => performance.now());
       net.reset();
@@ -622,6 +638,89 @@ async function measureAction(browser, seed, action) {
     await net.detach().catch(() => {});
     await context.close();
   }
+}
+
+// The patients list on the five-year clinic, step after step in one page: its opening, its All
+// Patients tab, two keys typed into its search, and its export. Targets: the opening and the
+// tab ready within 1.5 s and at most 1 MB, the search's rows within 1.5 s, no task over 200 ms
+// in any step, and every keystroke painted within 100 ms. The export reads every patient (its
+// bytes are no target) and must hold the page no longer than the others.
+const PATIENT_LIST_TARGET = { readyMs: 1500, wireMB: 1, taskMs: 200, keyMs: 100 };
+const patientRowsShown = () =>
+  !!document.querySelector('table tbody tr[aria-rowindex]') &&
+  document.querySelector('button[aria-label="Refresh"]')?.disabled === false &&
+  !document.body.textContent.includes('Loading...');
+const PATIENT_LIST_STEPS = [
+  {
+    name: 'patients: list opens',
+    act: (page, seed) => page.goto(`${seed.url}/patients`, { waitUntil: 'commit' }),
+    shown: SCREENS[2].shown,
+  },
+  {
+    name: 'patients: All Patients tab',
+    act: (page) => page.getByRole('tab', { name: 'All Patients' }).click(),
+    shown: patientRowsShown,
+  },
+  {
+    // The seeded patients are "Patient 0" on: two digits find a few thousand of them.
+    name: 'patients: two keys typed in search',
+    act: async (page) => {
+      await page.getByRole('searchbox', { name: 'Search patients' }).click();
+      await page.keyboard.type('42', { delay: 120 });
+    },
+    shown: patientRowsShown,
+  },
+  {
+    name: 'patients: export to CSV',
+    act: async (page) => {
+      const downloading = page.waitForEvent('download', { timeout: TIMEOUT_MS });
+      await page.getByRole('button', { name: 'More', exact: true }).click();
+      await page.getByRole('menuitem', { name: /Export to CSV/ }).click();
+      await downloading;
+    },
+    shown: () => document.body.textContent.includes('Patients exported successfully.'),
+    noWireTarget: true,
+  },
+];
+
+async function measurePatientList(browser, seed) {
+  const { context, page, net } = await signedInPage(browser, seed);
+  let missed = false;
+  console.log('the patients list (targets: 1.5 s, 1 MB, tasks 200 ms, keys 100 ms):');
+  console.log(
+    `${'step'.padEnd(38)}${'ready'.padStart(9)}${'requests'.padStart(10)}${'wire'.padStart(10)}${'longest'.padStart(10)}${'key>paint'.padStart(11)}`,
+  );
+  try {
+    for (const step of PATIENT_LIST_STEPS) {
+      // A navigation starts the page's clock again: its tasks count from 0.
+      const onPage =
+        step === PATIENT_LIST_STEPS[0] ? 0 : await page.evaluate(() => performance.now());
+      net.reset();
+      const start = Date.now();
+      await step.act(page, seed);
+      const readyAt = await settle(page, net, step.shown, start);
+      const f = { readyMs: readyAt - start, requests: net.requests, wireMB: net.bytes / 1e6 };
+      await page.waitForTimeout(AFTER_READY_MS);
+      Object.assign(f, await delaysSince(page, onPage));
+      const miss =
+        (!step.noWireTarget &&
+          (f.readyMs > PATIENT_LIST_TARGET.readyMs || f.wireMB > PATIENT_LIST_TARGET.wireMB)) ||
+        f.longestTaskMs > PATIENT_LIST_TARGET.taskMs ||
+        (f.keyToPaintMs ?? 0) > PATIENT_LIST_TARGET.keyMs;
+      missed ||= miss;
+      console.log(
+        `${step.name.padEnd(38)}${`${f.readyMs} ms`.padStart(9)}${String(f.requests).padStart(10)}${`${f.wireMB.toFixed(2)} MB`.padStart(10)}${`${f.longestTaskMs} ms`.padStart(10)}${(f.keyToPaintMs === null ? '-' : `${f.keyToPaintMs} ms`).padStart(11)}${miss ? '  MISSED' : ''}`,
+      );
+      await page.waitForTimeout(QUIET_MS);
+    }
+  } catch (failure) {
+    console.log(`patients list: ${failure.message.split('\n')[0]}`);
+    missed = true;
+  } finally {
+    await net.detach().catch(() => {});
+    await context.close();
+  }
+  return missed;
 }
 
 const rssLine = (server, when) =>
@@ -670,6 +769,8 @@ try {
       );
       if (ANSWERS) for (const line of f.large) console.log(`    ${line}`);
     }
+    if (picked({ name: 'patients list' }))
+      missed = (await measurePatientList(browser, seed)) || missed;
     const actions = [...ACTIONS, ...dashboardAndWeekActions()].filter(picked);
     if (actions.length === 0) continue;
     console.log('the clinic going on (a walk: waiting beyond its clicks, one each 250 ms):');

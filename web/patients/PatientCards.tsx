@@ -14,6 +14,8 @@ export interface PatientCardsProps extends PatientRowActions {
   places: ReadonlyMap<string, number>;
   lastVisit: ReadonlyMap<string, string>;
   onCall(patient: PatientRow): void;
+  /** The cards in view reach the last one held. */
+  onEndReached?: () => void;
 }
 
 function visitLine(patient: PatientRow, lastVisit: string | undefined): string | null {
@@ -25,7 +27,7 @@ function visitLine(patient: PatientRow, lastVisit: string | undefined): string |
 /** The narrow-screen list: one card per patient, drawing only the cards in view. */
 export function PatientCards(props: PatientCardsProps) {
   const { patients } = props;
-  const view = useVirtualRows(patients.length, CARD_HEIGHT);
+  const view = useVirtualRows(patients.length, CARD_HEIGHT, props.onEndReached);
   const [menuFor, setMenuFor] = useState<string | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
   const closeMenu = useCallback(() => setMenuFor(null), []);

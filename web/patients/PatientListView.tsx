@@ -5,21 +5,9 @@ import { PageHeader } from '../foundation/ui/PageHeader';
 import { FilterPanel } from './FilterPanel';
 import { PatientCards } from './PatientCards';
 import { drawnColumns, type PatientColumnKey } from './patientColumns';
-import {
-  differsFromStart,
-  distinctValues,
-  matchesFilters,
-  type PatientListFilters,
-} from './patientListFilters';
-import {
-  buildSearchIndex,
-  lastVisits,
-  matchesSearch,
-  patientPlaces,
-  patientsBookedOn,
-  type AppointmentRow,
-  type PatientRow,
-} from './patientRecords';
+import type { ListedPatient } from './patientData';
+import { differsFromStart, type PatientListFilters } from './patientListFilters';
+import type { PatientRow } from './patientRecords';
 import { PatientTable, type PatientRowActions } from './PatientTable';
 import { TodayCalendar } from './TodayCalendar';
 
@@ -36,9 +24,22 @@ export interface PatientListState {
 }
 
 export interface PatientListViewProps extends PatientRowActions {
-  patients: readonly PatientRow[];
-  appointments: readonly AppointmentRow[];
+  /** The rows read so far of what the tab, search and filters select, in list order. */
+  rows: readonly ListedPatient[];
+  /** How many patients the clinic has; null when not known. */
+  total: number | null;
+  genders: readonly string[];
+  treatments: readonly string[];
   loading: boolean;
+  /** A reload is on its way; the rows held stay shown meanwhile. */
+  refreshing: boolean;
+  /** Every row the query selects has been read. */
+  complete: boolean;
+  /** The list's last read failed. */
+  failed: boolean;
+  onRetry(): void;
+  /** The list shows its last rows: the next page is wanted. */
+  onEndReached(): void;
   narrow: boolean;
   state: PatientListState;
   onStateChange(change: Partial<PatientListState>): void;
@@ -48,50 +49,18 @@ export interface PatientListViewProps extends PatientRowActions {
   onCreate: (() => void) | null;
   onImport: (() => void) | null;
   onExport(): void;
+  /** Patients written so far while an export runs; null when none runs. */
+  exported: number | null;
   onChooseColumns(): void;
 }
 
-/**
- * The patients the tab shows, in list order. Today's: those booked on the picked day,
- * ignoring the filters; All: those passing the filters. Both honour the search.
- */
-function useShownPatients(props: PatientListViewProps) {
-  const { patients, appointments, state } = props;
-  const index = useMemo(() => buildSearchIndex(patients), [patients]);
-  const booked = useMemo(
-    () => patientsBookedOn(appointments, state.pickedDate),
-    [appointments, state.pickedDate],
-  );
-  return useMemo(() => {
-    // The whole list as it stands: no pass, and no 50,000-row copy to collect afterwards.
-    if (!state.search && state.tab === 'all' && !differsFromStart(state.filters)) return patients;
-    const now = new Date();
-    const lowerText = state.search.toLowerCase();
-    const shown: PatientRow[] = [];
-    for (const entry of index) {
-      if (!matchesSearch(entry, state.search, lowerText)) continue;
-      if (
-        state.tab === 'todays'
-          ? !booked.has(entry.patient.id)
-          : !matchesFilters(entry.patient, state.filters, now)
-      ) {
-        continue;
-      }
-      shown.push(entry.patient);
-    }
-    return shown;
-  }, [patients, index, booked, state.search, state.tab, state.filters]);
-}
-
 export function PatientListView(props: PatientListViewProps) {
-  const { patients, appointments, state, narrow, loading } = props;
-  const shown = useShownPatients(props);
-  const places = useMemo(() => patientPlaces(patients), [patients]);
-  const lastVisit = useMemo(() => lastVisits(appointments), [appointments]);
-  const genders = useMemo(() => distinctValues(patients, 'gender'), [patients]);
-  const treatments = useMemo(() => distinctValues(patients, 'treatment'), [patients]);
+  const { rows: shown, state, narrow, loading } = props;
+  // A list that could not be read shows no count beside its failure.
+  const count = props.failed ? null : props.total;
+  const places = useMemo(() => placesOf(shown), [shown]);
+  const lastVisit = useMemo(() => lastVisitsOf(shown), [shown]);
   const filtered = state.tab === 'all' && differsFromStart(state.filters);
-  const count = patients.length;
 
   const tabs = (
     <div
@@ -155,16 +124,19 @@ export function PatientListView(props: PatientListViewProps) {
       <FilterPanel
         applied={state.filters}
         active={filtered}
-        genders={genders}
-        treatments={treatments}
+        genders={props.genders}
+        treatments={props.treatments}
         onApply={(filters) => props.onStateChange({ filters })}
         trigger={trigger}
       />
     );
 
+  const failure = props.failed && <ListFailure onRetry={props.onRetry} />;
   const rows: ReactNode = loading ? (
     <p className="py-16 text-center text-sm text-ink-muted">Loading...</p>
-  ) : shown.length === 0 ? (
+  ) : failure && shown.length === 0 ? (
+    failure
+  ) : shown.length === 0 && props.complete ? (
     <div className="rounded-2xl border border-dashed border-gray-300 py-16 text-center dark:border-slate-700">
       <p className="font-medium text-ink dark:text-white">No patients found</p>
       <p className="mt-1 text-sm text-ink-muted">
@@ -173,6 +145,7 @@ export function PatientListView(props: PatientListViewProps) {
     </div>
   ) : narrow ? (
     <PatientCards
+      onEndReached={props.onEndReached}
       patients={shown}
       places={places}
       lastVisit={lastVisit}
@@ -183,6 +156,7 @@ export function PatientListView(props: PatientListViewProps) {
     />
   ) : (
     <PatientTable
+      onEndReached={props.onEndReached}
       patients={shown}
       columns={drawnColumns(state.columns)}
       widths={state.widths}
@@ -201,7 +175,7 @@ export function PatientListView(props: PatientListViewProps) {
       <div className="space-y-4">
         <div>
           <h1 className="text-2xl font-bold text-ink dark:text-white">Patients</h1>
-          <p className="text-sm text-ink-muted">Total: {count}</p>
+          {count !== null && <p className="text-sm text-ink-muted">Total: {count}</p>}
         </div>
         {tabs}
         <div className="flex items-center gap-2">
@@ -209,6 +183,7 @@ export function PatientListView(props: PatientListViewProps) {
           {dayOrFilter('icon')}
         </div>
         {rows}
+        {shown.length > 0 && failure}
         {props.onCreate && (
           <button
             type="button"
@@ -229,13 +204,23 @@ export function PatientListView(props: PatientListViewProps) {
         title="Patients"
         subtitle="Everyone registered at your clinic"
         onRefresh={props.onRefresh}
-        refreshing={loading}
+        refreshing={loading || props.refreshing}
       />
       <div className="flex flex-wrap items-center justify-between gap-3">
         {tabs}
-        <span className="text-sm text-ink-muted">
-          {count} patient{count === 1 ? '' : 's'}
-        </span>
+        <div className="flex items-center gap-4 text-sm text-ink-muted">
+          {props.exported !== null && (
+            <span role="status">
+              Exporting patients... {props.exported}
+              {count !== null && ` of ${count}`}
+            </span>
+          )}
+          {count !== null && (
+            <span>
+              {count} patient{count === 1 ? '' : 's'}
+            </span>
+          )}
+        </div>
       </div>
       <div className="flex items-center gap-2">
         {search(
@@ -261,6 +246,32 @@ export function PatientListView(props: PatientListViewProps) {
         )}
       </div>
       {rows}
+      {shown.length > 0 && failure}
+    </div>
+  );
+}
+
+const placesOf = (rows: readonly ListedPatient[]) =>
+  new Map(rows.flatMap((row) => (row.place === null ? [] : [[row.id, row.place] as const])));
+
+const lastVisitsOf = (rows: readonly ListedPatient[]) =>
+  new Map(rows.flatMap((row) => (row.last_visit ? [[row.id, row.last_visit] as const] : [])));
+
+/** The list's failed read, said in its place: never drawn as an empty clinic. */
+function ListFailure({ onRetry }: { onRetry(): void }) {
+  return (
+    <div
+      role="alert"
+      className="space-y-3 rounded-2xl border border-red-200 bg-red-50 p-6 text-center text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+    >
+      <p>Could not load patients.</p>
+      <button
+        type="button"
+        onClick={onRetry}
+        className="rounded-lg border border-red-300 bg-white px-3 py-1.5 font-medium text-red-800 hover:bg-red-100 dark:border-red-800 dark:bg-slate-900 dark:text-red-200"
+      >
+        Try again
+      </button>
     </div>
   );
 }

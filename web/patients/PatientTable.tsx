@@ -28,6 +28,8 @@ export interface PatientTableProps extends PatientRowActions {
   columns: readonly PatientColumn[];
   widths: Record<PatientColumnKey, number>;
   onResize(key: PatientColumnKey, width: number): void;
+  /** The rows in view reach the last one held. */
+  onEndReached?: () => void;
   places: ReadonlyMap<string, number>;
   lastVisit: ReadonlyMap<string, string>;
   now: Date;
@@ -165,7 +167,7 @@ function useColumnDrag(onResize: PatientTableProps['onResize']) {
 /** The wide-screen list: chosen columns, resizable, drawing only the rows in view. */
 export function PatientTable(props: PatientTableProps) {
   const { patients, columns, widths } = props;
-  const view = useVirtualRows(patients.length, TABLE_ROW_HEIGHT);
+  const view = useVirtualRows(patients.length, TABLE_ROW_HEIGHT, props.onEndReached);
   const startDrag = useColumnDrag(props.onResize);
   const totalWidth = columns.reduce((sum, column) => sum + widths[column.key], 0);
 

@@ -3,16 +3,12 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { listServer, storedPatient } from './patientListReference';
 import { PatientsPage } from './PatientsPage';
-import { localDateKey } from './patientRecords';
 
 const data = vi.hoisted(() => ({
-  readClinicPatients: vi.fn(),
   readPatient: vi.fn(),
   readPatientPlace: vi.fn(),
-  readBranchAppointments: vi.fn(),
-  readBranchDayPatients: vi.fn(),
-  readPatientsAppointments: vi.fn(),
   readPatientAppointments: vi.fn(),
   readCasePapers: vi.fn(),
   deletePatientRow: vi.fn(),
@@ -28,12 +24,17 @@ const profile = vi.hoisted(() => ({
 }));
 const rights = vi.hoisted(() => ({ granted: new Set<string>() }));
 
-vi.mock('./patientData', () => data);
+// The list's own reads go to the stand-in server through the backend client's `rpc`.
+const backend = vi.hoisted(() => ({ rpc: vi.fn() }));
+vi.mock('./patientData', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./patientData')>()),
+  ...data,
+}));
 vi.mock('./profileData', () => profile);
 vi.mock('./profileFileData', () => ({
   readClinicValues: async () => ({ clinicName: '', phone: '', reviewLink: '' }),
 }));
-vi.mock('../foundation/backend/backendClient', () => ({ backendClient: {} }));
+vi.mock('../foundation/backend/backendClient', () => ({ backendClient: backend }));
 // The page is tested for what it hands the workspace, not for the workspace's own reads.
 vi.mock('../clinical/CasePaperWorkspace', () => ({
   CasePaperWorkspace: ({ visitNumber }: { visitNumber: number }) => (
@@ -57,8 +58,18 @@ vi.mock('../foundation/security/masterPassword', () => ({
 }));
 
 const PATIENTS = [
-  { id: 'p1', name: 'Asha Rao', phone: '9000000001', created_at: '2025-02-01T00:00:00Z' },
-  { id: 'p2', name: 'Bala Iyer', phone: '9000000002', created_at: '2025-01-01T00:00:00Z' },
+  storedPatient({
+    id: 'p1',
+    name: 'Asha Rao',
+    phone: '9000000001',
+    created_at: '2025-02-01T00:00:00Z',
+  }),
+  storedPatient({
+    id: 'p2',
+    name: 'Bala Iyer',
+    phone: '9000000002',
+    created_at: '2025-01-01T00:00:00Z',
+  }),
 ];
 
 function props(extra: Partial<PatientsPageProps> = {}): PatientsPageProps {
@@ -89,7 +100,8 @@ function renderPage(extra: Partial<PatientsPageProps> = {}) {
 
 beforeEach(() => {
   Object.defineProperty(window, 'innerWidth', { value: 1280, configurable: true });
-  data.readClinicPatients.mockResolvedValue({ data: PATIENTS, error: null });
+  backend.rpc.mockReset();
+  backend.rpc.mockImplementation(listServer({ patients: PATIENTS, appointments: [] }));
   data.readPatient.mockImplementation(async (id: string) => ({
     data: PATIENTS.find((p) => p.id === id) ?? null,
     error: null,
@@ -98,10 +110,7 @@ beforeEach(() => {
     data: PATIENTS.findIndex((p) => p.id === patient.id) + 1,
     error: null,
   }));
-  data.readBranchAppointments.mockResolvedValue({ data: [], error: null });
   data.readPatientAppointments.mockResolvedValue({ data: [], error: null });
-  data.readBranchDayPatients.mockResolvedValue({ data: [], error: null });
-  data.readPatientsAppointments.mockResolvedValue({ data: [], error: null });
   data.readCasePapers.mockResolvedValue({ data: [{ id: 'c1' }, { id: 'c2' }], error: null });
   for (const read of Object.values(profile)) read.mockResolvedValue({ data: [], error: null });
   rights.granted = new Set(['patients:read', 'patients:write', 'patients:edit']);
@@ -125,13 +134,30 @@ describe('PatientsPage', () => {
     expect(screen.queryByRole('button', { name: 'Create Patient' })).toBeNull();
   });
 
-  it('names the failed read and keeps the other list', async () => {
-    data.readClinicPatients.mockResolvedValue({ data: null, error: { message: 'boom' } });
-    renderPage();
-    expect(await screen.findByText('Could not load patients: boom')).toBeInTheDocument();
-    expect(data.readBranchDayPatients).toHaveBeenCalledWith('branch', localDateKey(new Date()));
-    expect(data.readClinicPatients).toHaveBeenCalledWith('root');
-  });
+  it.each([['patient_list_page'], ['patient_list_summary']])(
+    'says a failed %s with Try again, never as an empty clinic',
+    async (failing) => {
+      let down = true;
+      backend.rpc.mockImplementation(
+        listServer({ patients: PATIENTS, appointments: [] }, (name) => down && name === failing),
+      );
+      renderPage();
+      fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
+      expect(await screen.findByText('Could not load patients: server down')).toBeInTheDocument();
+      const alert = (await screen.findByText('Could not load patients.')).closest<HTMLElement>(
+        '[role="alert"]',
+      )!;
+      expect(screen.queryByText(/\d+ patients?$/)).toBeNull();
+      expect(screen.queryByText('No patients found')).toBeNull();
+      expect(screen.queryByText(/Add your first patient/)).toBeNull();
+
+      down = false;
+      fireEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      expect(await screen.findByText('Bala Iyer')).toBeInTheDocument();
+      expect(await screen.findByText('2 patients')).toBeInTheDocument();
+      expect(screen.queryByText('Could not load patients.')).toBeNull();
+    },
+  );
 
   it('opens the form when asked to on mount', async () => {
     const { given } = renderPage({ openNewOnMount: true });
@@ -185,8 +211,7 @@ describe('PatientsPage', () => {
     expect(data.readPatient).toHaveBeenCalledWith('p2');
     expect(data.readPatientPlace).toHaveBeenCalledWith('root', PATIENTS[1]);
     // No more than the click path, which found the patient in the list it had read.
-    expect(data.readClinicPatients).not.toHaveBeenCalled();
-    expect(data.readBranchAppointments).not.toHaveBeenCalled();
+    expect(backend.rpc).not.toHaveBeenCalled();
     expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2');
 
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
@@ -200,7 +225,7 @@ describe('PatientsPage', () => {
     );
     fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
     expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
-    expect(data.readClinicPatients).toHaveBeenCalledTimes(1);
+    expect(backend.rpc).toHaveBeenCalledWith('patient_list_summary', {});
   });
 
   it('opened on a patient it cannot read, reads the register and names no patient', async () => {
@@ -209,7 +234,7 @@ describe('PatientsPage', () => {
     renderPage({ urlPatientId: 'p9' });
     fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
     expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
-    expect(data.readClinicPatients).toHaveBeenCalledTimes(1);
+    expect(backend.rpc).toHaveBeenCalledWith('patient_list_summary', {});
   });
 
   it('drags a column wider and never narrower than 70 px', async () => {

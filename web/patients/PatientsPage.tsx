@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
 import { CasePaperWorkspace } from '../clinical/CasePaperWorkspace';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
@@ -8,11 +8,12 @@ import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { ColumnChooser } from './ColumnChooser';
 import { ImportPatientsDialog } from './ImportPatientsDialog';
-import { downloadCsv, exportFileName, patientExportRows } from './patientCsv';
+import { downloadTextFile } from '../foundation/csv/csvText';
+import { exportFileName } from './patientCsv';
+import { exportPatientsText } from './patientExport';
 import {
   deletePatientRow,
   readCasePapers,
-  readClinicPatients,
   readPatient,
   readPatientPlace,
   readPatientAppointments,
@@ -24,7 +25,6 @@ import { START_FILTERS } from './patientListFilters';
 import { PatientListView, type PatientListState } from './PatientListView';
 import {
   localDateKey,
-  patientPlaces,
   shownPatientNumber,
   type AppointmentRow,
   type PatientRow,
@@ -35,12 +35,10 @@ import type { ProfileTab } from './PatientProfile';
 import { readClinicValues } from './profileFileData';
 import { nextBooking, startingDentition } from './profileRecords';
 import { useConfirmedDeletion } from './useConfirmedDeletion';
-import { coverageFor, covers, readListAppointments, type ListCoverage } from './listAppointments';
 import { useProfileLists } from './useProfileLists';
 import { useNarrowScreen } from './useNarrowScreen';
+import { usePatientList } from './usePatientList';
 import { workspaceNavigate } from './workspaceNavigate';
-
-const NO_APPOINTMENTS: AppointmentRow[] = [];
 
 /** The patient whose profile is shown, with the profile's own view choices. */
 interface ProfileState {
@@ -50,6 +48,8 @@ interface ProfileState {
   /** Counts the openings: each one starts the file's upload note and messages afresh. */
   openCount: number;
 }
+
+const NO_CHOICES: string[] = [];
 
 interface OpenCasePaper {
   /** null: a new case paper. */
@@ -73,18 +73,12 @@ export function PatientsPage({
   const { showToast } = useToast();
   const narrow = useNarrowScreen();
 
-  const [patients, setPatients] = useState<PatientRow[]>([]);
   // Opened on one patient (by the address or to start a visit), the page reads that patient
-  // and their place alone; the whole register is read once the list is first shown.
+  // and their place alone; the list is read once it is first shown.
   const wantedId = urlPatientId ?? startVisitPatientId ?? null;
   const [listShown, setListShown] = useState(() => wantedId === null);
   if (wantedId === null && !listShown) setListShown(true);
   const [lone, setLone] = useState<{ patient: PatientRow; place: number | null } | null>(null);
-  const [appointments, setAppointments] = useState<{
-    coverage: ListCoverage;
-    rows: AppointmentRow[];
-  } | null>(null);
-  const [loading, setLoading] = useState(true);
   const [list, setList] = useState<PatientListState>(() => ({
     tab: 'todays',
     search: '',
@@ -133,56 +127,31 @@ export function PatientsPage({
     [clinicId, showToast],
   );
 
-  // The appointment rows the list needs now, and the newest read of them (older answers drop).
-  const neededCoverage = coverageFor(list.tab, list.pickedDate);
-  const needed = useRef(neededCoverage);
-  needed.current = neededCoverage;
-  const appointmentTurn = useRef(0);
-
-  const loadAppointments = useCallback(
-    async (coverage: ListCoverage) => {
-      if (!clinicId) return;
-      const turn = ++appointmentTurn.current;
-      const answer = await readListAppointments(clinicId, coverage);
-      if (turn !== appointmentTurn.current) return;
-      if (answer.error) {
-        showToast(`Could not load appointments: ${answer.error.message}`, 'error');
-      } else {
-        setAppointments({ coverage, rows: answer.data ?? [] });
-      }
-    },
-    [clinicId, showToast],
-  );
+  const patientList = usePatientList(list, { clinicId, rootClinicId }, listShown);
+  const { rows: listed, reload: reloadList, error: listError } = patientList;
 
   const loadPatientList = useCallback(async () => {
     if (!clinicId || !rootClinicId) return;
     if (profileShown.current) loadProfileAppointments(profileShown.current);
-    if (!listShown) return;
-    setLoading(true);
-    const [patientAnswer] = await Promise.all([
-      readClinicPatients(rootClinicId),
-      loadAppointments(needed.current),
-    ]);
-    if (patientAnswer.error) {
-      showToast(`Could not load patients: ${patientAnswer.error.message}`, 'error');
-    } else {
-      setPatients(patientAnswer.data ?? []);
-    }
-    setLoading(false);
-  }, [clinicId, rootClinicId, listShown, showToast, loadProfileAppointments, loadAppointments]);
+    await reloadList();
+  }, [clinicId, rootClinicId, loadProfileAppointments, reloadList]);
 
+  const failure = listError ?? patientList.summaryError;
   useEffect(() => {
-    void loadPatientList();
-  }, [loadPatientList]);
+    if (failure) showToast(`Could not load patients: ${failure}`, 'error');
+  }, [failure, showToast]);
 
+  // A patient asked for by the address or a visit that the rows read so far do not hold.
+  const wantedHeld = wantedId !== null && listed.some((row) => row.id === wantedId);
+  const loneHeld = lone !== null && lone.patient.id === wantedId;
   useEffect(() => {
-    if (listShown || !wantedId || !rootClinicId) return;
+    if (!wantedId || wantedHeld || loneHeld || !rootClinicId) return;
     let current = true;
     void (async () => {
       const { data, error } = await readPatient(wantedId);
       if (!current) return;
       if (error || !data) {
-        // The register is read instead, and names what failed.
+        // The list shows instead.
         setListShown(true);
         return;
       }
@@ -192,18 +161,10 @@ export function PatientsPage({
     return () => {
       current = false;
     };
-  }, [listShown, wantedId, rootClinicId]);
+  }, [wantedId, wantedHeld, loneHeld, rootClinicId]);
 
   const findPatient = (id: string) =>
-    patients.find((p) => p.id === id) ?? (lone?.patient.id === id ? lone.patient : undefined);
-
-  // Another tab or day may need rows the last read did not hold.
-  const heldCoverage = appointments?.coverage ?? null;
-  const missing = heldCoverage !== null && !covers(heldCoverage, neededCoverage);
-  const missingKey = missing ? JSON.stringify(neededCoverage) : null;
-  useEffect(() => {
-    if (missingKey) void loadAppointments(JSON.parse(missingKey) as ListCoverage);
-  }, [missingKey, loadAppointments]);
+    listed.find((p) => p.id === id) ?? (lone?.patient.id === id ? lone.patient : undefined);
 
   useEffect(() => {
     void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
@@ -213,7 +174,10 @@ export function PatientsPage({
     if (clinicId) void readClinicValues(clinicId).then(setClinicValues);
   }, [clinicId]);
 
-  const places = useMemo(() => patientPlaces(patients), [patients]);
+  const placeOf = (id: string) =>
+    listed.find((row) => row.id === id)?.place ??
+    (lone?.patient.id === id ? lone.place : null) ??
+    undefined;
 
   const openPatientProfile = (patient: PatientRow, tab: ProfileTab = 'overview') => {
     profileRequest.current += 1;
@@ -252,7 +216,7 @@ export function PatientsPage({
     const patient = findPatient(urlPatientId);
     if (patient) openPatientProfile(patient);
   });
-  useEffect(() => followAddress(), [urlPatientId, patients, lone]);
+  useEffect(() => followAddress(), [urlPatientId, listed, lone]);
 
   const startingVisitFor = useRef<string | null>(null);
   const startVisit = useEffectEvent(() => {
@@ -271,7 +235,7 @@ export function PatientsPage({
       onStartedVisit();
     });
   });
-  useEffect(() => startVisit(), [startVisitPatientId, patients, lone]);
+  useEffect(() => startVisit(), [startVisitPatientId, listed, lone]);
 
   const openNew = useEffectEvent(() => {
     if (!openNewOnMount) return;
@@ -280,8 +244,19 @@ export function PatientsPage({
   });
   useEffect(() => openNew(), [openNewOnMount]);
 
-  const exportPatientsCsv = () => {
-    downloadCsv(exportFileName(new Date()), patientExportRows(patients));
+  // Patients written so far while an export runs.
+  const [exported, setExported] = useState<number | null>(null);
+  const exportPatientsCsv = async () => {
+    if (exported !== null) return;
+    setExported(0);
+    const now = new Date();
+    const { data, error } = await exportPatientsText(localDateKey(now), setExported);
+    setExported(null);
+    if (error || data === null) {
+      showToast(`Could not export patients: ${error?.message ?? 'no answer'}`, 'error');
+      return;
+    }
+    downloadTextFile(exportFileName(now), data);
     showToast('Patients exported successfully.');
   };
 
@@ -380,10 +355,7 @@ export function PatientsPage({
       <>
         <PatientFile
           patient={patient}
-          patientNumber={shownPatientNumber(
-            places.get(patient.id) ??
-              (lone?.patient.id === patient.id ? (lone.place ?? undefined) : undefined),
-          )}
+          patientNumber={shownPatientNumber(placeOf(patient.id))}
           openCount={profile.openCount}
           tab={profile.tab}
           dentition={profile.dentition}
@@ -421,9 +393,17 @@ export function PatientsPage({
   return (
     <>
       <PatientListView
-        patients={patients}
-        appointments={appointments?.rows ?? NO_APPOINTMENTS}
-        loading={loading}
+        rows={listed}
+        total={patientList.summary?.total ?? null}
+        genders={patientList.summary?.genders ?? NO_CHOICES}
+        treatments={patientList.summary?.treatments ?? NO_CHOICES}
+        loading={patientList.loading}
+        refreshing={patientList.refreshing}
+        complete={patientList.complete}
+        failed={failure !== null}
+        onRetry={() => void loadPatientList()}
+        onEndReached={patientList.loadMore}
+        exported={exported}
         narrow={narrow}
         state={list}
         onStateChange={(change) => setList((current) => ({ ...current, ...change }))}
@@ -434,7 +414,7 @@ export function PatientsPage({
         onCall={callPatient}
         onCreate={mayCreate ? () => setForm({ editing: null }) : null}
         onImport={mayCreate ? () => setImportOpen(true) : null}
-        onExport={exportPatientsCsv}
+        onExport={() => void exportPatientsCsv()}
         onChooseColumns={() => setChooserOpen(true)}
       />
       {dialogs}

@@ -49,12 +49,15 @@ function utcDay(instant: string | null | undefined): string {
   return Number.isNaN(t) ? '' : new Date(t).toISOString().slice(0, 10);
 }
 
-/** The export: the header, then every patient of the whole list in its order. */
-export function patientExportRows(patients: readonly PatientRow[]): CsvCell[][] {
-  const rows: CsvCell[][] = [[...PATIENT_EXPORT_HEADERS]];
+/**
+ * Export rows of patients listed from place `startIndex` + 1 on, newest first: the header first
+ * when they begin the whole list.
+ */
+export function patientExportRows(patients: readonly PatientRow[], startIndex = 0): CsvCell[][] {
+  const rows: CsvCell[][] = startIndex === 0 ? [[...PATIENT_EXPORT_HEADERS]] : [];
   patients.forEach((patient, index) => {
     rows.push([
-      shownPatientNumber(index + 1),
+      shownPatientNumber(startIndex + index + 1),
       patient.name,
       patient.gender ?? '',
       patient.age ?? '',

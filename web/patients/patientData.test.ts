@@ -1,5 +1,11 @@
-import { describe, expect, it, vi } from 'vitest';
-import { readClinicPatients } from './patientData';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { readPatientListPage, readPatientListSummary } from './patientData';
+
+const wire = vi.hoisted(() => ({
+  sent: [] as { url: string; body: unknown }[],
+  answer: '[]' as string,
+  status: 200,
+}));
 
 vi.mock('../foundation/backend/backendClient', async () => {
   const { createBackendClient } = await import('../foundation/backend/createBackendClient');
@@ -7,15 +13,73 @@ vi.mock('../foundation/backend/backendClient', async () => {
     backendClient: createBackendClient({
       settings: { url: 'http://backend.test', anonKey: 'anon' },
       sessionStore: { getItem: () => null, setItem: () => undefined, removeItem: () => undefined },
-      fetch: async () => new Response('[]'),
+      fetch: async (url: string | URL | Request, init?: RequestInit) => {
+        wire.sent.push({ url: String(url), body: JSON.parse(String(init?.body ?? 'null')) });
+        return new Response(wire.answer, {
+          status: wire.status,
+          headers: { 'Content-Type': 'application/json' },
+        });
+      },
     }),
   };
 });
 
-describe('readClinicPatients', () => {
-  it('orders newest first and then by id, so rows made in one instant keep their places', () => {
-    const url = new URL(readClinicPatients('root-1').buildRequest({}).url);
-    expect(url.searchParams.get('clinic_id')).toBe('eq.root-1');
-    expect(url.searchParams.get('order')).toBe('created_at.desc,id.asc');
+beforeEach(() => {
+  wire.sent = [];
+  wire.answer = '[]';
+  wire.status = 200;
+});
+
+const QUERY = { day: null, search: '', gender: null, treatment: null, registered: null };
+
+describe('readPatientListPage', () => {
+  it('asks the server for the query, starting after the last row held', async () => {
+    await readPatientListPage(
+      {
+        ...QUERY,
+        search: 'ra',
+        gender: 'female',
+        registered: { from: '2025-01-01T00:00:00.000Z', until: null },
+      },
+      { id: 'p9', created_at: '2025-03-01T10:00:00.000Z' },
+      50,
+      '2025-03-15',
+    );
+    expect(wire.sent[0].url).toMatch(/\/rest\/v1\/rpc\/patient_list_page$/);
+    expect(wire.sent[0].body).toEqual({
+      p_day: null,
+      p_search: 'ra',
+      p_gender: 'female',
+      p_treatment: null,
+      p_registered_from: '2025-01-01T00:00:00.000Z',
+      p_registered_until: null,
+      p_today: '2025-03-15',
+      p_limit: 50,
+      p_after_created_at: '2025-03-01T10:00:00.000Z',
+      p_after_id: 'p9',
+    });
+  });
+
+  it.each([
+    ['a row without an id, dropped', '[{"id":"p1","name":"A"},{"name":"B"},null]', ['p1'], null],
+    ['an answer that is no list, a failure', '{"rows":[]}', null, 'The server sent no answer.'],
+  ])('reads %s', async (_, answer, ids, message) => {
+    wire.answer = answer;
+    const { data, error } = await readPatientListPage(QUERY, null, 50, '2025-03-15');
+    expect(data?.map((row) => row.id) ?? null).toEqual(ids);
+    expect(error?.message ?? null).toBe(message);
+  });
+});
+
+describe('readPatientListSummary', () => {
+  it('keeps the offered texts alone and refuses an answer without a total', async () => {
+    wire.answer = '{"total":"12","genders":["male","",3,"Male"],"treatments":null}';
+    expect((await readPatientListSummary()).data).toEqual({
+      total: 12,
+      genders: ['male', 'Male'],
+      treatments: [],
+    });
+    wire.answer = '{"genders":[]}';
+    expect((await readPatientListSummary()).error?.message).toBe('The server sent no answer.');
   });
 });

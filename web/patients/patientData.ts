@@ -5,19 +5,89 @@ import {
   updateWithSchemaRetry,
 } from '../foundation/backend/schemaTolerantWrite';
 import type { BackendResult } from '../foundation/backend/types';
+import type { RegisteredBounds } from './patientListFilters';
 import type { AppointmentRow, PatientRow } from './patientRecords';
 
+/** A patient as the list shows them: the row, their place in the whole list, their visits. */
+export type ListedPatient = PatientRow & {
+  /** 1-based, in the whole list newest first, whatever narrows it. */
+  place: number | null;
+  /** "YYYY-MM-DDTHH:MM" of the latest appointment at the branch, whatever its status. */
+  last_visit: string | null;
+  /** The first pending or confirmed appointment from today on. */
+  next_visit: string | null;
+  visit_count: number;
+};
+
+/** What the list asks the server for: the Today's tab's day, or the All tab's filters. */
+export interface PatientListQuery {
+  /** The patients booked at the branch that day (YYYY-MM-DD); null: every patient. */
+  day: string | null;
+  search: string;
+  /** Lower-case. */
+  gender: string | null;
+  treatment: string | null;
+  registered: RegisteredBounds | null;
+}
+
+export interface PatientListSummary {
+  total: number;
+  genders: string[];
+  treatments: string[];
+}
+
+/** The largest page the server answers. */
+export const LARGEST_LIST_PAGE = 500;
+
+const NO_ANSWER = { message: 'The server sent no answer.' };
+
 /**
- * The root clinic's patients, newest first. Rows made in the same instant (a fast import)
- * are ordered by id, so a reload never swaps two shown numbers.
+ * One page of the list: the patients the query selects, newest first, after `start` (the last
+ * row of the page before; null: from the top). `today` is the local date next visits count from.
  */
-export function readClinicPatients(rootClinicId: string) {
-  return backendClient
-    .from<PatientRow>('patients')
-    .select('*')
-    .eq('clinic_id', rootClinicId)
-    .order('created_at', { ascending: false })
-    .order('id', { ascending: true });
+export async function readPatientListPage(
+  query: PatientListQuery,
+  start: Pick<PatientRow, 'created_at' | 'id'> | null,
+  limit: number,
+  today: string,
+): Promise<BackendResult<ListedPatient[]>> {
+  const { data, error } = await backendClient.rpc<unknown>('patient_list_page', {
+    p_day: query.day,
+    p_search: query.search || null,
+    p_gender: query.gender,
+    p_treatment: query.treatment,
+    p_registered_from: query.registered?.from ?? null,
+    p_registered_until: query.registered?.until ?? null,
+    p_today: today,
+    p_limit: limit,
+    ...(start ? { p_after_created_at: start.created_at, p_after_id: start.id } : {}),
+  });
+  if (error) return { data: null, error };
+  if (!Array.isArray(data)) return { data: null, error: NO_ANSWER };
+  // Rows without an id cannot be shown or opened; the rest are read as they come.
+  const rows = data.filter(
+    (row): row is ListedPatient =>
+      typeof row === 'object' && row !== null && typeof (row as { id?: unknown }).id === 'string',
+  );
+  return { data: rows, error: null };
+}
+
+const texts = (value: unknown) =>
+  Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string' && v !== '') : [];
+
+/** How many patients the clinic has, and the genders and treatments its filters offer. */
+export async function readPatientListSummary(): Promise<BackendResult<PatientListSummary>> {
+  const { data, error } = await backendClient.rpc<Record<string, unknown>>(
+    'patient_list_summary',
+    {},
+  );
+  if (error) return { data: null, error };
+  const total = Number(data?.total);
+  if (!data || !Number.isFinite(total)) return { data: null, error: NO_ANSWER };
+  return {
+    data: { total, genders: texts(data.genders), treatments: texts(data.treatments) },
+    error: null,
+  };
 }
 
 /** One patient by id, with every column the list's rows hold; null when none is readable. */
@@ -26,8 +96,8 @@ export function readPatient(patientId: string) {
 }
 
 /**
- * The patient's place in the root clinic's list (`readClinicPatients`' order: newest first,
- * then by id), counted by the server: one more than the patients before it.
+ * The patient's place in the root clinic's list (newest first, then by id), counted by the
+ * server: one more than the patients before it.
  */
 export async function readPatientPlace(
   rootClinicId: string,
@@ -47,37 +117,6 @@ export async function readPatientPlace(
   const error = newer.error ?? tied.error;
   if (error) return { data: null, error };
   return { data: (newer.count ?? 0) + (tied.count ?? 0) + 1, error: null };
-}
-
-/**
- * Every appointment of the branch, whatever its date or status, with the columns the list
- * works out last visits and the day's patients from. Ordered by patient, so that each
- * patient's id comes in one run and a large branch's answer compresses well.
- */
-export function readBranchAppointments(clinicId: string) {
-  return backendClient
-    .from<AppointmentRow>('appointments')
-    .select('patient_id, date, time')
-    .eq('clinic_id', clinicId)
-    .order('patient_id', { ascending: true });
-}
-
-/** The patients with an appointment of the branch on the day (YYYY-MM-DD), once per row. */
-export function readBranchDayPatients(clinicId: string, date: string) {
-  return backendClient
-    .from<Pick<AppointmentRow, 'patient_id'>>('appointments')
-    .select('patient_id')
-    .eq('clinic_id', clinicId)
-    .eq('date', date);
-}
-
-/** The branch's appointments of the given patients, with the columns the list uses. */
-export function readPatientsAppointments(clinicId: string, patientIds: readonly string[]) {
-  return backendClient
-    .from<AppointmentRow>('appointments')
-    .select('patient_id, date, time')
-    .eq('clinic_id', clinicId)
-    .in('patient_id', patientIds);
 }
 
 /** One patient's appointments at the branch, with the doctor's name, as the profile shows them. */

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { matchesRegisteredPreset, type RegisteredPreset } from './patientListFilters';
+import { registeredBounds, type RegisteredPreset } from './patientListFilters';
+import { withinBounds } from './patientListReference';
 
 const originalZone = process.env.TZ;
 afterEach(() => {
@@ -45,7 +46,7 @@ const CASES: Record<string, { now: () => Date; cases: Case[] }> = {
   },
 };
 
-describe.each(Object.entries(CASES))('matchesRegisteredPreset in %s', (zone, { now, cases }) => {
+describe.each(Object.entries(CASES))('registeredBounds in %s', (zone, { now, cases }) => {
   it.each(cases)('%s of %s is %s', (preset, instant, expected, range = {}) => {
     process.env.TZ = zone;
     const filters = {
@@ -53,6 +54,6 @@ describe.each(Object.entries(CASES))('matchesRegisteredPreset in %s', (zone, { n
       customFrom: range.from ?? '',
       customTo: range.to ?? '',
     };
-    expect(matchesRegisteredPreset(instant, filters, now())).toBe(expected);
+    expect(withinBounds(instant, registeredBounds(filters, now()))).toBe(expected);
   });
 });

@@ -1,5 +1,3 @@
-import { registrationInstant, type PatientRow } from './patientRecords';
-
 export type RegisteredPreset =
   'any' | 'today' | 'yesterday' | 'last7' | 'last30' | 'thisMonth' | 'lastMonth' | 'custom';
 
@@ -48,25 +46,32 @@ function utcDayStart(dateKey: string): number {
   return DATE_KEY.test(dateKey) ? Date.parse(`${dateKey}T00:00:00.000Z`) : Number.NaN;
 }
 
+/** A period of registration instants (ISO text): from, inclusive, until, exclusive; null is open. */
+export interface RegisteredBounds {
+  from: string | null;
+  until: string | null;
+}
+
 /**
- * Whether a registration instant falls in the preset's period, counted in local days
- * from `now`. A custom range compares with the UTC start of its From day, and ends at the
- * close of the local day in which its To day's UTC start falls.
+ * The preset's period as the instants that bound it, counted in local days from `now`, or
+ * null for no registration filter. A custom range starts at the UTC start of its From day (the
+ * form in which registration days are stored), and ends with the close of the local day in which
+ * its To day's UTC start falls; an unreadable day leaves its end open.
  */
-export function matchesRegisteredPreset(
-  instant: string | null | undefined,
+export function registeredBounds(
   filters: Pick<PatientListFilters, 'registeredPreset' | 'customFrom' | 'customTo'>,
   now: Date,
-): boolean {
+): RegisteredBounds | null {
   const preset = filters.registeredPreset;
-  if (preset === 'any') return true;
-  const t = instant ? Date.parse(instant) : Number.NaN;
-  if (Number.isNaN(t)) return false;
+  if (preset === 'any') return null;
   const y = now.getFullYear();
   const m = now.getMonth();
   const d = now.getDate();
   const day = (offset: number) => new Date(y, m, d + offset).getTime();
-  const between = (from: number, to: number) => from <= t && t < to;
+  const between = (from: number, until: number) => ({
+    from: new Date(from).toISOString(),
+    until: new Date(until).toISOString(),
+  });
   switch (preset) {
     case 'today':
       return between(day(0), day(1));
@@ -81,58 +86,15 @@ export function matchesRegisteredPreset(
     case 'lastMonth':
       return between(new Date(y, m - 1, 1).getTime(), new Date(y, m, 1).getTime());
     case 'custom': {
-      if (filters.customFrom) {
-        const from = utcDayStart(filters.customFrom);
-        if (!Number.isNaN(from) && t < from) return false;
+      const from = filters.customFrom ? utcDayStart(filters.customFrom) : Number.NaN;
+      const toStart = filters.customTo ? utcDayStart(filters.customTo) : Number.NaN;
+      let until: string | null = null;
+      if (!Number.isNaN(toStart)) {
+        const local = new Date(toStart);
+        const next = new Date(local.getFullYear(), local.getMonth(), local.getDate() + 1);
+        until = next.toISOString();
       }
-      if (filters.customTo) {
-        const toStart = utcDayStart(filters.customTo);
-        if (!Number.isNaN(toStart)) {
-          const local = new Date(toStart);
-          const end = new Date(
-            local.getFullYear(),
-            local.getMonth(),
-            local.getDate(),
-            23,
-            59,
-            59,
-            999,
-          ).getTime();
-          if (t > end) return false;
-        }
-      }
-      return true;
+      return { from: Number.isNaN(from) ? null : new Date(from).toISOString(), until };
     }
   }
-}
-
-/** Whether a patient passes the gender, treatment and registration filters. */
-export function matchesFilters(
-  patient: PatientRow,
-  filters: PatientListFilters,
-  now: Date,
-): boolean {
-  if (
-    filters.genderFilter !== 'all' &&
-    (patient.gender ?? '').toLowerCase() !== filters.genderFilter
-  ) {
-    return false;
-  }
-  if (filters.treatmentFilter !== 'all' && patient.treatment !== filters.treatmentFilter) {
-    return false;
-  }
-  return matchesRegisteredPreset(registrationInstant(patient), filters, now);
-}
-
-/** Every distinct non-empty value of the column as stored, in first-seen order. */
-export function distinctValues(
-  patients: readonly PatientRow[],
-  column: 'gender' | 'treatment',
-): string[] {
-  const seen = new Set<string>();
-  for (const patient of patients) {
-    const value = patient[column];
-    if (value) seen.add(value);
-  }
-  return [...seen];
 }

@@ -1,32 +1,24 @@
 import { describe, expect, it } from 'vitest';
-import { matchesFilters, START_FILTERS } from './patientListFilters';
+import { START_FILTERS } from './patientListFilters';
+import { lastVisits, matchesFilters, patientPlaces, storedPatient } from './patientListReference';
 import {
   buildSearchIndex,
-  lastVisits,
   matchesSearch,
-  patientPlaces,
   shownPatientNumber,
   type AppointmentRow,
   type PatientRow,
 } from './patientRecords';
 
 function patient(i: number, extra: Partial<PatientRow> = {}): PatientRow {
-  return {
+  return storedPatient({
     id: `p${i}`,
     name: `Patient ${i}`,
     phone: `98000000${String(i).padStart(2, '0')}`,
     age: 30,
     gender: i % 2 ? 'male' : 'female',
-    date_of_birth: null,
-    address: null,
-    treatment: null,
-    blood_group: null,
-    allergies: null,
-    referred_by: null,
-    registered_at: null,
     created_at: '2025-01-01T00:00:00.000Z',
     ...extra,
-  };
+  });
 }
 
 describe('shown patient numbers', () => {

@@ -1,4 +1,4 @@
-/** The rows the patients pages read, and what the list works out from them once per load. */
+/** The rows the patients pages read, and what the pages work out from them. */
 
 export interface PatientRow {
   id: string;
@@ -34,46 +34,12 @@ export function registrationInstant(patient: PatientRow): string | null {
   return patient.registered_at || patient.created_at || null;
 }
 
-/** Each patient's 1-based place in the whole list (newest first), in one pass. */
-export function patientPlaces(patients: readonly PatientRow[]): Map<string, number> {
-  const places = new Map<string, number>();
-  patients.forEach((patient, index) => places.set(patient.id, index + 1));
-  return places;
-}
-
 /**
  * The number a patient is shown under: "1000" followed by their place, joined as text
  * (the tenth patient is 100010). A patient without a place shows the first number.
  */
 export function shownPatientNumber(place: number | undefined): string {
   return `1000${place ?? 1}`;
-}
-
-/**
- * Per patient, the latest of their appointments as "YYYY-MM-DDTHH:MM" text (an empty time
- * counts as midnight), whatever the status: future and cancelled visits count too.
- */
-export function lastVisits(appointments: readonly AppointmentRow[]): Map<string, string> {
-  const latest = new Map<string, string>();
-  for (const row of appointments) {
-    if (!row.patient_id || !row.date) continue;
-    const key = `${row.date}T${row.time || '00:00'}`;
-    const known = latest.get(row.patient_id);
-    if (known === undefined || key > known) latest.set(row.patient_id, key);
-  }
-  return latest;
-}
-
-/** The patients with at least one appointment on the day, whatever its status. */
-export function patientsBookedOn(
-  appointments: readonly AppointmentRow[],
-  date: string,
-): Set<string> {
-  const ids = new Set<string>();
-  for (const row of appointments) {
-    if (row.patient_id && row.date === date) ids.add(row.patient_id);
-  }
-  return ids;
 }
 
 export interface SearchEntry {

@@ -18,9 +18,14 @@ export interface VirtualWindow {
 
 /**
  * The slice of a long list of fixed-height rows that a scrolling box shows, so that only
- * those rows are drawn however long the list is.
+ * those rows are drawn however long the list is. `onEndReached` is told whenever the slice
+ * reaches the list's last rows, so a list read a page at a time can ask for the next.
  */
-export function useVirtualRows(count: number, rowHeight: number): VirtualWindow {
+export function useVirtualRows(
+  count: number,
+  rowHeight: number,
+  onEndReached?: () => void,
+): VirtualWindow {
   const boxRef = useRef<HTMLDivElement | null>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [height, setHeight] = useState(0);
@@ -44,6 +49,10 @@ export function useVirtualRows(count: number, rowHeight: number): VirtualWindow 
   const shown = (height > 0 ? Math.ceil(height / rowHeight) : MIN_DRAWN) + 2 * OVERSCAN;
   const start = Math.min(first, Math.max(0, count - shown));
   const end = Math.min(count, start + shown);
+  const atEnd = count > 0 && end >= count - OVERSCAN;
+  useEffect(() => {
+    if (atEnd) onEndReached?.();
+  }, [atEnd, count, onEndReached]);
   return {
     boxRef,
     onScroll,

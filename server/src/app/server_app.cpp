@@ -33,6 +33,7 @@
 #include "rpc/core_procedures.h"
 #include "rpc/dashboard_cards.h"
 #include "rpc/dashboard_sheets.h"
+#include "rpc/patient_list.h"
 #include "schedule/scheduled_sends.h"
 #include "security/guarded_delete.h"
 #include "security/procedures.h"
@@ -129,6 +130,7 @@ int run_server(const core::settings& settings) {
   rpc::register_dashboard_procedures(procedures);
   rpc::register_dashboard_cards(procedures);
   rpc::register_calendar_days(procedures);
+  rpc::register_patient_list_procedures(procedures);
   booking::register_procedures(procedures);
   consent::register_procedures(procedures);
   billing::register_payment_procedures(procedures);

@@ -200,6 +200,8 @@ std::vector<call_access> build_calls() {
   c.push_back({"dashboard_sheet", by(r::read, {"dashboard"})});
   c.push_back({"dashboard_cards", by(r::read, {"dashboard"})});
   c.push_back({"calendar_days", by(r::read, {"appointments"})});
+  for (std::string_view name : {"patient_list_page", "patient_list_summary"})
+    c.push_back({name, by(r::read, {"patients"})});
   c.push_back({"apply_stock_movement", by(r::write, {"inventory"}) + by(r::edit, {"inventory"})});
   for (std::string_view name :
        {"increment_report_download", "generate-report", "send-custom-report"})

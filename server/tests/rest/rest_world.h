@@ -107,6 +107,26 @@ class rest_world : public ::testing::Test {
         {clinics_[where], users_[who], std::int64_t{current ? 1 : 0}});
   }
 
+  // A receptionist of `clinic` (their current clinic) named `who`, with a staff row holding no
+  // right; answers the staff row's id, for grant().
+  std::string receptionist(const std::string& who, const std::string& clinic) {
+    users_[who] = raw("INSERT INTO users (email, password_hash) VALUES (?, 'x') RETURNING id",
+                      {who + "@clinic.test"});
+    raw("INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, "
+        "'receptionist', 1)",
+        {clinics_[clinic], users_[who]});
+    return raw(
+        "INSERT INTO staff (user_id, clinic_id, name, role, is_active) VALUES (?, ?, ?, "
+        "'receptionist', 1) RETURNING id",
+        {users_[who], clinics_[clinic], who});
+  }
+
+  // The read right of `module` for the staff row at `clinic`.
+  void grant_read(const std::string& staff, const std::string& clinic, const std::string& module) {
+    raw("INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) VALUES (?, ?, ?, 1)",
+        {staff, clinics_[clinic], module});
+  }
+
   std::string patient(const std::string& clinic, const std::string& name,
                       const std::string& phone) {
     return raw("INSERT INTO patients (clinic_id, name, phone) VALUES (?, ?, ?) RETURNING id",

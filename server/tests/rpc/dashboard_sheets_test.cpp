@@ -253,19 +253,9 @@ TEST_F(dashboard_sheets, refuses_bad_arguments_and_callers_without_the_dashboard
   sheet({{"p_kind", "patients"}}, "", 401);
 
   // A receptionist of A without the dashboard's read right.
-  users_["rita"] =
-      raw("INSERT INTO users (email, password_hash) VALUES ('rita@clinic.test', 'x') RETURNING id");
-  raw("INSERT INTO clinic_members (clinic_id, user_id, role, is_current) VALUES (?, ?, "
-      "'receptionist', 1)",
-      {clinics_["A"], users_["rita"]});
-  const std::string staff =
-      raw("INSERT INTO staff (user_id, clinic_id, name, role, is_active) VALUES (?, ?, 'Rita', "
-          "'receptionist', 1) RETURNING id",
-          {users_["rita"], clinics_["A"]});
+  const std::string staff = receptionist("rita", "A");
   sheet({{"p_kind", "patients"}}, "rita", 403);
-  raw("INSERT INTO staff_permissions (staff_id, clinic_id, module, can_read) VALUES (?, ?, "
-      "'dashboard', 1)",
-      {staff, clinics_["A"]});
+  grant_read(staff, "A", "dashboard");
   EXPECT_EQ(sheet({{"p_kind", "patients"}}, "rita")["figures"]["total"], 730);
 }
 

@@ -65,13 +65,18 @@ export function parseCsvRows(text: string): string[][] {
   return result.data;
 }
 
-/** Offers `text` to the user as a downloaded file named `fileName`. */
+/**
+ * Offers `text` to the user as a downloaded file named `fileName`. A long text may come as its
+ * parts in order, which the file joins without one long string being built first.
+ */
 export function downloadTextFile(
   fileName: string,
-  text: string,
+  text: string | readonly string[],
   type = 'text/csv;charset=utf-8',
 ): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+  const url = URL.createObjectURL(
+    new Blob(typeof text === 'string' ? [text] : [...text], { type }),
+  );
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;
