@@ -18,7 +18,7 @@ import { DocumentsTab } from './DocumentsTab';
 import { ImagingTab } from './ImagingTab';
 import { InvoicePicker } from './InvoicePicker';
 import { SendSheet, type SendKind } from './SendSheet';
-import { registrationInstant, type AppointmentRow, type PatientRow } from './patientRecords';
+import { registrationInstant, type PatientRow } from './patientRecords';
 import { PatientProfile, type ProfileTab, type WhatsAppEntry } from './PatientProfile';
 import { patientFileHtml } from './patientFile';
 import {
@@ -103,12 +103,6 @@ export interface PatientFileProps {
   loading: ProfileLoading;
   failed: ProfileFailed;
   reload(list?: keyof ProfileLists): void;
-  /**
-   * No longer read: the file reads the patient's appointments itself, so that a failed read
-   * is shown as one. Left until the page stops passing them.
-   */
-  appointments?: readonly AppointmentRow[];
-  booking?: AppointmentRow | null;
   securityRow: ClinicSettingsRow | null;
   clinicId: string | null;
   clinicValues: ClinicValues;

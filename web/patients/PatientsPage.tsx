@@ -11,29 +11,18 @@ import { ImportPatientsDialog } from './ImportPatientsDialog';
 import { downloadTextFile } from '../foundation/csv/csvText';
 import { exportFileName } from './patientCsv';
 import { exportPatientsText } from './patientExport';
-import {
-  deletePatientRow,
-  readCasePapers,
-  readPatient,
-  readPatientPlace,
-  readPatientAppointments,
-} from './patientData';
+import { deletePatientRow, readCasePapers, readPatient, readPatientPlace } from './patientData';
 import { loadPatientColumns, savePatientColumns, startingWidths } from './patientColumns';
 import { PatientCreatedPrompt } from './PatientCreatedPrompt';
 import { PatientFormDialog } from './PatientFormDialog';
 import { START_FILTERS } from './patientListFilters';
 import { PatientListView, type PatientListState } from './PatientListView';
-import {
-  localDateKey,
-  shownPatientNumber,
-  type AppointmentRow,
-  type PatientRow,
-} from './patientRecords';
+import { localDateKey, shownPatientNumber, type PatientRow } from './patientRecords';
 import { PatientFile, START_FILE_CHOICES, type FileChoices } from './PatientFile';
 import { NO_CLINIC_VALUES, type ClinicValues } from './patientMessages';
 import type { ProfileTab } from './PatientProfile';
 import { readClinicValues } from './profileFileData';
-import { nextBooking, startingDentition } from './profileRecords';
+import { startingDentition } from './profileRecords';
 import { useConfirmedDeletion } from './useConfirmedDeletion';
 import { useProfileLists } from './useProfileLists';
 import { useNarrowScreen } from './useNarrowScreen';
@@ -92,11 +81,6 @@ export function PatientsPage({
   const [form, setForm] = useState<{ editing: PatientRow | null } | null>(null);
   const [justCreated, setJustCreated] = useState<PatientRow | null>(null);
   const [profile, setProfile] = useState<ProfileState | null>(null);
-  // The open profile's appointments at the branch, with what the profile shows of each.
-  const [profileAppointments, setProfileAppointments] = useState<{
-    patientId: string;
-    rows: AppointmentRow[];
-  } | null>(null);
   const [openCasePaper, setOpenCasePaper] = useState<OpenCasePaper | null>(null);
   const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
   const profileRequest = useRef(0);
@@ -110,31 +94,13 @@ export function PatientsPage({
   const mayEdit = can('patients', 'edit');
   const mayDelete = can('patients', 'delete');
 
-  const loadProfileAppointments = useCallback(
-    (patientId: string) => {
-      if (!clinicId) return;
-      void readPatientAppointments(clinicId, patientId).then(({ data, error }) => {
-        if (error) {
-          showToast(`Could not load appointments: ${error.message}`, 'error');
-          return;
-        }
-        setProfileAppointments((current) =>
-          // Only the answer for the profile still open is kept.
-          profileShown.current === patientId ? { patientId, rows: data ?? [] } : current,
-        );
-      });
-    },
-    [clinicId, showToast],
-  );
-
   const patientList = usePatientList(list, { clinicId, rootClinicId }, listShown);
   const { rows: listed, reload: reloadList, error: listError } = patientList;
 
   const loadPatientList = useCallback(async () => {
     if (!clinicId || !rootClinicId) return;
-    if (profileShown.current) loadProfileAppointments(profileShown.current);
     await reloadList();
-  }, [clinicId, rootClinicId, loadProfileAppointments, reloadList]);
+  }, [clinicId, rootClinicId, reloadList]);
 
   const failure = listError ?? patientList.summaryError;
   useEffect(() => {
@@ -190,7 +156,6 @@ export function PatientsPage({
     onProfileChange(patient.id);
     void profileLists.reload(patient.id);
     profileShown.current = patient.id;
-    loadProfileAppointments(patient.id);
   };
 
   const closeProfile = () => {
@@ -349,8 +314,6 @@ export function PatientsPage({
   if (profile) {
     const patient = profile.patient;
     const now = new Date();
-    const shownAppointments =
-      profileAppointments?.patientId === patient.id ? profileAppointments.rows : [];
     return (
       <>
         <PatientFile
@@ -368,8 +331,6 @@ export function PatientsPage({
           loading={listsLoading}
           failed={listsFailed}
           reload={(only) => void profileLists.reload(patient.id, only)}
-          appointments={shownAppointments}
-          booking={nextBooking(shownAppointments, patient.id, now)}
           securityRow={securityRow}
           clinicId={clinicId}
           clinicValues={clinicValues}
