@@ -3,7 +3,8 @@
 //   quiet BASE APIKEY TOKEN EMAIL PASSWORD BODIES_FILE APPOINTMENT INVOICE SECONDS
 //     One of each at a time, in a loop: a one-row read, a procedure call (clinic_role), an
 //     appointment insert, a payment of 1 on INVOICE and a sign-in (each from an address of
-//     127.0.2.0/23 no call came from before), and a subscriber to the clinic's appointment
+//     127.S.0.0/16 no call came from before, S a second octet from 16 to 250 drawn for the run:
+//     a sign-in makes its address known to the account), and a subscriber to the clinic's appointment
 //     changes; prints each kind's count, p50, p99 and failures (ms), and how long each inserted
 //     appointment's change took to arrive after its insert was answered.
 //   burst BASE APIKEY TOKEN PATH COUNT DELAY_SECONDS
@@ -96,6 +97,7 @@ async function quiet(email, password, bodiesFile, appointment, invoice, seconds)
       else if (frame.type === 'error') reject(new Error(e.data));
     };
   });
+  const freshOctet = 16 + crypto.randomInt(235);
   const kinds = {
     read: () => ['GET', `/rest/v1/appointments?select=*&id=eq.${appointment}`, undefined, {}],
     rpc: () => ['POST', '/rest/v1/rpc/clinic_role', '{}', {}],
@@ -121,7 +123,7 @@ async function quiet(email, password, bodiesFile, appointment, invoice, seconds)
       '/auth/v1/token?grant_type=password',
       JSON.stringify({ email, password }),
       { authorization: '' },
-      `127.0.${2 + ((i >> 8) & 1)}.${i & 255}`,
+      `127.${freshOctet}.${(i >> 8) & 255}.${i & 255}`,
     ],
   };
   const out = {};
