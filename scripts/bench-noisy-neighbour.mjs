@@ -206,19 +206,8 @@ async function writes(method, path, body, count, seconds) {
   await Promise.all(
     Array.from({ length: Number(count) }, async () => {
       while (Date.now() < end) {
-        try {
-          const res = await send(
-            base,
-            agent,
-            method,
-            path,
-            body === '-' ? undefined : body,
-            headers,
-          );
-          results.push({ kind: kindOf(res), ms: res.ms });
-        } catch (e) {
-          results.push({ kind: e.code ?? 'error', ms: 0 });
-        }
+        const extra = { authorization: headers.authorization };
+        results.push(await answerOf(agent, method, path, body === '-' ? undefined : body, extra));
       }
     }),
   );
