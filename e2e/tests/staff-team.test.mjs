@@ -110,11 +110,13 @@ test('narrowed rights and a suspension take effect for the receptionist', async 
     async () => (await staffRowOf(server, owner, 'ravi@clinic.test')).is_active === false,
     'the suspension',
   );
-  // Suspended, the receptionist is signed out, and signed in again reaches no page of the clinic.
+  // Suspended, the receptionist is signed out, and signed in again is told of the suspension
+  // and reaches no page of the clinic.
   await deskPage.reload();
   await deskPage.getByRole('button', { name: 'Login' }).waitFor();
   await submitSignIn(server, deskPage, { email: 'ravi@clinic.test', password: deskPassword });
-  await deskPage.getByText('This page is not open to you').waitFor();
+  await deskPage.getByRole('heading', { name: 'Your access to the clinic is suspended' }).waitFor();
+  assert.equal(await deskPage.getByText('This page is not open to you').count(), 0);
   const nav = deskPage.getByRole('navigation', { name: 'Main' });
   assert.equal(await nav.getByRole('button', { name: 'Patients', exact: true }).count(), 0);
   await page.close();
