@@ -74,22 +74,8 @@ std::string clinic_marks(const std::vector<std::string>& clinics,
   return marks;
 }
 
-store::value cell_value(const store::row_view& row, int i) {
-  const auto cell = row.at(i);
-  switch (cell.type) {
-    case store::row_view::kind::integer:
-      return cell.integer;
-    case store::row_view::kind::real:
-      return cell.real;
-    case store::row_view::kind::text:
-      return std::string(cell.text);
-    default:
-      return std::monostate{};
-  }
-}
-
 decimal amount_at(const store::row_view& row, int i) {
-  return decimal_of(cell_value(row, i)).value_or(decimal(0));
+  return decimal_of(store::value_at(row, i)).value_or(decimal(0));
 }
 
 // A sum of stored amounts, exact: whole rupees (most amounts) are added as integers, a small

@@ -121,7 +121,7 @@ std::optional<std::size_t> bar_of(const request& r, std::string_view day) {
 }
 
 decimal amount_of(const store::row_view& row, int i) {
-  return money::decimal_of(value_of(row, i)).value_or(decimal(0));
+  return money::decimal_of(store::value_at(row, i)).value_or(decimal(0));
 }
 
 // Exact sums of many stored amounts: amounts of at most four decimals are added as whole

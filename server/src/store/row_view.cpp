@@ -60,6 +60,21 @@ row_view::cell row_view::at(int i) const {
   return c;
 }
 
+value value_at(const row_view& row, int i) {
+  const auto c = row.at(i);
+  switch (c.type) {
+    case row_view::kind::integer:
+      return c.integer;
+    case row_view::kind::real:
+      return c.real;
+    case row_view::kind::text:
+      return std::string(c.text);
+    case row_view::kind::null:
+      break;
+  }
+  return {};
+}
+
 std::string real_as_json(double d) {
   char buf[64];
   sqlite3_snprintf(sizeof buf, buf, "%!0.15g", d);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/value.h"
+
 struct sqlite3_stmt;
 
 namespace veltrano::store {
@@ -36,6 +38,10 @@ class row_view {
  private:
   sqlite3_stmt* stmt_;
 };
+
+// The current row's cell `i` as a value of its own (NULL, INTEGER, REAL or TEXT), for a cell
+// kept past the row.
+value value_at(const row_view& row, int i);
 
 // A real as SQLite's JSON functions write it (15 significant digits, always with a decimal
 // point or exponent).
