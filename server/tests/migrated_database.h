@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "migrations_dir.h"
 #include "catalog/catalog.h"
 #include "core/result.h"
 #include "store/database.h"
@@ -19,7 +20,7 @@ inline core::result<migrated_database> open_migrated(const std::filesystem::path
                                                      int readers = 4) {
   auto db = store::database::open(file, readers);
   if (!db.ok()) return std::move(db).err();
-  if (auto migrated = store::run_migrations(**db, VELTRANO_MIGRATIONS_DIR); !migrated.ok()) {
+  if (auto migrated = store::run_migrations(**db, testkit::migrations_dir()); !migrated.ok()) {
     return std::move(migrated).err();
   }
   auto schema = (*db)->read([](store::connection& c) { return catalog::catalog::load(c); });

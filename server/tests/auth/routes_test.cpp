@@ -1,3 +1,4 @@
+#include "migrations_dir.h"
 #include "auth/routes.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ class AuthRoutesTest : public ::testing::Test {
     auto db = store::database::open(tmp_.path() / "veltrano.db");
     ASSERT_TRUE(db.ok()) << db.err().message;
     db_ = std::move(*db);
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+    auto migrated = store::run_migrations(*db_, testkit::migrations_dir());
     ASSERT_TRUE(migrated.ok()) << migrated.err().message;
     core::settings s;
     s.data_dir = tmp_.path();

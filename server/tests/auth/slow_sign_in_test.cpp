@@ -4,6 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "migrations_dir.h"
 #include "auth/routes.h"
 #include "auth/service.h"
 #include "live_server.h"
@@ -25,7 +26,7 @@ TEST(SlowSignIn, AHeldFailureDoesNotDelayAReadOnAnotherConnectionOfTheSameLoop) 
   testkit::temp_dir tmp;
   auto db = store::database::open(tmp.path() / "veltrano.db");
   ASSERT_TRUE(db.ok()) << db.err().message;
-  ASSERT_TRUE(store::run_migrations(**db, VELTRANO_MIGRATIONS_DIR).ok());
+  ASSERT_TRUE(store::run_migrations(**db, testkit::migrations_dir()).ok());
   core::settings s;
   s.data_dir = tmp.path();
   outbound::mail_drop mail(tmp.path() / "mail", s.mail_from);

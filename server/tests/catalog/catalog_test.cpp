@@ -1,3 +1,4 @@
+#include "migrations_dir.h"
 #include "catalog/catalog.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ class catalog_test : public ::testing::Test {
         store::database::open(dir_.path() / ("test" + std::to_string(++opened_) + ".db"), 2);
     ASSERT_TRUE(opened.ok()) << opened.err().message;
     db_ = std::move(opened).value();
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+    auto migrated = store::run_migrations(*db_, testkit::migrations_dir());
     ASSERT_TRUE(migrated.ok()) << migrated.err().message;
   }
 

@@ -1,3 +1,4 @@
+#include "migrations_dir.h"
 #include "limits/rate_limiter.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ class RateLimiter : public ::testing::Test {
     auto db = store::database::open(tmp_.path() / "limits.db");
     ASSERT_TRUE(db.ok()) << db.err().message;
     db_ = std::move(db).value();
-    auto migrated = store::run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+    auto migrated = store::run_migrations(*db_, testkit::migrations_dir());
     ASSERT_TRUE(migrated.ok()) << migrated.err().message;
   }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "migrations_dir.h"
 #include "auth/token_signer.h"
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
@@ -31,7 +32,7 @@ class seeded_clinics {
     auto opened = store::database::open(dir.path() / "veltrano.db", 2);
     EXPECT_TRUE(opened.ok());
     db = std::move(opened).value();
-    auto migrated = store::run_migrations(*db, VELTRANO_MIGRATIONS_DIR);
+    auto migrated = store::run_migrations(*db, testkit::migrations_dir());
     EXPECT_TRUE(migrated.ok()) << (migrated.ok() ? "" : migrated.err().message);
     auto seeded =
         db->write([](store::connection& c) -> core::status {

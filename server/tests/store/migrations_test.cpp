@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "migrations_dir.h"
 #include "store/database.h"
 #include "temp_dir.h"
 
@@ -41,14 +42,14 @@ class migrations_test : public ::testing::Test {
 };
 
 TEST_F(migrations_test, project_migrations_apply_once_to_an_empty_database) {
-  auto first = run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+  auto first = run_migrations(*db_, testkit::migrations_dir());
   ASSERT_TRUE(first.ok()) << first.err().message;
   auto names = applied();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "001_identity.sql");
   auto tables = select("SELECT count(*) FROM sqlite_master WHERE \"type\" = 'table'");
 
-  auto second = run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+  auto second = run_migrations(*db_, testkit::migrations_dir());
   ASSERT_TRUE(second.ok()) << second.err().message;
   EXPECT_EQ(applied(), names);
   EXPECT_EQ(select("SELECT count(*) FROM sqlite_master WHERE \"type\" = 'table'").data,
@@ -62,7 +63,7 @@ TEST_F(migrations_test, visits_numbered_twice_move_past_the_patients_highest_num
   auto folder = dir_.path() / "before";
   std::filesystem::create_directories(folder);
   const std::string rule = "019_case_paper_visit_numbers.sql";
-  for (const auto& entry : std::filesystem::directory_iterator(VELTRANO_MIGRATIONS_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(testkit::migrations_dir())) {
     if (entry.path().filename() != rule)
       std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
   }
@@ -85,7 +86,7 @@ INSERT INTO "case_papers" ("id", "clinic_id", "patient_id", "visit_number", "cre
 )sql");
   });
   ASSERT_TRUE(seeded.ok()) << seeded.err().message;
-  std::filesystem::copy_file(std::filesystem::path(VELTRANO_MIGRATIONS_DIR) / rule, folder / rule);
+  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / rule, folder / rule);
 
   auto r = run_migrations(*db_, folder);
   ASSERT_TRUE(r.ok()) << r.err().message;
@@ -103,7 +104,7 @@ TEST_F(migrations_test, clinic_storage_totals_start_from_the_files_already_store
   auto folder = dir_.path() / "before";
   std::filesystem::create_directories(folder);
   const std::string totals = "029_storage_clinic_totals.sql";
-  for (const auto& entry : std::filesystem::directory_iterator(VELTRANO_MIGRATIONS_DIR))
+  for (const auto& entry : std::filesystem::directory_iterator(testkit::migrations_dir()))
     if (entry.path().filename() != totals)
       std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
   ASSERT_TRUE(run_migrations(*db_, folder).ok());
@@ -116,7 +117,7 @@ VALUES ('xrays', 'a.png', 'image/png', 700, 'c1'), ('xrays', 'b.png', 'image/png
 )sql");
   });
   ASSERT_TRUE(seeded.ok()) << seeded.err().message;
-  std::filesystem::copy_file(std::filesystem::path(VELTRANO_MIGRATIONS_DIR) / totals,
+  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / totals,
                              folder / totals);
   ASSERT_TRUE(run_migrations(*db_, folder).ok());
   const auto listed = [&] {

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "migrations_dir.h"
 #include "store/database.h"
 #include "temp_dir.h"
 
@@ -60,7 +61,7 @@ class schema_test : public ::testing::Test {
     auto opened = database::open(dir_.path() / ("test" + std::to_string(++opened_) + ".db"), 2);
     ASSERT_TRUE(opened.ok()) << opened.err().message;
     db_ = std::move(opened).value();
-    auto migrated = run_migrations(*db_, VELTRANO_MIGRATIONS_DIR);
+    auto migrated = run_migrations(*db_, testkit::migrations_dir());
     ASSERT_TRUE(migrated.ok()) << migrated.err().message;
     auto seeded = db_->write([](connection& c) { return c.exec_script(seed_sql); });
     ASSERT_TRUE(seeded.ok()) << seeded.err().message;
