@@ -825,6 +825,11 @@ TEST_F(RealtimeHub, BoundsEachUsersAndAddresssConnectionsAndSubscriptions) {
   }
   // Given up, a topic's place is another's.
   conns[0]->send({{"type", "unsubscribe"}, {"topic", "a1"}});
+  // An unsubscribe has no answer; a ping behind it on its connection shows it was handled.
+  conns[0]->send({{"type", "ping"}});
+  auto pong = conns[0]->read();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ((*pong)["type"], "pong");
   conns[2]->send(subscribe_frame("b3", seed.token_for(b), std::nullopt));
   auto answer = conns[2]->read();
   ASSERT_TRUE(answer);
