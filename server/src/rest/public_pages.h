@@ -19,10 +19,12 @@ struct public_page_call {
   bool quick = false;
 };
 
-// Whether `procedure` is one of those pages'; then the argument naming its clinic.
+// Whether `procedure` is one of those pages'; and whether it is one of their quick look-ups.
 bool is_public_page_procedure(std::string_view procedure);
-// The call's clinic, by one indexed read; nothing when it is not such a procedure or names no
-// clinic there is (a made-up slug or token).
+bool is_quick_public_page_procedure(std::string_view procedure);
+// The call's clinic, by one indexed read; nothing when it is not such a procedure, lacks an
+// argument it cannot do without (checked before any read) or names no clinic there is (a
+// made-up slug or token).
 core::result<std::optional<public_page_call>> public_page_clinic(store::connection& c,
                                                                  std::string_view procedure,
                                                                  const nlohmann::json& args);
