@@ -85,7 +85,7 @@ core::result<std::optional<public_page_call>> public_page_clinic(store::connecti
   if (rows->data.empty()) return std::optional<public_page_call>();
   const auto* root = std::get_if<std::string>(&rows->data.front()[0]);
   if (root == nullptr) return std::optional<public_page_call>();
-  return std::optional<public_page_call>(public_page_call{*root, p->quick});
+  return std::optional<public_page_call>(public_page_call{*root});
 }
 
 }  // namespace veltrano::rest
