@@ -32,8 +32,16 @@ namespace {
 constexpr std::size_t max_batch = 256;
 // The subscribers' costs are halved after this many changes: what counts is their cost of late.
 constexpr std::size_t halving_period = 1024;
-// What a frame queued costs beside a row check.
+// What a frame queued, a subscription entry looked at and a change taken cost beside a row
+// check.
 constexpr double frame_cost = 1.0 / 16;
+constexpr double look_cost = 1.0 / 64;
+constexpr double change_cost = 1.0 / 16;
+// Behind, the dispatcher closes the costliest user only when that user alone took at least
+// this part of all it did of late, the changes' own cost among it: a flood of changes nobody
+// asks for is no subscriber's doing, and closing one whose cost is small beside it would not
+// catch the dispatcher up.
+constexpr double shed_share = 0.25;
 constexpr const char* shed_reason =
     "The server is behind with changes and closed this connection, whose subscriptions cost it "
     "the most. Connect again to subscribe.";
@@ -187,8 +195,7 @@ void hub::on_change(const catalog::table& t, std::string event, nlohmann::json r
   const auto held = pending_by_share_.find(share);
   if (pending_.size() >= drop_factor * bound && held != pending_by_share_.end() &&
       held->second >= bound) {
-    const bool by_clinic = filing_table(ctx_.schema, t) == &t;
-    lost_.insert({&t, by_clinic ? std::optional<std::string>(share) : std::nullopt});
+    lost_.insert(lost_of({&t, std::move(event), {}, {}, {}, std::move(share)}));
     return;
   }
   ++pending_by_share_[share];
@@ -241,11 +248,7 @@ void hub::run() {
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
-    try {
-      dispatch(batch, behind, lost);
-    } catch (const std::exception& e) {
-      core::log_error(std::string("realtime: a change could not be offered: ") + e.what());
-    }
+    dispatch(batch, behind, lost);
     lock.lock();
     busy_ = false;
     changed_.notify_all();
@@ -274,25 +277,37 @@ void hub::dispatch(const std::vector<change>& batch, bool behind,
   const std::int64_t now = unix_now();
   ++batches_;
 
-  auto offered = ctx_.db.read([&](store::connection& conn) -> core::status {
-    track(conn, live);
-    for (const auto& l : lost) {
-      for (const std::uint64_t id : index_.owners(*l.table, l.clinic ? &*l.clinic : nullptr))
-        shed(id, tracked_.at(id), lost_reason);
-    }
-    if (behind) shed_costliest();
-    row_checker checker(conn);
-    for (const change& c : batch) {
-      if (auto st = offer(checker, c, now); !st) return st;
-    }
-    return core::ok_v;
-  });
-  if (!offered) core::log_error("realtime: changes could not be offered: " + offered.err().message);
+  // How many of the batch's changes were offered in full.
+  std::size_t done = 0;
+  core::status offered = core::ok_v;
+  try {
+    offered = ctx_.db.read([&](store::connection& conn) -> core::status {
+      track(conn, live);
+      shed_lost(lost);
+      if (behind) shed_costliest();
+      row_checker checker(conn);
+      for (; done < batch.size(); ++done) {
+        if (auto st = offer(checker, batch[done], now); !st) return st;
+      }
+      return core::ok_v;
+    });
+  } catch (const std::exception& e) {
+    offered = core::internal(e.what());
+  }
+  if (!offered) {
+    // The changes not offered are lost to their subscribers, who are told so that their
+    // screens read again.
+    core::log_error("realtime: changes could not be offered: " + offered.err().message);
+    std::set<lost_changes> failed;
+    for (std::size_t i = done; i < batch.size(); ++i) failed.insert(lost_of(batch[i]));
+    shed_lost(failed);
+  }
   // A connection's frames of the whole batch go to its outbox together, so that its writer
   // wakes once and writes them in one go rather than one change at a time. The changes offered
   // before a failure still go out.
   for (auto& [id, t] : tracked_) {
-    if (!t.frames.empty() && t.session) t.session->offer(std::move(t.frames));
+    // A connection closed as lost reads everything again: the frames before its close are moot.
+    if (!t.frames.empty() && t.session && !t.shed) t.session->offer(std::move(t.frames));
     t.frames.clear();
     t.session.reset();
   }
@@ -349,6 +364,12 @@ void hub::track(store::connection& conn, const std::vector<std::shared_ptr<ws_se
       if (!known) t.scopes.push_back({i, scope_for((*subs)[i].claims)});
     }
     t.subscriptions = std::move(subs);
+    // A user whose scope could not be read would hear nothing: its screens are told to read
+    // again rather than wait for changes that never come.
+    if (std::any_of(t.scopes.begin(), t.scopes.end(), [](const auto& u) { return !u.scope; })) {
+      shed(id, t, lost_reason);
+      continue;
+    }
     index_.add(id, *t.subscriptions, [&](const auth::claims& claims) -> const rules::scope* {
       for (const auto& u : t.scopes)
         if ((*t.subscriptions)[u.sub].claims.user_id == claims.user_id) return u.scope.get();
@@ -373,7 +394,20 @@ void hub::shed(std::uint64_t id, tracked& t, const char* reason) {
   t.shed = true;
   t.subscriptions.reset();
   t.scopes.clear();
-  t.session->shed(reason);
+  // A batch that failed before it looked at the open connections has not taken this one.
+  if (auto session = t.session ? t.session : t.key.lock()) session->shed(reason);
+}
+
+hub::lost_changes hub::lost_of(const change& c) const {
+  const bool by_clinic = filing_table(ctx_.schema, *c.table) == c.table;
+  return {c.table, by_clinic ? std::optional<std::string>(c.share) : std::nullopt};
+}
+
+void hub::shed_lost(const std::set<lost_changes>& lost) {
+  for (const auto& l : lost) {
+    for (const std::uint64_t id : index_.owners(*l.table, l.clinic ? &*l.clinic : nullptr))
+      shed(id, tracked_.at(id), lost_reason);
+  }
 }
 
 void hub::shed_costliest() {
@@ -385,7 +419,9 @@ void hub::shed_costliest() {
   const auto costliest =
       std::max_element(by_user.begin(), by_user.end(),
                        [](const auto& a, const auto& b) { return a.second < b.second; });
-  if (costliest == by_user.end() || costliest->second <= 0) return;
+  if (costliest == by_user.end() || costliest->second <= 0 ||
+      costliest->second < shed_share * work_)
+    return;
   const std::string user(costliest->first);
   std::size_t closed = 0;
   for (auto& [id, t] : tracked_) {
@@ -403,7 +439,13 @@ core::status hub::offer(row_checker& checker, const change& c, std::int64_t now)
   if (++offered_since_halving_ >= halving_period) {
     offered_since_halving_ = 0;
     for (auto& [id, t] : tracked_) t.cost /= 2;
+    work_ /= 2;
   }
+  work_ += change_cost;
+  const auto charge = [this](tracked& t, double cost) {
+    t.cost += cost;
+    work_ += cost;
+  };
   const bool removed = c.event == "DELETE";
   const nlohmann::json& row = removed ? c.old_record : c.record;
   if (!row.is_object() || !index_.watches(*c.table)) return core::ok_v;
@@ -421,7 +463,7 @@ core::status hub::offer(row_checker& checker, const change& c, std::int64_t now)
     clinic = std::move(**found);
   }
   candidates_.clear();
-  index_.candidates(*c.table, clinic, row, candidates_);
+  index_.candidates(*c.table, c.event, clinic, row, candidates_);
   if (candidates_.empty()) return core::ok_v;
 
   // Subscriptions of one user asking the same of the table see the same row: checked once
@@ -439,7 +481,7 @@ core::status hub::offer(row_checker& checker, const change& c, std::int64_t now)
     if (!fresh) return it->second;
     const rules::scope& s = *e.scope;
     row_checks_.fetch_add(1, std::memory_order_relaxed);
-    t.cost += 1;
+    charge(t, 1);
     auto seen = checker.visible_row(request, s, row);
     if (!seen) return std::move(seen).err();
     if (!*seen) return body{};
@@ -448,7 +490,7 @@ core::status hub::offer(row_checker& checker, const change& c, std::int64_t now)
       old_record = std::move(**seen);
     } else if (c.old_record.is_object()) {
       row_checks_.fetch_add(1, std::memory_order_relaxed);
-      t.cost += 1;
+      charge(t, 1);
       auto masked = checker.masked_row(*c.table, s, c.old_record);
       if (!masked) return std::move(masked).err();
       old_record = std::move(masked).value();
@@ -467,18 +509,20 @@ core::status hub::offer(row_checker& checker, const change& c, std::int64_t now)
   };
 
   // In order of connection, subscription and entry: a subscription's first entry that lets
-  // its user see the row sends its one frame.
+  // its user see the row sends its one frame. Every entry looked at is charged to its
+  // connection, whether it sends anything or not.
   const subscription_index::entry* framed = nullptr;
   for (const auto* e : candidates_) {
+    tracked& t = tracked_.at(e->owner);
+    charge(t, look_cost);
     if (framed && framed->owner == e->owner && framed->sub == e->sub) continue;
     // An expired token receives nothing until the client sends a fresh one.
-    if (e->held->claims.exp <= now || !e->change->wants(c.event)) continue;
-    tracked& t = tracked_.at(e->owner);
+    if (e->held->claims.exp <= now) continue;
     auto seen = body_for(*e, t);
     if (!seen) return std::move(seen).err();
     if (!*seen) continue;
     t.frames.emplace_back(std::move(seen).value(), e->held->change_tail);
-    t.cost += frame_cost;
+    charge(t, frame_cost);
     framed = e;
   }
   return core::ok_v;

@@ -128,8 +128,13 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   void dispatch(const std::vector<change>& batch, bool behind, const std::set<lost_changes>& lost);
   // Brings the index up to the open connections' subscriptions and their users' scopes.
   void track(store::connection& conn, const std::vector<std::shared_ptr<ws_session>>& live);
-  // Closes the connections of the user whose subscriptions cost the most of late.
+  // Closes the connections of the user whose subscriptions cost the most of late, when that
+  // user's cost is a large part of all the dispatcher's work.
   void shed_costliest();
+  // The table and clinic whose subscribers miss `c` when it is not offered.
+  lost_changes lost_of(const change& c) const;
+  // Closes the subscribers of lost changes, telling them to read again.
+  void shed_lost(const std::set<lost_changes>& lost);
   // Closes a connection filed nowhere from now on, telling the client why.
   void shed(std::uint64_t id, tracked& t, const char* reason);
   // Adds one change to the frames of every subscription that may see it.
@@ -150,6 +155,8 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   std::uint64_t next_id_ = 0;
   std::uint64_t batches_ = 0;
   std::size_t offered_since_halving_ = 0;
+  // The costs of every connection and every change's own of late, halved as theirs are.
+  double work_ = 0;
   std::vector<const subscription_index::entry*> candidates_;
 
   // The change connections' own event loops, which take them in turn: their frames go out as

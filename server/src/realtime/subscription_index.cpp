@@ -29,6 +29,15 @@ store::value value_of(const catalog::column& col, const nlohmann::json& row) {
   return v ? std::move(v).value() : store::value{std::monostate{}};
 }
 
+// The events in the order the index files them.
+constexpr std::string_view events[] = {"INSERT", "UPDATE", "DELETE"};
+
+int event_index(std::string_view event) {
+  for (int i = 0; i < 3; ++i)
+    if (events[i] == event) return i;
+  return -1;
+}
+
 }  // namespace
 
 const catalog::table* filing_table(const catalog::catalog& schema, const catalog::table& t) {
@@ -42,19 +51,22 @@ const catalog::table* filing_table(const catalog::catalog& schema, const catalog
 }
 
 void subscription_index::file(const entry& e, const std::string& clinic) {
-  bucket_key key{e.change->table, clinic};
-  auto& b = buckets_[key];
   auto& where = filed_[e.owner];
   const auto& filter = e.change->filter;
-  if (!filter || e.change->names_clinic) {
-    b.any.push_back(e);
-    where.push_back({std::move(key), nullptr, {}, false});
-  } else if (const auto* text = std::get_if<std::string>(&filter->value)) {
-    b.by_text[filter->column][*text].push_back(e);
-    where.push_back({std::move(key), filter->column, *text, false});
-  } else {
-    b.other.push_back(e);
-    where.push_back({std::move(key), nullptr, {}, true});
+  for (int event = 0; event < 3; ++event) {
+    if (!e.change->wants(events[event])) continue;
+    bucket_key key{e.change->table, clinic, event};
+    auto& b = buckets_[key];
+    if (!filter || e.change->names_clinic) {
+      b.any.push_back(e);
+      where.push_back({std::move(key), nullptr, {}, false});
+    } else if (const auto* text = std::get_if<std::string>(&filter->value)) {
+      b.by_text[filter->column][*text].push_back(e);
+      where.push_back({std::move(key), filter->column, *text, false});
+    } else {
+      b.other.push_back(e);
+      where.push_back({std::move(key), nullptr, {}, true});
+    }
   }
 }
 
@@ -113,8 +125,9 @@ std::set<std::uint64_t> subscription_index::owners(const catalog::table& t,
   const auto add = [&](const std::vector<entry>& entries) {
     for (const entry& e : entries) out.insert(e.owner);
   };
-  for (auto b = buckets_.lower_bound(bucket_key{&t, clinic ? *clinic : ""});
-       b != buckets_.end() && b->first.first == &t && (!clinic || b->first.second == *clinic);
+  for (auto b = buckets_.lower_bound(bucket_key{&t, clinic ? *clinic : "", 0});
+       b != buckets_.end() && std::get<0>(b->first) == &t &&
+       (!clinic || std::get<1>(b->first) == *clinic);
        ++b) {
     add(b->second.any);
     add(b->second.other);
@@ -125,14 +138,14 @@ std::set<std::uint64_t> subscription_index::owners(const catalog::table& t,
 }
 
 bool subscription_index::watches(const catalog::table& t) const {
-  const auto it = buckets_.lower_bound(bucket_key{&t, ""});
-  return it != buckets_.end() && it->first.first == &t;
+  const auto it = buckets_.lower_bound(bucket_key{&t, "", 0});
+  return it != buckets_.end() && std::get<0>(it->first) == &t;
 }
 
-void subscription_index::candidates(const catalog::table& t, const std::string& clinic,
-                                    const nlohmann::json& row,
+void subscription_index::candidates(const catalog::table& t, std::string_view event,
+                                    const std::string& clinic, const nlohmann::json& row,
                                     std::vector<const entry*>& out) const {
-  const auto b = buckets_.find(bucket_key{&t, clinic});
+  const auto b = buckets_.find(bucket_key{&t, clinic, event_index(event)});
   if (b == buckets_.end()) return;
   const std::size_t first = out.size();
   for (const entry& e : b->second.any) out.push_back(&e);

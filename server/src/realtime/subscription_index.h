@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,11 +24,12 @@ namespace veltrano::realtime {
 const catalog::table* filing_table(const catalog::catalog& schema, const catalog::table& t);
 
 // Which subscriptions a change may be for, found without a row check. Each change entry of
-// each subscription is filed under its table and every clinic whose rows its user may read
-// there (a table filed through a parent: the parent's), and one with an eq filter on text
-// under that value too. A change looks up only its row's clinic and, of that, the entries
-// whose filter its row meets: a user of no clinic files nothing, and a filter that cannot
-// match the row costs one lookup. Rows of a table not filed by clinic go under the clinic "".
+// each subscription is filed under its table, each event it asks for and every clinic whose
+// rows its user may read there (a table filed through a parent: the parent's), and one with an
+// eq filter on text under that value too. A change looks up only its event and its row's
+// clinic and, of that, the entries whose filter its row meets: an entry for other events is
+// never looked at, a user of no clinic files nothing, and a filter that cannot match the row
+// costs one lookup. Rows of a table not filed by clinic go under the clinic "".
 // The dispatcher's own: not thread-safe.
 class subscription_index {
  public:
@@ -52,10 +55,10 @@ class subscription_index {
   std::set<std::uint64_t> owners(const catalog::table& t, const std::string* clinic) const;
   // Whether any entry is filed for changes of `t`.
   bool watches(const catalog::table& t) const;
-  // Appends the entries that may want a change of `t` whose row (the old row of a delete) is
-  // `row`, filed under `clinic`: in owner, subscription and entry order.
-  void candidates(const catalog::table& t, const std::string& clinic, const nlohmann::json& row,
-                  std::vector<const entry*>& out) const;
+  // Appends the entries that want an `event` change of `t` whose row (the old row of a delete)
+  // is `row`, filed under `clinic`, and may see it: in owner, subscription and entry order.
+  void candidates(const catalog::table& t, std::string_view event, const std::string& clinic,
+                  const nlohmann::json& row, std::vector<const entry*>& out) const;
 
  private:
   struct bucket {
@@ -64,7 +67,8 @@ class subscription_index {
     std::map<const catalog::column*, std::unordered_map<std::string, std::vector<entry>>> by_text;
     std::vector<entry> other;  // filters on numbers, compared with the row's value
   };
-  using bucket_key = std::pair<const catalog::table*, std::string>;
+  // Table, clinic and event (INSERT, UPDATE, DELETE as 0, 1, 2).
+  using bucket_key = std::tuple<const catalog::table*, std::string, int>;
   // Where one entry of an owner went: its bucket and, for a text filter, column and value.
   struct location {
     bucket_key key;

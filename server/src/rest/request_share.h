@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
 #include "http/message.h"
+#include "limits/memory_rates.h"
 #include "store/database.h"
 
 namespace veltrano::rest {
@@ -14,7 +16,9 @@ namespace veltrano::rest {
 // of the current clinic, so that its branches share one share) and the user within it; a
 // password sign-in to an account that has signed in from this client address before, that
 // account's clinic and user; a call without sign-in on a clinic's booking or consent page, that
-// clinic's public pages and the client's address, a quick look-up. Any other anonymous caller,
+// clinic's public pages (its quick look-ups and its writes apart) and the client's address, while
+// the address keeps within its bound on such calls and the call has what it needs to run; past
+// them, by the address alone. Any other anonymous caller,
 // one whose token fails, a user of no clinic, and every other sign-in, sign-up or auth call
 // count against the client's address (a user of no clinic: against the user), and share with
 // every other such caller the parts of the pool kept apart from the clinics'.
@@ -22,7 +26,10 @@ class request_share {
  public:
   request_share(store::database& db, const catalog::catalog& schema,
                 const auth::token_verifier& tokens)
-      : db_(db), schema_(schema), tokens_(tokens) {}
+      : db_(db),
+        schema_(schema),
+        tokens_(tokens),
+        page_calls_(std::make_shared<limits::memory_rates>()) {}
   http::share operator()(const http::request& req) const;
 
  private:
@@ -34,6 +41,8 @@ class request_share {
   store::database& db_;
   const catalog::catalog& schema_;
   const auth::token_verifier& tokens_;
+  // Each address's calls that took a place in a clinic's public pages, lately.
+  std::shared_ptr<limits::memory_rates> page_calls_;
 };
 
 }  // namespace veltrano::rest

@@ -84,6 +84,8 @@ class database {
   core::status keep_reader_for_this_thread(std::function<bool()> on_hold = {});
   // Ends the calling thread's held snapshot, if any: its next read sees the latest commit.
   void end_held_snapshot();
+  // How many commits through this database changed `table` (or a table sharing its counter).
+  std::uint64_t changes_of(std::string_view table) const { return changes_.of(table); }
 
   // fn(connection&) -> core::result<T>; runs on the single writer connection, all or nothing:
   // when fn returns an error or throws, everything it did is undone and nothing else is.

@@ -983,5 +983,97 @@ TEST_F(RealtimeHub, NoWriterWaitsAndAClinicWhoseChangesAreDroppedIsToldSo) {
   expect_nothing_more(*a, *changes);
 }
 
+// The change entries of a clinic's staff that ask only for deletes and updates cost the
+// dispatcher nothing while their clinic only inserts: behind with that flood, it closes no one,
+// and another clinic's subscriber, whose cost is small beside the flood's, hears every change.
+TEST_F(RealtimeHub, AFloodNoOneAsksForNeverGetsAQuietSubscriberShed) {
+  hub_options few;
+  few.max_pending_changes = 16;
+  start(few);
+  auto quiet = subscribed(seeded_clinics::user_a, "a", std::nullopt);
+  std::vector<std::unique_ptr<ws_client>> crowd;
+  for (int c = 0; c < 4; ++c) {
+    auto& conn = *crowd.emplace_back(std::make_unique<ws_client>());
+    ASSERT_TRUE(conn.connect(port(), anon_key));
+    for (int i = 0; i < 16; ++i) {
+      json frame = subscribe_frame("b" + std::to_string(c) + ":" + std::to_string(i),
+                                   seed.token_for(seeded_clinics::user_b), std::nullopt);
+      frame["changes"] = json::array();
+      for (const char* event : {"DELETE", "UPDATE", "DELETE", "UPDATE"})
+        frame["changes"].push_back(
+            {{"event", event}, {"schema", "public"}, {"table", "appointments"}});
+      conn.send(frame);
+      ASSERT_EQ((*conn.read())["type"], "subscribed");
+    }
+  }
+  const std::uint64_t checks = changes->row_checks();
+  // Each round held back until all of it is reported: behind, but short of dropping any.
+  for (int round = 1; round <= 3; ++round) {
+    {
+      core::wake_batch wakes;
+      for (int i = 0; i < 200; ++i)
+        offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b, std::to_string(i)));
+      offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(round)));
+    }
+    changes->wait_idle();
+  }
+  for (int round = 1; round <= 3; ++round) {
+    auto got = quiet->read();
+    ASSERT_TRUE(got) << round;
+    ASSERT_EQ((*got)["type"], "change") << got->dump();
+    EXPECT_EQ((*got)["record"]["notes"], std::to_string(round));
+  }
+  changes->wait_idle();
+  EXPECT_EQ(changes->row_checks() - checks, 3u);
+  expect_nothing_more(*quiet, *changes);
+  for (auto& c : crowd) expect_nothing_more(*c, *changes);
+}
+
+// A batch that fails part-way loses the changes it did not offer: the subscribers of their
+// tables (and clinics) are told and closed so that their screens read again; a subscriber
+// whose changes were all offered keeps its connection.
+TEST_F(RealtimeHub, ABatchThatFailsPartWayClosesTheSubscribersOfWhatItLost) {
+  start();
+  auto a = subscribed(seeded_clinics::user_a, "a", std::nullopt);
+  auto b = subscribed(seeded_clinics::user_b, "b", std::nullopt);
+  ws_client discounts_of_a;
+  ASSERT_TRUE(discounts_of_a.connect(port(), anon_key));
+  discounts_of_a.send(subscribe_frame("d", seed.token_for(seeded_clinics::user_a), std::nullopt,
+                                      "invoice_discounts"));
+  ASSERT_EQ((*discounts_of_a.read())["type"], "subscribed");
+  // The discount's invoice cannot be looked up any more: offering it fails.
+  ASSERT_TRUE(seed.db
+                  ->write([](store::connection& c) -> core::status {
+                    return c.exec_script(R"(ALTER TABLE "invoices" RENAME TO "invoices_gone";)");
+                  })
+                  .ok());
+  {
+    core::wake_batch wakes;
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, "1"));
+    offer("INSERT", appointment(appt_b, seeded_clinics::clinic_b, "1"));
+    changes->on_change(*seed.schema->find("invoice_discounts"), "INSERT",
+                       {{"id", "aaaaaaaa-5555-4000-8000-000000000001"},
+                        {"invoice_id", "aaaaaaaa-3333-4000-8000-000000000001"},
+                        {"amount", 10}},
+                       nullptr);
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, "2"));
+  }
+  for (auto* lost : {a.get(), &discounts_of_a}) {
+    auto told = lost->read();
+    while (told && (*told)["type"] == "change") {
+      EXPECT_EQ((*told)["record"]["notes"], "1");
+      told = lost->read();
+    }
+    ASSERT_TRUE(told);
+    EXPECT_EQ((*told)["type"], "error");
+    EXPECT_NE((*told)["message"].get<std::string>().find("some were lost"), std::string::npos);
+    EXPECT_FALSE(lost->read());
+  }
+  auto got = b->read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["record"]["notes"], "1");
+  expect_nothing_more(*b, *changes);
+}
+
 }  // namespace
 }  // namespace veltrano::realtime

@@ -79,7 +79,7 @@ TEST(SubscriptionIndex, OffersARowOnlyToItsClinicsSubscriptionsWhoseFilterItMeet
                     {"notes", nullptr}};
   const auto& appointments = *schema.find("appointments");
   std::vector<const subscription_index::entry*> out;
-  index.candidates(appointments, seeded_clinics::clinic_a, row, out);
+  index.candidates(appointments, "UPDATE", seeded_clinics::clinic_a, row, out);
   std::set<std::size_t> offered;
   for (const auto* e : out) offered.insert(e->owner);
   for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -88,8 +88,45 @@ TEST(SubscriptionIndex, OffersARowOnlyToItsClinicsSubscriptionsWhoseFilterItMeet
   // Removed, a connection's entries are offered nothing more.
   for (std::size_t i = 0; i < subs.size(); ++i) index.remove(i);
   out.clear();
-  index.candidates(appointments, seeded_clinics::clinic_a, row, out);
+  index.candidates(appointments, "UPDATE", seeded_clinics::clinic_a, row, out);
   EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(index.watches(appointments));
+}
+
+// An entry is filed under the events it asks for: a change of another event never looks at
+// it, however many such entries there are.
+TEST(SubscriptionIndex, LooksOnlyAtTheEntriesForTheChangesEvent) {
+  seeded_clinics seed;
+  const auto& schema = *seed.schema;
+  const rules::scope in_a = member_of(schema, seeded_clinics::clinic_a);
+  const char* asks[] = {"*", "INSERT", "UPDATE", "DELETE"};
+  std::vector<std::vector<subscription>> subs;
+  for (const char* event : asks) {
+    auto request =
+        parse_change_request({{"event", event}, {"table", "appointments"}}, schema).value();
+    subs.push_back({subscription{event, nullptr, {std::move(request)}, {}}});
+  }
+  subscription_index index(schema);
+  for (std::size_t i = 0; i < subs.size(); ++i)
+    index.add(i, subs[i], [&](const auth::claims&) { return &in_a; });
+  const json row = {{"id", row_id}, {"clinic_id", seeded_clinics::clinic_a}};
+  const auto& appointments = *schema.find("appointments");
+  struct item {
+    const char* event;
+    std::set<std::size_t> offered;
+  };
+  const item cases[] = {
+      {"INSERT", {0, 1}}, {"UPDATE", {0, 2}}, {"DELETE", {0, 3}}, {"TRUNCATE", {}}};
+  for (const auto& c : cases) {
+    std::vector<const subscription_index::entry*> out;
+    index.candidates(appointments, c.event, seeded_clinics::clinic_a, row, out);
+    std::set<std::size_t> offered;
+    for (const auto* e : out) offered.insert(e->owner);
+    EXPECT_EQ(offered, c.offered) << c.event;
+    EXPECT_EQ(out.size(), c.offered.size()) << c.event;
+  }
+  EXPECT_EQ(index.owners(appointments, nullptr).size(), subs.size());
+  for (std::size_t i = 0; i < subs.size(); ++i) index.remove(i);
   EXPECT_FALSE(index.watches(appointments));
 }
 
