@@ -202,7 +202,7 @@ core::result<std::string> file_tree::place(std::string_view staged, std::string_
     return io_error("cannot move a file into place", errno);
   if (::fsync(folder->get()) != 0) {
     const int err = errno;
-    remove(bucket, path, version);
+    if (auto st = remove(bucket, path, version); !st) core::log_error(st.err().message);
     return io_error("cannot sync a file's folder", err);
   }
   return version;

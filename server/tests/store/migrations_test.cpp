@@ -104,9 +104,13 @@ TEST_F(migrations_test, clinic_storage_totals_start_from_the_files_already_store
   auto folder = dir_.path() / "before";
   std::filesystem::create_directories(folder);
   const std::string totals = "029_storage_clinic_totals.sql";
-  for (const auto& entry : std::filesystem::directory_iterator(testkit::migrations_dir()))
-    if (entry.path().filename() != totals)
-      std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  // The migrations before the totals, then the totals and those after them.
+  const auto copy_migrations = [&](bool before) {
+    for (const auto& entry : std::filesystem::directory_iterator(testkit::migrations_dir()))
+      if ((entry.path().filename().string() < totals) == before)
+        std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  };
+  copy_migrations(true);
   ASSERT_TRUE(run_migrations(*db_, folder).ok());
   auto seeded = db_->write([](connection& c) {
     return c.exec_script(R"sql(
@@ -117,8 +121,7 @@ VALUES ('xrays', 'a.png', 'image/png', 700, 'c1'), ('xrays', 'b.png', 'image/png
 )sql");
   });
   ASSERT_TRUE(seeded.ok()) << seeded.err().message;
-  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / totals,
-                             folder / totals);
+  copy_migrations(false);
   ASSERT_TRUE(run_migrations(*db_, folder).ok());
   const auto listed = [&] {
     std::vector<std::string> out;
