@@ -19,11 +19,16 @@ constexpr const char* staging_folder = ".tmp";
 // Longest name a file system keeps for one file.
 constexpr std::size_t max_name_bytes = 255;
 
+// From the system's source each time: a generator's state would repeat in a forked process.
 std::string random_hex(int digits_wanted) {
-  static thread_local std::mt19937_64 gen{std::random_device{}()};
   static constexpr char digits[] = "0123456789abcdef";
+  std::random_device source;
   std::string out;
-  for (int i = 0; i < digits_wanted; ++i) out += digits[gen() % 16];
+  while (static_cast<int>(out.size()) < digits_wanted) {
+    for (unsigned bits = source(), i = 0; i < 8 && static_cast<int>(out.size()) < digits_wanted;
+         ++i, bits >>= 4)
+      out += digits[bits % 16];
+  }
   return out;
 }
 
@@ -195,11 +200,17 @@ core::result<std::string> file_tree::place(std::string_view staged, std::string_
   if (slash != std::string_view::npos) folders += "/" + std::string(path.substr(0, slash));
   auto folder = make_folders(root_->fd, folders);
   if (!folder) return std::move(folder).err();
-  std::string version = random_hex(16);
-  const std::string name = stored_name(path, version);
-  const std::string leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (::renameat(root_->staging, from.c_str(), folder->get(), leaf.c_str()) != 0)
-    return io_error("cannot move a file into place", errno);
+  // A link, not a rename: it never replaces a file already there, so a version once named
+  // is never written over, whatever name a new one draws.
+  std::string version;
+  for (;;) {
+    version = random_hex(16);
+    const std::string name = stored_name(path, version);
+    const std::string leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (::linkat(root_->staging, from.c_str(), folder->get(), leaf.c_str(), 0) == 0) break;
+    if (errno != EEXIST) return io_error("cannot move a file into place", errno);
+  }
+  discard(staged);
   if (::fsync(folder->get()) != 0) {
     const int err = errno;
     if (auto st = remove(bucket, path, version); !st) core::log_error(st.err().message);
