@@ -108,15 +108,15 @@ file_tree::file_tree(const std::filesystem::path& root) {
   }
   auto h = std::make_shared<held>(fd);
   if (::mkdirat(fd, staging_folder, 0750) != 0 && errno != EEXIST) {
-    open_error_ = "storage: cannot create " + (root / staging_folder).string() + ": " +
-                  std::strerror(errno);
+    open_error_ =
+        "storage: cannot create " + (root / staging_folder).string() + ": " + std::strerror(errno);
     core::log_error(open_error_);
     return;
   }
   h->staging = ::openat(fd, staging_folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (h->staging < 0) {
-    open_error_ = "storage: cannot open " + (root / staging_folder).string() + ": " +
-                  std::strerror(errno);
+    open_error_ =
+        "storage: cannot open " + (root / staging_folder).string() + ": " + std::strerror(errno);
     core::log_error(open_error_);
     return;
   }

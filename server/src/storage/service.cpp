@@ -150,13 +150,13 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
           !st)
         return st;
       if (auto st = check_clinic_room(c, *s->current_clinic, size, clinic_limit_); !st) return st;
-      auto inserted = c.execute(
-          std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
+      auto inserted =
+          c.execute(std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
              "size_bytes", "owner_clinic_id", "uploaded_by", "cache_control", "file_version",
              "updated_at") VALUES (?, ?, ?, ?, ?, ?, ?, ?, )") +
-              std::string(now_sql) + ")",
-          {req.bucket, req.path, type, size, *s->current_clinic, s->user_id.value_or(""), *cache,
-           *version});
+                        std::string(now_sql) + ")",
+                    {req.bucket, req.path, type, size, *s->current_clinic, s->user_id.value_or(""),
+                     *cache, *version});
       if (!inserted) return std::move(inserted).err();
     }
     return core::ok_v;
@@ -194,20 +194,20 @@ core::result<public_file> service::open(const std::optional<auth::claims>& who,
   if (auto st = check_object_path(path); !st) return std::move(st).err();
   const auto look = [&] {
     return db_.read([&](store::connection& c) -> core::result<store::rows> {
-    auto row = c.query(
-        R"(SELECT "content_type", "cache_control", "owner_clinic_id", "file_version"
+      auto row = c.query(
+          R"(SELECT "content_type", "cache_control", "owner_clinic_id", "file_version"
            FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?)",
-        {std::string(bucket_name), std::string(path)});
-    if (!row || !who || row->data.empty()) return row;
-    // A signed-in read: only a member of the owner clinic holding the bucket's read right.
-    auto s = rules::resolve_scope(c, schema_, who);
-    if (!s) return std::move(s).err();
-    const std::string owner = text_of(row->data[0][2]);
-    if (!s->is_member(owner)) return core::not_found("Object not found.");
-    if (auto st = check_file_right(*s, bucket_name, path, owner, file_action::read); !st)
-      return std::move(st).err();
-    return row;
-  });
+          {std::string(bucket_name), std::string(path)});
+      if (!row || !who || row->data.empty()) return row;
+      // A signed-in read: only a member of the owner clinic holding the bucket's read right.
+      auto s = rules::resolve_scope(c, schema_, who);
+      if (!s) return std::move(s).err();
+      const std::string owner = text_of(row->data[0][2]);
+      if (!s->is_member(owner)) return core::not_found("Object not found.");
+      if (auto st = check_file_right(*s, bucket_name, path, owner, file_action::read); !st)
+        return std::move(st).err();
+      return row;
+    });
   };
   auto found = look();
   if (!found) return std::move(found).err();

@@ -52,8 +52,8 @@ class sweeper {
     for (const auto& e : entries_of(folder)) {
       const std::string path = prefix.empty() ? e.name : prefix + "/" + e.name;
       if (e.folder) {
-        const int sub = ::openat(folder, e.name.c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub =
+            ::openat(folder, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) continue;
         auto st = sweep(sub, path, keep);
         ::close(sub);
@@ -119,8 +119,8 @@ core::result<swept> sweep_unnamed_files(store::database& db, const file_tree& fi
   if (files.folder() < 0) return core::internal(files.open_error());
   sweeper s(db, grace);
   // Staged files are never named: only their move into place gives them a row.
-  if (const int staging = ::openat(files.folder(), ".tmp",
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (const int staging =
+          ::openat(files.folder(), ".tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       staging >= 0) {
     auto st = s.sweep(staging, "", [](const std::string&) -> core::result<bool> { return false; });
     ::close(staging);

@@ -25,7 +25,8 @@ const std::string png_head = std::string("\x89PNG\r\n\x1a\n", 8);
 
 // The logo's bytes as the n-th write stores them: each a different size.
 std::string logo_bytes(int n) {
-  return png_head + "logo " + std::to_string(n) + std::string(static_cast<std::size_t>(n) * 37, 'x');
+  return png_head + "logo " + std::to_string(n) +
+         std::string(static_cast<std::size_t>(n) * 37, 'x');
 }
 
 std::string contents(const fs::path& p) {

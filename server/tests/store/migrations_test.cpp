@@ -89,7 +89,8 @@ INSERT INTO "case_papers" ("id", "clinic_id", "patient_id", "visit_number", "cre
 )sql");
   });
   ASSERT_TRUE(seeded.ok()) << seeded.err().message;
-  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / rule, folder / rule);
+  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / rule,
+                             folder / rule);
 
   auto r = run_migrations(*db_, folder);
   ASSERT_TRUE(r.ok()) << r.err().message;
@@ -155,20 +156,27 @@ UPDATE "storage_objects" SET "owner_clinic_id" = 'c1' WHERE "path" = 'x.png';
 TEST_F(migrations_test, the_migrated_schema_holds_no_syntax_newer_than_readme_names) {
   ASSERT_TRUE(run_migrations(*db_, testkit::migrations_dir()).ok());
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((dir_.path() / "test.db").c_str(), &other, SQLITE_OPEN_READONLY,
-                            nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_open_v2((dir_.path() / "test.db").c_str(), &other, SQLITE_OPEN_READONLY, nullptr),
+      SQLITE_OK);
   const struct {
     const char* syntax;
     const char* since;
   } newer[] = {
-      {"ON CONFLICT (", "3.24 (upsert)"}, {" DO UPDATE ", "3.24 (upsert)"},
-      {" DO NOTHING", "3.24 (upsert)"},   {" OVER (", "3.25 (window functions)"},
-      {" FILTER (", "3.30"},              {" NULLS FIRST", "3.30"},
-      {" NULLS LAST", "3.30"},            {" GENERATED ALWAYS ", "3.31"},
-      {" IIF(", "3.32"},                  {" RETURNING ", "3.35"},
-      {" MATERIALIZED ", "3.35"},         {") STRICT", "3.37"},
-      {"->", "3.38"},                     {" UNIXEPOCH(", "3.38"},
+      {"ON CONFLICT (", "3.24 (upsert)"},
+      {" DO UPDATE ", "3.24 (upsert)"},
+      {" DO NOTHING", "3.24 (upsert)"},
+      {" OVER (", "3.25 (window functions)"},
+      {" FILTER (", "3.30"},
+      {" NULLS FIRST", "3.30"},
+      {" NULLS LAST", "3.30"},
+      {" GENERATED ALWAYS ", "3.31"},
+      {" IIF(", "3.32"},
+      {" RETURNING ", "3.35"},
+      {" MATERIALIZED ", "3.35"},
+      {") STRICT", "3.37"},
+      {"->", "3.38"},
+      {" UNIXEPOCH(", "3.38"},
       {" DISTINCT FROM ", "3.39"},
   };
   sqlite3_stmt* schema = nullptr;
