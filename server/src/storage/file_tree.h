@@ -15,7 +15,7 @@ namespace veltrano::storage {
 //
 // A file is stored as <bucket>/<folder of its path>/<name>~<version>, and every write takes a
 // fresh version: a new file never lands on one a row names, and a row changes its file only by
-// naming another version in the same commit. Rows stored before versions (none) name
+// naming another version in the same commit. Rows stored before versions (no version) name
 // <bucket>/<path>. Callers pass only a known bucket name and a path that passed
 // check_object_path ('~' is not allowed in one), so a name never leaves its bucket's folder and
 // never meets another path's.
