@@ -40,6 +40,7 @@
 #include "security/service.h"
 #include "storage/routes.h"
 #include "storage/service.h"
+#include "storage/sweep.h"
 #include "store/data_folder_lock.h"
 #include "store/database.h"
 
@@ -70,7 +71,7 @@ int run_server(const core::settings& settings) {
   // The event loops and the blocking pool keep readers of their own; the shared ones serve
   // the change hub's dispatcher, the send timer and start-up.
   auto db =
-      store::database::open(settings.data_dir / "veltrano.db",
+      store::database::open(settings.data_dir / store::data_folder_lock::database_file,
                             {.readers = 4,
                              .durability = settings.durable_commits ? store::durability::full
                                                                     : store::durability::normal});
@@ -141,6 +142,9 @@ int run_server(const core::settings& settings) {
   storage::service files{**db, *cat, auth_service.verifier(), settings.data_dir,
                          settings.clinic_storage_bytes()};
   storage::register_routes(routes, files);
+  // Before any request: what writes that never committed left behind.
+  if (auto swept = storage::sweep_unnamed_files(**db, files.tree()); !swept)
+    core::log_error("the stored files were not swept: " + swept.err().message);
 
   // Every committed change of a published table goes to the hub, which fans it out to the
   // subscribers allowed to read the row.

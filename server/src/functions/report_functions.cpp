@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "auth/crypto.h"
+#include "core/log.h"
 #include "functions/clinic_messages.h"
 #include "functions/clinic_zone.h"
 #include "functions/module_right.h"
@@ -102,12 +103,10 @@ function_answer generate_report(service& svc, const call& c, report_clock::time_
   // The id is random, so a file's public address cannot be guessed from another's.
   const std::string report_id = auth::random_uuid();
   const std::string path = *clinic_id + "/" + report_id + ".csv";
-  const storage::file_tree files(svc.data_dir() / "storage");
-  std::error_code ec;
-  std::filesystem::create_directories(svc.data_dir() / "storage" / ".tmp", ec);
-  const auto staged = svc.data_dir() / "storage" / ".tmp" / (report_id + ".csv");
-  std::ofstream file(staged, std::ios::binary);
-  if (!file) return fail(core::internal("cannot write " + staged.string()));
+  const storage::file_tree& files = svc.stored_files();
+  const std::string staged = storage::file_tree::staging_name();
+  std::ofstream file(files.staged_path(staged), std::ios::binary);
+  if (!file) return fail(core::internal("cannot write a report file: " + files.open_error()));
   report_clock clock(c.arrived + svc.read_budget(), c.gone.get(), std::move(now));
   const std::int64_t largest = std::min(who->room, reports_bucket_limit());
   csv_writer out(file, [&](std::int64_t bytes) -> core::status {
@@ -128,7 +127,19 @@ function_answer generate_report(service& svc, const call& c, report_clock::time_
     if (auto stopped = clock.refusal()) return *stopped;
     return fail(built ? core::internal("report file write failed") : built.err());
   }
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(staged, ec));
+  std::error_code ec;
+  const auto size =
+      static_cast<std::int64_t>(std::filesystem::file_size(files.staged_path(staged), ec));
+  if (ec) {
+    files.discard(staged);
+    return fail(core::internal("cannot read a report file's size: " + ec.message()));
+  }
+  // On disk, synced, under a version of its own before its rows commit.
+  auto version = files.place(staged, "reports", path);
+  if (!version) {
+    files.discard(staged);
+    return fail(version.err());
+  }
 
   auto stored = svc.db().write([&](store::connection& conn) -> core::status {
     // A write that waited past the budget, or for a client that has gone, keeps nothing.
@@ -138,9 +149,9 @@ function_answer generate_report(service& svc, const call& c, report_clock::time_
       return st;
     auto object = conn.execute(
         "INSERT INTO \"storage_objects\" (\"bucket\", \"path\", \"content_type\", "
-        "\"size_bytes\", \"owner_clinic_id\", \"uploaded_by\", \"cache_control\") VALUES "
-        "('reports', ?, 'text/csv', ?, ?, ?, 'no-cache')",
-        {path, size, *clinic_id, *who->scope.user_id});
+        "\"size_bytes\", \"owner_clinic_id\", \"uploaded_by\", \"cache_control\", "
+        "\"file_version\") VALUES ('reports', ?, 'text/csv', ?, ?, ?, 'no-cache', ?)",
+        {path, size, *clinic_id, *who->scope.user_id, *version});
     if (!object) return std::move(object).err();
     auto row = conn.execute(
         "INSERT INTO \"generated_reports\" (\"id\", \"clinic_id\", \"report_type\", "
@@ -150,11 +161,13 @@ function_answer generate_report(service& svc, const call& c, report_clock::time_
          std::string(kind->category), day_text(range.from), day_text(range.to), who->generated_by,
          path});
     if (!row) return std::move(row).err();
-    // Last, so that a refused row leaves no file behind.
-    return files.place(staged, "reports", path);
+    return core::ok_v;
   });
   if (!stored) {
-    files.discard(staged);
+    // No row names the file: it goes (the start-up sweep takes it if this fails).
+    if (auto st = files.remove("reports", path, *version); !st)
+      core::log_error("a refused report's file stays on disk until the next start: " +
+                      st.err().message);
     if (auto stopped = clock.refusal()) return *stopped;
     return fail(stored.err());
   }

@@ -13,6 +13,7 @@ service::service(store::database& db, const catalog::catalog& schema,
       whatsapp_(whatsapp),
       otp_(otp),
       code_key_(std::move(code_key)),
-      options_(std::move(opts)) {}
+      options_(std::move(opts)),
+      stored_files_(options_.data_dir / "storage") {}
 
 }  // namespace veltrano::functions

@@ -17,6 +17,7 @@
 #include "outbound/otp_provider.h"
 #include "outbound/whatsapp_sender.h"
 #include "storage/clinic_room.h"
+#include "storage/file_tree.h"
 #include "store/database.h"
 
 namespace veltrano::functions {
@@ -80,6 +81,8 @@ class service {
   const std::filesystem::path& data_dir() const { return options_.data_dir; }
   std::chrono::milliseconds read_budget() const { return options_.read_budget; }
   std::int64_t clinic_storage_bytes() const { return options_.clinic_storage_bytes; }
+  // <data>/storage/, held open from the service's start.
+  const storage::file_tree& stored_files() const { return stored_files_; }
 
  private:
   store::database& db_;
@@ -90,6 +93,7 @@ class service {
   outbound::otp_provider& otp_;
   std::string code_key_;
   options options_;
+  storage::file_tree stored_files_;
 };
 
 }  // namespace veltrano::functions

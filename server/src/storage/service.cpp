@@ -58,6 +58,25 @@ core::result<rules::scope> member_scope(store::connection& c, const catalog::cat
   return s;
 }
 
+// One name is a file or a folder, never both: the listing shows each name once.
+core::status check_path_free(store::connection& c, const std::string& bucket,
+                             const std::string& path) {
+  auto inside = c.query(
+      R"(SELECT 1 FROM "storage_objects" WHERE "bucket" = ? AND "path" >= ? AND "path" < ?
+         LIMIT 1)",
+      {bucket, path + "/", path + "0"});  // '0' follows '/'
+  if (!inside) return std::move(inside).err();
+  if (!inside->data.empty()) return core::conflict("A folder already exists at this path.", "409");
+  for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    auto file = c.query(R"(SELECT 1 FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?)",
+                        {bucket, path.substr(0, slash)});
+    if (!file) return std::move(file).err();
+    if (!file->data.empty())
+      return core::conflict("A file already uses part of this path as its name.", "409");
+  }
+  return core::ok_v;
+}
+
 }  // namespace
 
 service::service(store::database& db, const catalog::catalog& schema,
@@ -87,16 +106,23 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
   auto cache = cache_control_value(req.cache_control);
   if (!cache) return std::move(cache).err();
 
+  // The file is on disk under a version of its own before the row names it: a write that
+  // does not commit leaves every stored file as it was.
   auto staged = files_.stage(req.body);
   if (!staged) return std::move(staged).err();
+  auto version = files_.place(*staged, req.bucket, req.path);
+  if (!version) {
+    files_.discard(*staged);
+    return std::move(version).err();
+  }
   const std::string& type = *checked;
   const auto size = static_cast<std::int64_t>(req.body.size());
   auto written = db_.write([&](store::connection& c) -> core::status {
     auto s = member_scope(c, schema_, who);
     if (!s) return std::move(s).err();
     auto existing = c.query(
-        R"(SELECT "owner_clinic_id", "size_bytes" FROM "storage_objects" WHERE "bucket" = ? AND
-           "path" = ?)",
+        R"(SELECT "owner_clinic_id", "size_bytes", "file_version" FROM "storage_objects"
+           WHERE "bucket" = ? AND "path" = ?)",
         {req.bucket, req.path});
     if (!existing) return std::move(existing).err();
     if (!existing->data.empty()) {
@@ -110,29 +136,41 @@ core::status service::upload(const std::optional<auth::claims>& who, const uploa
         return st;
       auto updated = c.execute(
           std::string(R"(UPDATE "storage_objects" SET "content_type" = ?, "size_bytes" = ?,
-             "cache_control" = ?, "uploaded_by" = ?, "updated_at" = )") +
+             "cache_control" = ?, "uploaded_by" = ?, "file_version" = ?, "updated_at" = )") +
               std::string(now_sql) + R"( WHERE "bucket" = ? AND "path" = ?)",
-          {type, size, *cache, s->user_id.value_or(""), req.bucket, req.path});
+          {type, size, *cache, s->user_id.value_or(""), *version, req.bucket, req.path});
       if (!updated) return std::move(updated).err();
+      // The file it supersedes goes once no row can name it again.
+      c.on_commit([this, bucket = req.bucket, path = req.path,
+                   old = text_of(existing->data[0][2])] { remove_file(bucket, path, old); });
     } else {
+      if (auto st = check_path_free(c, req.bucket, req.path); !st) return st;
       if (auto st =
               check_file_right(*s, req.bucket, req.path, *s->current_clinic, file_action::write);
           !st)
         return st;
       if (auto st = check_clinic_room(c, *s->current_clinic, size, clinic_limit_); !st) return st;
-      auto inserted = c.execute(
-          std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
-             "size_bytes", "owner_clinic_id", "uploaded_by", "cache_control", "updated_at")
-             VALUES (?, ?, ?, ?, ?, ?, ?, )") +
-              std::string(now_sql) + ")",
-          {req.bucket, req.path, type, size, *s->current_clinic, s->user_id.value_or(""), *cache});
+      auto inserted =
+          c.execute(std::string(R"(INSERT INTO "storage_objects" ("bucket", "path", "content_type",
+             "size_bytes", "owner_clinic_id", "uploaded_by", "cache_control", "file_version",
+             "updated_at") VALUES (?, ?, ?, ?, ?, ?, ?, ?, )") +
+                        std::string(now_sql) + ")",
+                    {req.bucket, req.path, type, size, *s->current_clinic, s->user_id.value_or(""),
+                     *cache, *version});
       if (!inserted) return std::move(inserted).err();
     }
-    // Last, so that a refused write leaves the stored file as it was.
-    return files_.place(*staged, req.bucket, req.path);
+    return core::ok_v;
   });
-  if (!written) files_.discard(*staged);
+  // Refused, or its commit failed: no row names the new version.
+  if (!written) remove_file(req.bucket, req.path, *version);
   return written;
+}
+
+void service::remove_file(const std::string& bucket, const std::string& path,
+                          const std::string& version) const {
+  if (auto st = files_.remove(bucket, path, version); !st)
+    core::log_error("storage: a file no row names stays on disk until the next start: " +
+                    st.err().message);
 }
 
 core::result<public_file> service::open_public(std::string_view bucket_name,
@@ -154,25 +192,34 @@ core::result<public_file> service::open(const std::optional<auth::claims>& who,
   if (!who && !(*b)->public_reads)
     return core::forbidden("Files in this bucket are read with a signed-in request.");
   if (auto st = check_object_path(path); !st) return std::move(st).err();
-  auto found = db_.read([&](store::connection& c) -> core::result<store::rows> {
-    auto row = c.query(
-        R"(SELECT "content_type", "cache_control", "owner_clinic_id" FROM "storage_objects"
-           WHERE "bucket" = ? AND "path" = ?)",
-        {std::string(bucket_name), std::string(path)});
-    if (!row || !who || row->data.empty()) return row;
-    // A signed-in read: only a member of the owner clinic holding the bucket's read right.
-    auto s = rules::resolve_scope(c, schema_, who);
-    if (!s) return std::move(s).err();
-    const std::string owner = text_of(row->data[0][2]);
-    if (!s->is_member(owner)) return core::not_found("Object not found.");
-    if (auto st = check_file_right(*s, bucket_name, path, owner, file_action::read); !st)
-      return std::move(st).err();
-    return row;
-  });
+  const auto look = [&] {
+    return db_.read([&](store::connection& c) -> core::result<store::rows> {
+      auto row = c.query(
+          R"(SELECT "content_type", "cache_control", "owner_clinic_id", "file_version"
+           FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?)",
+          {std::string(bucket_name), std::string(path)});
+      if (!row || !who || row->data.empty()) return row;
+      // A signed-in read: only a member of the owner clinic holding the bucket's read right.
+      auto s = rules::resolve_scope(c, schema_, who);
+      if (!s) return std::move(s).err();
+      const std::string owner = text_of(row->data[0][2]);
+      if (!s->is_member(owner)) return core::not_found("Object not found.");
+      if (auto st = check_file_right(*s, bucket_name, path, owner, file_action::read); !st)
+        return std::move(st).err();
+      return row;
+    });
+  };
+  auto found = look();
   if (!found) return std::move(found).err();
   if (found->data.empty()) return core::not_found("Object not found.");
+  // A replacement that committed since the row was read has removed the version it named.
+  if (!files_.holds(bucket_name, path, text_of(found->data[0][3]))) {
+    found = look();
+    if (!found) return std::move(found).err();
+    if (found->data.empty()) return core::not_found("Object not found.");
+  }
   public_file out;
-  out.file = files_.file_of(bucket_name, path);
+  out.file = files_.file_of(bucket_name, path, text_of(found->data[0][3]));
   out.content_type = text_of(found->data[0][0]);
   out.cache_control = (*b)->public_reads ? text_of(found->data[0][1]) : "private, no-store";
   if (out.cache_control.empty()) out.cache_control = "max-age=3600";
@@ -194,11 +241,11 @@ core::result<nlohmann::json> service::remove(const std::optional<auth::claims>& 
     auto s = member_scope(c, schema_, who);
     if (!s) return std::move(s).err();
     auto removed = nlohmann::json::array();
-    std::vector<std::string> gone;
+    std::vector<std::pair<std::string, std::string>> gone;  // path, version
     for (const auto& p : paths) {
       auto row = c.query(
           R"(DELETE FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?
-             RETURNING "owner_clinic_id")",
+             RETURNING "owner_clinic_id", "file_version")",
           {bucket, p});
       if (!row) return std::move(row).err();
       if (row->data.empty()) continue;
@@ -208,15 +255,11 @@ core::result<nlohmann::json> service::remove(const std::optional<auth::claims>& 
       if (auto st = check_file_right(*s, bucket, p, owner, file_action::remove); !st)
         return std::move(st).err();
       removed.push_back({{"bucket_id", bucket}, {"name", p}});
-      gone.push_back(p);
+      gone.emplace_back(p, text_of(row->data[0][1]));
     }
     // The files go once their rows are gone for good.
     c.on_commit([this, bucket, gone = std::move(gone)] {
-      for (const auto& p : gone) {
-        if (auto st = files_.remove(bucket, p); !st) {
-          core::log_error("storage: a removed object's file stays on disk");
-        }
-      }
+      for (const auto& [p, version] : gone) remove_file(bucket, p, version);
     });
     return removed;
   });

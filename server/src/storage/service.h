@@ -42,13 +42,17 @@ struct list_request {
 };
 
 // The files of the buckets: contents under <data>/storage/, one storage_objects row each
-// recording its type, size, cache lifetime, uploader and the clinic that owns it. A clinic's
+// recording its type, size, cache lifetime, uploader, the clinic that owns it and the version
+// of the file that holds it (see file_tree). A clinic's
 // files together stay within `clinic_limit_bytes` (413 past it).
 class service {
  public:
   service(store::database& db, const catalog::catalog& schema, const auth::token_verifier& tokens,
           const std::filesystem::path& data_dir,
           std::int64_t clinic_limit_bytes = default_clinic_limit_bytes);
+
+  // The stored files, held open from the service's start.
+  const file_tree& tree() const { return files_; }
 
   // The caller's verified claims from a bearer token (none: anonymous).
   core::result<std::optional<auth::claims>> caller(const std::optional<std::string>& bearer) const;
@@ -74,6 +78,9 @@ class service {
   // `who` empty: a public read.
   core::result<public_file> open(const std::optional<auth::claims>& who, std::string_view bucket,
                                  std::string_view path) const;
+  // Removes a version no row names any more; one that stays is logged for the start-up sweep.
+  void remove_file(const std::string& bucket, const std::string& path,
+                   const std::string& version) const;
 
   store::database& db_;
   const catalog::catalog& schema_;

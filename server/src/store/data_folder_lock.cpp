@@ -81,6 +81,17 @@ core::result<data_folder_lock> data_folder_lock::take(const std::filesystem::pat
     if (errno != EACCES && errno != EAGAIN) return os_error("cannot lock " + path.string());
     return in_use(folder, holder_of(fd));
   }
+  // The database under whatever name it has: a hard link of it elsewhere is the same inode.
+  const auto database = folder / database_file;
+  held.database_ = ::open(database.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (held.database_ < 0) return os_error("cannot open " + database.string());
+  if (::flock(held.database_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return os_error("cannot lock " + database.string());
+    return refused("the database " + database.string() +
+                   " is in use by another veltrano-server under another of its names (a hard "
+                   "link in another folder); one database serves one server at a time: stop that "
+                   "one first, or give this one a folder of its own with --data");
+  }
   const std::string pid = std::to_string(::getpid()) + "\n";
   if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0)
     return os_error("cannot write " + path.string());
@@ -88,10 +99,13 @@ core::result<data_folder_lock> data_folder_lock::take(const std::filesystem::pat
 }
 
 data_folder_lock::data_folder_lock(data_folder_lock&& other) noexcept
-    : dir_(std::exchange(other.dir_, -1)), fd_(std::exchange(other.fd_, -1)) {}
+    : dir_(std::exchange(other.dir_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      database_(std::exchange(other.database_, -1)) {}
 
 data_folder_lock::~data_folder_lock() {
   // Closing lets the locks go; the file stays, for the next server to lock.
+  if (database_ >= 0) ::close(database_);
   if (fd_ >= 0) ::close(fd_);
   if (dir_ >= 0) ::close(dir_);
 }

@@ -178,6 +178,21 @@ TEST(start_up, a_data_folder_serves_one_server_at_a_time_and_is_free_again_once_
                 "this one another folder with --data\n");
   EXPECT_TRUE(answers(first_port, std::chrono::seconds(5)));
 
+  // Another folder holding a hard link of the first's database: the same file.
+  const auto linked = dir.path() / "linked";
+  std::filesystem::create_directories(linked);
+  std::filesystem::create_hard_link(data / "veltrano.db", linked / "veltrano.db");
+  const pid_t on_link = start_server(linked, web, free_port(), dir.path() / "linked.log");
+  const auto link_status = exit_status(on_link, std::chrono::seconds(30));
+  ASSERT_TRUE(link_status.has_value()) << "the server on the hard link did not stop";
+  EXPECT_TRUE(WIFEXITED(*link_status) && WEXITSTATUS(*link_status) == 2) << *link_status;
+  EXPECT_EQ(text_of(dir.path() / "linked.log"),
+            "veltrano-server: the database " + (linked / "veltrano.db").string() +
+                " is in use by another veltrano-server under another of its names (a hard link "
+                "in another folder); one database serves one server at a time: stop that one "
+                "first, or give this one a folder of its own with --data\n");
+  EXPECT_TRUE(answers(first_port, std::chrono::seconds(5)));
+
   kill(first, SIGKILL);
   ASSERT_TRUE(exit_status(first, std::chrono::seconds(30)).has_value());
   const int third_port = free_port();

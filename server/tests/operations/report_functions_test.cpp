@@ -45,9 +45,13 @@ class ReportFunctionsTest : public testing::clinic_world {
     return {{"report_type", type}, {"from", from}, {"to", to}, {"clinic_id", clinic(where)}};
   }
 
+  // The file the report's row names.
   std::string file_of(const json& answer) {
+    const std::string path = answer["storage_path"];
+    const std::string version = text(
+        "SELECT file_version FROM storage_objects WHERE bucket = 'reports' AND path = ?", {path});
     std::ifstream in(files_.path() / "storage" / "reports" /
-                     answer["storage_path"].get<std::string>());
+                     storage::file_tree::stored_name(path, version));
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -8,6 +8,7 @@
 #include "http/router.h"
 #include "storage/buckets.h"
 #include "storage/file_signature.h"
+#include "storage/file_tree.h"
 #include "storage/object_path.h"
 #include "storage/routes.h"
 #include "storage/seeded_clinics.h"
@@ -111,8 +112,20 @@ class StorageRoutes : public ::testing::Test {
     return ss.str();
   }
 
+  // The file the row of "<bucket>/<path>" names (where a row would put it, when there is none).
   std::filesystem::path stored(const std::string& bucket_path) const {
-    return seed.dir.path() / "storage" / bucket_path;
+    const auto slash = bucket_path.find('/');
+    const std::string bucket = bucket_path.substr(0, slash), path = bucket_path.substr(slash + 1);
+    auto version = seed.db->read([&](store::connection& c) {
+      return c.query(
+          R"(SELECT "file_version" FROM "storage_objects" WHERE "bucket" = ? AND "path" = ?)",
+          {bucket, path});
+    });
+    EXPECT_TRUE(version.ok());
+    const auto* v = version.ok() && !version->data.empty()
+                        ? std::get_if<std::string>(&version->data[0][0])
+                        : nullptr;
+    return seed.dir.path() / "storage" / bucket / file_tree::stored_name(path, v ? *v : "");
   }
 
   // A member of clinic A holding exactly `rights` ({module, "can_..."}); answers the user id

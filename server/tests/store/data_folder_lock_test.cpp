@@ -57,5 +57,31 @@ TEST(data_folder_lock, HoldsTheFolderWhateverBecomesOfItsFile) {
   }
 }
 
+// A hard link of the database in another folder is the same file: a second server there is
+// refused while the first holds its folder, and may start once it lets go.
+TEST(data_folder_lock, HoldsTheDatabaseUnderEveryNameItHas) {
+  testkit::temp_dir dir;
+  const auto first = dir.path() / "first";
+  const auto second = dir.path() / "second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  std::optional<data_folder_lock> held;
+  {
+    auto taken = data_folder_lock::take(first);
+    ASSERT_TRUE(taken.ok()) << taken.err().message;
+    held.emplace(std::move(*taken));
+  }
+  std::filesystem::create_hard_link(first / "veltrano.db", second / "veltrano.db");
+  auto refused = data_folder_lock::take(second);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.err().message,
+            "the database " + (second / "veltrano.db").string() +
+                " is in use by another veltrano-server under another of its names (a hard link "
+                "in another folder); one database serves one server at a time: stop that one "
+                "first, or give this one a folder of its own with --data");
+  held.reset();
+  EXPECT_TRUE(data_folder_lock::take(second).ok()) << "free once its holder lets go";
+}
+
 }  // namespace
 }  // namespace veltrano::store

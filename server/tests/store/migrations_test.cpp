@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "migrations_dir.h"
@@ -86,7 +89,8 @@ INSERT INTO "case_papers" ("id", "clinic_id", "patient_id", "visit_number", "cre
 )sql");
   });
   ASSERT_TRUE(seeded.ok()) << seeded.err().message;
-  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / rule, folder / rule);
+  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / rule,
+                             folder / rule);
 
   auto r = run_migrations(*db_, folder);
   ASSERT_TRUE(r.ok()) << r.err().message;
@@ -104,9 +108,13 @@ TEST_F(migrations_test, clinic_storage_totals_start_from_the_files_already_store
   auto folder = dir_.path() / "before";
   std::filesystem::create_directories(folder);
   const std::string totals = "029_storage_clinic_totals.sql";
-  for (const auto& entry : std::filesystem::directory_iterator(testkit::migrations_dir()))
-    if (entry.path().filename() != totals)
-      std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  // The migrations before the totals, then the totals and those after them.
+  const auto copy_migrations = [&](bool before) {
+    for (const auto& entry : std::filesystem::directory_iterator(testkit::migrations_dir()))
+      if ((entry.path().filename().string() < totals) == before)
+        std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  };
+  copy_migrations(true);
   ASSERT_TRUE(run_migrations(*db_, folder).ok());
   auto seeded = db_->write([](connection& c) {
     return c.exec_script(R"sql(
@@ -117,8 +125,7 @@ VALUES ('xrays', 'a.png', 'image/png', 700, 'c1'), ('xrays', 'b.png', 'image/png
 )sql");
   });
   ASSERT_TRUE(seeded.ok()) << seeded.err().message;
-  std::filesystem::copy_file(std::filesystem::path(testkit::migrations_dir()) / totals,
-                             folder / totals);
+  copy_migrations(false);
   ASSERT_TRUE(run_migrations(*db_, folder).ok());
   const auto listed = [&] {
     std::vector<std::string> out;
@@ -140,6 +147,61 @@ UPDATE "storage_objects" SET "owner_clinic_id" = 'c1' WHERE "path" = 'x.png';
   });
   ASSERT_TRUE(changed.ok()) << changed.err().message;
   EXPECT_EQ(listed(), (std::vector<std::string>{"c1:209", "c2:300"}));
+}
+
+// A program on an older SQLite parses every statement of the schema as it opens the file, and
+// one it cannot parse leaves the whole database unreadable to it. The migrated schema, read as
+// such a program reads it (its own connection, sqlite_master), holds no syntax newer than the
+// oldest version README names (3.8.2: partial indexes and FTS5's shadow tables need it).
+TEST_F(migrations_test, the_migrated_schema_holds_no_syntax_newer_than_readme_names) {
+  ASSERT_TRUE(run_migrations(*db_, testkit::migrations_dir()).ok());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2((dir_.path() / "test.db").c_str(), &other, SQLITE_OPEN_READONLY, nullptr),
+      SQLITE_OK);
+  const struct {
+    const char* syntax;
+    const char* since;
+  } newer[] = {
+      {"ON CONFLICT (", "3.24 (upsert)"},
+      {" DO UPDATE ", "3.24 (upsert)"},
+      {" DO NOTHING", "3.24 (upsert)"},
+      {" OVER (", "3.25 (window functions)"},
+      {" FILTER (", "3.30"},
+      {" NULLS FIRST", "3.30"},
+      {" NULLS LAST", "3.30"},
+      {" GENERATED ALWAYS ", "3.31"},
+      {" IIF(", "3.32"},
+      {" RETURNING ", "3.35"},
+      {" MATERIALIZED ", "3.35"},
+      {") STRICT", "3.37"},
+      {"->", "3.38"},
+      {" UNIXEPOCH(", "3.38"},
+      {" DISTINCT FROM ", "3.39"},
+  };
+  sqlite3_stmt* schema = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL",
+                               -1, &schema, nullptr),
+            SQLITE_OK);
+  int statements = 0;
+  while (sqlite3_step(schema) == SQLITE_ROW) {
+    ++statements;
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+    std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(schema, 1));
+    // One space for every run of blanks, upper case: the markers' own form.
+    std::string plain;
+    for (char c : sql) {
+      const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+      if (blank && !plain.empty() && plain.back() == ' ') continue;
+      plain += blank ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const auto& n : newer)
+      EXPECT_EQ(plain.find(n.syntax), std::string::npos)
+          << name << " uses " << n.syntax << ", which SQLite parses only from " << n.since;
+  }
+  sqlite3_finalize(schema);
+  sqlite3_close(other);
+  EXPECT_GT(statements, 100);
 }
 
 TEST_F(migrations_test, files_run_in_version_order_and_others_are_ignored) {
