@@ -1,5 +1,5 @@
 // What scripts/bench-server's Node.js drivers share: one HTTP request answered as
-// { status, body, ms }, and a percentile of sorted figures.
+// { status, body, ms }, an answer's kind, and a percentile of sorted figures.
 import http from 'node:http';
 
 // `localAddress`: the address the connection is made from (any of 127.0.0.0/8 on loopback).
@@ -30,4 +30,14 @@ export function request(base, agent, method, path, body, headers = {}, localAddr
 export function percentile(sorted, p) {
   if (sorted.length === 0) return 0;
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+}
+
+// A kind of answer: its status, or the error's code when it has one.
+export function kindOf(res) {
+  if (res.status < 400) return String(res.status);
+  try {
+    return JSON.parse(res.body).code ?? String(res.status);
+  } catch {
+    return String(res.status);
+  }
 }

@@ -47,7 +47,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 
-import { percentile, request as send } from './bench-client.mjs';
+import { kindOf, percentile, request as send } from './bench-client.mjs';
 
 const [mode, base, apikey, token, ...rest] = process.argv.slice(2);
 const url = new URL(base);
@@ -62,16 +62,6 @@ function figures(ms, failures) {
     p99: +percentile(ms, 99).toFixed(1),
     failures,
   };
-}
-
-// A kind of answer: its status, or the error's code when it has one.
-function kindOf(res) {
-  if (res.status < 400) return String(res.status);
-  try {
-    return JSON.parse(res.body).code ?? String(res.status);
-  } catch {
-    return String(res.status);
-  }
 }
 
 async function quiet(email, password, bodiesFile, appointment, invoice, seconds) {

@@ -76,6 +76,11 @@ std::size_t clinic_write_places(const server_options& o) {
   return std::max<std::size_t>(1, o.pool_queue / kAddressPart);
 }
 
+// And all clinics together: the pool's bound but the part of callers without a clinic.
+std::size_t all_clinic_write_places(const server_options& o) {
+  return std::max<std::size_t>(1, o.pool_queue - o.pool_queue / kAddressPart);
+}
+
 struct upgrade_routes {
   std::map<std::string, std::shared_ptr<upgrade_handler>> by_path;
 };
@@ -691,7 +696,7 @@ struct server::impl {
         thread_count(t ? t : core::usable_cores()),
         blocking_count(b ? b : std::clamp(thread_count, 2u, 16u)),
         options(std::move(o)),
-        clinic_writes(clinic_write_places(options)),
+        clinic_writes(clinic_write_places(options), all_clinic_write_places(options)),
         blocking(std::make_unique<blocking_pool>(share_limits(options, blocking_count))),
         writes(std::make_unique<event_loop>(static_cast<int>(writes_count))),
         context{routes,  upgrades,  *blocking,    writes->ioc,

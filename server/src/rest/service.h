@@ -5,6 +5,7 @@
 
 #include "auth/token_verifier.h"
 #include "catalog/catalog.h"
+#include "core/thread_cpu_time.h"
 #include "rest/change_sink.h"
 #include "rest/checked_query.h"
 #include "rest/delete_guard.h"
@@ -33,8 +34,10 @@ struct service {
   std::chrono::milliseconds read_budget{30'000};
   // A read on an event loop that runs longer than this goes on on the blocking pool.
   std::chrono::milliseconds loop_share{20};
-  // The most of the writer's processor time one update or delete may take (table_writer).
+  // The most of the writer's processor time one update or delete may take (table_writer), and
+  // the clock it is counted on.
   std::chrono::milliseconds write_budget{1'000};
+  std::function<std::chrono::nanoseconds()> write_clock = core::thread_cpu_time;
 };
 
 }  // namespace veltrano::rest

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bounded_json.h"
+#include "core/thread_cpu_time.h"
 #include "http/server.h"
 #include "rest/prefer.h"
 #include "rest/query_checker.h"
@@ -168,16 +169,24 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   }
   // A PATCH's or DELETE's rows are found as a read finds them: on a reader, within a read's
   // budget, on the pool under its clinic's share when costly. The writer's turn, which every
-  // clinic's writes wait for, only checks the rows found again.
+  // clinic's writes wait for, only checks the rows found again. A search's cost is its own work
+  // on the reader: time it waited for one, or for a core, says nothing of the shape. A write
+  // that names its row by a unique key is one lookup: it is found in the writer's turn, and
+  // never waits behind its clinic's reads for a reader or the pool.
+  const bool by_key = searches && names_one_row(q);
   store::rows found;
-  if (searches) {
+  if (searches && !by_key) {
     const auto op = method == "PATCH" ? rules::operation::update : rules::operation::remove;
+    std::chrono::nanoseconds work{0};
     auto search = svc_.db.read([&](store::connection& conn) -> core::result<target_answer> {
+      const auto began = core::thread_cpu_time();
       auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
       if (!scope.ok()) return std::move(scope).err();
-      return find_target_rows(conn, q, *scope, op, time);
+      auto r = find_target_rows(conn, q, *scope, op, time);
+      work = core::thread_cpu_time() - began;
+      return r;
     });
-    costs_.record(shape, std::chrono::steady_clock::now() - now);
+    costs_.record(shape, work);
     if (!search.ok()) return error_response(search.err());
     if (search->handed_over) return hand_over();
     found = std::move(search->rows);
@@ -186,17 +195,20 @@ http::response table_endpoint::handle(const http::request& req, std::string_view
   // Shared: the query cannot be copied, and the write may be handed on before it runs.
   auto work = [&svc = svc_, claims = std::move(*claims),
                q = std::make_shared<const checked_query>(std::move(*query)), rows = std::move(rows),
-               found = std::move(found), pref,
-               method](store::connection& conn) mutable -> written_rows {
+               found = std::move(found), pref, method,
+               by_key](store::connection& conn) mutable -> written_rows {
     auto scope = rules::resolve_scope(conn, svc.schema, claims);
     if (!scope.ok()) return std::move(scope).err();
-    table_writer writer(conn, *scope, svc.changes, svc.guard_delete, svc.write_budget);
+    table_writer writer(conn, *scope, svc.changes, svc.guard_delete, svc.write_budget,
+                        svc.write_clock);
     if (method == "POST") {
       return writer.insert(*q, std::move(rows), pref.merge_duplicates, pref.representation);
     }
     if (method == "PATCH") {
+      if (by_key) return writer.update(*q, std::move(rows.front()), pref.representation);
       return writer.update(*q, std::move(rows.front()), found, pref.representation);
     }
+    if (by_key) return writer.remove(*q, pref.representation);
     return writer.remove(*q, found, pref.representation);
   };
   const bool post = method == "POST";

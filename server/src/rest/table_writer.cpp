@@ -55,16 +55,18 @@ nlohmann::json decode_row(const catalog::table& t, const std::vector<store::valu
 }
 
 table_writer::table_writer(store::connection& conn, const rules::scope& s, change_sink& changes,
-                           delete_guard guard, std::chrono::nanoseconds turn_budget)
+                           delete_guard guard, std::chrono::nanoseconds turn_budget,
+                           turn_clock clock)
     : conn_(conn),
       scope_(s),
       changes_(changes),
       guard_(std::move(guard)),
       turn_budget_(turn_budget),
-      started_(core::thread_cpu_time()) {}
+      clock_(std::move(clock)),
+      started_(clock_()) {}
 
 core::status table_writer::within_turn() const {
-  if (core::thread_cpu_time() - started_ <= turn_budget_) return core::ok_v;
+  if (clock_() - started_ <= turn_budget_) return core::ok_v;
   return core::error{503, "57014",
                      "The write took longer than the server allows. Narrow it with filters so "
                      "that it reaches fewer rows."};
@@ -127,13 +129,26 @@ static bool cascade_reaches_published(const catalog::catalog& schema, const cata
 
 core::result<table_writer::targets> table_writer::find_targets(const checked_query& q,
                                                                rules::operation op,
-                                                               const store::rows& found) {
+                                                               const store::rows* found) {
   targets out;
-  if (found.data.empty()) return out;
+  if (!found) {
+    auto st = compile_targets(q, scope_, op);
+    if (!st.ok()) return std::move(st).err();
+    auto rows = conn_.query(st->sql, st->params);
+    if (!rows.ok()) return std::move(rows).err();
+    for (const auto& cells : rows->data) {
+      auto id = rowid_of(cells);
+      if (!id.ok()) return std::move(id).err();
+      out.rowids.push_back(*id);
+    }
+    out.rows = std::move(*rows);
+    return out;
+  }
+  if (found->data.empty()) return out;
   std::unordered_map<std::int64_t, const std::vector<store::value>*> seen;
-  seen.reserve(found.data.size());
+  seen.reserve(found->data.size());
   nlohmann::json among = nlohmann::json::array();
-  for (const auto& cells : found.data) {
+  for (const auto& cells : found->data) {
     auto id = rowid_of(cells);
     if (!id.ok()) return std::move(id).err();
     seen.emplace(*id, &cells);
@@ -161,51 +176,101 @@ core::result<table_writer::targets> table_writer::find_targets(const checked_que
   return out;
 }
 
-core::status table_writer::notify_cascade(const catalog::table& t, const nlohmann::json& old_row,
-                                          int depth) {
-  if (!scope_.schema || depth > 4) return core::ok_v;
-  for (const auto& in : t.referenced_by) {
-    if (in.fk.on_delete != "CASCADE") continue;
-    const catalog::table* child = scope_.schema->find(in.table);
-    if (!child ||
-        !(child->published || cascade_reaches_published(*scope_.schema, *child, depth + 1))) {
-      continue;
-    }
-    auto key = old_row.find(in.fk.ref_column);
-    if (key == old_row.end() || !key->is_string()) continue;
-    auto rows = conn_.query(
-        "SELECT * FROM " + quote_name(child->name) + " WHERE " + quote_name(in.fk.column) + " = ?",
-        {key->get<std::string>()});
-    if (!rows.ok()) return std::move(rows).err();
-    for (const auto& cells : rows->data) {
-      nlohmann::json gone = decode_row(*child, cells, 0);
-      if (auto st = notify_cascade(*child, gone, depth + 1); !st.ok()) return st;
-      notify(*child, "DELETE", nullptr, std::move(gone));
-    }
-  }
-  return core::ok_v;
-}
-
-core::status table_writer::guard_cascade(const catalog::table& t, const nlohmann::json& old_row,
-                                         int depth) {
-  if (!guard_ || !scope_.schema || depth > 4) return core::ok_v;
+template <class F>
+core::status table_writer::each_cascade(const catalog::table& t, const nlohmann::json& old_row,
+                                        F&& fn) {
+  if (!scope_.schema) return core::ok_v;
   for (const auto& in : t.referenced_by) {
     if (in.fk.on_delete != "CASCADE") continue;
     const catalog::table* child = scope_.schema->find(in.table);
     if (!child) continue;
     auto key = old_row.find(in.fk.ref_column);
     if (key == old_row.end() || !key->is_string()) continue;
-    auto rows = conn_.query(
-        "SELECT * FROM " + quote_name(child->name) + " WHERE " + quote_name(in.fk.column) + " = ?",
-        {key->get<std::string>()});
-    if (!rows.ok()) return std::move(rows).err();
-    for (const auto& cells : rows->data) {
-      nlohmann::json gone = decode_row(*child, cells, 0);
-      if (auto st = guard_(conn_, *child, scope_, gone); !st.ok()) return st;
-      if (auto st = guard_cascade(*child, gone, depth + 1); !st.ok()) return st;
+    if (auto st = fn(*child,
+                     "SELECT * FROM " + quote_name(child->name) + " WHERE " +
+                         quote_name(in.fk.column) + " = ?",
+                     key->get<std::string>());
+        !st.ok()) {
+      return st;
     }
   }
   return core::ok_v;
+}
+
+core::status table_writer::notify_cascade(const catalog::table& t, const nlohmann::json& old_row,
+                                          int depth) {
+  if (depth > 4) return core::ok_v;
+  return each_cascade(
+      t, old_row,
+      [&](const catalog::table& child, const std::string& rows_sql,
+          const std::string& key) -> core::status {
+        if (!(child.published || cascade_reaches_published(*scope_.schema, child, depth + 1)))
+          return core::ok_v;
+        auto rows = conn_.query(rows_sql, {key});
+        if (!rows.ok()) return std::move(rows).err();
+        for (const auto& cells : rows->data) {
+          if (auto st = within_turn(); !st.ok()) return st;
+          nlohmann::json gone = decode_row(child, cells, 0);
+          if (auto st = notify_cascade(child, gone, depth + 1); !st.ok()) return st;
+          notify(child, "DELETE", nullptr, std::move(gone));
+        }
+        return core::ok_v;
+      });
+}
+
+core::status table_writer::guard_cascade(const catalog::table& t, const nlohmann::json& old_row,
+                                         int depth) {
+  if (!guard_ || depth > 4) return core::ok_v;
+  return each_cascade(t, old_row,
+                      [&](const catalog::table& child, const std::string& rows_sql,
+                          const std::string& key) -> core::status {
+                        auto rows = conn_.query(rows_sql, {key});
+                        if (!rows.ok()) return std::move(rows).err();
+                        for (const auto& cells : rows->data) {
+                          if (auto st = within_turn(); !st.ok()) return st;
+                          nlohmann::json gone = decode_row(child, cells, 0);
+                          if (auto st = guard_(conn_, child, scope_, gone); !st.ok()) return st;
+                          if (auto st = guard_cascade(child, gone, depth + 1); !st.ok()) return st;
+                        }
+                        return core::ok_v;
+                      });
+}
+
+core::status table_writer::cascade_within(const catalog::table& t, const nlohmann::json& old_row,
+                                          std::int64_t& left) {
+  const auto too_many = [] {
+    return core::error{503, "57014",
+                       "Deleting this row would delete more than " +
+                           std::to_string(most_cascaded_rows) +
+                           " rows with it, more than the server takes in one write. Delete the "
+                           "rows that belong to it first, a part at a time."};
+  };
+  return each_cascade(
+      t, old_row,
+      [&](const catalog::table& child, const std::string& rows_sql,
+          const std::string& key) -> core::status {
+        const bool cascades_on =
+            std::any_of(child.referenced_by.begin(), child.referenced_by.end(),
+                        [](const catalog::incoming_fk& f) { return f.fk.on_delete == "CASCADE"; });
+        // Never more rows than are left: the count costs at most the allowance, however many
+        // rows there are.
+        const std::vector<store::value> params{key, left + 1};
+        if (!cascades_on) {
+          auto n = conn_.query("SELECT count(*) FROM (" + rows_sql + " LIMIT ?)", params);
+          if (!n.ok()) return std::move(n).err();
+          left -= std::get<std::int64_t>(n->data.front().front());
+          if (left < 0) return too_many();
+          return core::ok_v;
+        }
+        auto rows = conn_.query(rows_sql + " LIMIT ?", params);
+        if (!rows.ok()) return std::move(rows).err();
+        for (const auto& cells : rows->data) {
+          if (--left < 0) return too_many();
+          if (auto st = cascade_within(child, decode_row(child, cells, 0), left); !st.ok())
+            return st;
+        }
+        return core::ok_v;
+      });
 }
 
 core::result<std::int64_t> table_writer::insert_one(const catalog::table& t, nlohmann::json row) {
@@ -363,6 +428,30 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
                                                               nlohmann::json patch,
                                                               const store::rows& found,
                                                               bool representation) {
+  return update_rows(q, std::move(patch), &found, representation);
+}
+
+core::result<std::optional<std::string>> table_writer::update(const checked_query& q,
+                                                              nlohmann::json patch,
+                                                              bool representation) {
+  return update_rows(q, std::move(patch), nullptr, representation);
+}
+
+core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
+                                                              const store::rows& found,
+                                                              bool representation) {
+  return remove_rows(q, &found, representation);
+}
+
+core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
+                                                              bool representation) {
+  return remove_rows(q, nullptr, representation);
+}
+
+core::result<std::optional<std::string>> table_writer::update_rows(const checked_query& q,
+                                                                   nlohmann::json patch,
+                                                                   const store::rows* found,
+                                                                   bool representation) {
   const catalog::table& t = *q.select.table;
   if (auto s = rules::prepare_write(conn_, t, rules::operation::update, scope_, patch); !s.ok()) {
     return std::move(s).err();
@@ -381,9 +470,9 @@ core::result<std::optional<std::string>> table_writer::update(const checked_quer
   return represent(q, targets->rowids, representation);
 }
 
-core::result<std::optional<std::string>> table_writer::remove(const checked_query& q,
-                                                              const store::rows& found,
-                                                              bool representation) {
+core::result<std::optional<std::string>> table_writer::remove_rows(const checked_query& q,
+                                                                   const store::rows* found,
+                                                                   bool representation) {
   const catalog::table& t = *q.select.table;
   nlohmann::json none = nlohmann::json::object();
   if (auto s = rules::prepare_write(conn_, t, rules::operation::remove, scope_, none); !s.ok()) {
@@ -400,6 +489,10 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
   for (std::size_t i = 0; i < rowids.size(); ++i) {
     if (auto s = within_turn(); !s.ok()) return std::move(s).err();
     nlohmann::json old_row = decode_row(t, targets.data[i], 1);
+    // SQLite's own cascade runs inside the delete's one statement, which cannot be stopped
+    // part-way without undoing every write of the group: what it would take is counted first.
+    std::int64_t left = most_cascaded_rows;
+    if (auto s = cascade_within(t, old_row, left); !s.ok()) return std::move(s).err();
     if (guard_) {
       if (auto s = guard_(conn_, t, scope_, old_row); !s.ok()) return std::move(s).err();
       // A guarded row the cascade takes with this one counts as deleted by the caller.
@@ -416,6 +509,18 @@ core::result<std::optional<std::string>> table_writer::remove(const checked_quer
     notify(t, "DELETE", nullptr, std::move(old_row));
   }
   return answer;
+}
+
+bool names_one_row(const checked_query& q) {
+  const auto& keys = q.select.table->unique_keys;
+  return std::any_of(keys.begin(), keys.end(), [&](const std::vector<std::string>& key) {
+    return std::all_of(key.begin(), key.end(), [&](const std::string& column) {
+      return std::any_of(q.filters.begin(), q.filters.end(), [&](const checked_filter& f) {
+        return f.column->name == column && f.op == filter_op::eq && !f.negated &&
+               f.values.size() == 1;
+      });
+    });
+  });
 }
 
 }  // namespace veltrano::rest

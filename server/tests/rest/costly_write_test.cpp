@@ -4,7 +4,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rest/rest_world.h"
@@ -163,6 +167,121 @@ TEST_F(costly_write, a_write_past_its_turn_budget_is_undone_and_answers_57014) {
   EXPECT_EQ(count("SELECT count(*) FROM patients WHERE city = 'nowhere'"), 100);
   EXPECT_EQ(call("DELETE", all, "alice").status, 204);
   EXPECT_EQ(count("SELECT count(*) FROM patients"), 0);
+}
+
+// A delete's cascade is the delete's own work: the rows its keys take with it are bounded,
+// and walking them (here the delete guard's walk) counts against the turn's budget. Past
+// either, the delete is undone whole. The budget runs on a clock that moves a step at each
+// look, so the machine's speed is no part of it.
+TEST_F(costly_write, a_delete_whose_cascade_passes_its_bounds_is_undone) {
+  auto looks = std::make_shared<std::atomic<std::int64_t>>(0);
+  svc_->write_clock = [looks] { return std::chrono::milliseconds(looks->fetch_add(1)); };
+  svc_->guard_delete = [](store::connection&, const catalog::table&, const rules::scope&,
+                          const json&) -> core::status { return core::ok_v; };
+  const std::string patient_id = patient("A", "Cascade Patient", "7000000001");
+  constexpr std::int64_t most = table_writer::most_cascaded_rows;
+  struct delete_case {
+    std::int64_t treatments;
+    std::int64_t budget_looks;
+    int status;
+  };
+  for (const delete_case c :
+       {delete_case{3, 40, 204}, delete_case{2'000, 40, 503}, delete_case{2'000, 1'000'000, 204},
+        delete_case{most, 1'000'000, 204}, delete_case{most + 1, 1'000'000, 503}}) {
+    SCOPED_TRACE(std::to_string(c.treatments) + " treatments, " + std::to_string(c.budget_looks) +
+                 " looks");
+    svc_->write_budget = std::chrono::milliseconds(c.budget_looks);
+    const std::string appointment =
+        raw("INSERT INTO appointments (clinic_id, patient_id, date) VALUES (?, ?, '2027-01-05') "
+            "RETURNING id",
+            {clinics_["A"], patient_id});
+    raw("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO treatments (appointment_id, procedure_name) SELECT ?, 'Scaling ' || i FROM n",
+        {c.treatments, appointment});
+    looks->store(0);
+    auto r = call("DELETE", "/rest/v1/appointments?id=eq." + appointment, "alice");
+    EXPECT_EQ(r.status, c.status) << r.body;
+    const bool kept = c.status != 204;
+    if (kept) {
+      EXPECT_EQ(body(r)["code"], "57014");
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM appointments WHERE id = ?", {appointment}), kept ? 1 : 0);
+    EXPECT_EQ(count("SELECT count(*) FROM treatments WHERE appointment_id = ?", {appointment}),
+              kept ? c.treatments : 0);
+  }
+  // The patient's delete takes the kept appointments and, through them, their treatments:
+  // more than the bound at the second depth.
+  svc_->write_budget = std::chrono::milliseconds(1'000'000);
+  auto r = call("DELETE", "/rest/v1/patients?id=eq." + patient_id, "alice");
+  EXPECT_EQ(r.status, 503) << r.body;
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE id = ?", {patient_id}), 1);
+}
+
+// Which filters name one row: every column of a unique key compared with eq, beside any other
+// filter; anything that may reach more rows is searched for as a read.
+TEST_F(costly_write, a_write_names_its_row_by_a_whole_unique_key_compared_with_eq) {
+  struct named {
+    std::string table;
+    std::string query;
+    bool one_row;
+  };
+  const std::vector<named> cases = {
+      {"patients", "id=eq.8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60", true},
+      {"patients", "id=eq.8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60&" + costly_filter(), true},
+      {"invoices", "clinic_id=eq.8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60&invoice_number=eq.INV-7",
+       true},
+      {"invoices", "invoice_number=eq.INV-7", false},
+      {"patients", "id=neq.8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60", false},
+      {"patients", "id=not.eq.8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60", false},
+      {"patients", "id=in.(8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60)", false},
+      {"patients", "or=(id.eq.8d0c4b9e-6c1f-4f55-9a57-3a4c1d2e5f60,name.eq.x)", false},
+      {"patients", "name=eq.Asha", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table + "?" + c.query);
+    auto q = checked(c.table, c.query);
+    ASSERT_TRUE(q.ok()) << q.err().message;
+    EXPECT_EQ(names_one_row(*q), c.one_row);
+  }
+}
+
+// A PATCH or DELETE naming its row by id goes straight to the writer: with every reader held
+// by the clinic's own reads, it is answered all the same, and written.
+TEST_F(costly_write, a_write_naming_its_row_by_id_goes_to_the_writer_beside_held_readers) {
+  const std::string kept = patient("A", "Edited Patient", "7000000002");
+  const std::string gone = patient("A", "Deleted Patient", "7000000003");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread> reads;
+  std::atomic<int> holding{0};
+  // As many as the database has readers (rest_world opens it with four).
+  for (int i = 0; i < 4; ++i) {
+    reads.emplace_back([&] {
+      auto r = db_->read([&](store::connection& c) -> core::result<store::rows> {
+        holding.fetch_add(1);
+        released.wait();
+        return c.query("SELECT count(*) FROM patients");
+      });
+      EXPECT_TRUE(r.ok());
+    });
+  }
+  while (holding.load() < 4) std::this_thread::yield();
+  auto writes = std::async(std::launch::async, [&] {
+    std::vector<int> statuses;
+    statuses.push_back(
+        call("PATCH", "/rest/v1/patients?id=eq." + kept, "alice", R"({"city":"Pune"})").status);
+    statuses.push_back(call("DELETE", "/rest/v1/patients?id=eq." + gone, "alice").status);
+    return statuses;
+  });
+  // Only a write that wrongly waits for a reader takes this long; it then fails below.
+  const bool answered_beside_reads =
+      writes.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  release.set_value();
+  for (auto& t : reads) t.join();
+  EXPECT_TRUE(answered_beside_reads) << "the write waited for a reader";
+  EXPECT_EQ(writes.get(), (std::vector<int>{204, 204}));
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE id = ? AND city = 'Pune'", {kept}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM patients WHERE id = ?", {gone}), 0);
 }
 
 }  // namespace
