@@ -19,6 +19,7 @@
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
 #include "functions/service.h"
+#include "http/security_headers.h"
 #include "http/server.h"
 #include "http/static_files.h"
 #include "operations/procedures.h"
@@ -91,6 +92,7 @@ int run_server(const core::settings& settings) {
   // event loop must outlive every socket.
   http::server_options listening;
   listening.trusted_proxy = settings.trusted_proxy;
+  listening.https_origin = http::https_origin_of(settings.effective_site_url());
   listening.budget = std::chrono::milliseconds(settings.read_budget_ms);
   http::server server(routes, settings.host, settings.port, settings.threads, 0, listening);
   server.on_thread_start([&database = **db, &server](bool event_loop) {
