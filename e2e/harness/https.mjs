@@ -68,7 +68,7 @@ export function siteConfig(text, { httpsPort, httpPort, backendPort, cert, key, 
     ['return 301 https://$host$request_uri;', `return 301 https://$host:${httpsPort}$request_uri;`],
     ['/etc/letsencrypt/live/clinic.example.com/fullchain.pem', cert],
     ['/etc/letsencrypt/live/clinic.example.com/privkey.pem', key],
-    ['root /var/www/letsencrypt;', `root ${challenges};`],
+    ['root /var/www/html;', `root ${challenges};`],
     ['server_name clinic.example.com;', 'server_name 127.0.0.1 localhost;'],
   ];
   let out = text;

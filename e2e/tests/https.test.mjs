@@ -41,13 +41,14 @@ test('every kind of answer carries the security headers over HTTPS', async () =>
   const kinds = {
     page: answer,
     asset: await page.request.get(`${server.url}${asset}`),
-    api: await page.request.get(`${server.url}/auth/v1/settings`, {
+    api: await page.request.get(`${server.url}/rest/v1/clinics?select=id&limit=1`, {
       headers: { apikey: ANON_KEY },
     }),
     'public file': await page.request.get(
       `${server.url}/storage/v1/object/public/clinic-assets/none.png`,
     ),
   };
+  assert.equal(kinds.api.status(), 200);
   for (const [kind, res] of Object.entries(kinds)) {
     // A navigation's answer lists its security headers only among all of them.
     const headers = res.allHeaders ? await res.allHeaders() : res.headers();
