@@ -13,7 +13,7 @@ import { createLink, createTemplate, drawSignature } from '../support/documents.
 import { signaturePng } from '../support/printing.mjs';
 import { seedBookingClinic } from '../support/seedClinic.mjs';
 import { todayKey } from '../support/patients.mjs';
-import { api, createOwner, mailMatching, signIn } from './fixtures.mjs';
+import { api, createOwner, mailedResetLink, signIn } from './fixtures.mjs';
 
 const SLUG = 'secure-smiles';
 const CONSENT_WORDING = 'The crown is fitted as agreed.';
@@ -130,12 +130,7 @@ test('an upload opens by its public address', async () => {
 
 test('a mailed reset link leads back to the HTTPS address and signs in', async () => {
   const page = await browser.newPage();
-  await page.goto(`${server.url}/login`);
-  await page.getByRole('button', { name: 'Forgot your password?' }).click();
-  await page.getByLabel('Email').fill(owner.email);
-  await page.getByRole('button', { name: 'Send Reset Link' }).click();
-  await page.getByRole('heading', { name: 'Check your email' }).waitFor();
-  const [link] = await mailMatching(server, owner.email, /https:\/\/\S+\/auth\/v1\/verify\?\S+/);
+  const link = await mailedResetLink(server, page, owner.email);
   assert.ok(link.startsWith(`${server.url}/`), link);
   await page.goto(link);
   await page.getByRole('heading', { name: 'Choose a new password' }).waitFor();
