@@ -57,8 +57,12 @@ test('every kind of answer carries the security headers over HTTPS', async () =>
     assert.equal(headers['referrer-policy'], 'strict-origin-when-cross-origin', kind);
     assert.equal(headers['permissions-policy'], 'geolocation=(self)', kind);
   }
-  // The login page is a secure context: the service worker may register.
+  // A secure context whose service worker registers: the client is installable here.
   assert.equal(await page.evaluate(() => window.isSecureContext), true);
+  const worker = await page.evaluate(() =>
+    navigator.serviceWorker.ready.then((registration) => registration.active.scriptURL),
+  );
+  assert.equal(worker, `${server.url}/sw.js`);
   await page.close();
 
   // The plain address sends browsers to the HTTPS one.
