@@ -16,6 +16,10 @@ import { todayKey } from '../support/patients.mjs';
 import { api, createOwner, mailedResetLink, signIn } from './fixtures.mjs';
 
 const SLUG = 'secure-smiles';
+
+/** The date picker's name for a day: "15 December 2026". */
+const pickerDay = (day) =>
+  day.toLocaleDateString('en-IN', { day: 'numeric', month: 'long', year: 'numeric' });
 const CONSENT_WORDING = 'The crown is fitted as agreed.';
 
 let server;
@@ -143,12 +147,26 @@ test('a mailed reset link leads back to the HTTPS address and signs in', async (
 });
 
 test('a patient books on the public page', async () => {
+  // The 15th of next month, one step away in the date picker.
+  const now = new Date();
+  const day = new Date(now.getFullYear(), now.getMonth() + 1, 15);
   await seedBookingClinic(server, owner, { slug: SLUG, tagline: 'Care over TLS', close: '20:00' });
   const page = await browser.newPage();
   await page.goto(`${server.url}/book/${SLUG}`);
   await page.getByRole('heading', { name: 'Secure Smiles' }).waitFor();
   await page.getByText('Care over TLS').waitFor();
-  await page.getByRole('button', { name: 'Book Appointment' }).waitFor();
+  await page.getByLabel('Full Name *').fill('Meera Iyer');
+  await page.getByLabel('Age *').fill('34');
+  await page.getByLabel('WhatsApp Number *').fill('98765 43210');
+  await page.getByRole('button', { name: 'Select a date' }).click();
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await page.getByRole('button', { name: pickerDay(day), exact: true }).click();
+  await page.getByRole('button', { name: '09:00', exact: true }).click();
+  await page.getByRole('button', { name: 'Book Appointment' }).click();
+  await page
+    .getByRole('dialog', { name: 'Appointment Requested!' })
+    .getByText(/Thanks for booking with Secure Smiles\./)
+    .waitFor();
   await page.close();
 });
 
