@@ -111,6 +111,35 @@ test('staff sign in and hear a new booking live over wss:', async () => {
   await page.close();
 });
 
+test('no screen loads anything the content policy refuses', async () => {
+  const page = await signIn(server, browser, owner.email);
+  const refused = [];
+  page.on('console', (m) => {
+    if (/Content Security Policy/.test(m.text())) refused.push(`${page.url()}: ${m.text()}`);
+  });
+  const screens = [
+    ['/home', /^Good (morning|afternoon|evening)/],
+    ['/appointment', 'Appointments'],
+    ['/patients', 'Patients'],
+    ['/finance', 'Finance'],
+    ['/inventory', 'Inventory'],
+    ['/lab', 'Lab'],
+    ['/reports', 'Reports'],
+    ['/paperwork', 'Paperwork'],
+    ['/marketing', 'Marketing'],
+    ['/admin', 'Clinic Details'],
+    ['/admin/staff', 'Team'],
+    ['/profile', 'Profile Settings'],
+    ['/support', 'Support Center'],
+  ];
+  for (const [address, title] of screens) {
+    await page.goto(server.url + address);
+    await page.getByRole('heading', { level: 1, name: title, exact: true }).waitFor();
+  }
+  assert.deepEqual(refused, []);
+  await page.close();
+});
+
 test('an upload opens by its public address', async () => {
   const name = `${Date.now()}-doctor.png`;
   const upload = await fetch(
