@@ -3,6 +3,7 @@
 // real veltrano-server that trusts it as its proxy. The test browser trusts that certificate's
 // key and no other.
 import { execFile, spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -40,7 +41,6 @@ async function makeCertificate(folder) {
   ]);
   const { stdout: publicKey } = await run('openssl', ['x509', '-in', cert, '-pubkey', '-noout']);
   const der = await pipeThrough('openssl', ['pkey', '-pubin', '-outform', 'der'], publicKey);
-  const { createHash } = await import('node:crypto');
   return { cert, key, pin: createHash('sha256').update(der).digest('base64') };
 }
 
