@@ -13,10 +13,11 @@ const WITHOUT_INSTALL_OFFER = `
 /**
  * A persistent context on a fresh user-data folder, with a home of its own inside it (so the
  * user's folders play no part); `close()` also removes the folder.
- * `timezoneId` sets the browser's zone (e.g. "America/New_York"), else the machine's.
+ * `timezoneId` sets the browser's zone (e.g. "America/New_York"), else the machine's; `args` are
+ * Chromium's further switches.
  * @returns {Promise<{context: import('playwright-core').BrowserContext, newPage: () => Promise<import('playwright-core').Page>, close: () => Promise<void>}>}
  */
-export async function launchBrowser({ timezoneId } = {}) {
+export async function launchBrowser({ timezoneId, args = [] } = {}) {
   const userDataDir = await mkdtemp(path.join(tmpdir(), 'veltrano-chromium-'));
   const home = path.join(userDataDir, 'home');
   await mkdir(home);
@@ -40,6 +41,7 @@ export async function launchBrowser({ timezoneId } = {}) {
       '--disable-component-update',
       '--disable-sync',
       '--disable-quic',
+      ...args,
     ],
   });
   await context.addInitScript(WITHOUT_INSTALL_OFFER);

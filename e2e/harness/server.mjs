@@ -27,8 +27,9 @@ async function waitUntilAnswering(url, child, log) {
       throw new Error(`veltrano-server exited with ${child.exitCode}:\n${log()}`);
     }
     try {
-      const res = await fetch(url);
-      if (res.ok) return;
+      // A server whose site is HTTPS-only sends its own plain address on there.
+      const res = await fetch(url, { redirect: 'manual' });
+      if (res.ok || res.status === 301) return;
     } catch {
       // not listening yet
     }

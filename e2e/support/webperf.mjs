@@ -112,7 +112,8 @@ let axeSource = null;
 export async function axeViolations(page) {
   axeSource ??= await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
   if (!(await page.evaluate(() => 'axe' in window))) {
-    await page.addScriptTag({ content: axeSource });
+    // Run as the test's own code: the page's content policy admits no inline script tag.
+    await page.evaluate(axeSource);
   }
   return page.evaluate(
     async ({ tags, extra }) => {

@@ -263,6 +263,16 @@ export async function mailMatching(server, email, pattern) {
   throw new Error(`no mail to ${email} matching ${pattern} in ${folder}`);
 }
 
+/** Asks for a password reset on the sign-in page; answers the link the mail drop got for it. */
+export async function mailedResetLink(server, page, email) {
+  await page.goto(`${server.url}/login`);
+  await page.getByRole('button', { name: 'Forgot your password?' }).click();
+  await page.getByLabel('Email').fill(email);
+  await page.getByRole('button', { name: 'Send Reset Link' }).click();
+  await page.getByRole('heading', { name: 'Check your email' }).waitFor();
+  return (await mailMatching(server, email, /https?:\/\/\S+\/auth\/v1\/verify\?\S+/))[0];
+}
+
 /** Polls until the check answers something truthy, giving up after a generous wait. */
 export async function eventually(check, what) {
   const deadline = Date.now() + 20000;

@@ -7,7 +7,7 @@ import { launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import {
   createOwner,
-  mailMatching,
+  mailedResetLink,
   passwordSignInStatus,
   skipSetupChecklist,
   skipSetupOffer,
@@ -23,10 +23,6 @@ let account;
 /** A user who owns a clinic with its own brand colour. */
 const createBrandedOwner = () =>
   createOwner(server, { settings: { primary_color: BRAND_PRIMARY } });
-
-/** The password-reset link in the newest mail to the address. */
-const resetLinkFor = async (email) =>
-  (await mailMatching(server, email, /https?:\/\/\S+\/auth\/v1\/verify\?\S+/))[0];
 
 // The dashboard greets the user by name; its heading is the greeting.
 const DASHBOARD = /^Good (morning|afternoon|evening)/;
@@ -167,13 +163,7 @@ test('signing out shows the login page in the default brand', async () => {
 test('the reset link from the mail drop signs the user in', async () => {
   const owner = await createBrandedOwner();
   const page = await browser.newPage();
-  await page.goto(`${server.url}/login`);
-  await page.getByRole('button', { name: 'Forgot your password?' }).click();
-  await page.getByLabel('Email').fill(owner.email);
-  await page.getByRole('button', { name: 'Send Reset Link' }).click();
-  await page.getByRole('heading', { name: 'Check your email' }).waitFor();
-
-  await page.goto(await resetLinkFor(owner.email));
+  await page.goto(await mailedResetLink(server, page, owner.email));
   await page.getByRole('heading', { name: 'Choose a new password' }).waitFor();
   assert.equal(pathOf(page), '/login');
   assert.equal(new URL(page.url()).hash, '', 'the tokens are taken out of the address');

@@ -19,6 +19,7 @@
 #include "functions/otp_stand_in.h"
 #include "functions/routes.h"
 #include "functions/service.h"
+#include "http/security_headers.h"
 #include "http/server.h"
 #include "http/static_files.h"
 #include "operations/procedures.h"
@@ -55,6 +56,14 @@ int fail(const std::string& what) {
 }  // namespace
 
 int run_server(const core::settings& settings) {
+  const std::string https_origin = http::https_origin_of(settings.effective_site_url());
+  // An HTTPS-only site without a proxy the server believes would send every request back to
+  // itself, round and round.
+  if (!https_origin.empty() && settings.trusted_proxy.empty()) {
+    return fail("--site-url " + settings.effective_site_url() +
+                " is an https address, which this server reaches only through a proxy that "
+                "speaks HTTPS for it: set --trusted-proxy to that proxy's address");
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.web_dir, ec)) {
     return fail("the web client folder " + settings.web_dir.string() +
@@ -92,6 +101,7 @@ int run_server(const core::settings& settings) {
   // event loop must outlive every socket.
   http::server_options listening;
   listening.trusted_proxy = settings.trusted_proxy;
+  listening.https_origin = https_origin;
   listening.budget = std::chrono::milliseconds(settings.read_budget_ms);
   http::server server(routes, settings.host, settings.port, settings.threads, 0, listening);
   server.on_thread_start([&database = **db, &server](bool event_loop) {

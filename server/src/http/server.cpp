@@ -35,6 +35,7 @@
 #include "http/blocking_pool.h"
 #include "http/compression.h"
 #include "http/loop_mailbox.h"
+#include "http/security_headers.h"
 #include "http/upgrade_handler.h"
 #include "http/write_places.h"
 
@@ -258,8 +259,12 @@ class http_session : public std::enable_shared_from_this<http_session> {
     client_address_ =
         client_address(ctx_.options, peer_address_,
                        forwarded == req.end() ? std::string_view() : sv(forwarded->value()));
+    const auto proto = req.find("x-forwarded-proto");
+    over_https_ = arrived_over_https(from_trusted_proxy(ctx_.options, peer_address_),
+                                     proto == req.end() ? std::string_view() : sv(proto->value()));
 
-    if (beast::websocket::is_upgrade(req)) {
+    // An upgrade that may not be served over plain HTTP is answered as any other request.
+    if (beast::websocket::is_upgrade(req) && (over_https_ || ctx_.options.https_origin.empty())) {
       auto it = ctx_.upgrades.by_path.find(std::string(path_of(req.target())));
       if (it != ctx_.upgrades.by_path.end()) {
         it->second->accept(tcp::socket(stream_.release_socket()), std::move(req), client_address_);
@@ -287,6 +292,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
       send(response::from_error(core::bad_request("Malformed request path.")));
       return;
     }
+    if (auto plain = plain_http_answer(ctx_.options.https_origin, over_https_, req.method, target))
+      return send(std::move(*plain));
     req.path = std::move(*decoded);
     for (const auto& field : breq) {
       req.headers.add(std::string(field.name_string()), std::string(field.value()));
@@ -473,6 +480,7 @@ class http_session : public std::enable_shared_from_this<http_session> {
   }
 
   void send(response res) {
+    add_security_headers(res.headers, over_https_);
     if (res.hold.count() > 0) {
       // A timer rather than a sleep: the loop goes on serving its other connections.
       auto timer = std::make_shared<loop_timer>(stream_.get_executor(), res.hold);
@@ -633,6 +641,8 @@ class http_session : public std::enable_shared_from_this<http_session> {
   std::string head_;
   std::string body_;
   bool keep_alive_ = false;
+  // Whether the request being answered came over HTTPS (through the trusted proxy).
+  bool over_https_ = false;
   unsigned version_ = 11;
   // The request on the pool whose connection is being watched for a close.
   std::shared_ptr<std::atomic<bool>> watched_;
@@ -647,9 +657,13 @@ std::chrono::milliseconds transfer_time(const server_options& o, std::uint64_t b
   return o.transfer_floor + std::chrono::milliseconds(sized * 1000 / rate);
 }
 
+bool from_trusted_proxy(const server_options& o, const std::string& peer) {
+  return !o.trusted_proxy.empty() && peer == o.trusted_proxy;
+}
+
 std::string client_address(const server_options& o, const std::string& peer,
                            std::string_view forwarded_for) {
-  if (o.trusted_proxy.empty() || peer != o.trusted_proxy || forwarded_for.empty() ||
+  if (!from_trusted_proxy(o, peer) || forwarded_for.empty() ||
       forwarded_for.size() > kForwardedLimit) {
     return peer;
   }

@@ -43,10 +43,17 @@ struct server_options {
   // The address of the reverse proxy in front of the server: only from it is the client's
   // address taken from X-Forwarded-For. Empty: the TCP peer is the client.
   std::string trusted_proxy;
+  // The site's origin when it is reached over HTTPS only ("https://host[:port]"): a request the
+  // trusted proxy did not bring over HTTPS is redirected there, or refused. Empty: plain HTTP
+  // is served.
+  std::string https_origin;
 };
 
 // The time a body or answer of `bytes` may take to cross the connection.
 std::chrono::milliseconds transfer_time(const server_options& o, std::uint64_t bytes);
+
+// Whether the TCP peer is the trusted proxy, whose forwarded headers alone are believed.
+bool from_trusted_proxy(const server_options& o, const std::string& peer);
 
 // The client's address: the TCP peer's, or, when the peer is the trusted proxy, the last
 // address it added to X-Forwarded-For (a well-formed IP address only; else the peer's).

@@ -78,6 +78,17 @@ TEST(start_up, a_server_whose_port_is_taken_exits_before_any_scheduled_send) {
   EXPECT_EQ(count(**db, "message_logs"), 0);
 }
 
+TEST(start_up, an_https_site_without_a_trusted_proxy_is_refused_before_the_port_is_taken) {
+  testkit::temp_dir dir;
+  core::settings s;
+  s.data_dir = dir.path() / "data";
+  s.web_dir = dir.path();
+  s.port = 0;
+  s.site_url = "https://clinic.example.com";
+  EXPECT_EQ(run_server(s), 2);
+  EXPECT_FALSE(std::filesystem::exists(s.data_dir));
+}
+
 int free_port() {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "http/security_headers.h"
 #include "live_server.h"
 
 namespace veltrano::http {
@@ -289,7 +290,11 @@ TEST(HttpServer, WritesEachAnswerWithTheFramingItsRequestCallsFor) {
     return r;
   });
   live_server server(routes, 1);
-  const std::string type = "Content-Type: text/plain; charset=utf-8\r\n";
+  // Every answer's policies follow the route's own headers.
+  const std::string policies = "Content-Security-Policy: " + std::string(kContentSecurityPolicy) +
+                               "\r\nReferrer-Policy: strict-origin-when-cross-origin\r\n"
+                               "Permissions-Policy: geolocation=(self)\r\n";
+  const std::string type = "Content-Type: text/plain; charset=utf-8\r\n" + policies;
   struct item {
     const char* what;
     std::string request;
@@ -308,9 +313,11 @@ TEST(HttpServer, WritesEachAnswerWithTheFramingItsRequestCallsFor) {
        "HTTP/1.0 200 OK\r\n" + type + "Content-Length: 5\r\nConnection: keep-alive\r\n\r\nhello"},
       {"HEAD", "HEAD /text HTTP/1.1\r\n\r\n",
        "HTTP/1.1 200 OK\r\n" + type + "Content-Length: 5\r\n\r\n"},
-      {"no content", "GET /empty HTTP/1.1\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"},
+      {"no content", "GET /empty HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 204 No Content\r\n" + policies + "\r\n"},
       {"a header with a line break is dropped", "GET /note HTTP/1.1\r\n\r\n",
-       "HTTP/1.1 200 OK\r\n" + type + "X-Kept: yes\r\nContent-Length: 1\r\n\r\nx"},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nX-Kept: yes\r\n" + policies +
+           "Content-Length: 1\r\n\r\nx"},
   };
   for (const auto& c : cases) EXPECT_EQ(exchange(server.port(), c.request), c.answer) << c.what;
 }
