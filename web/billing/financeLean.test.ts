@@ -5,7 +5,8 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { LedgerEntryRow } from './billingRecords';
 import { dayCollection } from './financeFigures';
-import { LARGEST_PAGE, readWholeLedger } from './financeReads';
+import { LARGEST_PAGE, readLedgerPages } from './financeReads';
+import { ledgerCsvParts, ledgerCsvText } from './ledgerCsv';
 import { usePagedRows, type PageReader } from './usePagedRows';
 
 const backend = vi.hoisted(() => ({
@@ -89,18 +90,47 @@ describe('the long lists read in pages', () => {
     return out;
   };
 
-  it('reads every row of an export once, in order, telling its progress', async () => {
+  it('reads every row of an export once, in order, a page at a time', async () => {
+    backend.rpc = vi.fn(async (_name: string, args: Record<string, unknown>) => ({
+      data: page(args),
+      error: null,
+    }));
+    const pages: number[][] = [];
+    const read: string[] = [];
+    const whole = await readLedgerPages({ direction: 'out' }, (rows, soFar) => {
+      read.push(...rows.map((row) => row.id));
+      pages.push([rows.length, soFar]);
+    });
+    const expected = newestFirst.filter((row) => row.direction === 'out');
+    expect(whole).toEqual({ data: expected.length, error: null });
+    expect(read).toEqual(expected.map((row) => row.id));
+    expect(pages.at(-1)![1]).toBe(expected.length);
+    expect(pages.length).toBe(Math.ceil((expected.length + 1) / LARGEST_PAGE));
+    expect(pages.every(([rows]) => rows <= LARGEST_PAGE)).toBe(true);
+  }, 60_000);
+
+  it('writes the export a page to a part, the parts the whole file', async () => {
     backend.rpc = vi.fn(async (_name: string, args: Record<string, unknown>) => ({
       data: page(args),
       error: null,
     }));
     const progress: number[] = [];
-    const whole = await readWholeLedger({ direction: 'out' }, (read) => progress.push(read));
+    const parts = await ledgerCsvParts({ direction: 'out' }, (rows) => progress.push(rows));
     const expected = newestFirst.filter((row) => row.direction === 'out');
-    expect(whole.error).toBeNull();
-    expect(whole.data!.map((row) => row.id)).toEqual(expected.map((row) => row.id));
+    expect(parts.error).toBeNull();
+    expect(parts.data!.join('')).toBe(ledgerCsvText(expected as unknown as LedgerEntryRow[]));
+    // The column line, then one part for each page that held rows.
+    expect(parts.data!.length).toBe(1 + Math.ceil(expected.length / LARGEST_PAGE));
+    expect(Math.max(...parts.data!.map((part) => part.split('\n').length))).toBeLessThanOrEqual(
+      LARGEST_PAGE + 1,
+    );
     expect(progress.at(-1)).toBe(expected.length);
-    expect(progress.length).toBe(Math.ceil((expected.length + 1) / LARGEST_PAGE));
+
+    backend.rpc = vi.fn(async () => ({ data: [], error: null }));
+    expect(await ledgerCsvParts({}, () => {})).toEqual({
+      data: [ledgerCsvText([])],
+      error: null,
+    });
   }, 60_000);
 
   it('stops an export at a failed page rather than writing part of the range', async () => {
@@ -110,8 +140,7 @@ describe('the long lists read in pages', () => {
         ? { data: null, error: { message: 'The server is busy. Try again in a moment.' } }
         : { data: page(args), error: null },
     );
-    const whole = await readWholeLedger({});
-    expect(whole).toEqual({
+    expect(await ledgerCsvParts({}, () => {})).toEqual({
       data: null,
       error: { message: 'The server is busy. Try again in a moment.' },
     });
