@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { LedgerEntryRow } from './billingRecords';
 import { dayCollection } from './financeFigures';
 import { LARGEST_PAGE, readLedgerPages } from './financeReads';
-import { ledgerCsvParts, ledgerCsvText } from './ledgerCsv';
+import { ledgerCsvText, writeLedgerCsv } from './ledgerCsv';
 import { usePagedRows, type PageReader } from './usePagedRows';
 
 const backend = vi.hoisted(() => ({
@@ -115,22 +115,23 @@ describe('the long lists read in pages', () => {
       error: null,
     }));
     const progress: number[] = [];
-    const parts = await ledgerCsvParts({ direction: 'out' }, (rows) => progress.push(rows));
+    const parts: string[] = [];
+    const write = (part: string) => parts.push(part);
+    const error = await writeLedgerCsv({ direction: 'out' }, write, (rows) => progress.push(rows));
     const expected = newestFirst.filter((row) => row.direction === 'out');
-    expect(parts.error).toBeNull();
-    expect(parts.data!.join('')).toBe(ledgerCsvText(expected as unknown as LedgerEntryRow[]));
+    expect(error).toBeNull();
+    expect(parts.join('')).toBe(ledgerCsvText(expected as unknown as LedgerEntryRow[]));
     // The column line, then one part for each page that held rows.
-    expect(parts.data!.length).toBe(1 + Math.ceil(expected.length / LARGEST_PAGE));
-    expect(Math.max(...parts.data!.map((part) => part.split('\n').length))).toBeLessThanOrEqual(
+    expect(parts.length).toBe(1 + Math.ceil(expected.length / LARGEST_PAGE));
+    expect(Math.max(...parts.map((part) => part.split('\n').length))).toBeLessThanOrEqual(
       LARGEST_PAGE + 1,
     );
     expect(progress.at(-1)).toBe(expected.length);
 
     backend.rpc = vi.fn(async () => ({ data: [], error: null }));
-    expect(await ledgerCsvParts({}, () => {})).toEqual({
-      data: [ledgerCsvText([])],
-      error: null,
-    });
+    parts.length = 0;
+    expect(await writeLedgerCsv({}, write, () => {})).toBeNull();
+    expect(parts).toEqual([ledgerCsvText([])]);
   }, 60_000);
 
   it('stops an export at a failed page rather than writing part of the range', async () => {
@@ -140,9 +141,14 @@ describe('the long lists read in pages', () => {
         ? { data: null, error: { message: 'The server is busy. Try again in a moment.' } }
         : { data: page(args), error: null },
     );
-    expect(await ledgerCsvParts({}, () => {})).toEqual({
-      data: null,
-      error: { message: 'The server is busy. Try again in a moment.' },
+    expect(
+      await writeLedgerCsv(
+        {},
+        () => {},
+        () => {},
+      ),
+    ).toEqual({
+      message: 'The server is busy. Try again in a moment.',
     });
   });
 

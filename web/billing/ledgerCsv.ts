@@ -1,5 +1,5 @@
-import { buildCsv, downloadTextFile } from '../foundation/csv/csvText';
-import type { BackendError, BackendResult } from '../foundation/backend/types';
+import { appendToFile, buildCsv, downloadTextFile } from '../foundation/csv/csvText';
+import type { BackendError } from '../foundation/backend/types';
 import type { LedgerEntryRow } from './billingRecords';
 import { readLedgerPages, type LedgerPageQuery } from './financeReads';
 import { parseMoney } from './money';
@@ -45,20 +45,22 @@ export function ledgerCsvText(rows: readonly CsvLedgerRow[]): string {
 }
 
 /**
- * `ledgerCsvText` of every row the query holds, in parts: the column line, then each page's
- * lines written as the page arrives, so that no step of a long export holds the page for long.
- * `onProgress` hears the rows written so far. A failed page fails it: no part is answered.
+ * Writes `ledgerCsvText` of every row the query holds to `write`, in parts: the column line,
+ * then each page's lines as the page arrives, so that no step of a long export holds the page
+ * for long. `onProgress` hears the rows written so far. A failed page stops it: the parts
+ * written are not the whole file, and the answer says why.
  */
-export async function ledgerCsvParts(
+export async function writeLedgerCsv(
   query: LedgerPageQuery,
+  write: (part: string) => void,
   onProgress: (rows: number) => void,
-): Promise<BackendResult<string[]>> {
-  const parts = [buildCsv([LEDGER_CSV_COLUMNS])];
+): Promise<BackendError | null> {
+  write(buildCsv([LEDGER_CSV_COLUMNS]));
   const walked = await readLedgerPages(query, (rows, written) => {
-    if (rows.length > 0) parts.push(`\n${buildCsv(rows.map(csvFields))}`);
+    if (rows.length > 0) write(`\n${buildCsv(rows.map(csvFields))}`);
     onProgress(written);
   });
-  return walked.error ? { data: null, error: walked.error } : { data: parts, error: null };
+  return walked.error;
 }
 
 /**
@@ -70,8 +72,13 @@ export async function downloadLedgerCsv(
   fileName: string,
   onProgress: (rows: number) => void,
 ): Promise<BackendError | null> {
-  const { data, error } = await ledgerCsvParts(query, onProgress);
-  if (!data) return error;
-  downloadTextFile(fileName, data);
+  let file: Blob | null = null;
+  const error = await writeLedgerCsv(
+    query,
+    (part) => (file = appendToFile(file, part)),
+    onProgress,
+  );
+  if (error) return error;
+  downloadTextFile(fileName, file ?? '');
   return null;
 }
