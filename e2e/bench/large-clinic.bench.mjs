@@ -4,6 +4,9 @@
 // requests and bytes on the wire, and the longest main-thread task after that moment (and
 // over the whole load). Targets: ready within 3 s, at most 5 MB, no task over 200 ms after.
 //
+// Beside the screens it quotes what the patients list costs the server: a page of 50 at the
+// list's top, middle and end, and the export's walk of every patient (targets 10 ms, 5 s).
+//
 // Then it goes on as the clinic would from those screens (the actions below): back through
 // twelve months and five years of the calendar by clicks, the finance tabs and drill-down,
 // finance's long lists scrolled through forty pages and a key typed in their search after,
@@ -19,6 +22,7 @@
 //     [--no-money]   (one invoice instead of 120,000: for the calendar's figures alone)
 import { launchPerfBrowser } from '../support/webperf.mjs';
 import { startServer } from '../harness/server.mjs';
+import { benchApi } from '../support/benchClinic.mjs';
 import { LARGE_CLINIC, seedLargeClinic, serverRssMB } from '../support/largeClinic.mjs';
 import { PASSWORD } from '../tests/fixtures.mjs';
 
@@ -723,6 +727,66 @@ async function measurePatientList(browser, seed) {
   return missed;
 }
 
+// What the patients list costs the server, called straight from here on the loopback (so each
+// figure is the server's time and a little of the wire's): a page of 50 at the list's top, its
+// middle and its end, each the median and the most of PAGE_TRIES calls; and the export's walk,
+// every patient a page of 500 at a time. Targets: a page ≤ 10 ms, the whole walk ≤ 5 s.
+const PATIENT_COST_TARGET = { pageMs: 10, exportMs: 5000 };
+const PAGE_TRIES = 15;
+
+async function measurePatientListCosts(server, seed) {
+  const signedIn = await benchApi(server)('POST', '/auth/v1/token?grant_type=password', {
+    body: { email: seed.owner.email, password: PASSWORD },
+  });
+  const page = async (limit, after) => {
+    const t0 = performance.now();
+    const rows = await benchApi(server)('POST', '/rest/v1/rpc/patient_list_page', {
+      token: signedIn.access_token,
+      body: {
+        p_limit: limit,
+        ...(after ? { p_after_created_at: after.created_at, p_after_id: after.id } : {}),
+      },
+    });
+    return { rows, ms: performance.now() - t0 };
+  };
+  // The export's walk, keeping where the middle and the last pages of 50 start.
+  const t0 = performance.now();
+  let last = null;
+  let patients = 0;
+  const starts = [];
+  for (;;) {
+    const { rows } = await page(500, last);
+    if (rows.length > 0) starts.push(last);
+    patients += rows.length;
+    if (rows.length < 500) break;
+    last = rows.at(-1);
+  }
+  const exportMs = performance.now() - t0;
+  let missed = exportMs > PATIENT_COST_TARGET.exportMs;
+  console.log(
+    `the patients list's costs (targets: a page of 50 ≤ ${PATIENT_COST_TARGET.pageMs} ms, the export's walk ≤ ${PATIENT_COST_TARGET.exportMs / 1000} s):`,
+  );
+  for (const [where, start] of [
+    ['top', null],
+    ['middle', starts[Math.floor(starts.length / 2)]],
+    ['end', starts.at(-1)],
+  ]) {
+    const times = [];
+    for (let i = 0; i < PAGE_TRIES; i++) times.push((await page(50, start)).ms);
+    times.sort((a, b) => a - b);
+    const median = times[Math.floor(times.length / 2)];
+    const miss = median > PATIENT_COST_TARGET.pageMs;
+    missed ||= miss;
+    console.log(
+      `  a page of 50 at the ${where.padEnd(6)} median ${median.toFixed(1)} ms, most ${times.at(-1).toFixed(1)} ms${miss ? '  MISSED' : ''}`,
+    );
+  }
+  console.log(
+    `  the export's walk: ${patients} patients in ${starts.length} pages, ${Math.round(exportMs)} ms${exportMs > PATIENT_COST_TARGET.exportMs ? '  MISSED' : ''}`,
+  );
+  return missed;
+}
+
 const rssLine = (server, when) =>
   console.log(`server RSS ${when}: ${serverRssMB(server)?.toFixed(0) ?? '?'} MB`);
 
@@ -769,8 +833,10 @@ try {
       );
       if (ANSWERS) for (const line of f.large) console.log(`    ${line}`);
     }
-    if (picked({ name: 'patients list' }))
+    if (picked({ name: 'patients list' })) {
+      missed = (await measurePatientListCosts(server, seed)) || missed;
       missed = (await measurePatientList(browser, seed)) || missed;
+    }
     const actions = [...ACTIONS, ...dashboardAndWeekActions()].filter(picked);
     if (actions.length === 0) continue;
     console.log('the clinic going on (a walk: waiting beyond its clicks, one each 250 ms):');

@@ -115,3 +115,50 @@ test("the dashboard's start visit opens the patient's next visit number", async 
   await page.getByRole('heading', { name: 'My Patients' }).waitFor();
   await page.close();
 });
+
+test('My Patients reads the register a page at a time, every patient once in name order', async () => {
+  // Names that tie across pages (ordered by id then), and one with a comma.
+  const names = Array.from({ length: 130 }, (_, i) =>
+    i % 2 === 0 ? 'Meena, Same' : `Paged ${String(i).padStart(3, '0')}`,
+  );
+  const stored = await api(server, 'POST', '/rest/v1/patients?select=id', {
+    token: owner.token,
+    prefer: 'return=representation',
+    body: names.map((name, i) => ({
+      clinic_id: owner.clinicId,
+      name,
+      phone: `93${String(i).padStart(8, '0')}`,
+    })),
+  });
+  const everyone = await api(server, 'GET', '/rest/v1/patients?select=id,name,phone', {
+    token: owner.token,
+  });
+  assert.ok(stored.length === names.length && everyone.length === names.length + 2);
+  const byName = (a, b) =>
+    a.name < b.name ? -1 : a.name > b.name ? 1 : a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+  const expected = [...everyone].sort(byName).map((p) => p.phone);
+
+  const page = await signIn(server, browser, doctorEmail);
+  await page.goto(`${server.url}/patients`);
+  await page.getByText(`${everyone.length} total patients`).waitFor();
+  const list = page.getByRole('list', { name: 'Patients' });
+  await list.getByRole('button').first().waitFor();
+  // Each drawn row's place in the list (from its offset) and phone, scrolled to the end.
+  const seen = new Map();
+  for (let step = 0; seen.size < expected.length && step < 200; step++) {
+    const rows = await list.evaluate((ul) =>
+      [...ul.querySelectorAll('li > button')].map((b) => [
+        Math.round((b.parentElement.offsetTop - ul.firstElementChild.offsetTop) / 72),
+        b.querySelector('span span:last-child').textContent,
+      ]),
+    );
+    for (const [place, phone] of rows) seen.set(place, phone);
+    await list.evaluate((ul) => ul.parentElement.scrollBy(0, 600));
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(
+    [...seen].sort(([a], [b]) => a - b).map(([, phone]) => phone),
+    expected,
+  );
+  await page.close();
+});

@@ -16,7 +16,6 @@ import {
   type CollectionsExport,
   type LedgerExport,
 } from './FinanceExportDialog';
-import { readWholeLedger } from './financeReads';
 import { InvoiceEditor } from './InvoiceEditor';
 import { invoiceQuickSendUrl } from './invoiceQuickSend';
 import { downloadLedgerCsv } from './ledgerCsv';
@@ -141,12 +140,12 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
       window.setTimeout(() => window.print(), 0);
       return null;
     }
-    const { data, error } = await readWholeLedger(
+    const error = await downloadLedgerCsv(
       { since: from, until: to, direction: 'in' },
+      `collections_${from}.csv`,
       onProgress,
     );
-    if (!data) return `Could not export: ${error?.message ?? 'no rows came back'}`;
-    downloadLedgerCsv(data, `collections_${from}.csv`);
+    if (error) return `Could not export: ${error.message}`;
     showToast('Export ready — check your downloads.', 'success');
     return null;
   };
@@ -155,12 +154,12 @@ export function FinancePage({ openNewInvoiceOnMount, onOpenedNewInvoice }: Finan
     { from, to, show }: LedgerExport,
     onProgress: (rows: number) => void,
   ) => {
-    const { data, error } = await readWholeLedger(
+    const error = await downloadLedgerCsv(
       { since: from, until: to, direction: show === 'all' ? null : show },
+      `ledger_${from}_to_${to}.csv`,
       onProgress,
     );
-    if (!data) return `Could not export: ${error?.message ?? 'no rows came back'}`;
-    downloadLedgerCsv(data, `ledger_${from}_to_${to}.csv`);
+    if (error) return `Could not export: ${error.message}`;
     showToast('Export ready — check your downloads.', 'success');
     return null;
   };

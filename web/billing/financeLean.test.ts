@@ -5,7 +5,8 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { LedgerEntryRow } from './billingRecords';
 import { dayCollection } from './financeFigures';
-import { LARGEST_PAGE, readWholeLedger } from './financeReads';
+import { LARGEST_PAGE, readLedgerPages } from './financeReads';
+import { ledgerCsvText, writeLedgerCsv } from './ledgerCsv';
 import { usePagedRows, type PageReader } from './usePagedRows';
 
 const backend = vi.hoisted(() => ({
@@ -89,18 +90,48 @@ describe('the long lists read in pages', () => {
     return out;
   };
 
-  it('reads every row of an export once, in order, telling its progress', async () => {
+  it('reads every row of an export once, in order, a page at a time', async () => {
+    backend.rpc = vi.fn(async (_name: string, args: Record<string, unknown>) => ({
+      data: page(args),
+      error: null,
+    }));
+    const pages: number[][] = [];
+    const read: string[] = [];
+    const whole = await readLedgerPages({ direction: 'out' }, (rows, soFar) => {
+      read.push(...rows.map((row) => row.id));
+      pages.push([rows.length, soFar]);
+    });
+    const expected = newestFirst.filter((row) => row.direction === 'out');
+    expect(whole).toEqual({ data: expected.length, error: null });
+    expect(read).toEqual(expected.map((row) => row.id));
+    expect(pages.at(-1)![1]).toBe(expected.length);
+    expect(pages.length).toBe(Math.ceil((expected.length + 1) / LARGEST_PAGE));
+    expect(pages.every(([rows]) => rows <= LARGEST_PAGE)).toBe(true);
+  }, 60_000);
+
+  it('writes the export a page to a part, the parts the whole file', async () => {
     backend.rpc = vi.fn(async (_name: string, args: Record<string, unknown>) => ({
       data: page(args),
       error: null,
     }));
     const progress: number[] = [];
-    const whole = await readWholeLedger({ direction: 'out' }, (read) => progress.push(read));
+    const parts: string[] = [];
+    const write = (part: string) => parts.push(part);
+    const error = await writeLedgerCsv({ direction: 'out' }, write, (rows) => progress.push(rows));
     const expected = newestFirst.filter((row) => row.direction === 'out');
-    expect(whole.error).toBeNull();
-    expect(whole.data!.map((row) => row.id)).toEqual(expected.map((row) => row.id));
+    expect(error).toBeNull();
+    expect(parts.join('')).toBe(ledgerCsvText(expected as unknown as LedgerEntryRow[]));
+    // The column line, then one part for each page that held rows.
+    expect(parts.length).toBe(1 + Math.ceil(expected.length / LARGEST_PAGE));
+    expect(Math.max(...parts.map((part) => part.split('\n').length))).toBeLessThanOrEqual(
+      LARGEST_PAGE + 1,
+    );
     expect(progress.at(-1)).toBe(expected.length);
-    expect(progress.length).toBe(Math.ceil((expected.length + 1) / LARGEST_PAGE));
+
+    backend.rpc = vi.fn(async () => ({ data: [], error: null }));
+    parts.length = 0;
+    expect(await writeLedgerCsv({}, write, () => {})).toBeNull();
+    expect(parts).toEqual([ledgerCsvText([])]);
   }, 60_000);
 
   it('stops an export at a failed page rather than writing part of the range', async () => {
@@ -110,10 +141,14 @@ describe('the long lists read in pages', () => {
         ? { data: null, error: { message: 'The server is busy. Try again in a moment.' } }
         : { data: page(args), error: null },
     );
-    const whole = await readWholeLedger({});
-    expect(whole).toEqual({
-      data: null,
-      error: { message: 'The server is busy. Try again in a moment.' },
+    expect(
+      await writeLedgerCsv(
+        {},
+        () => {},
+        () => {},
+      ),
+    ).toEqual({
+      message: 'The server is busy. Try again in a moment.',
     });
   });
 

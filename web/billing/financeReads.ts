@@ -153,19 +153,22 @@ export function readLedgerPage(
 export const LARGEST_PAGE = 500;
 
 /**
- * Every cash-book row the query holds, read a page at a time; `onProgress` hears the rows read
- * so far after each page. A failed page fails the whole read: an export is never cut short.
+ * Walks every cash-book row the query holds, a page at a time in the list's order: `onPage`
+ * gets each page as it arrives, with the rows read so far, and the answer is how many there
+ * were. A failed page fails the whole walk: an export is never cut short.
  */
-export async function readWholeLedger(
+export async function readLedgerPages(
   query: LedgerPageQuery,
-  onProgress: (rows: number) => void = () => {},
-): Promise<BackendResult<LedgerEntryRow[]>> {
-  const rows: LedgerEntryRow[] = [];
+  onPage: (rows: LedgerEntryRow[], readSoFar: number) => void,
+): Promise<BackendResult<number>> {
+  let last: LedgerEntryRow | null = null;
+  let read = 0;
   for (;;) {
-    const { data, error } = await readLedgerPage(query, rows.at(-1) ?? null, LARGEST_PAGE);
+    const { data, error } = await readLedgerPage(query, last, LARGEST_PAGE);
     if (error || !data) return { data: null, error: error ?? { message: 'No rows came back.' } };
-    rows.push(...data);
-    onProgress(rows.length);
-    if (data.length < LARGEST_PAGE) return { data: rows, error: null };
+    read += data.length;
+    onPage(data, read);
+    if (data.length < LARGEST_PAGE) return { data: read, error: null };
+    last = data[data.length - 1];
   }
 }

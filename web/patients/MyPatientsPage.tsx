@@ -1,13 +1,16 @@
 import { Phone, Search } from 'lucide-react';
-import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { CasePaperWorkspace } from '../clinical/CasePaperWorkspace';
 import type { MyPatientsPageProps } from '../foundation/shell/pageProps';
 import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { PatientAvatar } from '../foundation/ui/PatientAvatar';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { Spinner } from '../foundation/ui/Spinner';
-import { countCasePapers, readPatientVisits, readReadablePatients } from './patientData';
-import { buildSearchIndex, capitalise, matchesSearch, type PatientRow } from './patientRecords';
+import { useToast } from '../foundation/ui/ToastProvider';
+import { countCasePapers, readPatient, readPatientVisits } from './patientData';
+import { capitalise, type PatientRow } from './patientRecords';
+import { useMyPatients } from './useMyPatients';
 import { useVirtualRows } from './useVirtualRows';
 import { visitCard } from './visitCards';
 
@@ -26,75 +29,81 @@ export function MyPatientsPage({
   viewProfilePatientId,
   onViewedProfile,
 }: MyPatientsPageProps) {
-  const [patients, setPatients] = useState<PatientRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { showToast } = useToast();
   const [search, setSearch] = useState('');
+  const patients = useMyPatients(search);
   const [selected, setSelected] = useState<PatientRow | null>(null);
-  const [visits, setVisits] = useState<Record<string, unknown>[]>([]);
-  const [visitsLoading, setVisitsLoading] = useState(false);
+  // The visits of the open sheet; null while they are read, or when the read failed.
+  const [visits, setVisits] = useState<Record<string, unknown>[] | null>([]);
+  const [visitsError, setVisitsError] = useState<string | null>(null);
   const [openCase, setOpenCase] = useState<OpenCasePaper | null>(null);
   const sheetRequest = useRef(0);
-
-  const load = async () => {
-    setLoading(true);
-    const { data } = await readReadablePatients();
-    setPatients(data ?? []);
-    setLoading(false);
-  };
-
-  useEffect(() => {
-    void load();
-  }, []);
 
   const openSheet = async (patient: PatientRow) => {
     const request = ++sheetRequest.current;
     setSelected(patient);
-    setVisits([]);
-    setVisitsLoading(true);
-    const { data } = await readPatientVisits(patient.id);
+    setVisits(null);
+    setVisitsError(null);
+    const { data, error } = await readPatientVisits(patient.id);
     // The sheet may have been closed or moved to another patient meanwhile.
     if (request !== sheetRequest.current) return;
-    setVisits(data ?? []);
-    setVisitsLoading(false);
+    setVisits(error ? null : (data ?? []));
+    setVisitsError(error ? error.message : null);
   };
 
   const closeSheet = () => {
     sheetRequest.current += 1;
     setSelected(null);
-    setVisitsLoading(false);
+  };
+
+  // A patient the shell hands over: from the rows read so far, else read by id (the list holds
+  // every patient the clinician may read, so one found is in it; none found does nothing).
+  const held = useRef(patients.rows);
+  held.current = patients.rows;
+  const handOver = async (patientId: string): Promise<PatientRow | null> => {
+    const shown = held.current.find((p) => p.id === patientId);
+    if (shown) return shown;
+    const { data, error } = await readPatient(patientId);
+    if (error) showToast(`Could not open the patient: ${error.message}`, 'error');
+    return data ?? null;
   };
 
   const startingFor = useRef<string | null>(null);
-  const startVisit = useEffectEvent(() => {
-    if (!startVisitPatientId || startingFor.current === startVisitPatientId) return;
-    const patient = patients.find((p) => p.id === startVisitPatientId);
+  const startVisit = useEffectEvent(async (patientId: string) => {
+    startingFor.current = patientId;
+    const patient = await handOver(patientId);
+    const count = patient ? await countCasePapers(patient.id) : null;
+    startingFor.current = null;
     if (!patient) return;
-    startingFor.current = startVisitPatientId;
-    void countCasePapers(patient.id).then((count) => {
-      startingFor.current = null;
-      setOpenCase({ patient, casePaperId: null, visitNumber: (count ?? 0) + 1 });
-      onStartedVisit();
-    });
+    setOpenCase({ patient, casePaperId: null, visitNumber: (count ?? 0) + 1 });
+    onStartedVisit();
   });
-  useEffect(() => startVisit(), [startVisitPatientId, patients]);
+  useEffect(() => {
+    if (startVisitPatientId && startingFor.current !== startVisitPatientId)
+      void startVisit(startVisitPatientId);
+  }, [startVisitPatientId]);
 
-  const viewProfile = useEffectEvent(() => {
-    if (!viewProfilePatientId) return;
-    const patient = patients.find((p) => p.id === viewProfilePatientId);
+  const viewingFor = useRef<string | null>(null);
+  const viewProfile = useEffectEvent(async (patientId: string) => {
+    viewingFor.current = patientId;
+    const patient = await handOver(patientId);
+    viewingFor.current = null;
     if (!patient) return;
     void openSheet(patient);
     onViewedProfile();
   });
-  useEffect(() => viewProfile(), [viewProfilePatientId, patients]);
+  useEffect(() => {
+    if (viewProfilePatientId && viewingFor.current !== viewProfilePatientId)
+      void viewProfile(viewProfilePatientId);
+  }, [viewProfilePatientId]);
 
-  const index = useMemo(() => buildSearchIndex(patients), [patients]);
-  const shown = useMemo(() => {
-    const lowerText = search.toLowerCase();
-    return index
-      .filter((entry) => matchesSearch(entry, search, lowerText))
-      .map((entry) => entry.patient);
-  }, [index, search]);
-  const view = useVirtualRows(shown.length, ROW_HEIGHT);
+  const shown = patients.rows;
+  const view = useVirtualRows(shown.length, ROW_HEIGHT, patients.loadMore);
+  const failure = (patients.error || patients.totalError) && (
+    <ReadFailed onRetry={patients.retry}>
+      <p>Could not load patients.</p>
+    </ReadFailed>
+  );
 
   if (openCase) {
     return (
@@ -107,15 +116,15 @@ export function MyPatientsPage({
     );
   }
 
-  const cards = visits.map(visitCard);
+  const cards = (visits ?? []).map(visitCard);
 
   return (
     <div className="space-y-4">
       <PageHeader
         title="My Patients"
-        subtitle={`${patients.length} total patients`}
-        onRefresh={() => void load()}
-        refreshing={loading}
+        subtitle={patients.total === null ? null : `${patients.total} total patients`}
+        onRefresh={() => void patients.reload()}
+        refreshing={patients.loading || patients.refreshing}
       />
       <div className="relative">
         <Search
@@ -132,7 +141,7 @@ export function MyPatientsPage({
           className="w-full rounded-xl border border-gray-200 bg-white py-2 pr-3 pl-9 text-sm text-ink focus:border-brand-500 focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200"
         />
       </div>
-      {loading ? (
+      {patients.loading ? (
         <div
           role="status"
           aria-label="Loading"
@@ -141,49 +150,55 @@ export function MyPatientsPage({
           <Spinner className="h-8 w-8" />
         </div>
       ) : shown.length === 0 ? (
-        <p className="py-16 text-center text-sm text-ink-muted">No patients found</p>
+        (failure ??
+        (patients.complete && (
+          <p className="py-16 text-center text-sm text-ink-muted">No patients found</p>
+        )))
       ) : (
-        <div
-          ref={view.boxRef}
-          onScroll={view.onScroll}
-          className="max-h-[calc(100vh-14rem)] overflow-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900"
-        >
-          <ul aria-label="Patients">
-            <li aria-hidden="true" style={{ height: view.padTop }} />
-            {shown.slice(view.start, view.end).map((patient) => (
-              <li
-                key={patient.id}
-                style={{ height: ROW_HEIGHT }}
-                className="border-b border-gray-100 dark:border-slate-800"
-              >
-                <button
-                  type="button"
-                  onClick={() => void openSheet(patient)}
-                  className="flex h-full w-full items-center gap-3 px-4 text-left hover:bg-brand-50/50 dark:hover:bg-slate-800/60"
+        <>
+          {failure}
+          <div
+            ref={view.boxRef}
+            onScroll={view.onScroll}
+            className="max-h-[calc(100vh-14rem)] overflow-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900"
+          >
+            <ul aria-label="Patients">
+              <li aria-hidden="true" style={{ height: view.padTop }} />
+              {shown.slice(view.start, view.end).map((patient) => (
+                <li
+                  key={patient.id}
+                  style={{ height: ROW_HEIGHT }}
+                  className="border-b border-gray-100 dark:border-slate-800"
                 >
-                  <PatientAvatar
-                    name={patient.name}
-                    gender={patient.gender}
-                    className="h-10 w-10 shrink-0"
-                  />
-                  <span className="min-w-0 flex-1">
-                    <span className="block truncate font-medium text-ink dark:text-white">
-                      {patient.name}
+                  <button
+                    type="button"
+                    onClick={() => void openSheet(patient)}
+                    className="flex h-full w-full items-center gap-3 px-4 text-left hover:bg-brand-50/50 dark:hover:bg-slate-800/60"
+                  >
+                    <PatientAvatar
+                      name={patient.name}
+                      gender={patient.gender}
+                      className="h-10 w-10 shrink-0"
+                    />
+                    <span className="min-w-0 flex-1">
+                      <span className="block truncate font-medium text-ink dark:text-white">
+                        {patient.name}
+                      </span>
+                      <span className="flex items-center gap-1.5 text-sm text-ink-muted">
+                        <Phone aria-hidden="true" className="h-3.5 w-3.5" />
+                        {patient.phone}
+                      </span>
                     </span>
-                    <span className="flex items-center gap-1.5 text-sm text-ink-muted">
-                      <Phone aria-hidden="true" className="h-3.5 w-3.5" />
-                      {patient.phone}
-                    </span>
-                  </span>
-                  {typeof patient.age === 'number' && patient.age !== 0 && (
-                    <span className="text-sm text-ink-muted">Age {patient.age}</span>
-                  )}
-                </button>
-              </li>
-            ))}
-            <li aria-hidden="true" style={{ height: view.padBottom }} />
-          </ul>
-        </div>
+                    {typeof patient.age === 'number' && patient.age !== 0 && (
+                      <span className="text-sm text-ink-muted">Age {patient.age}</span>
+                    )}
+                  </button>
+                </li>
+              ))}
+              <li aria-hidden="true" style={{ height: view.padBottom }} />
+            </ul>
+          </div>
+        </>
       )}
       <Modal
         closeOnBackdrop
@@ -205,7 +220,11 @@ export function MyPatientsPage({
             </div>
             <section>
               <h3 className="mb-2 text-sm font-semibold text-ink">Visit History</h3>
-              {visitsLoading ? (
+              {visitsError ? (
+                <ReadFailed onRetry={() => void openSheet(selected)}>
+                  <p>Could not load the visits.</p>
+                </ReadFailed>
+              ) : visits === null ? (
                 <div
                   role="status"
                   aria-label="Loading visits"

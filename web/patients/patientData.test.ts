@@ -1,5 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { readPatientListPage, readPatientListSummary } from './patientData';
+import {
+  readPatientListPage,
+  readPatientListSummary,
+  readReadablePatientsPage,
+} from './patientData';
 
 const wire = vi.hoisted(() => ({
   sent: [] as { url: string; body: unknown }[],
@@ -81,5 +85,27 @@ describe('readPatientListSummary', () => {
     });
     wire.answer = '{"genders":[]}';
     expect((await readPatientListSummary()).error?.message).toBe('The server sent no answer.');
+  });
+});
+
+describe('readReadablePatientsPage', () => {
+  it.each([
+    ['the first page', '', null, [['order', 'name.asc,id.asc']]],
+    [
+      'a search after a row, the typed text taken as it is',
+      'a*b',
+      { id: 'p9', name: 'Asha, Rao' },
+      [
+        ['or', '(name.ilike."*a\\\\*b*",phone.ilike."*a\\\\*b*")'],
+        ['name', 'gte.Asha, Rao'],
+        ['or', '(name.gt."Asha, Rao",id.gt.p9)'],
+        ['order', 'name.asc,id.asc'],
+      ],
+    ],
+  ])('asks for %s by name, then id', async (_, search, start, params) => {
+    await readReadablePatientsPage(search, start, 50);
+    const url = new URL(wire.sent[0].url);
+    expect(url.pathname).toBe('/rest/v1/patients');
+    expect([...url.searchParams]).toEqual([['select', '*'], ...params, ['limit', '50']]);
   });
 });

@@ -1,5 +1,6 @@
 /** The patients pages' reads and writes through the one backend client. */
 import { backendClient } from '../foundation/backend/backendClient';
+import { containsPattern } from '../foundation/backend/filterEncoding';
 import {
   insertWithSchemaRetry,
   updateWithSchemaRetry,
@@ -172,9 +173,44 @@ export function updatePatient(
   return updateWithSchemaRetry<PatientRow>(backendClient, 'patients', patientId, changes);
 }
 
-/** Every patient the signed-in clinician may read, at all their clinics, by name. */
-export function readReadablePatients() {
-  return backendClient.from<PatientRow>('patients').select('*').order('name', { ascending: true });
+/**
+ * One page of every patient the signed-in clinician may read, at all their clinics, by name
+ * (then by id), after `start` (the last row of the page before; null: from the top). With a
+ * search, those whose name or phone holds it, letter case aside.
+ */
+export async function readReadablePatientsPage(
+  search: string,
+  start: Pick<PatientRow, 'name' | 'id'> | null,
+  limit: number,
+): Promise<BackendResult<PatientRow[]>> {
+  let query = backendClient.from<PatientRow>('patients').select('*');
+  if (search) {
+    const pattern = containsPattern(search);
+    query = query.or([
+      { column: 'name', operator: 'ilike', value: pattern },
+      { column: 'phone', operator: 'ilike', value: pattern },
+    ]);
+  }
+  // After the start: a later name, or the same name and a later id.
+  if (start) {
+    query = query.gte('name', start.name).or([
+      { column: 'name', operator: 'gt', value: start.name },
+      { column: 'id', operator: 'gt', value: start.id },
+    ]);
+  }
+  const { data, error } = await query.order('name').order('id').limit(limit);
+  if (error) return { data: null, error };
+  if (!Array.isArray(data)) return { data: null, error: NO_ANSWER };
+  return { data, error: null };
+}
+
+/** How many patients the signed-in clinician may read, at all their clinics. */
+export async function countReadablePatients(): Promise<BackendResult<number>> {
+  const { count, error } = await backendClient
+    .from('patients')
+    .select('id', { count: 'exact', head: true });
+  if (error) return { data: null, error };
+  return count === null ? { data: null, error: NO_ANSWER } : { data: count, error: null };
 }
 
 /** A patient's appointments at every clinic returned, newest first, with what was done. */

@@ -42,7 +42,8 @@ export function listQuery(
 
 const NO_ROWS: ListedPatient[] = [];
 
-function useSettled(value: string, ms: number): string {
+/** `value` once it has stayed the same for `ms`. */
+export function useSettled(value: string, ms: number): string {
   const [settled, setSettled] = useState(value);
   useEffect(() => {
     if (value === settled) return;

@@ -1,14 +1,32 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MyPatientsPageProps } from '../foundation/shell/pageProps';
+import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { MyPatientsPage } from './MyPatientsPage';
 import { formatVisitDate, visitCard } from './visitCards';
 
 const data = vi.hoisted(() => ({
-  readReadablePatients: vi.fn(),
+  readReadablePatientsPage: vi.fn(),
+  countReadablePatients: vi.fn(),
+  readPatient: vi.fn(),
   readPatientVisits: vi.fn(),
   countCasePapers: vi.fn(),
 }));
 vi.mock('./patientData', () => data);
+beforeEach(() => Object.values(data).forEach((read) => read.mockReset()));
+
+const renderPage = (props: Partial<MyPatientsPageProps> = {}) =>
+  render(
+    <ToastProvider>
+      <MyPatientsPage
+        startVisitPatientId={null}
+        onStartedVisit={() => undefined}
+        viewProfilePatientId={null}
+        onViewedProfile={() => undefined}
+        {...props}
+      />
+    </ToastProvider>,
+  );
 
 describe('visit cards', () => {
   it('show the procedure, its price, the medicines and each invoice balance', () => {
@@ -64,7 +82,8 @@ describe('visit cards', () => {
 
 describe('the My Patients sheet', () => {
   it('drops the visits of a patient whose sheet was closed and replaced', async () => {
-    data.readReadablePatients.mockResolvedValue({
+    data.countReadablePatients.mockResolvedValue({ data: 2, error: null });
+    data.readReadablePatientsPage.mockResolvedValue({
       data: [
         { id: 'p1', name: 'Asha', phone: '9000000001', age: 30 },
         { id: 'p2', name: 'Bala', phone: '9000000002', age: 0 },
@@ -80,14 +99,7 @@ describe('the My Patients sheet', () => {
             error: null,
           }),
     );
-    render(
-      <MyPatientsPage
-        startVisitPatientId={null}
-        onStartedVisit={() => undefined}
-        viewProfilePatientId={null}
-        onViewedProfile={() => undefined}
-      />,
-    );
+    renderPage();
     fireEvent.click(await screen.findByRole('button', { name: /Asha/ }));
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     fireEvent.click(screen.getByRole('button', { name: /Bala/ }));
@@ -96,5 +108,80 @@ describe('the My Patients sheet', () => {
     await waitFor(() => expect(screen.queryByText('Sep 9, 2025')).toBeNull());
     expect(screen.getByRole('dialog', { name: 'Bala' })).toBeInTheDocument();
     expect(screen.queryByText('Age 0')).toBeNull();
+  });
+
+  it('reads the list a page at a time by name, the next from the last row held', async () => {
+    const named = (i: number) => ({ id: `p${i}`, name: `Patient ${String(i).padStart(3, '0')}` });
+    data.countReadablePatients.mockResolvedValue({ data: 70, error: null });
+    data.readReadablePatientsPage.mockImplementation(
+      async (_search: string, start: { id: string } | null, limit: number) => {
+        const from = start ? Number(start.id.slice(1)) + 1 : 0;
+        return {
+          data: Array.from({ length: Math.min(limit, 70 - from) }, (_, k) => named(from + k)),
+          error: null,
+        };
+      },
+    );
+    renderPage();
+    await screen.findByText('70 total patients');
+    await screen.findByRole('button', { name: /Patient 000/ });
+    expect(data.readReadablePatientsPage).toHaveBeenCalledTimes(1);
+    expect(data.readReadablePatientsPage).toHaveBeenLastCalledWith('', null, 50);
+    const box = screen.getByRole('list', { name: 'Patients' }).parentElement!;
+    fireEvent.scroll(box, { target: { scrollTop: 49 * 72 } });
+    await waitFor(() => expect(data.readReadablePatientsPage).toHaveBeenCalledTimes(2));
+    expect(data.readReadablePatientsPage).toHaveBeenLastCalledWith('', named(49), 50);
+    await screen.findByRole('button', { name: /Patient 069/ });
+  });
+
+  it('says a failed read with Try again, never as no patients or no visits', async () => {
+    data.countReadablePatients.mockResolvedValue({ data: 1, error: null });
+    data.readReadablePatientsPage.mockResolvedValueOnce({
+      data: null,
+      error: { message: 'The server is busy.' },
+    });
+    data.readPatientVisits.mockResolvedValueOnce({
+      data: null,
+      error: { message: 'The server is busy.' },
+    });
+    renderPage();
+    const notice = await screen.findByRole('alert');
+    expect(notice).toHaveTextContent('Could not load patients.');
+    expect(screen.queryByText('No patients found')).toBeNull();
+
+    data.readReadablePatientsPage.mockResolvedValue({
+      data: [{ id: 'p1', name: 'Asha', phone: '9000000001', age: 30 }],
+      error: null,
+    });
+    fireEvent.click(within(notice).getByRole('button', { name: 'Try again' }));
+    fireEvent.click(await screen.findByRole('button', { name: /Asha/ }));
+    const sheet = screen.getByRole('dialog', { name: 'Asha' });
+    expect(await within(sheet).findByRole('alert')).toHaveTextContent('Could not load the visits.');
+    expect(within(sheet).queryByText('No visits yet')).toBeNull();
+    data.readPatientVisits.mockResolvedValue({
+      data: [{ id: 'a1', date: '2025-01-02', status: 'completed' }],
+      error: null,
+    });
+    fireEvent.click(within(sheet).getByRole('button', { name: 'Try again' }));
+    await within(sheet).findByText('Jan 2, 2025');
+  });
+
+  it('opens a handed-over patient that no page read yet, read by id', async () => {
+    data.countReadablePatients.mockResolvedValue({ data: 500, error: null });
+    data.readReadablePatientsPage.mockResolvedValue({
+      data: [{ id: 'p1', name: 'Asha', phone: '9000000001', age: 30 }],
+      error: null,
+    });
+    data.readPatient.mockResolvedValue({
+      data: { id: 'p400', name: 'Zeenat', phone: '9000000400', age: 41 },
+      error: null,
+    });
+    data.readPatientVisits.mockResolvedValue({ data: [], error: null });
+    const onViewedProfile = vi.fn();
+    renderPage({ viewProfilePatientId: 'p400', onViewedProfile });
+    const sheet = await screen.findByRole('dialog', { name: 'Zeenat' });
+    await within(sheet).findByText('No visits yet');
+    expect(data.readPatient).toHaveBeenCalledWith('p400');
+    expect(onViewedProfile).toHaveBeenCalledTimes(1);
   });
 });

@@ -142,10 +142,7 @@ core::result<std::unordered_map<std::string, visit_figures>> figures_of(store::c
                                                                         const json& patient_ids,
                                                                         const std::string& today) {
   std::unordered_map<std::string, visit_figures> out;
-  auto rows = conn.query(
-      "SELECT \"patient_id\", \"date\", \"time\", \"status\" FROM \"appointments\" WHERE "
-      "\"patient_id\" IN (SELECT value FROM json_each(?)) AND \"clinic_id\" = ?",
-      {patient_ids.dump(), branch});
+  auto rows = conn.query(patient_visit_figures_sql, {patient_ids.dump(), branch});
   if (!rows) return std::move(rows).err();
   for (const auto& r : rows->data) {
     auto& f = out[rules::text_or_empty(r[0])];
@@ -193,6 +190,14 @@ core::result<std::unordered_map<std::string, std::int64_t>> places_of(
 }
 
 }  // namespace
+
+// Without statistics SQLite weighs the clinic's indexes of appointments as it does the
+// patient's, and may take one of them: a walk of every appointment the branch ever had to find
+// a page's few hundred. The page's patients name its rows, so they are found by their index.
+const char* const patient_visit_figures_sql =
+    "SELECT \"patient_id\", \"date\", \"time\", \"status\" FROM \"appointments\" INDEXED BY "
+    "\"appointments_patient_id_date_idx\" WHERE \"patient_id\" IN (SELECT value FROM "
+    "json_each(?)) AND \"clinic_id\" = ?";
 
 // One page of the list: the root clinic's patients, newest first (then by id), after the row
 // p_after_created_at and p_after_id name (the last row of the page before), that the tab, the

@@ -13,6 +13,9 @@ core::result<nlohmann::json> patient_list_page(rest::rpc_context& ctx, const nlo
 core::result<nlohmann::json> patient_list_summary(rest::rpc_context& ctx,
                                                   const nlohmann::json& args);
 
+// The read of a page's visit figures: ?1 the page's patient ids as a JSON array, ?2 the branch.
+extern const char* const patient_visit_figures_sql;
+
 void register_patient_list_procedures(rest::rpc_registry& registry);
 
 }  // namespace veltrano::rpc

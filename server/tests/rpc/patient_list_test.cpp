@@ -181,6 +181,23 @@ TEST_F(patient_list, a_branch_member_sees_the_roots_patients_with_the_branchs_vi
                                  {"treatments", first_seen("treatment")}}));
 }
 
+// A page's figures come from its patients' own appointments, never from a walk of every
+// appointment of the branch: a five-year clinic holds hundreds of thousands of them.
+TEST_F(patient_list, visit_figures_are_read_by_the_patients_index) {
+  auto plan = db_->read([&](store::connection& c) {
+    return c.query(std::string("EXPLAIN QUERY PLAN ") + patient_visit_figures_sql,
+                   {json::array({"p1", "p2"}).dump(), clinics_["A"]});
+  });
+  ASSERT_TRUE(plan.ok()) << plan.err().message;
+  std::string details;
+  for (const auto& row : plan->data) details += std::get<std::string>(row[3]) + "; ";
+  EXPECT_NE(details.find("SEARCH appointments USING INDEX appointments_patient_id_date_idx "
+                         "(patient_id=?)"),
+            std::string::npos)
+      << details;
+  EXPECT_EQ(details.find("clinic_id"), std::string::npos) << details;
+}
+
 TEST_F(patient_list, refuses_bad_arguments_and_callers_without_the_patients_module) {
   for (const json& args : std::vector<json>{
            {{"p_limit", 0}},

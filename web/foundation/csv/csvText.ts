@@ -65,17 +65,28 @@ export function parseCsvRows(text: string): string[][] {
   return result.data;
 }
 
+const CSV_TYPE = 'text/csv;charset=utf-8';
+
+/**
+ * The file so far with `text` after it. A long file written a part at a time this way is
+ * never copied whole in one step: each part joins it as it is written.
+ */
+export function appendToFile(file: Blob | null, text: string, type = CSV_TYPE): Blob {
+  return new Blob(file ? [file, text] : [text], { type });
+}
+
 /**
  * Offers `text` to the user as a downloaded file named `fileName`. A long text may come as its
- * parts in order, which the file joins without one long string being built first.
+ * parts in order, which the file joins without one long string being built first, or as the
+ * file already gathered.
  */
 export function downloadTextFile(
   fileName: string,
-  text: string | readonly string[],
-  type = 'text/csv;charset=utf-8',
+  text: string | readonly string[] | Blob,
+  type = CSV_TYPE,
 ): void {
   const url = URL.createObjectURL(
-    new Blob(typeof text === 'string' ? [text] : [...text], { type }),
+    text instanceof Blob ? text : new Blob(typeof text === 'string' ? [text] : [...text], { type }),
   );
   const link = document.createElement('a');
   link.href = url;
