@@ -77,7 +77,9 @@ export function retrySession(): void {
  */
 export function refreshAccess(userId: string): void {
   if (state?.userId !== userId || !state.facts) {
-    void loadSession(userId);
+    // Nothing in hand yet: the whole session is read, or read again after a failure.
+    if (state?.userId === userId && state.reading) return;
+    void startRead(userId);
     return;
   }
   const run = generation;

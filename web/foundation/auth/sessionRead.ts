@@ -1,6 +1,5 @@
 import type { BackendClient } from '../backend/createBackendClient';
 import type { BackendError, BackendResult, Row } from '../backend/types';
-import type { User } from '../backend/authClient';
 import {
   emptyPermissions,
   permissionsFromRows,
@@ -28,7 +27,6 @@ export interface AccessFacts {
 
 /** Everything a page needs to know of the session, read once per page load. */
 export interface SessionFacts extends AccessFacts {
-  user: User;
   /** The clinic in use, or null. */
   clinicId: string | null;
   /** The clinic's parent, else the clinic itself; null with it. */
@@ -50,7 +48,8 @@ interface StaffRow {
 }
 
 /**
- * Reads the session's facts side by side: the user, the current membership with its clinic's
+ * Reads the session's facts side by side for the signed-in user (whose token each read
+ * proves): the current membership with its clinic's
  * parent, the role, the staff row with its rights and the clinic's settings. Reads that name
  * no clinic see the current one's rows, so none waits for another. Any failure fails the
  * whole: a page is never drawn on half its scope or rights.
@@ -59,8 +58,7 @@ export async function readSessionFacts(
   client: BackendClient,
   userId: string,
 ): Promise<BackendResult<SessionFacts>> {
-  const [user, membership, access, settings] = await Promise.all([
-    client.auth.getUser(),
+  const [membership, access, settings] = await Promise.all([
     client
       .from<MembershipRow>('clinic_members')
       .select('clinic_id, clinics(parent_clinic_id)')
@@ -71,14 +69,13 @@ export async function readSessionFacts(
     readAccessFacts(client, userId),
     client.from('clinic_settings').select('*').limit(1).maybeSingle(),
   ]);
-  const error = user.error ?? membership.error ?? access.error ?? settings.error;
+  const error = membership.error ?? access.error ?? settings.error;
   if (error) return { data: null, error };
   const clinicId = membership.data?.clinic_id ?? null;
   const parent = membership.data?.clinics?.parent_clinic_id ?? null;
   return {
     data: {
       ...access.data!,
-      user: user.data!.user,
       clinicId,
       rootClinicId: clinicId ? (parent ?? clinicId) : null,
       settings: clinicId ? (settings.data ?? null) : null,

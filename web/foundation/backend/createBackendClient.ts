@@ -17,6 +17,8 @@ export interface BackendClientOptions {
   fetch?: FetchLike;
   connectSocket?: WebSocketFactory;
   page?: PageAddress | null;
+  /** How long an answered read serves identical ones; tests of scripted servers say 0. */
+  keepReadsMs?: number;
 }
 
 export interface BackendClient {
@@ -44,7 +46,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   const { settings } = options;
   // The parts of a page that open together ask for the same rows: one read serves them.
   const reads = shareReads(options.fetch ?? ((input, init) => fetch(input, init)), {
-    keepMs: SHARED_READ_MS,
+    keepMs: options.keepReadsMs ?? SHARED_READ_MS,
   });
   const fetchImpl: FetchLike = reads.fetch;
   const auth = new AuthClient({
