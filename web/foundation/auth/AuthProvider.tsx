@@ -3,7 +3,7 @@ import { backendClient } from '../backend/backendClient';
 import type { Session, User } from '../backend/authClient';
 import { resetBranding } from '../branding/brandTheme';
 import { forgetMasterPasswordVerified } from '../security/masterPassword';
-import { forgetSession, loadSession, refreshAccess, useSession } from './session';
+import { forgetSession, loadSession, refreshAccess, useSessionState } from './session';
 
 export interface AuthContextValue {
   session: Session | null;
@@ -47,14 +47,24 @@ interface SignIn {
   sessionEnded: boolean;
 }
 
-export function AuthProvider({ children }: { children: ReactNode }) {
+/**
+ * The sign-in and the session read for it. `readsSession` false is for the login page: it
+ * only signs in, and the page load that follows reads the session.
+ */
+export function AuthProvider({
+  children,
+  readsSession = true,
+}: {
+  children: ReactNode;
+  readsSession?: boolean;
+}) {
   const [signIn, setSignIn] = useState<SignIn>({
     session: null,
     user: null,
     starting: true,
     sessionEnded: false,
   });
-  const read = useSession();
+  const read = useSessionState();
   // The listener below sees the latest sign-in, not the one it was made with.
   const latest = useRef(signIn);
   latest.current = signIn;
@@ -66,7 +76,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       const session = data?.session ?? null;
       if (!active) return;
       setSignIn((current) => ({ ...current, session, user: session?.user ?? null }));
-      if (session) await loadSession(session.user.id);
+      if (session && readsSession) await loadSession(session.user.id);
       // A session refused before this point was signed out: there was no page to keep.
       backendClient.auth.keepPageWhenEnded();
       if (active) setSignIn((current) => ({ ...current, starting: false }));
@@ -98,14 +108,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       }
       // The same user keeps their role while it is read again, so that no page is taken
       // away for a moment on a token refresh or a sign-in after an ended session.
-      refreshAccess(session.user.id);
+      if (readsSession) refreshAccess(session.user.id);
     });
 
     return () => {
       active = false;
       data.subscription.unsubscribe();
     };
-  }, []);
+  }, [readsSession]);
 
   const { user } = signIn;
   const facts = user && read.userId === user.id ? read.facts : null;

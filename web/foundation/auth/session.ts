@@ -103,12 +103,9 @@ export interface SessionView extends SessionState {
   retry(): void;
 }
 
-/** The session as a hook: every hook that needs it shares the one read of the page load. */
-export function useSession(): SessionView {
+/** The session as this page load holds it, without asking for it. */
+export function useSessionState(): SessionView {
   const current = useSyncExternalStore(subscribe, () => state);
-  useEffect(() => {
-    void currentSession();
-  }, []);
   return {
     userId: current?.userId ?? null,
     facts: current?.facts ?? null,
@@ -117,4 +114,12 @@ export function useSession(): SessionView {
     loading: current === null || current.reading,
     retry: retrySession,
   };
+}
+
+/** The session as a hook: every hook that needs it shares the one read of the page load. */
+export function useSession(): SessionView {
+  useEffect(() => {
+    void currentSession();
+  }, []);
+  return useSessionState();
 }

@@ -42,11 +42,20 @@ export interface BackendClient {
 /** How long an answered read still serves an identical one: the length of a screen's opening. */
 const SHARED_READ_MS = 1500;
 
+/** The procedures every page calls as it opens that only read: they end no sharing of reads. */
+const READ_PROCEDURES = new Set(['clinic_role', 'clinic_access']);
+
+function procedureName(url: string): string {
+  const match = /\/rest\/v1\/rpc\/([a-z_][a-z0-9_]*)(?:\?|$)/.exec(url);
+  return match ? match[1] : '';
+}
+
 export function createBackendClient(options: BackendClientOptions): BackendClient {
   const { settings } = options;
   // The parts of a page that open together ask for the same rows: one read serves them.
   const reads = shareReads(options.fetch ?? ((input, init) => fetch(input, init)), {
     keepMs: options.keepReadsMs ?? SHARED_READ_MS,
+    onlyReads: (url) => READ_PROCEDURES.has(procedureName(url)),
   });
   const fetchImpl: FetchLike = reads.fetch;
   const auth = new AuthClient({

@@ -42,16 +42,22 @@ describe('shareReads', () => {
     ['a moment later', () => undefined, 1],
     ['once the answer is too old', (clock: { time: number }) => void (clock.time += 1001), 2],
     ['after a write was answered', 'write', 3],
+    ['after a procedure that only reads', 'read procedure', 1],
     ['after a change was announced', 'forget', 2],
   ] as const)('an identical read %s is answered by call %i', async (_case, between, expected) => {
     const clock = { time: 0 };
     const server = slowServer();
-    const shared = shareReads(server.fetch, { keepMs: 1000, now: () => clock.time });
+    const shared = shareReads(server.fetch, {
+      keepMs: 1000,
+      now: () => clock.time,
+      onlyReads: (url) => url.endsWith('/rpc/clinic_role'),
+    });
     const first = shared.fetch(ROWS, GET());
     server.calls[0].answer();
     await first;
-    if (between === 'write') {
-      const write = shared.fetch('http://backend.test/rest/v1/staff', { method: 'PATCH' });
+    if (between === 'write' || between === 'read procedure') {
+      const url = `http://backend.test/rest/v1/${between === 'write' ? 'staff' : 'rpc/clinic_role'}`;
+      const write = shared.fetch(url, { method: between === 'write' ? 'PATCH' : 'POST' });
       server.calls[1].answer();
       await write;
     } else if (between === 'forget') {
@@ -62,6 +68,7 @@ describe('shareReads', () => {
     const again = shared.fetch(ROWS, GET());
     server.calls.at(-1)!.answer();
     expect(await body(again)).toBe(expected);
+    if (between === 'read procedure') expect(server.calls).toHaveLength(2);
   });
 
   it('keeps no failed answer for the next read', async () => {

@@ -3,6 +3,8 @@ import type { FetchLike } from './http';
 export interface SharedReadsOptions {
   /** How long a good answer is handed to an identical read made after it; 0 keeps none. */
   keepMs: number;
+  /** POSTs that only read (procedures known to change nothing): they end no sharing. */
+  onlyReads?: (url: string) => boolean;
   now?: () => number;
 }
 
@@ -40,6 +42,7 @@ export function shareReads(fetchImpl: FetchLike, options: SharedReadsOptions): S
   const fetchShared: FetchLike = async (input, init) => {
     const method = (init.method ?? 'GET').toUpperCase();
     if (method !== 'GET' && method !== 'HEAD') {
+      if (options.onlyReads?.(input)) return fetchImpl(input, init);
       try {
         return await fetchImpl(input, init);
       } finally {
