@@ -102,6 +102,7 @@ function probe(page: Page) {
 }
 
 const SESSION_READS = [
+  'GET /auth/v1/user',
   'GET /rest/v1/clinic_members',
   'POST /rest/v1/rpc/clinic_role',
   'GET /rest/v1/staff',

@@ -58,6 +58,9 @@ export async function readSessionFacts(
   client: BackendClient,
   userId: string,
 ): Promise<BackendResult<SessionFacts>> {
+  // Who the user is, as the server knows them: read beside the rest so that the pages that
+  // ask find it answered; the other reads prove the token themselves.
+  void client.auth.getUser();
   const [membership, access, settings] = await Promise.all([
     client
       .from<MembershipRow>('clinic_members')
