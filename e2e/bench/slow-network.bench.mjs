@@ -36,6 +36,8 @@ const TARGETS = {
 
 const load = () => execFileSync('uptime', { encoding: 'utf8' }).trim();
 
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 /** Every request of the page with when it went out and came back, backend or not. */
 function recordAll(page) {
   const entries = new Map();
@@ -46,13 +48,28 @@ function recordAll(page) {
   };
   page.on('requestfinished', done);
   page.on('requestfailed', done);
-  // The last answer of whatever went out from `since` on.
-  const lastDoneAfter = (since) =>
-    Math.max(
-      since,
-      ...[...entries.values()].filter((e) => e.sentAt >= since).map((e) => e.doneAt ?? since),
-    );
-  return { lastDoneAfter };
+  const list = () => [...entries.values()];
+  return {
+    // The last answer of whatever went out from `since` on.
+    lastDoneAfter: (since) =>
+      Math.max(
+        since,
+        ...list()
+          .filter((e) => e.sentAt >= since)
+          .map((e) => e.doneAt ?? since),
+      ),
+    /** Until nothing is on its way and nothing went out or came back for `quietMs`. */
+    async settle(quietMs = 750) {
+      const deadline = Date.now() + READY_TIMEOUT_MS;
+      while (Date.now() < deadline) {
+        const open = list().some((e) => e.doneAt === null);
+        const lastMove = Math.max(0, ...list().map((e) => Math.max(e.sentAt, e.doneAt ?? 0)));
+        if (!open && Date.now() - lastMove >= quietMs) return;
+        await pause(50);
+      }
+      throw new Error('The page never settled.');
+    },
+  };
 }
 
 async function emulate(context, page, profile) {
@@ -69,12 +86,12 @@ async function emulate(context, page, profile) {
 }
 
 /** Runs `act`, waits for `ready` and for the network to rest, and answers the opening's figures. */
-async function opening(page, backend, all, act, ready) {
+async function opening(backend, all, act, ready) {
   const start = Date.now();
   await act();
   await ready();
   const readyAt = Date.now();
-  await page.waitForLoadState('networkidle', { timeout: READY_TIMEOUT_MS });
+  await all.settle();
   const sent = backend.list().filter((entry) => entry.sentAt >= start);
   const settledAt = Math.max(readyAt, all.lastDoneAfter(start));
   return {
@@ -103,7 +120,6 @@ async function measureProfile(browser, server, owner, profile) {
   await page.getByLabel('Email').fill(owner.email);
   await page.getByLabel('Password').fill(PASSWORD);
   results['sign-in to dashboard'] = await opening(
-    page,
     backend,
     all,
     () => page.getByRole('button', { name: 'Login' }).click(),
@@ -120,10 +136,9 @@ async function measureProfile(browser, server, owner, profile) {
   await lock.locator('input').fill(MASTER_PASSWORD);
   await lock.getByRole('button', { name: 'Unlock' }).click();
   await lock.waitFor({ state: 'detached', timeout: READY_TIMEOUT_MS });
-  await page.waitForLoadState('networkidle', { timeout: READY_TIMEOUT_MS });
+  await all.settle();
 
   results['home again, warm'] = await opening(
-    page,
     backend,
     all,
     () => page.goto(`${server.url}/home`, { timeout: READY_TIMEOUT_MS }),
@@ -139,7 +154,6 @@ async function measureProfile(browser, server, owner, profile) {
     ['finance', 'Finance', /Finance/],
   ]) {
     results[key] = await opening(
-      page,
       backend,
       all,
       () => main().getByRole('button', { name: button, exact: true }).click(),
