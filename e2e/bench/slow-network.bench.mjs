@@ -16,6 +16,8 @@ import { createOwner, createPatient, PASSWORD, setMasterPassword } from '../test
 
 const args = process.argv.slice(2);
 const RUNS = Number(args[args.indexOf('--runs') + 1]) || 1;
+// --trace also lists each opening's backend requests with when they went out and came back.
+const TRACE = args.includes('--trace');
 const MASTER_PASSWORD = '246810';
 const PATIENTS = 30;
 const READY_TIMEOUT_MS = 120_000;
@@ -94,6 +96,14 @@ async function opening(backend, all, act, ready) {
   await all.settle();
   const sent = backend.list().filter((entry) => entry.sentAt >= start);
   const settledAt = Math.max(readyAt, all.lastDoneAfter(start));
+  if (TRACE) {
+    for (const entry of sent) {
+      const { pathname, search } = new URL(entry.url);
+      const times = `${entry.sentAt - start}-${(entry.answeredAt ?? NaN) - start} ms`;
+      console.error(`  ${times} ${entry.method} ${pathname}${search.slice(0, 90)}`);
+    }
+    console.error(`  settled at ${settledAt - start} ms, drawn at ${readyAt - start} ms`);
+  }
   return {
     ms: settledAt - start,
     requests: sent.length,
@@ -119,6 +129,7 @@ async function measureProfile(browser, server, owner, profile) {
   await page.goto(`${server.url}/login`, { timeout: READY_TIMEOUT_MS });
   await page.getByLabel('Email').fill(owner.email);
   await page.getByLabel('Password').fill(PASSWORD);
+  if (TRACE) console.error(`${profile.name} sign-in to dashboard:`);
   results['sign-in to dashboard'] = await opening(
     backend,
     all,
@@ -138,6 +149,7 @@ async function measureProfile(browser, server, owner, profile) {
   await lock.waitFor({ state: 'detached', timeout: READY_TIMEOUT_MS });
   await all.settle();
 
+  if (TRACE) console.error(`${profile.name} home again, warm:`);
   results['home again, warm'] = await opening(
     backend,
     all,
@@ -153,6 +165,7 @@ async function measureProfile(browser, server, owner, profile) {
     ['patients', 'Patients', /Patients/],
     ['finance', 'Finance', /Finance/],
   ]) {
+    if (TRACE) console.error(`${profile.name} ${key}:`);
     results[key] = await opening(
       backend,
       all,
