@@ -49,14 +49,13 @@ export function shareReads(fetchImpl: FetchLike, options: SharedReadsOptions): S
         forget();
       }
     }
-    const key = readKey(method, input, init);
+    // Old answers go at once: a kept answer holds its whole body.
     const time = now();
-    let entry = entries.get(key);
-    if (entry && entry.keptUntil !== null && entry.keptUntil <= time) {
-      entries.delete(key);
-      entry = undefined;
-    }
-    if (!entry) entry = start(key, input, init);
+    entries.forEach((kept, key) => {
+      if (kept.keptUntil !== null && kept.keptUntil <= time) entries.delete(key);
+    });
+    const key = readKey(method, input, init);
+    const entry = entries.get(key) ?? start(key, input, init);
     return answerFor(entry, init.signal ?? null);
   };
 
