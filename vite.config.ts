@@ -46,7 +46,20 @@ function preloadShell(): Plugin {
           `if(p==='/login'||p==='/signup'||p.indexOf('/book/')===0||p.indexOf('/consent/')===0)return;` +
           `${addresses}.forEach(function(h){var l=document.createElement('link');` +
           `l.rel='modulepreload';l.crossOrigin='';l.href=h;document.head.appendChild(l);});})();</script>`;
-        return html.replace('</head>', `    ${script}\n  </head>`);
+        // Each page's own code, for the shell to fetch in the background: a page chosen
+        // from the navigation then finds it in the cache.
+        const shellCode = reached([shell.fileName]);
+        const pageCode: Record<string, string[]> = {};
+        for (const chunk of chunks.filter((c) => c.isDynamicEntry && c !== shell)) {
+          const own = [...reached([chunk.fileName])].filter(
+            (fileName) => !entries.has(fileName) && !shellCode.has(fileName),
+          );
+          for (const name of chunk.exports.filter((e) => /^[A-Z]/.test(e))) {
+            pageCode[name] = own.map((fileName) => `/${fileName}`);
+          }
+        }
+        const map = `<script type="application/json" id="page-code">${JSON.stringify(pageCode)}</script>`;
+        return html.replace('</head>', `    ${script}\n    ${map}\n  </head>`);
       },
     },
   };

@@ -43,7 +43,11 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** Every request of the page with when it went out and came back, backend or not. */
 function recordAll(page) {
   const entries = new Map();
-  page.on('request', (request) => entries.set(request, { sentAt: Date.now(), doneAt: null }));
+  page.on('request', (request) => {
+    // What the page fetches in the background for later keeps no opening from settling.
+    const purpose = request.headers()['sec-purpose'] ?? request.headers().purpose ?? '';
+    if (!purpose.includes('prefetch')) entries.set(request, { sentAt: Date.now(), doneAt: null });
+  });
   const done = (request) => {
     const entry = entries.get(request);
     if (entry) entry.doneAt = Date.now();

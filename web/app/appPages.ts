@@ -94,3 +94,40 @@ export function fetchPageCode(path: string): void {
     });
   }
 }
+
+/** Where the build put each page's code: the page's head names it. */
+function builtPageCode(): Record<string, string[]> {
+  const text = document.getElementById('page-code')?.textContent;
+  if (!text) return {};
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return parsed && typeof parsed === 'object' ? (parsed as Record<string, string[]>) : {};
+  } catch (cause) {
+    console.error('The page code list of this build could not be read:', cause);
+    return {};
+  }
+}
+
+const prefetched = new Set<string>();
+
+/**
+ * Lets the browser fetch, when it has nothing better to do, the code of the pages that may
+ * be opened next, so that choosing one from the navigation waits only for its data.
+ */
+export function prefetchPages(pages: readonly PageKey[]): void {
+  const built = builtPageCode();
+  for (const page of pages) {
+    for (const name of SHELL_PAGES[page]) {
+      for (const address of built[name] ?? []) {
+        if (prefetched.has(address)) continue;
+        prefetched.add(address);
+        const link = document.createElement('link');
+        link.rel = 'prefetch';
+        link.as = 'script';
+        link.crossOrigin = '';
+        link.href = address;
+        document.head.appendChild(link);
+      }
+    }
+  }
+}

@@ -5,7 +5,7 @@ import { InstallBanner } from '../foundation/install/InstallBanner';
 import { registerServiceWorker } from '../foundation/install/registerServiceWorker';
 import { PagesProvider } from '../foundation/shell/PagesContext';
 import { chooseRoute, isPatientsRoute, RootRouter } from '../foundation/shell/RootRouter';
-import { appPages, fetchPageCode } from './appPages';
+import { appPages, fetchPageCode, prefetchPages } from './appPages';
 
 /**
  * Draws the client and registers its service worker. The session's one read (which brings
@@ -23,7 +23,7 @@ export function startClient(root: HTMLElement): void {
   startTransition(() =>
     reactRoot.render(
       <StrictMode>
-        <PagesProvider pages={appPages}>
+        <PagesProvider pages={appPages} prefetch={prefetchPages}>
           <RootRouter />
         </PagesProvider>
         {offersInstall && <InstallBanner />}

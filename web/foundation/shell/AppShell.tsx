@@ -5,7 +5,7 @@ import { SessionEndedPrompt } from '../auth/SessionEndedPrompt';
 import { SuspendedNotice } from '../auth/SuspendedNotice';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
 import { AppLayout } from '../layout/AppLayout';
-import { landingPage } from '../layout/navigation';
+import { landingPage, NAV_ITEMS } from '../layout/navigation';
 import { usePermissions } from '../permissions/usePermissions';
 import { ErrorBoundary } from '../ui/ErrorBoundary';
 import { FullPageLoader, Spinner } from '../ui/Spinner';
@@ -19,7 +19,7 @@ import {
 } from './appPaths';
 import type { AppointmentsNavigateOptions, Navigate } from './pageProps';
 import { isClinicalRole, PAGE_MODULES } from './pageModules';
-import { usePages } from './PagesContext';
+import { usePages, usePrefetchPages } from './PagesContext';
 
 interface NavState {
   page: PageKey;
@@ -87,6 +87,15 @@ export function AppShell() {
     setNav((current) => ({ ...current, page, section: null }));
     window.history.replaceState(window.history.state, '', pathForPage(page) ?? currentAddress());
   }, [user, permissionsLoading, sessionFailed, mayReadDashboard, nav.page, can]);
+
+  // Once the page on show has what it needs, the pages the member may open next are fetched
+  // in the background.
+  const prefetch = usePrefetchPages();
+  useEffect(() => {
+    if (!user || permissionsLoading || sessionFailed) return;
+    const readable = NAV_ITEMS.filter((item) => can(item.module, 'read'));
+    prefetch(readable.map((item) => item.key));
+  }, [user, permissionsLoading, sessionFailed, can, prefetch]);
 
   const navigate = useCallback<Navigate>((page, section) => {
     setNav((current) => ({
