@@ -1,36 +1,133 @@
 import { lazy } from 'react';
+import { parseAppPath, type PageKey } from '../foundation/shell/appPaths';
 import type { AppPages } from '../foundation/shell/pageProps';
+import { chooseRoute } from '../foundation/shell/RootRouter';
 
 type PageName = keyof AppPages;
+type PageModule<K extends PageName> = { [P in K]: AppPages[K] };
 
-/** A page whose module is fetched the first time it is drawn. */
-function lazyPage<K extends PageName>(
-  name: K,
-  load: () => Promise<{ [P in K]: AppPages[K] }>,
-): AppPages[K] {
-  return lazy(async () => ({ default: (await load())[name] })) as unknown as AppPages[K];
+/** Where each page of the product comes from; a module is fetched once, however often asked. */
+const pageCode: { [K in PageName]: () => Promise<PageModule<K>> } = {
+  DashboardPage: () => import('../scheduling/DashboardPage'),
+  AppointmentsPage: () => import('../scheduling/AppointmentsPage'),
+  PatientsPage: () => import('../patients/PatientsPage'),
+  MyPatientsPage: () => import('../patients/MyPatientsPage'),
+  DoctorsPage: () => import('../scheduling/DoctorsPage'),
+  FinancePage: () => import('../billing/FinancePage'),
+  InventoryPage: () => import('../operations/InventoryPage'),
+  LabPage: () => import('../operations/LabPage'),
+  ReportsPage: () => import('../operations/ReportsPage'),
+  PaperworkPage: () => import('../documents/PaperworkPage'),
+  GoogleReviewsPage: () => import('../operations/GoogleReviewsPage'),
+  ControlCenter: () => import('../settings/ControlCenter'),
+  ProfilePage: () => import('../operations/ProfilePage'),
+  SupportCenterPage: () => import('../operations/SupportCenterPage'),
+  PublicBookingPage: () => import('../scheduling/PublicBookingPage'),
+  ConsentSigningPage: () => import('../documents/ConsentSigningPage'),
+  SignupPage: () => import('../foundation/onboarding/SignupPage'),
+};
+
+/** A page whose module is fetched the first time it is drawn, unless asked for before. */
+function lazyPage<K extends PageName>(name: K): AppPages[K] {
+  return lazy(async () => ({ default: (await pageCode[name]())[name] })) as unknown as AppPages[K];
 }
 
-/** Where each page of the product comes from; each loads on demand. */
 export const appPages: AppPages = {
-  DashboardPage: lazyPage('DashboardPage', () => import('../scheduling/DashboardPage')),
-  AppointmentsPage: lazyPage('AppointmentsPage', () => import('../scheduling/AppointmentsPage')),
-  PatientsPage: lazyPage('PatientsPage', () => import('../patients/PatientsPage')),
-  MyPatientsPage: lazyPage('MyPatientsPage', () => import('../patients/MyPatientsPage')),
-  DoctorsPage: lazyPage('DoctorsPage', () => import('../scheduling/DoctorsPage')),
-  FinancePage: lazyPage('FinancePage', () => import('../billing/FinancePage')),
-  InventoryPage: lazyPage('InventoryPage', () => import('../operations/InventoryPage')),
-  LabPage: lazyPage('LabPage', () => import('../operations/LabPage')),
-  ReportsPage: lazyPage('ReportsPage', () => import('../operations/ReportsPage')),
-  PaperworkPage: lazyPage('PaperworkPage', () => import('../documents/PaperworkPage')),
-  GoogleReviewsPage: lazyPage('GoogleReviewsPage', () => import('../operations/GoogleReviewsPage')),
-  ControlCenter: lazyPage('ControlCenter', () => import('../settings/ControlCenter')),
-  ProfilePage: lazyPage('ProfilePage', () => import('../operations/ProfilePage')),
-  SupportCenterPage: lazyPage('SupportCenterPage', () => import('../operations/SupportCenterPage')),
-  PublicBookingPage: lazyPage('PublicBookingPage', () => import('../scheduling/PublicBookingPage')),
-  ConsentSigningPage: lazyPage(
-    'ConsentSigningPage',
-    () => import('../documents/ConsentSigningPage'),
-  ),
-  SignupPage: lazyPage('SignupPage', () => import('../foundation/onboarding/SignupPage')),
+  DashboardPage: lazyPage('DashboardPage'),
+  AppointmentsPage: lazyPage('AppointmentsPage'),
+  PatientsPage: lazyPage('PatientsPage'),
+  MyPatientsPage: lazyPage('MyPatientsPage'),
+  DoctorsPage: lazyPage('DoctorsPage'),
+  FinancePage: lazyPage('FinancePage'),
+  InventoryPage: lazyPage('InventoryPage'),
+  LabPage: lazyPage('LabPage'),
+  ReportsPage: lazyPage('ReportsPage'),
+  PaperworkPage: lazyPage('PaperworkPage'),
+  GoogleReviewsPage: lazyPage('GoogleReviewsPage'),
+  ControlCenter: lazyPage('ControlCenter'),
+  ProfilePage: lazyPage('ProfilePage'),
+  SupportCenterPage: lazyPage('SupportCenterPage'),
+  PublicBookingPage: lazyPage('PublicBookingPage'),
+  ConsentSigningPage: lazyPage('ConsentSigningPage'),
+  SignupPage: lazyPage('SignupPage'),
 };
+
+/** The pages the shell may draw at each address: the role decides between the two lists. */
+const SHELL_PAGES: Readonly<Record<PageKey, readonly PageName[]>> = {
+  dashboard: ['DashboardPage'],
+  appointments: ['AppointmentsPage'],
+  patients: ['PatientsPage', 'MyPatientsPage'],
+  doctors: ['DoctorsPage'],
+  finance: ['FinancePage'],
+  inventory: ['InventoryPage'],
+  lab: ['LabPage'],
+  reports: ['ReportsPage'],
+  paperwork: ['PaperworkPage'],
+  marketing: ['GoogleReviewsPage'],
+  settings: ['ControlCenter'],
+  profile: ['ProfilePage'],
+  support: ['SupportCenterPage'],
+};
+
+/** The pages an address draws, so their code can be asked for as soon as the address is known. */
+export function pagesAt(path: string): readonly PageName[] {
+  switch (chooseRoute(path).kind) {
+    case 'booking':
+      return ['PublicBookingPage'];
+    case 'consent':
+      return ['ConsentSigningPage'];
+    case 'signup':
+      return ['SignupPage'];
+    case 'login':
+      return [];
+    case 'app':
+      return SHELL_PAGES[parseAppPath(path).page];
+  }
+}
+
+/** Starts fetching the code of the pages at `path`; their first drawing then finds it here. */
+export function fetchPageCode(path: string): void {
+  for (const name of pagesAt(path)) {
+    pageCode[name]().catch((cause: unknown) => {
+      // The drawing asks again and shows the failure where the page would be.
+      console.error(`The code of ${name} could not be fetched ahead:`, cause);
+    });
+  }
+}
+
+/** Where the build put each page's code: the page's head names it. */
+function builtPageCode(): Record<string, string[]> {
+  const text = document.getElementById('page-code')?.textContent;
+  if (!text) return {};
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return parsed && typeof parsed === 'object' ? (parsed as Record<string, string[]>) : {};
+  } catch (cause) {
+    console.error('The page code list of this build could not be read:', cause);
+    return {};
+  }
+}
+
+const prefetched = new Set<string>();
+
+/**
+ * Lets the browser fetch, when it has nothing better to do, the code of the pages that may
+ * be opened next, so that choosing one from the navigation waits only for its data.
+ */
+export function prefetchPages(pages: readonly PageKey[]): void {
+  const built = builtPageCode();
+  for (const page of pages) {
+    for (const name of SHELL_PAGES[page]) {
+      for (const address of built[name] ?? []) {
+        if (prefetched.has(address)) continue;
+        prefetched.add(address);
+        const link = document.createElement('link');
+        link.rel = 'prefetch';
+        link.as = 'script';
+        link.crossOrigin = '';
+        link.href = address;
+        document.head.appendChild(link);
+      }
+    }
+  }
+}

@@ -1,23 +1,29 @@
 import { startTransition, StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { preloadClinicBranding } from '../foundation/branding/preloadClinicBranding';
+import { currentSession } from '../foundation/auth/session';
 import { InstallBanner } from '../foundation/install/InstallBanner';
 import { registerServiceWorker } from '../foundation/install/registerServiceWorker';
 import { PagesProvider } from '../foundation/shell/PagesContext';
 import { chooseRoute, isPatientsRoute, RootRouter } from '../foundation/shell/RootRouter';
-import { appPages } from './appPages';
+import { appPages, fetchPageCode, prefetchPages } from './appPages';
 
-/** Applies the clinic brand, then draws the client and registers its service worker. */
-export async function startClient(root: HTMLElement): Promise<void> {
-  await preloadClinicBranding();
+/**
+ * Draws the client and registers its service worker. The session's one read (which brings
+ * the clinic's brand) and the page's code are asked for first, side by side, so neither
+ * waits for the other nor for the first drawing.
+ */
+export function startClient(root: HTMLElement): void {
+  const route = chooseRoute(window.location.pathname);
+  if (route.kind === 'app') void currentSession();
+  fetchPageCode(window.location.pathname);
   const reactRoot = createRoot(root);
-  const offersInstall = !isPatientsRoute(chooseRoute(window.location.pathname));
+  const offersInstall = !isPatientsRoute(route);
   // As a transition the first drawing yields to the browser every few milliseconds instead of
   // holding the page in one long task, which slow phones feel as a frozen screen.
   startTransition(() =>
     reactRoot.render(
       <StrictMode>
-        <PagesProvider pages={appPages}>
+        <PagesProvider pages={appPages} prefetch={prefetchPages}>
           <RootRouter />
         </PagesProvider>
         {offersInstall && <InstallBanner />}

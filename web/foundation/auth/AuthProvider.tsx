@@ -1,15 +1,16 @@
-import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { backendClient } from '../backend/backendClient';
 import type { Session, User } from '../backend/authClient';
 import { resetBranding } from '../branding/brandTheme';
 import { forgetMasterPasswordVerified } from '../security/masterPassword';
+import { forgetSession, loadSession, refreshAccess, useSessionState } from './session';
 
 export interface AuthContextValue {
   session: Session | null;
   user: User | null;
   /** The user's role in the current clinic (`clinic_role`), or null. */
   role: string | null;
-  /** True until the first session read and its role read have finished. */
+  /** True until the stored session was taken up and the session's one read has settled. */
   loading: boolean;
   /**
    * True when the signed-in account belongs to a clinic whose owner has suspended its access:
@@ -38,81 +39,93 @@ export function useAuth(): AuthContextValue {
   return useContext(AuthContext);
 }
 
-interface Access {
-  role: string | null;
-  suspended: boolean;
+interface SignIn {
+  session: Session | null;
+  user: User | null;
+  /** True until the stored session was taken up and, with one, the session read settled. */
+  starting: boolean;
+  sessionEnded: boolean;
 }
 
-/** The role at the current clinic; without one, whether the account's access is suspended. */
-async function loadAccess(): Promise<Access> {
-  const { data, error } = await backendClient.rpc<unknown>('clinic_role');
-  const role = !error && typeof data === 'string' && data ? data : null;
-  if (role) return { role, suspended: false };
-  const access = await backendClient.rpc<unknown>('clinic_access');
-  if (access.error) console.error('Could not read your clinic access:', access.error.message);
-  return { role: null, suspended: access.data === 'suspended' };
-}
-
-export function AuthProvider({ children }: { children: ReactNode }) {
-  const [state, setState] = useState<AuthContextValue>(INITIAL);
+/**
+ * The sign-in and the session read for it. `readsSession` false is for the login page: it
+ * only signs in, and the page load that follows reads the session.
+ */
+export function AuthProvider({
+  children,
+  readsSession = true,
+}: {
+  children: ReactNode;
+  readsSession?: boolean;
+}) {
+  const [signIn, setSignIn] = useState<SignIn>({
+    session: null,
+    user: null,
+    starting: true,
+    sessionEnded: false,
+  });
+  const read = useSessionState();
+  // The listener below sees the latest sign-in, not the one it was made with.
+  const latest = useRef(signIn);
+  latest.current = signIn;
 
   useEffect(() => {
     let active = true;
-    // Each session change starts a new role read; only the newest may land.
-    let roleRequest = 0;
-
-    const refreshRole = (session: Session | null) => {
-      roleRequest += 1;
-      const request = roleRequest;
-      if (!session) return Promise.resolve();
-      return loadAccess().then((access) => {
-        if (active && request === roleRequest) setState((current) => ({ ...current, ...access }));
-      });
-    };
 
     void backendClient.auth.getSession().then(async ({ data }) => {
       const session = data?.session ?? null;
       if (!active) return;
-      setState((current) => ({ ...current, session, user: session?.user ?? null }));
-      await refreshRole(session);
+      setSignIn((current) => ({ ...current, session, user: session?.user ?? null }));
+      if (session && readsSession) await loadSession(session.user.id);
       // A session refused before this point was signed out: there was no page to keep.
       backendClient.auth.keepPageWhenEnded();
-      if (active) setState((current) => ({ ...current, loading: false }));
+      if (active) setSignIn((current) => ({ ...current, starting: false }));
     });
 
     const { data } = backendClient.auth.onAuthStateChange((event, session) => {
       if (!active) return;
       if (event === 'SESSION_ENDED') {
-        setState((current) => ({ ...current, sessionEnded: true }));
+        setSignIn((current) => ({ ...current, sessionEnded: true }));
         return;
       }
-      setState((current) => {
-        // The same user keeps their role while it is read again, so that no page is taken
-        // away for a moment on a token refresh or a sign-in after an ended session.
-        const sameUser = !!session && current.user?.id === session.user.id;
-        // Someone else signing in over an ended session gets a fresh page load instead.
-        if (current.sessionEnded && session && !sameUser) return current;
-        return {
-          ...current,
-          session,
-          user: session?.user ?? null,
-          role: sameUser ? current.role : null,
-          suspended: sameUser ? current.suspended : false,
-          sessionEnded: false,
-        };
-      });
-      if (event === 'SIGNED_OUT') {
+      // The stored session was taken up above; this is the same one.
+      if (event === 'INITIAL_SESSION') return;
+      const current = latest.current;
+      const sameUser = !!session && current.user?.id === session.user.id;
+      // Someone else signing in over an ended session gets a fresh page load instead.
+      if (current.sessionEnded && session && !sameUser) return;
+      setSignIn((shown) => ({
+        ...shown,
+        session,
+        user: session?.user ?? null,
+        sessionEnded: false,
+      }));
+      if (event === 'SIGNED_OUT' || !session) {
+        forgetSession();
         resetBranding();
         forgetMasterPasswordVerified();
+        return;
       }
-      void refreshRole(session);
+      // The same user keeps their role while it is read again, so that no page is taken
+      // away for a moment on a token refresh or a sign-in after an ended session.
+      if (readsSession) refreshAccess(session.user.id);
     });
 
     return () => {
       active = false;
       data.subscription.unsubscribe();
     };
-  }, []);
+  }, [readsSession]);
 
-  return <AuthContext.Provider value={state}>{children}</AuthContext.Provider>;
+  const { user } = signIn;
+  const facts = user && read.userId === user.id ? read.facts : null;
+  const value: AuthContextValue = {
+    session: signIn.session,
+    user,
+    role: facts?.role ?? null,
+    loading: signIn.starting || (user !== null && read.userId === user.id && read.reading),
+    suspended: facts?.suspended ?? false,
+    sessionEnded: signIn.sessionEnded,
+  };
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

@@ -68,6 +68,7 @@ export class AuthClient {
   private readonly listeners = new Set<AuthListener>();
   private refreshTimer: ReturnType<typeof setTimeout> | null = null;
   private refreshing: Promise<BackendResult<Session>> | null = null;
+  private userRead: { token: string; answer: Promise<BackendResult<{ user: User }>> } | null = null;
   /** Set while the session has ended: settled by the next sign-in (true for the same user). */
   private ended: { promise: Promise<boolean>; settle(resumed: boolean): void } | null = null;
   /** Set once the app has drawn a page for the session: until then an ended one is signed out. */
@@ -92,9 +93,22 @@ export class AuthClient {
     return data?.session?.access_token ?? null;
   }
 
+  /** The signed-in user as the server knows them: read once per token, the session's own. */
   async getUser(): Promise<BackendResult<{ user: User }>> {
     const token = await this.accessToken();
     if (!token) return { data: null, error: { message: 'Not signed in.' } };
+    let read = this.userRead;
+    if (read?.token !== token) {
+      const started = { token, answer: this.readUser(token) };
+      this.userRead = read = started;
+      void started.answer.then(({ error }) => {
+        if (error && this.userRead === started) this.userRead = null;
+      });
+    }
+    return read.answer;
+  }
+
+  private async readUser(token: string): Promise<BackendResult<{ user: User }>> {
     const outcome = await this.call('GET', '/user', undefined, token);
     const user = outcome.error ? null : parseUser(outcome.answer.body);
     if (outcome.error || !isSuccess(outcome.answer) || !user) {
@@ -337,6 +351,8 @@ export class AuthClient {
   }
 
   private emit(event: AuthEvent): void {
+    // A changed session or user is read afresh.
+    this.userRead = null;
     for (const listener of [...this.listeners]) listener(event, this.session);
   }
 

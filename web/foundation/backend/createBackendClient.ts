@@ -6,6 +6,7 @@ import { RealtimeClient, type RealtimeChannel, type WebSocketFactory } from './r
 import type { RequestContext } from './requestContext';
 import { callProcedure, type ProcedureOptions } from './rpc';
 import type { BackendSettings } from './settings';
+import { shareReads } from './sharedReads';
 import { BucketClient } from './storage';
 import { TableQuery } from './tableQuery';
 import type { BackendResult, Row } from './types';
@@ -16,6 +17,8 @@ export interface BackendClientOptions {
   fetch?: FetchLike;
   connectSocket?: WebSocketFactory;
   page?: PageAddress | null;
+  /** How long an answered read serves identical ones; tests of scripted servers say 0. */
+  keepReadsMs?: number;
 }
 
 export interface BackendClient {
@@ -36,9 +39,25 @@ export interface BackendClient {
   url: string;
 }
 
+/** How long an answered read still serves an identical one: the length of a screen's opening. */
+const SHARED_READ_MS = 1500;
+
+/** The procedures every page calls as it opens that only read: they end no sharing of reads. */
+const READ_PROCEDURES = new Set(['clinic_role', 'clinic_access']);
+
+function procedureName(url: string): string {
+  const match = /\/rest\/v1\/rpc\/([a-z_][a-z0-9_]*)(?:\?|$)/.exec(url);
+  return match ? match[1] : '';
+}
+
 export function createBackendClient(options: BackendClientOptions): BackendClient {
   const { settings } = options;
-  const fetchImpl: FetchLike = options.fetch ?? ((input, init) => fetch(input, init));
+  // The parts of a page that open together ask for the same rows: one read serves them.
+  const reads = shareReads(options.fetch ?? ((input, init) => fetch(input, init)), {
+    keepMs: options.keepReadsMs ?? SHARED_READ_MS,
+    onlyReads: (url) => READ_PROCEDURES.has(procedureName(url)),
+  });
+  const fetchImpl: FetchLike = reads.fetch;
   const auth = new AuthClient({
     baseUrl: settings.url,
     anonKey: settings.anonKey,
@@ -58,6 +77,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     connect: options.connectSocket ?? ((url) => new WebSocket(url)),
     accessToken: () => auth.accessToken(),
     onSessionEnded: () => auth.endSession(),
+    onChange: () => reads.forget(),
   });
   auth.onAuthStateChange((event, session) => {
     if (event === 'SESSION_ENDED') realtime.pause();

@@ -40,6 +40,8 @@ export interface RealtimeOptions {
   accessToken(): Promise<string | null>;
   /** Told once when the server ends a subscription because its session has ended. */
   onSessionEnded?(): void;
+  /** Told before the screens hear of a change, or of a join after a lost connection. */
+  onChange?(): void;
 }
 
 const OPEN = 1;
@@ -268,13 +270,16 @@ export class RealtimeClient {
       channel.joined = true;
       channel.everJoined = true;
       channel.statusListener?.('SUBSCRIBED');
-      if (rejoined) for (const { callback } of channel.changes) callback(null);
+      if (!rejoined) return;
+      this.options.onChange?.();
+      for (const { callback } of channel.changes) callback(null);
     } else if (message.type === 'error') {
       const text = typeof message.message === 'string' ? message.message : 'subscription refused';
       console.error(`Live updates for "${channel.topic}" failed: ${text}`);
       channel.statusListener?.('CHANNEL_ERROR', text);
     } else if (message.type === 'change') {
       const payload = message as unknown as ChangePayload;
+      this.options.onChange?.();
       for (const { spec, callback } of channel.changes) {
         if (spec.table === payload.table && (spec.event === '*' || spec.event === payload.event)) {
           callback(payload);

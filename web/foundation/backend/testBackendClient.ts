@@ -2,7 +2,11 @@ import { createBackendClient, type BackendClient } from './createBackendClient';
 import type { FetchLike } from './http';
 import type { WebSocketFactory } from './realtimeClient';
 
-/** The real backend client for a test: requests go to its fetch, the session stays in memory. */
+/**
+ * The real backend client for a test: requests go to its fetch, the session stays in memory.
+ * Identical reads on their way together still share one answer, but none is kept after it:
+ * a test's server changes its rows between reads without the client writing.
+ */
 export function createTestBackendClient({
   fetch,
   connectSocket,
@@ -20,5 +24,6 @@ export function createTestBackendClient({
     },
     connectSocket,
     fetch,
+    keepReadsMs: 0,
   });
 }

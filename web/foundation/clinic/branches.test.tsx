@@ -1,6 +1,7 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { forgetSession } from '../auth/session';
 import { createFakeBackend } from '../layout/fakeBackendClient';
 import { AddBranchDialog } from './AddBranchDialog';
 import { createBranchUnder } from './branchOperations';
@@ -17,6 +18,8 @@ vi.mock('../backend/backendClient', () => ({
 }));
 
 beforeEach(() => {
+  // Each case is a page load of its own.
+  forgetSession();
   backend.current = createFakeBackend();
 });
 
@@ -54,21 +57,20 @@ describe('readClinicScope', () => {
     backend.current = createFakeBackend({
       table: (q) =>
         q.table === 'clinic_members'
-          ? { data: [{ clinic_id: 'c1' }], error: null }
-          : { data: [{ parent_clinic_id: parent }], error: null },
+          ? { data: [{ clinic_id: 'c1', clinics: { parent_clinic_id: parent } }], error: null }
+          : { data: [], error: null },
     });
     expect(await readClinicScope()).toEqual(scope);
   });
 
-  it('falls back to the first membership only when the current one cannot be read', async () => {
+  it.each([
+    ['the current membership cannot be read', { data: null, error: { message: 'down' } }],
+    ['the user has no current membership', { data: [], error: null }],
+  ])('gives no clinic when %s, never a guessed one', async (_case, answer) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
     backend.current = createFakeBackend({
-      table: (q) =>
-        q.filters.some(([, column]) => column === 'is_current')
-          ? { data: null, error: { message: 'down' } }
-          : { data: [{ clinic_id: 'first' }], error: null },
+      table: (q) => (q.table === 'clinic_members' ? answer : { data: [], error: null }),
     });
-    expect((await readClinicScope()).clinicId).toBe('first');
-    backend.current = createFakeBackend({ table: () => ({ data: [], error: null }) });
     expect(await readClinicScope()).toEqual({ clinicId: null, rootClinicId: null });
   });
 });

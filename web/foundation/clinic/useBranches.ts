@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { backendClient } from '../backend/backendClient';
+import { useAuth } from '../auth/AuthProvider';
 import {
   createBranchUnder,
   readBranches,
@@ -35,16 +35,15 @@ export function useBranches(): Branches {
   const [listing, setListing] = useState<Listing | null>(null);
   const [reading, setReading] = useState(false);
 
+  const userId = useAuth().user?.id ?? null;
   const load = useCallback(async (): Promise<Listing | null> => {
     if (!clinicId || !rootClinicId) return null;
-    const { data } = await backendClient.auth.getUser();
-    const userId = data?.user.id;
     const [isAdmin, branches] = await Promise.all([
       userId ? readIsBranchAdmin(userId, clinicId) : Promise.resolve(false),
       readBranches(rootClinicId, clinicId),
     ]);
     return { key: `${clinicId}|${rootClinicId}`, branches, isAdmin };
-  }, [clinicId, rootClinicId]);
+  }, [clinicId, rootClinicId, userId]);
 
   useEffect(() => {
     if (!key) return;

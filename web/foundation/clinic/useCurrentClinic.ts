@@ -1,5 +1,6 @@
-import { useEffect, useState } from 'react';
-import { readClinicScope, type ClinicScope } from './readClinicScope';
+import { useMemo } from 'react';
+import { useSession } from '../auth/session';
+import type { ClinicScope } from './readClinicScope';
 
 export interface CurrentClinic extends ClinicScope {
   /** True until both ids are known. */
@@ -7,25 +8,13 @@ export interface CurrentClinic extends ClinicScope {
 }
 
 /**
- * The clinic the page works in, read once when the page mounts. A branch switch reloads
- * the whole page, so the scope never changes under a mounted page.
+ * The clinic the page works in, from the page load's one read of the session. A branch
+ * switch reloads the whole page, so the scope never changes under a mounted page.
  */
 export function useCurrentClinic(): CurrentClinic {
-  const [state, setState] = useState<CurrentClinic>({
-    clinicId: null,
-    rootClinicId: null,
-    loading: true,
-  });
-
-  useEffect(() => {
-    let active = true;
-    void readClinicScope().then((scope) => {
-      if (active) setState({ ...scope, loading: false });
-    });
-    return () => {
-      active = false;
-    };
-  }, []);
-
-  return state;
+  const { facts, loading } = useSession();
+  const clinicId = facts?.clinicId ?? null;
+  const rootClinicId = facts?.rootClinicId ?? null;
+  // The same object while nothing changed, as pages pass it on to their effects.
+  return useMemo(() => ({ clinicId, rootClinicId, loading }), [clinicId, rootClinicId, loading]);
 }

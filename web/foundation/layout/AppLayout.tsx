@@ -36,8 +36,8 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
   const { clinicId } = useCurrentClinic();
   const { showToast } = useToast();
   const userId = user?.id ?? null;
-  const clinic = useClinicIdentity(clinicId);
-  const staff = useStaffIdentity(userId, role, clinicId);
+  const clinic = useClinicIdentity();
+  const staff = useStaffIdentity(userId, role);
   const { pending, reload } = usePendingBookings(userId, role, clinicId);
   const { theme, toggleTheme } = useTheme();
   const autoClock = useAutoClock();

@@ -20,6 +20,7 @@ export interface FakeBackendOptions {
 }
 
 const NOTHING: Answer = { data: [], error: null };
+const DEFAULT_USER = { id: 'user-1', email: 'owner@clinic.test' };
 
 export function createFakeBackend(options: FakeBackendOptions = {}) {
   const queries: RecordedQuery[] = [];
@@ -105,11 +106,15 @@ export function createFakeBackend(options: FakeBackendOptions = {}) {
       },
     },
     auth: {
+      getSession: async () => {
+        const user = options.user === null ? null : (options.user ?? DEFAULT_USER);
+        return { data: { session: user && { user, access_token: 'token-1' } }, error: null };
+      },
       getUser: async () =>
         options.user === null
           ? { data: null, error: { message: 'Not signed in.' } }
           : {
-              data: { user: options.user ?? { id: 'user-1', email: 'owner@clinic.test' } },
+              data: { user: options.user ?? DEFAULT_USER },
               error: null,
             },
       signOut: async () => ({ error: null }),

@@ -1,5 +1,6 @@
-import { useEffect, useState } from 'react';
-import { backendClient } from '../backend/backendClient';
+import { useMemo } from 'react';
+import { useSession } from '../auth/session';
+import type { Row } from '../backend/types';
 
 export interface ClinicIdentity {
   logoUrl: string;
@@ -9,51 +10,25 @@ export interface ClinicIdentity {
   locationLink: string;
 }
 
-interface IdentityRow {
-  logo_url: string | null;
-  clinic_name: string | null;
-  phone: string | null;
-  address: string | null;
-  location_link: string | null;
-}
-
 const EMPTY: ClinicIdentity = { logoUrl: '', name: '', phone: '', address: '', locationLink: '' };
 
-/** Only non-empty stored values replace what is shown. */
-function merge(shown: ClinicIdentity, row: IdentityRow): ClinicIdentity {
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+function identityOf(row: Row): ClinicIdentity {
   return {
-    logoUrl: row.logo_url || shown.logoUrl,
-    name: row.clinic_name || shown.name,
-    phone: row.phone || shown.phone,
-    address: row.address || shown.address,
-    locationLink: row.location_link || shown.locationLink,
+    logoUrl: text(row.logo_url),
+    name: text(row.clinic_name),
+    phone: text(row.phone),
+    address: text(row.address),
+    locationLink: text(row.location_link),
   };
 }
 
 /**
- * The current clinic's name, logo and contact details from its settings row; while the
- * clinic is unknown, the first row the backend gives. A failed read changes nothing shown.
+ * The current clinic's name, logo and contact details, from the settings row the session
+ * read; empty while it is unknown.
  */
-export function useClinicIdentity(clinicId: string | null): ClinicIdentity {
-  const [identity, setIdentity] = useState<ClinicIdentity>(EMPTY);
-
-  useEffect(() => {
-    let active = true;
-    let query = backendClient
-      .from<IdentityRow>('clinic_settings')
-      .select('logo_url, clinic_name, phone, address, location_link');
-    if (clinicId) query = query.eq('clinic_id', clinicId);
-    void query
-      .limit(1)
-      .maybeSingle()
-      .then(({ data, error }) => {
-        if (error) console.error('Could not read the clinic details:', error.message);
-        if (active && data) setIdentity((shown) => merge(shown, data));
-      });
-    return () => {
-      active = false;
-    };
-  }, [clinicId]);
-
-  return identity;
+export function useClinicIdentity(): ClinicIdentity {
+  const settings = useSession().facts?.settings ?? null;
+  return useMemo(() => (settings ? identityOf(settings) : EMPTY), [settings]);
 }

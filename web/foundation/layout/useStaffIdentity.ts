@@ -1,4 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
+import { useSession } from '../auth/session';
+import type { StaffFacts } from '../auth/sessionRead';
 import { backendClient } from '../backend/backendClient';
 import { titledName } from './navigation';
 
@@ -10,16 +12,15 @@ export interface StaffIdentity {
   photoUrl: string | null;
 }
 
+type Shown = Pick<StaffFacts, 'name' | 'photoUrl'>;
+
 /**
- * The signed-in user's name and photo from their staff row, read again whenever the
- * profile page reports a change. A failed or empty read changes nothing shown.
+ * The signed-in user's name and photo: from the staff row the session read, and read again
+ * whenever the profile page reports a change. A failed or empty read changes nothing shown.
  */
-export function useStaffIdentity(
-  userId: string | null,
-  role: string | null,
-  clinicId: string | null,
-): StaffIdentity {
-  const [identity, setIdentity] = useState<StaffIdentity>({ displayName: null, photoUrl: null });
+export function useStaffIdentity(userId: string | null, role: string | null): StaffIdentity {
+  const fromSession = useSession().facts?.staff ?? null;
+  const [reread, setReread] = useState<Shown | null>(null);
 
   useEffect(() => {
     if (!userId) return;
@@ -33,16 +34,20 @@ export function useStaffIdentity(
         .maybeSingle();
       if (error) console.error('Could not read your staff record:', error.message);
       if (!active || !data?.name) return;
-      setIdentity({ displayName: titledName(data.name, role), photoUrl: data.photo_url || null });
+      setReread({ name: data.name, photoUrl: data.photo_url || null });
     };
-    void read();
-    const onUpdated = () => void read();
-    window.addEventListener(STAFF_PROFILE_UPDATED_EVENT, onUpdated);
+    window.addEventListener(STAFF_PROFILE_UPDATED_EVENT, read);
     return () => {
       active = false;
-      window.removeEventListener(STAFF_PROFILE_UPDATED_EVENT, onUpdated);
+      window.removeEventListener(STAFF_PROFILE_UPDATED_EVENT, read);
     };
-  }, [userId, role, clinicId]);
+  }, [userId]);
 
-  return identity;
+  const shown = reread ?? fromSession;
+  const name = shown?.name || null;
+  const photoUrl = shown?.photoUrl ?? null;
+  return useMemo(
+    () => ({ displayName: name ? titledName(name, role) : null, photoUrl: name ? photoUrl : null }),
+    [name, photoUrl, role],
+  );
 }

@@ -1,6 +1,7 @@
 import { renderHook, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AuthContextValue } from '../auth/AuthProvider';
+import { forgetSession } from '../auth/session';
 import { createFakeBackend, type RecordedQuery } from '../layout/fakeBackendClient';
 import { usePermissions } from './usePermissions';
 
@@ -27,16 +28,19 @@ function signedIn(role: string) {
 }
 
 const rows = (query: RecordedQuery) => {
-  if (query.table === 'staff') return { data: [{ id: 'staff-1' }], error: null };
-  return {
-    data: [
-      { module: 'dashboard', can_read: true, can_write: false, can_edit: false, can_delete: false },
-    ],
-    error: null,
+  if (query.table !== 'staff') return { data: [], error: null };
+  const dashboard = {
+    module: 'dashboard',
+    can_read: true,
+    can_write: false,
+    can_edit: false,
+    can_delete: false,
   };
+  return { data: [{ id: 'staff-1', staff_permissions: [dashboard] }], error: null };
 };
 
 beforeEach(() => {
+  forgetSession();
   backend.current = createFakeBackend({ table: rows });
 });
 
@@ -50,8 +54,10 @@ describe('usePermissions', () => {
     expect(result.current.can('dashboard', 'read')).toBe(true);
     expect(result.current.can('dashboard', 'write')).toBe(false);
     expect(result.current.can('staff', 'read')).toBe(false);
-    const permissionsRead = backend.current.queries.find((q) => q.table === 'staff_permissions');
-    expect(permissionsRead?.filters).toEqual([['eq', 'staff_id', 'staff-1']]);
+    // The rights are those of the user's own staff row, read with it.
+    const staffRead = backend.current.queries.find((q) => q.table === 'staff');
+    expect(staffRead?.filters).toEqual([['eq', 'user_id', 'user-1']]);
+    expect(staffRead?.columns).toContain('staff_permissions(');
   });
 
   it('lets the owner pass every check, also while loading and for actions a module lacks', () => {
@@ -66,7 +72,9 @@ describe('usePermissions', () => {
     ['a failed read', () => ({ data: null, error: { message: 'down' } }), true],
   ])('denies everything with %s', async (_case, table, failed) => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    backend.current = createFakeBackend({ table });
+    backend.current = createFakeBackend({
+      table: (query) => (query.table === 'staff' ? table() : { data: [], error: null }),
+    });
     signedIn('receptionist');
     const { result } = renderHook(() => usePermissions());
     await waitFor(() => expect(result.current.loading).toBe(false));

@@ -5,7 +5,7 @@ import { SessionEndedPrompt } from '../auth/SessionEndedPrompt';
 import { SuspendedNotice } from '../auth/SuspendedNotice';
 import { resetBranding, setProductTitle } from '../branding/brandTheme';
 import { AppLayout } from '../layout/AppLayout';
-import { landingPage } from '../layout/navigation';
+import { landingPage, NAV_ITEMS } from '../layout/navigation';
 import { usePermissions } from '../permissions/usePermissions';
 import { ErrorBoundary } from '../ui/ErrorBoundary';
 import { FullPageLoader, Spinner } from '../ui/Spinner';
@@ -19,7 +19,7 @@ import {
 } from './appPaths';
 import type { AppointmentsNavigateOptions, Navigate } from './pageProps';
 import { isClinicalRole, PAGE_MODULES } from './pageModules';
-import { usePages } from './PagesContext';
+import { usePages, usePrefetchPages } from './PagesContext';
 
 interface NavState {
   page: PageKey;
@@ -43,7 +43,7 @@ function currentAddress(): string {
 /** The signed-in application: one current page kept in step with the address bar. */
 export function AppShell() {
   const { user, role, loading, sessionEnded, suspended } = useAuth();
-  const { can, loading: permissionsLoading, failed: rightsFailed, retry } = usePermissions();
+  const { can, loading: permissionsLoading, failed: sessionFailed, retry } = usePermissions();
   const pages = usePages();
   const [nav, setNav] = useState<NavState>(stateFromAddress);
   const [quickCreatePage, setQuickCreatePage] = useState<PageKey | null>(null);
@@ -80,12 +80,22 @@ export function AppShell() {
   // refusal, on sign-in and wherever the dashboard is the page asked for.
   const mayReadDashboard = can('dashboard', 'read');
   useEffect(() => {
-    if (!user || permissionsLoading || mayReadDashboard || nav.page !== 'dashboard') return;
+    if (!user || permissionsLoading || sessionFailed) return;
+    if (mayReadDashboard || nav.page !== 'dashboard') return;
     const page = landingPage((module) => can(module, 'read'));
     if (page === null) return;
     setNav((current) => ({ ...current, page, section: null }));
     window.history.replaceState(window.history.state, '', pathForPage(page) ?? currentAddress());
-  }, [user, permissionsLoading, mayReadDashboard, nav.page, can]);
+  }, [user, permissionsLoading, sessionFailed, mayReadDashboard, nav.page, can]);
+
+  // Once the page on show has what it needs, the pages the member may open next are fetched
+  // in the background.
+  const prefetch = usePrefetchPages();
+  useEffect(() => {
+    if (!user || permissionsLoading || sessionFailed) return;
+    const readable = NAV_ITEMS.filter((item) => can(item.module, 'read'));
+    prefetch(readable.map((item) => item.key));
+  }, [user, permissionsLoading, sessionFailed, can, prefetch]);
 
   const navigate = useCallback<Navigate>((page, section) => {
     setNav((current) => ({
@@ -240,10 +250,13 @@ export function AppShell() {
 
   const module = PAGE_MODULES[page];
   let content: ReactNode;
-  if (module !== null && permissionsLoading) {
+  if (sessionFailed) {
+    // Said once for the whole page: every part of it needs what could not be read.
+    content = <SessionUnreadNotice onRetry={retry} />;
+  } else if (module !== null && permissionsLoading) {
     content = <PageLoading />;
   } else if (module !== null && !can(module, 'read')) {
-    content = rightsFailed ? <RightsUnreadNotice onRetry={retry} /> : <AccessNotice />;
+    content = <AccessNotice />;
   } else {
     // Each page's code arrives on first use; the layout stays drawn meanwhile. A page that
     // fails to draw takes only itself down, and the next page chosen starts afresh.
@@ -272,7 +285,7 @@ function PageLoading() {
   );
 }
 
-function RightsUnreadNotice({ onRetry }: { onRetry(): void }) {
+function SessionUnreadNotice({ onRetry }: { onRetry(): void }) {
   return (
     <div
       role="alert"
@@ -280,7 +293,7 @@ function RightsUnreadNotice({ onRetry }: { onRetry(): void }) {
     >
       <h1 className="text-lg font-semibold text-ink">Could not load your access</h1>
       <p className="mt-2 text-sm text-ink-muted">
-        Your rights to this page could not be read from the server.
+        Your account, clinic and rights could not be read from the server.
       </p>
       <button
         type="button"

@@ -83,7 +83,7 @@ function routeContent(route: TopRoute, pages: AppPages) {
     case 'login':
       return (
         <ToastProvider>
-          <AuthProvider>
+          <AuthProvider readsSession={false}>
             <LoginPage />
           </AuthProvider>
         </ToastProvider>
