@@ -30,16 +30,16 @@ test('a booking made while the socket was closed shows after the rejoin', async 
   await suite.browser.context.clock.install();
   const page = await signIn(server, suite.browser, owner.email);
   // The calendar's channel must have joined before the restart, or its first join would
-  // come after the booking and read nothing again.
-  const joined = page.waitForEvent('websocket').then(
-    (socket) =>
-      new Promise((resolve) => {
-        socket.on('framereceived', ({ payload }) => {
-          const message = JSON.parse(String(payload));
-          if (message.type === 'subscribed' && message.topic === CALENDAR_TOPIC) resolve(socket);
-        });
-      }),
-  );
+  // come after the booking and read nothing again. Every socket the page opens is watched: the
+  // first may be the one the page opened on signing in, which closes as the calendar loads.
+  const joined = new Promise((resolve) => {
+    page.on('websocket', (socket) => {
+      socket.on('framereceived', ({ payload }) => {
+        const message = JSON.parse(String(payload));
+        if (message.type === 'subscribed' && message.topic === CALENDAR_TOPIC) resolve(socket);
+      });
+    });
+  });
   await page.goto(`${server.url}/appointment`);
   await page.getByRole('heading', { name: 'Appointments' }).waitFor();
   const socket = await joined;
