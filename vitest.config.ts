@@ -6,6 +6,7 @@ import viteConfig from './vite.config.ts';
 // a window fails there at once ("window is not defined") and joins this list.
 const logicFilesWithWindow = [
   'billing/financeLean.test.ts',
+  'billing/ledgerCsv.test.ts',
   'billing/recordVendorTransaction.test.ts',
   'clinical/prescriptionRows.test.ts',
   'documents/printDocuments.test.ts',
