@@ -103,7 +103,7 @@ describe('CasePaperWorkspace', () => {
     expect(onClose).toHaveBeenCalledWith(true);
   });
 
-  it('after a failed read offers Retry and refuses to save', async () => {
+  it('after a failed read offers Try again and refuses to save', async () => {
     let failing = true;
     fake.answer((call) =>
       call.table === 'case_papers' && call.action === 'select'
@@ -121,7 +121,7 @@ describe('CasePaperWorkspace', () => {
     );
 
     failing = false;
-    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
     await waitFor(() =>
       expect(screen.getByLabelText('Clinical Notes')).toHaveProperty('value', 'Stored'),
     );
