@@ -14,7 +14,7 @@ export type Read<T> = ReadState<T> & {
 };
 
 /** A read whose answer is data or an error; a throw counts as an error. */
-export type Reader<T> = () => Promise<BackendResult<T>> | BackendResult<T>;
+export type Reader<T> = () => PromiseLike<BackendResult<T>> | BackendResult<T>;
 
 function messageOf(error: unknown): string {
   if (error && typeof error === 'object' && 'message' in error) {

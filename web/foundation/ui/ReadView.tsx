@@ -33,3 +33,28 @@ export function ReadView<T>({
     );
   return <>{children(read.data)}</>;
 }
+
+/** A read drawn as a table body's rows: the spinner or the notice fill one row of the table. */
+export function ReadRows<T>({
+  read,
+  what,
+  columns,
+  children,
+}: {
+  read: Read<T>;
+  what: string;
+  /** How many columns the table has, for the row that stands in. */
+  columns: number;
+  children(data: T): ReactNode;
+}) {
+  if (read.status === 'data') return <>{children(read.data)}</>;
+  return (
+    <tr>
+      <td colSpan={columns} className="p-4">
+        <ReadView read={read} what={what} loading={<SectionLoader />}>
+          {() => null}
+        </ReadView>
+      </td>
+    </tr>
+  );
+}

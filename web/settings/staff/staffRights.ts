@@ -37,6 +37,6 @@ export async function saveStaffRights(member: StaffRow, set: PermissionSet): Pro
 }
 
 /** The roster, ordered as `column` says. */
-export async function loadRoster(column: 'role' | 'name'): Promise<BackendResult<StaffRow[]>> {
-  return await backendClient.from<StaffRow>('staff').select('*').order(column);
+export function loadRoster(column: 'role' | 'name'): PromiseLike<BackendResult<StaffRow[]>> {
+  return backendClient.from<StaffRow>('staff').select('*').order(column);
 }
