@@ -13,8 +13,11 @@ export type Read<T> = ReadState<T> & {
   retry(): void;
 };
 
-/** A read whose answer is data or an error; a throw counts as an error. */
-export type Reader<T> = () => PromiseLike<BackendResult<T>> | BackendResult<T>;
+/**
+ * A read whose answer is data or an error; a throw counts as an error. Null when it cannot be
+ * made yet (what it needs is still coming): the read stays loading until `deps` change.
+ */
+export type Reader<T> = () => PromiseLike<BackendResult<T>> | BackendResult<T> | null;
 
 function messageOf(error: unknown): string {
   if (error && typeof error === 'object' && 'message' in error) {
@@ -50,7 +53,9 @@ export function useRead<T>(read: Reader<T>, deps: DependencyList): Read<T> {
     void (async () => {
       let next: ReadState<T>;
       try {
-        next = settle(await latest.current());
+        const answer = latest.current();
+        if (answer === null) return;
+        next = settle(await answer);
       } catch (error) {
         next = { status: 'failed', message: messageOf(error) };
       }
