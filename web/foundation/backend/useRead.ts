@@ -11,6 +11,8 @@ export type ReadState<T> =
 export type Read<T> = ReadState<T> & {
   /** Reads again; data already shown stays until the new answer comes. */
   retry(): void;
+  /** Applies a write that succeeded to the data shown; nothing while there is no data. */
+  update(change: (data: T) => T): void;
 };
 
 /**
@@ -71,7 +73,12 @@ export function useRead<T>(read: Reader<T>, deps: DependencyList): Read<T> {
   }, deps);
 
   const retry = useCallback(() => run(true), [run]);
-  return { ...state, retry };
+  const update = useCallback((change: (data: T) => T) => {
+    setState((current) =>
+      current.status === 'data' ? { status: 'data', data: change(current.data) } : current,
+    );
+  }, []);
+  return { ...state, retry, update };
 }
 
 /** The data of a read that has come back, else null: for a figure that waits on it. */
