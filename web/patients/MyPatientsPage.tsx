@@ -8,7 +8,7 @@ import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { Spinner } from '../foundation/ui/Spinner';
 import { countCasePapers, readPatientVisits, readReadablePatients } from './patientData';
 import { buildSearchIndex, capitalise, matchesSearch, type PatientRow } from './patientRecords';
-import { useVirtualRows } from './useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 import { visitCard } from './visitCards';
 
 interface OpenCasePaper {

@@ -13,7 +13,7 @@ import {
   shownPatientNumber,
   type PatientRow,
 } from './patientRecords';
-import { useVirtualRows } from './useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 
 export const TABLE_ROW_HEIGHT = 64;
 
