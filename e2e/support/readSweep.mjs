@@ -108,8 +108,13 @@ async function open(page, server, address, tab) {
   }
 }
 
-/** What went wrong with the state when `failing` is answered 500; empty when all held. */
-async function probe(context, server, state, failing) {
+/**
+ * What went wrong on the screen when `failing` is answered 500; empty when all held. The screen
+ * is opened and then each of its tabs: the failure must be said (with Try again) on at least one
+ * of them, where what it read is drawn, and none may draw an empty state or zero that it did
+ * not draw with the data, nor write. Try again must then draw the data.
+ */
+async function probe(context, server, screen, failing) {
   const page = await context.newPage();
   const problems = [];
   const writes = [];
@@ -127,41 +132,52 @@ async function probe(context, server, state, failing) {
   page.on('request', (request) => {
     if (isWrite(request)) writes.push(`${request.method()} ${new URL(request.url()).pathname}`);
   });
+  const retry = page.getByRole('button', { name: 'Try again' });
   try {
-    await open(page, server, state.address, state.tab);
-    const retry = page.getByRole('button', { name: 'Try again' });
-    if ((await retry.count()) === 0) problems.push('no Try again is offered');
-    for (const line of await emptyLines(page))
-      if (!state.empty.has(line)) problems.push(`draws "${line}"`);
-    for (const write of writes) if (!state.writes.has(write)) problems.push(`writes ${write}`);
-    if ((await retry.count()) > 0) {
+    let said = null;
+    for (const state of screen.states) {
+      if (state.tab === null) await open(page, server, state.address, null);
+      else {
+        await page.getByRole('tab', { name: state.tab, exact: true }).first().click();
+        await settled(page);
+      }
+      const where = state.tab ?? 'on opening';
+      if (said === null && (await retry.count()) > 0) said = state;
+      for (const line of await emptyLines(page))
+        if (!state.empty.has(line)) problems.push(`draws "${line}" (${where})`);
+    }
+    const known = new Set(screen.states.flatMap((state) => [...state.writes]));
+    for (const write of writes) if (!known.has(write)) problems.push(`writes ${write}`);
+    if (said === null) problems.push('no Try again is offered');
+    else {
+      if (said.tab !== null) {
+        await page.getByRole('tab', { name: said.tab, exact: true }).first().click();
+        await settled(page);
+      }
       failNow = false;
       for (let clicks = 0; (await retry.count()) > 0; clicks++) {
-        if (clicks === 5) {
-          problems.push('Try again does not draw the data');
-          break;
-        }
-        const pressed = await retry
-          .first()
-          .click({ timeout: 5000 })
-          .then(() => true)
-          .catch(() => false);
+        const pressed =
+          clicks < 5 &&
+          (await retry
+            .first()
+            .click({ timeout: 5000 })
+            .then(() => true)
+            .catch(() => false));
         if (!pressed) {
-          problems.push('Try again cannot be pressed');
+          problems.push('Try again does not draw the data');
           break;
         }
         await settled(page);
       }
       for (const line of await emptyLines(page))
-        if (!state.empty.has(line)) problems.push(`after Try again draws "${line}"`);
+        if (!said.empty.has(line)) problems.push(`after Try again draws "${line}"`);
     }
   } catch (error) {
     problems.push(`did not open: ${error.message.split('\n')[0]}`);
   } finally {
     await page.close();
   }
-  const where = state.tab === null ? state.address : `${state.address} › ${state.tab}`;
-  return problems.map((problem) => `${where} with ${failing} failing: ${problem}`);
+  return problems.map((problem) => `${screen.address} with ${failing} failing: ${problem}`);
 }
 
 /** Runs `work` over `items`, `parallel` at a time. */
@@ -199,15 +215,26 @@ export async function sweepFailedReads(
     ([address, tab]) => learn(context, server, address, tab),
   );
   const states = [...screens, ...tabbed];
+  // Each address with its tabs, and the reads any of them makes.
+  const byAddress = screens.map((screen) => {
+    const own = states.filter((state) => state.address === screen.address);
+    return {
+      address: screen.address,
+      states: own,
+      reads: [...new Set(own.flatMap((state) => state.reads))].sort(),
+    };
+  });
   // A read every screen makes belongs to the shell: failing it on one screen shows its care.
   const everywhere = new Set(
-    states[0].reads.filter((read) => states.every((state) => state.reads.includes(read))),
+    byAddress[0].reads.filter((read) => byAddress.every((screen) => screen.reads.includes(read))),
   );
-  const probes = states.flatMap((state, index) =>
-    state.reads.filter((read) => index === 0 || !everywhere.has(read)).map((read) => [state, read]),
+  const probes = byAddress.flatMap((screen, index) =>
+    screen.reads
+      .filter((read) => index === 0 || !everywhere.has(read))
+      .map((read) => [screen, read]),
   );
-  const found = await inParallel(probes, parallel, async ([state, read]) => {
-    const problems = await probe(context, server, state, read);
+  const found = await inParallel(probes, parallel, async ([screen, read]) => {
+    const problems = await probe(context, server, screen, read);
     onProblem?.(problems);
     return problems;
   });

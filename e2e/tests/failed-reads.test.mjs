@@ -20,7 +20,7 @@ const suite = clinicSuite({
   setUp: async ({ server, owner }) => {
     const { token, clinicId } = owner;
     // With a master password the dashboard makes no set-up offer over the screen.
-    await setMasterPassword(server, owner, 'master-pass-42');
+    await setMasterPassword(server, owner, '424242');
     await seedDoctorAndProcedure(server, owner);
     await createReceptionist(server, owner);
     const patientId = await createPatient(server, owner, 'Meera Iyer', '9123400101');
