@@ -150,10 +150,8 @@ async function probe(context, server, screen, failing) {
     for (const write of writes) if (!known.has(write)) problems.push(`writes ${write}`);
     if (said === null) problems.push('no Try again is offered');
     else {
-      if (said.tab !== null) {
-        await page.getByRole('tab', { name: said.tab, exact: true }).first().click();
-        await settled(page);
-      }
+      // Opened again where the failure was said, then read again with the read answered.
+      await open(page, server, said.address, said.tab);
       failNow = false;
       for (let clicks = 0; (await retry.count()) > 0; clicks++) {
         const pressed =
