@@ -67,9 +67,32 @@ async function emptyLines(page) {
   );
 }
 
-/** Waits until the page has made no request for a while: its reads have all come back. */
+const QUIET_MS = 300;
+const watchers = new WeakMap();
+
+/** Counts the page's requests in flight, so that `settled` can tell when its reads are done. */
+function watch(page) {
+  const watcher = { inflight: 0, last: Date.now() };
+  const moved = (change) => () => {
+    watcher.inflight += change;
+    watcher.last = Date.now();
+  };
+  page.on('request', moved(1));
+  page.on('requestfinished', moved(-1));
+  page.on('requestfailed', moved(-1));
+  watchers.set(page, watcher);
+  return page;
+}
+
+/**
+ * Waits until no request of the page is in flight and none has started for a moment: what a
+ * step (an opening, a tab, a Try again) asked for has come back and been drawn.
+ */
 async function settled(page) {
-  await page.waitForLoadState('networkidle');
+  await page.waitForLoadState('load');
+  const watcher = watchers.get(page);
+  while (watcher.inflight > 0 || Date.now() - watcher.last < QUIET_MS)
+    await new Promise((resolve) => setTimeout(resolve, 50));
 }
 
 /**
@@ -78,7 +101,7 @@ async function settled(page) {
  * answered.
  */
 async function learn(context, server, address, tab) {
-  const page = await context.newPage();
+  const page = watch(await context.newPage());
   const reads = new Set();
   const writes = [];
   page.on('request', (request) => {
@@ -115,7 +138,7 @@ async function open(page, server, address, tab) {
  * not draw with the data, nor write. Try again must then draw the data.
  */
 async function probe(context, server, screen, failing) {
-  const page = await context.newPage();
+  const page = watch(await context.newPage());
   const problems = [];
   const writes = [];
   let failNow = true;
