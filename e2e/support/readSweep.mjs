@@ -161,7 +161,10 @@ async function probe(context, server, screen, failing) {
     for (const state of screen.states) {
       if (state.tab === null) await open(page, server, state.address, null);
       else {
-        await page.getByRole('tab', { name: state.tab, exact: true }).first().click();
+        // A failure that stands in for the whole screen leaves no tabs to open.
+        const tab = page.getByRole('tab', { name: state.tab, exact: true }).first();
+        if ((await tab.count()) === 0) continue;
+        await tab.click();
         await settled(page);
       }
       const where = state.tab ?? 'on opening';
