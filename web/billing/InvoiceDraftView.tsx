@@ -1,7 +1,7 @@
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { X } from 'lucide-react';
 import { useState } from 'react';
-import { computeInvoiceTotals, lineTotal } from '../documents/invoiceTotals';
+import { computeInvoiceTotals, lineTotal } from './invoiceTotals';
 import { backendClient } from '../foundation/backend/backendClient';
 import {
   insertWithSchemaRetry,

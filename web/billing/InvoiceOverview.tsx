@@ -1,4 +1,4 @@
-import { lineTotal } from '../documents/invoiceTotals';
+import { lineCells } from './invoiceTotals';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { InvoiceItemRow, InvoicePaymentRow, InvoiceRow } from './billingRecords';
 import { clinicToday } from './financeDates';
@@ -148,36 +148,39 @@ export function InvoiceLinesTable({ items, onEdit, onRemove }: InvoiceLinesTable
           </tr>
         </thead>
         <tbody>
-          {items.map((item, index) => (
-            <tr key={item.id} className="border-t dark:border-slate-700">
-              <td>{String(index + 1).padStart(2, '0')}</td>
-              <td>{item.description}</td>
-              <td>{item.tooth_no || '—'}</td>
-              <td>{String(item.qty ?? '')}</td>
-              <td>{formatRupees(item.unit_price)}</td>
-              <td>{formatRupees(lineTotal({ qty: item.qty, unitPrice: item.unit_price }))}</td>
-              {isDraft && (
-                <td className="space-x-1 whitespace-nowrap">
-                  {can('finance', 'edit') && (
-                    <button
-                      className="text-violet-600 dark:text-violet-300"
-                      onClick={() => onEdit?.(item)}
-                    >
-                      Edit
-                    </button>
-                  )}
-                  {can('finance', 'delete') && (
-                    <button
-                      className="text-rose-600 dark:text-rose-400"
-                      onClick={() => onRemove?.(item)}
-                    >
-                      Remove
-                    </button>
-                  )}
-                </td>
-              )}
-            </tr>
-          ))}
+          {items.map((item, index) => {
+            const cells = lineCells({ qty: item.qty, unitPrice: item.unit_price }, formatRupees);
+            return (
+              <tr key={item.id} className="border-t dark:border-slate-700">
+                <td>{String(index + 1).padStart(2, '0')}</td>
+                <td>{item.description}</td>
+                <td>{item.tooth_no || '—'}</td>
+                <td>{cells.qty}</td>
+                <td>{cells.unitPrice}</td>
+                <td>{cells.total}</td>
+                {isDraft && (
+                  <td className="space-x-1 whitespace-nowrap">
+                    {can('finance', 'edit') && (
+                      <button
+                        className="text-violet-600 dark:text-violet-300"
+                        onClick={() => onEdit?.(item)}
+                      >
+                        Edit
+                      </button>
+                    )}
+                    {can('finance', 'delete') && (
+                      <button
+                        className="text-rose-600 dark:text-rose-400"
+                        onClick={() => onRemove?.(item)}
+                      >
+                        Remove
+                      </button>
+                    )}
+                  </td>
+                )}
+              </tr>
+            );
+          })}
         </tbody>
       </table>
       {items.length === 0 && (

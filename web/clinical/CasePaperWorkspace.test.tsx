@@ -103,7 +103,20 @@ describe('CasePaperWorkspace', () => {
     expect(onClose).toHaveBeenCalledWith(true);
   });
 
-  it('after a failed read offers Retry and refuses to save', async () => {
+  it('says which parts of a stored chart it cannot show', async () => {
+    await openStored({
+      id: 'cp1',
+      dental_chart: {
+        'adult:UR2': 7,
+        'adult:UR3': { conditions: 'Caries', procedure: { name: 'Crown' }, procedureFee: 'abc' },
+      },
+    });
+    expect(await screen.findByRole('note')).toHaveTextContent(
+      "Part of this chart is stored in a form it cannot show (UR2's entry; UR3's procedure, procedureFee). It is kept as stored when you save.",
+    );
+  });
+
+  it('after a failed read offers Try again and refuses to save', async () => {
     let failing = true;
     fake.answer((call) =>
       call.table === 'case_papers' && call.action === 'select'
@@ -121,7 +134,7 @@ describe('CasePaperWorkspace', () => {
     );
 
     failing = false;
-    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
     await waitFor(() =>
       expect(screen.getByLabelText('Clinical Notes')).toHaveProperty('value', 'Stored'),
     );

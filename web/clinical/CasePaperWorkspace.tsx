@@ -1,10 +1,11 @@
-import { ArrowLeft, Pill, RotateCw, Save } from 'lucide-react';
+import { ArrowLeft, Pill, Save } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { ErrorBoundary } from '../foundation/ui/ErrorBoundary';
 import { Spinner } from '../foundation/ui/Spinner';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { MASTER_LIST_TABLES } from '../settings/masterListTables';
@@ -18,6 +19,7 @@ import { RegionGrid } from './RegionGrid';
 import { SOFT_TISSUE_REGIONS, TMJ_SIDES, type RegionExamEntry } from './regionExam';
 import { isEmptyChartEntry } from './toothChanges';
 import { ToothChart } from './ToothChart';
+import { NOTHING_UNREAD, unreadParts, type UnreadChart } from './storedChart';
 import { TreatmentPlanCard } from './TreatmentPlanCard';
 import {
   buildPlanItems,
@@ -99,6 +101,7 @@ export function CasePaperWorkspace({
   const [snapshot, setSnapshot] = useState('');
   const [loading, setLoading] = useState(casePaperId !== null);
   const [loadError, setLoadError] = useState<string | null>(null);
+  const [unreadChart, setUnreadChart] = useState<UnreadChart>(NOTHING_UNREAD);
   const [caseId, setCaseId] = useState<string | null>(casePaperId);
   const [status, setStatus] = useState('in_progress');
   const [visitInstant, setVisitInstant] = useState(() => new Date().toISOString());
@@ -140,6 +143,7 @@ export function CasePaperWorkspace({
       const { loaded } = outcome;
       stored = loaded.stored;
       setRecord(loaded.record);
+      setUnreadChart(loaded.unreadChart);
       setStatus(loaded.status);
       if (loaded.createdAt) setVisitInstant(loaded.createdAt);
     } else {
@@ -315,20 +319,9 @@ export function CasePaperWorkspace({
 
       <div className="mx-auto max-w-6xl space-y-4 px-3 pt-4 pb-28 sm:px-6">
         {loadError && (
-          <div
-            role="alert"
-            className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
-          >
-            <span>{loadError}</span>
-            <button
-              type="button"
-              onClick={() => void load()}
-              className="inline-flex items-center gap-1 rounded-lg bg-red-600 px-3 py-1.5 font-medium text-white hover:bg-red-700"
-            >
-              <RotateCw aria-hidden="true" className="h-4 w-4" />
-              Retry
-            </button>
-          </div>
+          <ReadFailed onRetry={() => void load()} className="px-4 py-3">
+            <p>{loadError}</p>
+          </ReadFailed>
         )}
 
         <section className="rounded-2xl border border-gray-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
@@ -375,6 +368,15 @@ export function CasePaperWorkspace({
           </div>
           {/* Each record card stands alone: one that cannot be drawn leaves the rest, and Save. */}
           <ErrorBoundary key={chartTab}>
+            {chartTab === 'Dental Chart' && unreadParts(unreadChart).length > 0 && (
+              <p
+                role="note"
+                className="mb-3 rounded-lg border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+              >
+                Part of this chart is stored in a form it cannot show (
+                {unreadParts(unreadChart).join('; ')}). It is kept as stored when you save.
+              </p>
+            )}
             {chartTab === 'Dental Chart' && (
               <ToothChart
                 arch={arch}
@@ -470,11 +472,16 @@ export function CasePaperWorkspace({
               Prescription
             </button>
           )}
+          {mayRaiseInvoice && invoice.invoiceRead.status === 'failed' && (
+            <ReadFailed onRetry={invoice.retryInvoiceRead} className="px-3 py-2">
+              <p>Could not check this visit&apos;s invoice: {invoice.invoiceRead.message}</p>
+            </ReadFailed>
+          )}
           {mayRaiseInvoice && (
             <VisitInvoiceButton
               busy={invoice.busy}
               hasInvoice={invoice.invoiceId !== null}
-              disabled={loadError !== null}
+              disabled={loadError !== null || invoice.invoiceRead.status !== 'known'}
               onClick={invoice.openInvoice}
             />
           )}

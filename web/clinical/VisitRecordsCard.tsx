@@ -1,15 +1,8 @@
 import { Pencil, Trash2 } from 'lucide-react';
-import {
-  useCallback,
-  useEffect,
-  useImperativeHandle,
-  useRef,
-  useState,
-  type Dispatch,
-  type Ref,
-  type SetStateAction,
-} from 'react';
+import { useCallback, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
 import { findMissingColumn } from '../foundation/backend/schemaTolerantWrite';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
@@ -34,6 +27,8 @@ import {
 } from './visitLists';
 
 type Tab = 'lab' | 'prescriptions' | 'documents';
+
+const LOADING = <p className="py-4 text-sm text-ink-muted">Loading...</p>;
 
 const CARD_TABS = [
   ['lab', 'Lab Orders'],
@@ -74,6 +69,7 @@ export function VisitRecordsCard({
   ref,
 }: VisitRecordsCardProps) {
   const [tab, setTab] = useState<Tab>('lab');
+  const { showToast } = useToast();
   const { can } = usePermissions();
   const mayOrderLabWork = can('lab', 'write');
   // Prescriptions and documents are patient records, under the patients module's rights.
@@ -86,11 +82,23 @@ export function VisitRecordsCard({
   const files = useRef<PatientFilesHandle>(null);
   const [openedPrescription, setOpenedPrescription] = useState<StoredPrescription | null>(null);
 
+  // The newest prescription is opened for editing; until the list is read, a new one could
+  // stand beside it, so none is started.
+  const storedPrescriptions = readData(prescriptions);
   const openPrescription = useCallback(async () => {
+    if (!storedPrescriptions) {
+      showToast(
+        prescriptions.status === 'failed'
+          ? `Could not load this visit's prescriptions: ${prescriptions.message}`
+          : "This visit's prescriptions are still loading.",
+        'error',
+      );
+      return;
+    }
     if (saveCasePaper && !(await saveCasePaper())) return;
-    setOpenedPrescription(prescriptions.rows[0] ?? null);
+    setOpenedPrescription(storedPrescriptions[0] ?? null);
     setPrescriptionOpen(true);
-  }, [saveCasePaper, prescriptions.rows]);
+  }, [saveCasePaper, storedPrescriptions, prescriptions, showToast]);
 
   useImperativeHandle(
     ref,
@@ -107,13 +115,13 @@ export function VisitRecordsCard({
 
   const prescriptionSaved = (stored: StoredPrescription) => {
     const [row] = toPrescriptions([{ ...stored }]);
-    prescriptions.setRows((current) =>
+    prescriptions.update((current) =>
       current.some((entry) => entry.id === row.id)
         ? current.map((entry) => (entry.id === row.id ? row : entry))
         : [row, ...current],
     );
     setOpenedPrescription(row);
-    prescriptions.reload();
+    prescriptions.retry();
   };
 
   return (
@@ -130,20 +138,29 @@ export function VisitRecordsCard({
           <CardAction label="Upload Document" onClick={() => files.current?.openUpload()} />
         )}
       </div>
-      {tab === 'lab' && <LabOrdersList loading={labOrders.loading} orders={labOrders.rows} />}
+      {tab === 'lab' && (
+        <ReadView read={labOrders} what="this visit's lab orders" loading={LOADING}>
+          {(orders) => <LabOrdersList orders={orders} />}
+        </ReadView>
+      )}
       {tab === 'prescriptions' && (
-        <PrescriptionsList
-          {...prescriptions}
-          onEdit={
-            can('patients', 'edit')
-              ? (row) => {
-                  setOpenedPrescription(row);
-                  setPrescriptionOpen(true);
-                }
-              : null
-          }
-          mayRemove={can('patients', 'edit') && can('patients', 'delete')}
-        />
+        <ReadView read={prescriptions} what="this visit's prescriptions" loading={LOADING}>
+          {(rows) => (
+            <PrescriptionsList
+              rows={rows}
+              onChanged={prescriptions.update}
+              onEdit={
+                can('patients', 'edit')
+                  ? (row) => {
+                      setOpenedPrescription(row);
+                      setPrescriptionOpen(true);
+                    }
+                  : null
+              }
+              mayRemove={can('patients', 'edit') && can('patients', 'delete')}
+            />
+          )}
+        </ReadView>
       )}
       {tab === 'documents' && (
         <PatientFilesPanel ref={files} patient={patient} casePaperId={caseId} bare />
@@ -160,7 +177,7 @@ export function VisitRecordsCard({
           casePaperId={caseId}
           onCreated={() => {
             setLabOpen(false);
-            labOrders.reload();
+            labOrders.retry();
           }}
           onCancel={() => setLabOpen(false)}
         />
@@ -201,13 +218,9 @@ function CardAction({ label, onClick }: { label: string; onClick(): void }) {
   );
 }
 
+/** The visit's lab orders, or the patient's latest where orders name no visit. */
 function useLabOrders(patientId: string, caseId: string | null) {
-  const [rows, setRows] = useState<LabOrderRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [readCount, setReadCount] = useState(0);
-  const reload = useCallback(() => setReadCount((count) => count + 1), []);
-  useEffect(() => {
-    let active = true;
+  return useRead(async () => {
     const latestOfPatient = () =>
       backendClient
         .from('lab_orders')
@@ -215,66 +228,42 @@ function useLabOrders(patientId: string, caseId: string | null) {
         .eq('patient_id', patientId)
         .order('created_at', { ascending: false })
         .limit(10);
-    void (async () => {
-      setLoading(true);
-      let answer = caseId
-        ? await backendClient
-            .from('lab_orders')
-            .select(LAB_ORDER_COLUMNS)
-            .eq('patient_id', patientId)
-            .eq('case_paper_id', caseId)
-            .order('created_at', { ascending: false })
-        : await latestOfPatient();
-      if (caseId && answer.error) answer = await latestOfPatient();
-      if (!active) return;
-      setRows(answer.error || !answer.data ? [] : toLabOrders(answer.data));
-      setLoading(false);
-    })();
-    return () => {
-      active = false;
-    };
-  }, [patientId, caseId, readCount]);
-  return { rows, loading, reload };
+    let answer = caseId
+      ? await backendClient
+          .from('lab_orders')
+          .select(LAB_ORDER_COLUMNS)
+          .eq('patient_id', patientId)
+          .eq('case_paper_id', caseId)
+          .order('created_at', { ascending: false })
+      : await latestOfPatient();
+    if (caseId && answer.error) answer = await latestOfPatient();
+    if (answer.error) return { data: null, error: answer.error };
+    return { data: toLabOrders(answer.data ?? []), error: null };
+  }, [patientId, caseId]);
 }
 
-function usePrescriptions(caseId: string | null) {
-  const [rows, setRows] = useState<PrescriptionRow[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [readCount, setReadCount] = useState(0);
-  const reload = useCallback(() => setReadCount((count) => count + 1), []);
+const NO_PRESCRIPTIONS: PrescriptionRow[] = [];
 
-  useEffect(() => {
-    if (!caseId) {
-      setRows([]);
-      return;
-    }
-    let active = true;
+/** The visit's prescriptions; a visit not yet stored has none. */
+function usePrescriptions(caseId: string | null) {
+  return useRead(async () => {
+    if (!caseId) return { data: NO_PRESCRIPTIONS, error: null };
     const read = (columns: string) =>
       backendClient
         .from('prescriptions')
         .select(columns)
         .eq('case_paper_id', caseId)
         .order('created_at', { ascending: false });
-    void (async () => {
-      setLoading(true);
-      let answer = await read(PRESCRIPTION_COLUMNS);
-      if (answer.error && findMissingColumn(answer.error, { doctor_id: null })) {
-        answer = await read(PRESCRIPTION_COLUMNS.replace(',doctor_id', ''));
-      }
-      if (!active) return;
-      setLoading(false);
-      if (!answer.error && answer.data) setRows(toPrescriptions(answer.data));
-    })();
-    return () => {
-      active = false;
-    };
-  }, [caseId, readCount]);
-
-  return { rows, setRows, loading, reload };
+    let answer = await read(PRESCRIPTION_COLUMNS);
+    if (answer.error && findMissingColumn(answer.error, { doctor_id: null })) {
+      answer = await read(PRESCRIPTION_COLUMNS.replace(',doctor_id', ''));
+    }
+    if (answer.error) return { data: null, error: answer.error };
+    return { data: toPrescriptions(answer.data ?? []), error: null };
+  }, [caseId]);
 }
 
-function LabOrdersList({ loading, orders }: { loading: boolean; orders: LabOrderRow[] }) {
-  if (loading) return <p className="py-4 text-sm text-ink-muted">Loading...</p>;
+function LabOrdersList({ orders }: { orders: LabOrderRow[] }) {
   if (orders.length === 0)
     return <p className="py-4 text-sm text-ink-muted">No lab work recorded</p>;
   return (
@@ -312,14 +301,13 @@ function LabOrdersList({ loading, orders }: { loading: boolean; orders: LabOrder
 
 function PrescriptionsList({
   rows,
-  setRows,
-  loading,
+  onChanged,
   onEdit,
   mayRemove,
 }: {
   rows: PrescriptionRow[];
-  setRows: Dispatch<SetStateAction<PrescriptionRow[]>>;
-  loading: boolean;
+  /** Applies a change or deletion that was stored to the list shown. */
+  onChanged(change: (rows: PrescriptionRow[]) => PrescriptionRow[]): void;
   /** Null without the right to change a prescription. */
   onEdit: ((row: PrescriptionRow) => void) | null;
   mayRemove: boolean;
@@ -343,7 +331,7 @@ function PrescriptionsList({
           showToast(`Could not delete prescription: ${error.message}`, 'error');
           return;
         }
-        setRows((current) => current.filter((row) => row.id !== prescription.id));
+        onChanged((current) => current.filter((row) => row.id !== prescription.id));
         showToast('Prescription deleted.');
         return;
       }
@@ -355,17 +343,16 @@ function PrescriptionsList({
         showToast(`Could not remove medicine: ${error.message}`, 'error');
         return;
       }
-      setRows((current) =>
+      onChanged((current) =>
         current.map((row) =>
           row.id === prescription.id ? { ...row, medications: remaining } : row,
         ),
       );
       showToast('Medicine removed.');
     },
-    [confirm, setRows, showToast],
+    [confirm, onChanged, showToast],
   );
 
-  if (loading) return <p className="py-4 text-sm text-ink-muted">Loading...</p>;
   const lines = medicineLines(rows);
   if (lines.length === 0) {
     return <p className="py-4 text-sm text-ink-muted">No prescriptions this visit</p>;

@@ -6,7 +6,7 @@ import {
   type RegionMap,
 } from './regionExam';
 import { readText, readTextList } from '../foundation/backend/storedValues';
-import { readChartMap } from './storedChart';
+import { NOTHING_UNREAD, readChart, withUnread, type UnreadChart } from './storedChart';
 import type { ToothChartEntry } from './toothIdentity';
 
 /** The part of a visit the workspace edits and compares. */
@@ -77,6 +77,8 @@ export interface LoadedCasePaper {
    * out of every update until the user changes them, so the stored value is never lost.
    */
   held: RecordField[];
+  /** What of the stored chart cannot be drawn; a save puts it back. */
+  unreadChart: UnreadChart;
   status: string;
   createdAt: string | null;
   updatedAt: string | null;
@@ -93,13 +95,11 @@ export function readCasePaperRow(row: Record<string, unknown>): LoadedCasePaper 
     if (list) stored[field] = list;
     else held.push(field);
   }
-  // A chart with an entry that is no entry at all is held whole, so a save never drops it.
-  const chart = readChartMap(row.dental_chart);
-  if (chart && (row.dental_chart == null || isEntryMap(row.dental_chart))) {
-    stored.dentalChart = chart;
-  } else {
-    held.push('dentalChart');
-  }
+  // A chart that is no map at all is held whole; within a map, what cannot be drawn is kept
+  // aside and put back on save.
+  const chart = readChart(row.dental_chart);
+  if (chart) stored.dentalChart = chart.chart;
+  else held.push('dentalChart');
   for (const field of REGION_FIELDS) {
     const value = row[RECORD_COLUMNS[field]];
     if (value === null || value === undefined) continue;
@@ -121,16 +121,21 @@ export function readCasePaperRow(row: Record<string, unknown>): LoadedCasePaper 
     record: { ...stored, softTissue },
     stored,
     held,
+    unreadChart: chart?.unread ?? NOTHING_UNREAD,
     status: typeof row.status === 'string' && row.status ? row.status : 'in_progress',
     createdAt: typeof row.created_at === 'string' ? row.created_at : null,
     updatedAt: typeof row.updated_at === 'string' ? row.updated_at : null,
   };
 }
 
-/** The record's columns for a write; held fields the user left as shown are not written. */
+/**
+ * The record's columns for a write; held fields the user left as shown are not written, and
+ * the chart carries back what of it could not be drawn.
+ */
 export function recordColumns(
   record: CasePaperRecord,
   held: readonly RecordField[],
+  unreadChart: UnreadChart = NOTHING_UNREAD,
 ): Record<string, unknown> {
   const columns: Record<string, unknown> = {};
   for (const field of Object.keys(RECORD_COLUMNS) as RecordField[]) {
@@ -138,5 +143,6 @@ export function recordColumns(
       held.includes(field) && JSON.stringify(record[field]) === JSON.stringify(EMPTY_RECORD[field]);
     if (!untouched) columns[RECORD_COLUMNS[field]] = record[field];
   }
+  if (columns.dental_chart) columns.dental_chart = withUnread(record.dentalChart, unreadChart);
   return columns;
 }

@@ -256,6 +256,54 @@ describe('saving a case paper', () => {
     expect(backend.tables.case_papers[0].tmj).toEqual(side);
   });
 
+  it('keeps chart entries and fields of another shape when other teeth are charted and saved', async () => {
+    const odd = {
+      'adult:UR2': 7,
+      'adult:UR3': {
+        conditions: 'Caries',
+        procedure: { name: 'Crown' },
+        procedureFee: 'abc',
+        planStatus: 5,
+      },
+    };
+    const backend = fakeBackend({
+      case_papers: [{ id: 'cp9', patient_id: 'p1', dental_chart: odd, updated_at: stamp(50) }],
+    });
+    const store = new CasePaperStore(backend.client, 'cp9');
+    const loaded = await store.load();
+    if (!loaded.ok) throw new Error(loaded.message);
+    const chart = loaded.loaded.record.dentalChart;
+    expect(chart['adult:UR3']).toMatchObject({ conditions: ['Caries'], planStatus: '5' });
+    expect(loaded.loaded.unreadChart).toEqual({
+      entries: { 'adult:UR2': 7 },
+      fields: { 'adult:UR3': { procedure: { name: 'Crown' }, procedureFee: 'abc' } },
+    });
+
+    const charted = { ...chart, 'adult:UR1': { conditions: ['Fracture'] } };
+    await store.save(request({ record: record({ dentalChart: charted }) }));
+    expect(backend.tables.case_papers[0].dental_chart).toEqual({
+      'adult:UR1': { conditions: ['Fracture'] },
+      'adult:UR2': 7,
+      'adult:UR3': {
+        conditions: ['Caries'],
+        procedure: { name: 'Crown' },
+        procedureFee: 'abc',
+        planStatus: '5',
+      },
+    });
+
+    // Charting over a kept entry, or giving a kept field a value, is the user's choice.
+    const replaced = {
+      'adult:UR2': { conditions: ['Missing'] },
+      'adult:UR3': { conditions: ['Caries'], procedure: 'Crown' },
+    };
+    await store.save(request({ record: record({ dentalChart: replaced }) }));
+    expect(backend.tables.case_papers[0].dental_chart).toEqual({
+      'adult:UR2': { conditions: ['Missing'] },
+      'adult:UR3': { conditions: ['Caries'], procedure: 'Crown', procedureFee: 'abc' },
+    });
+  });
+
   it.each([
     ['empty lists leave the patient alone', {}, null],
     ['only allergies', { allergies: ['Latex', 'Penicillin'] }, { allergies: 'Latex, Penicillin' }],

@@ -7,6 +7,7 @@ import {
   type LoadedCasePaper,
   type RecordField,
 } from './casePaperRecord';
+import { NOTHING_UNREAD, type UnreadChart } from './storedChart';
 
 export const STILL_LOADING_CLINIC =
   'Still loading clinic info — please wait a moment and try Save again.';
@@ -14,7 +15,7 @@ export const CHANGED_BY_SOMEONE_ELSE =
   'Could not save case paper: it was changed by someone else after you opened it. Reopen it to see their changes.';
 export const NO_LONGER_EXISTS = 'Could not save case paper: it no longer exists.';
 export const NOT_LOADED =
-  'Could not save case paper: it has not loaded. Press Retry to load it before saving.';
+  'Could not save case paper: it has not loaded. Press Try again to load it before saving.';
 
 export interface SaveRequest {
   record: CasePaperRecord;
@@ -49,6 +50,7 @@ export class CasePaperStore {
   private loaded: boolean;
   private status = 'in_progress';
   private held: RecordField[] = [];
+  private unreadChart: UnreadChart = NOTHING_UNREAD;
   private queue: Promise<unknown> = Promise.resolve();
   /** The number a new visit was filed under, when another desk had taken the one asked for. */
   private takenNumber: number | null = null;
@@ -84,6 +86,7 @@ export class CasePaperStore {
     this.updatedAt = loaded.updatedAt;
     this.status = loaded.status;
     this.held = loaded.held;
+    this.unreadChart = loaded.unreadChart;
     this.loaded = true;
     return { ok: true, loaded };
   }
@@ -103,7 +106,7 @@ export class CasePaperStore {
       patient_id: request.patientId,
       visit_number: this.visitNumber(request.visitNumber),
       status: this.status,
-      ...recordColumns(request.record, this.held),
+      ...recordColumns(request.record, this.held, this.unreadChart),
       updated_at: this.now().toISOString(),
     };
 

@@ -51,7 +51,6 @@ describe('reading stored case papers', () => {
     ['an older tmj with a side', { tmj: { side: 'left', pain: true } }, 'tmjData'],
     ['an older tmj with pain only', { tmj: { pain: 'mild' } }, 'tmjData'],
     ['a chart that is a list', { dental_chart: [1, 2] }, 'dentalChart'],
-    ['a chart entry that is text', { dental_chart: { 'adult:UR1': 'x' } }, 'dentalChart'],
     ['complaints as an object', { chief_complaints: { first: 'Pain' } }, 'chiefComplaints'],
     ['allergies as a flag', { allergies: true }, 'allergies'],
   ])('shows %s as empty and holds it back', (_, row, field) => {

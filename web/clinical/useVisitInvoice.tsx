@@ -3,7 +3,7 @@ import { InvoiceEditor } from '../billing/InvoiceEditor';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { hasNewCompletion, pricedItems, type TreatmentPlanItem } from './treatmentPlan';
-import { VisitInvoiceRuns } from './visitInvoiceRuns';
+import { invoiceUnknown, VisitInvoiceRuns } from './visitInvoiceRuns';
 import { generateVisitInvoice, type VisitInvoiceOutcome } from './visitInvoiceWriter';
 
 export const AUTO_INVOICE_DONE = 'Treatment completed — invoice generated automatically.';
@@ -28,6 +28,11 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
   const { showToast } = useToast();
   const [busy, setBusy] = useState(false);
   const [invoiceId, setInvoiceId] = useState<string | null>(null);
+  /** Whether the visit's invoice has been looked up: until it has, nothing is billed. */
+  const [invoiceRead, setInvoiceRead] = useState<
+    { status: 'loading' } | { status: 'failed'; message: string } | { status: 'known' }
+  >({ status: 'known' });
+  const [readTurn, setReadTurn] = useState(0);
   const [editor, setEditor] = useState<{ invoiceId: string | null } | null>(null);
   const latest = useRef(options);
   latest.current = options;
@@ -63,6 +68,7 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
   useEffect(() => {
     if (!caseId) return;
     let active = true;
+    setInvoiceRead({ status: 'loading' });
     void runs
       .readInvoiceId(async () => {
         const { data, error } = await backendClient
@@ -71,15 +77,23 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
           .eq('case_paper_id', caseId)
           .order('created_at', { ascending: false })
           .limit(1);
-        return !error && data?.[0]?.id ? String(data[0].id) : null;
+        if (error || !Array.isArray(data))
+          return { id: null, error: error?.message ?? 'no answer' };
+        return { id: data[0]?.id ? String(data[0].id) : null, error: null };
       })
       .then(() => {
-        if (active) setInvoiceId(runs.invoiceId);
+        if (!active) return;
+        setInvoiceId(runs.invoiceId);
+        const failure = runs.invoiceReadError;
+        setInvoiceRead(
+          failure === null ? { status: 'known' } : { status: 'failed', message: failure },
+        );
       });
     return () => {
       active = false;
     };
-  }, [caseId, runs]);
+  }, [caseId, runs, readTurn]);
+  const retryInvoiceRead = useCallback(() => setReadTurn((turn) => turn + 1), []);
 
   // The first list seen after loading is only remembered; later ones bill a new completion.
   const seen = useRef<TreatmentPlanItem[] | null>(null);
@@ -95,9 +109,15 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
 
   const openInvoice = useCallback(() => {
     if (!latest.current.ready) return;
+    const failure = runs.invoiceReadError;
+    // Without knowing the visit's invoice, an editor opened blank could raise a second one.
+    if (failure !== null && runs.invoiceId === null) {
+      showToast(invoiceUnknown(failure), 'error');
+      return;
+    }
     if (pricedItems(latest.current.items).length === 0) setEditor({ invoiceId: runs.invoiceId });
     else void runs.request(false);
-  }, [runs]);
+  }, [runs, showToast]);
 
   const { patient } = options;
   const invoiceEditor = editor && (
@@ -115,5 +135,5 @@ export function useVisitInvoice(options: VisitInvoiceOptions) {
     />
   );
 
-  return { busy, invoiceId, openInvoice, invoiceEditor };
+  return { busy, invoiceId, invoiceRead, retryInvoiceRead, openInvoice, invoiceEditor };
 }

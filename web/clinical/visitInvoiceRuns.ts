@@ -14,6 +14,13 @@ export interface VisitInvoiceRunsOptions {
   onDone(outcome: VisitInvoiceOutcome, silent: boolean): void;
 }
 
+/** The answer of the read for the visit's invoice: its id (null when it has none), or why not. */
+export type InvoiceIdAnswer = { id: string | null; error: null } | { id: null; error: string };
+
+export function invoiceUnknown(reason: string): string {
+  return `Could not check whether this visit already has an invoice (${reason}), so none was made. Try again.`;
+}
+
 export class VisitInvoiceRuns {
   private id: string | null = null;
   private running = false;
@@ -21,6 +28,8 @@ export class VisitInvoiceRuns {
   private next: { silent: boolean } | null = null;
   /** The read of the visit's invoice id; a run waits for it, so it cannot miss that invoice. */
   private idRead: Promise<unknown> = Promise.resolve();
+  /** Why the last read of the invoice id failed; while set, no run writes. */
+  private idError: string | null = null;
 
   constructor(private readonly options: VisitInvoiceRunsOptions) {}
 
@@ -33,11 +42,26 @@ export class VisitInvoiceRuns {
     this.id = invoiceId;
   }
 
-  /** Reads the visit's invoice id (newest first); taken only while no run has set one. */
-  readInvoiceId(read: () => Promise<string | null>): Promise<void> {
-    const done = read().then((found) => {
-      if (found && this.id === null) this.id = found;
-    });
+  /** Why the visit's invoice could not be looked up, or null once it was (or none was asked). */
+  get invoiceReadError(): string | null {
+    return this.idError;
+  }
+
+  /**
+   * Reads the visit's invoice id (newest first); taken only while no run has set one. A read
+   * that fails leaves the visit's invoice unknown, and runs write nothing until a read succeeds.
+   */
+  readInvoiceId(read: () => Promise<InvoiceIdAnswer>): Promise<void> {
+    const done = read().then(
+      (answer) => {
+        if (this.idRead !== done) return;
+        this.idError = answer.error;
+        if (!answer.error && answer.id && this.id === null) this.id = answer.id;
+      },
+      (error: unknown) => {
+        if (this.idRead === done) this.idError = String(error);
+      },
+    );
     this.idRead = done;
     return done;
   }
@@ -54,6 +78,10 @@ export class VisitInvoiceRuns {
     try {
       while (run) {
         await this.idRead;
+        if (this.idError !== null && this.id === null) {
+          this.options.onDone({ ok: false, error: invoiceUnknown(this.idError) }, run.silent);
+          break;
+        }
         const outcome = await this.options.write({
           items: this.options.currentItems(),
           invoiceId: this.id,

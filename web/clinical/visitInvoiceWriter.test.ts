@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { BackendClient } from '../foundation/backend/createBackendClient';
 import type { Row } from '../foundation/backend/types';
 import type { TreatmentPlanItem } from './treatmentPlan';
-import { VisitInvoiceRuns } from './visitInvoiceRuns';
+import { VisitInvoiceRuns, type InvoiceIdAnswer } from './visitInvoiceRuns';
 import { generateVisitInvoice, type VisitInvoiceRequest } from './visitInvoiceWriter';
 
 type Action = 'select' | 'insert' | 'update' | 'delete';
@@ -456,7 +456,7 @@ describe('VisitInvoiceRuns', () => {
   it("a run waits for the read of the visit's invoice, and rewrites the one it finds", async () => {
     const { client, tables } = invoiceBackend();
     tables.invoices.push({ id: 'stored', clinic_id: 'root', status: 'pending', total_amount: 900 });
-    let answer: (id: string | null) => void = () => undefined;
+    let answer: (found: InvoiceIdAnswer) => void = () => undefined;
     const runs = new VisitInvoiceRuns({
       currentItems: () => [item('tooth:a', 'Filling', 900)],
       write: (r) => generateVisitInvoice(client, request(r.items, r.invoiceId)),
@@ -465,7 +465,7 @@ describe('VisitInvoiceRuns', () => {
     });
     void runs.readInvoiceId(() => new Promise((resolve) => (answer = resolve)));
     const run = runs.request(true);
-    answer('stored');
+    answer({ id: 'stored', error: null });
     await run;
     expect(tables.invoices.map((r) => r.id)).toEqual(['stored']);
     expect(runs.invoiceId).toBe('stored');

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
@@ -86,6 +86,39 @@ describe('the plan in the workspace', () => {
       status: 'pending',
     });
     await screen.findByRole('button', { name: 'View Invoice' });
+  });
+
+  it("writes no invoice while the visit's invoice cannot be read, and says so until read again", async () => {
+    let failing = true;
+    fake.answer((call) => {
+      if (call.table === 'case_papers' && call.action === 'select')
+        return { data: [stored], error: null };
+      if (call.table === 'invoices' && call.action === 'select')
+        return failing
+          ? { data: null, error: { message: 'Server error', status: 500 } }
+          : { data: [{ id: 'INV-1' }], error: null };
+      return { data: [], error: null };
+    });
+    open();
+    const notice = await screen.findByText("Could not check this visit's invoice: Server error");
+    expect(screen.getByRole('button', { name: 'Invoice' })).toBeDisabled();
+
+    // A completion would bill the visit: it is refused and said, not billed as a new invoice.
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Completed: Filling #26' }));
+    expect(
+      await screen.findByText(/Could not check whether this visit already has an invoice/),
+    ).toBeTruthy();
+    expect(invoiceInserts()).toEqual([]);
+
+    failing = false;
+    fireEvent.click(
+      within(notice.closest('[role="alert"]') as HTMLElement).getByRole('button', {
+        name: 'Try again',
+      }),
+    );
+    await screen.findByRole('button', { name: 'View Invoice' });
+    expect(screen.queryByText("Could not check this visit's invoice: Server error")).toBeNull();
+    expect(invoiceInserts()).toEqual([]);
   });
 
   it('removing an item asks, then strips it from the plan', async () => {

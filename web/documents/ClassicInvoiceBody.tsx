@@ -3,8 +3,7 @@ import { SignatureMark } from './ClassicLetterhead';
 import { discountRupees, formatPaperAmount, rupees } from './paperFormat';
 import type { InvoiceDoc } from './paperTypes';
 import type { PaperSignature, PaperTotals } from './paperValues';
-import { readAmount } from '../billing/money';
-import { lineTotal } from './invoiceTotals';
+import { lineCells } from '../billing/invoiceTotals';
 
 interface ClassicInvoiceBodyProps {
   invoice: InvoiceDoc;
@@ -62,17 +61,20 @@ export function ClassicInvoiceBody({
           </tr>
         </thead>
         <tbody>
-          {invoice.items.map((line, index) => (
-            <tr key={index}>
-              <td>{index + 1}</td>
-              <td>{line.description}</td>
-              <td>{line.sacCode || '—'}</td>
-              <td>{line.toothNo || '—'}</td>
-              <td>{readAmount(line.qty)}</td>
-              <td className="paper-amount">{formatPaperAmount(readAmount(line.unitPrice))}</td>
-              <td className="paper-amount">{formatPaperAmount(lineTotal(line))}</td>
-            </tr>
-          ))}
+          {invoice.items.map((line, index) => {
+            const cells = lineCells(line, formatPaperAmount);
+            return (
+              <tr key={index}>
+                <td>{index + 1}</td>
+                <td>{line.description}</td>
+                <td>{line.sacCode || '—'}</td>
+                <td>{line.toothNo || '—'}</td>
+                <td>{cells.qty}</td>
+                <td className="paper-amount">{cells.unitPrice}</td>
+                <td className="paper-amount">{cells.total}</td>
+              </tr>
+            );
+          })}
         </tbody>
       </table>
       <table className="paper-totals">

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { lineTotal } from './invoiceTotals';
+import { lineCells } from '../billing/invoiceTotals';
 import type { InvoiceLayoutProps } from './layoutProps';
 import { FilledLines, LayoutSignature, totalsRows } from './LayoutParts';
 import { rupees } from './paperFormat';
@@ -55,17 +55,22 @@ function QtyFirstItemsTable({
         </tr>
       </thead>
       <tbody>
-        {items.map((item, index) => (
-          <tr key={index}>
-            <td>{item.qty}</td>
-            <td>
-              {item.description}
-              {item.toothNo ? <div className={`${prefix}-tooth`}>Tooth {item.toothNo}</div> : null}
-            </td>
-            <td>{rupees(Number(item.unitPrice) || 0)}</td>
-            <td>{rupees(lineTotal(item))}</td>
-          </tr>
-        ))}
+        {items.map((item, index) => {
+          const cells = lineCells(item, rupees);
+          return (
+            <tr key={index}>
+              <td>{cells.qty}</td>
+              <td>
+                {item.description}
+                {item.toothNo ? (
+                  <div className={`${prefix}-tooth`}>Tooth {item.toothNo}</div>
+                ) : null}
+              </td>
+              <td>{cells.unitPrice}</td>
+              <td>{cells.total}</td>
+            </tr>
+          );
+        })}
       </tbody>
       {children}
     </table>
@@ -197,17 +202,22 @@ export function CorporateInvoiceLayout(props: InvoiceLayoutProps) {
           </tr>
         </thead>
         <tbody>
-          {doc.items.map((item, index) => (
-            <tr key={index}>
-              <td>
-                {item.description}
-                {item.toothNo ? <span className="corp-tooth"> (Tooth {item.toothNo})</span> : null}
-              </td>
-              <td>{item.qty}</td>
-              <td>{rupees(Number(item.unitPrice) || 0)}</td>
-              <td>{rupees(lineTotal(item))}</td>
-            </tr>
-          ))}
+          {doc.items.map((item, index) => {
+            const cells = lineCells(item, rupees);
+            return (
+              <tr key={index}>
+                <td>
+                  {item.description}
+                  {item.toothNo ? (
+                    <span className="corp-tooth"> (Tooth {item.toothNo})</span>
+                  ) : null}
+                </td>
+                <td>{cells.qty}</td>
+                <td>{cells.unitPrice}</td>
+                <td>{cells.total}</td>
+              </tr>
+            );
+          })}
         </tbody>
       </table>
       <div className="corp-columns">

@@ -1,4 +1,4 @@
-import type { InvoiceTotals } from './invoiceTotals';
+import type { InvoiceTotals } from '../billing/invoiceTotals';
 import { discountRupees, rupees } from './paperFormat';
 
 /** The signature image, or a blank line to sign on, over the signatory's name. */

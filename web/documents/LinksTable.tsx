@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { useVirtualRows } from '../patients/useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 import type { ConsentLink } from './consentLinks';
 
 /** Every row has this height, so the rows not drawn can be stood in by their space. */

@@ -1,4 +1,4 @@
-import type { InvoiceTotals } from './invoiceTotals';
+import type { InvoiceTotals } from '../billing/invoiceTotals';
 import type { InvoiceDoc, PrescriptionDoc } from './paperTypes';
 
 /** What `PaperDocument` hands an invoice layout body, every value already resolved. */

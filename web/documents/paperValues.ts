@@ -1,5 +1,5 @@
 import { initialsOf } from './paperFormat';
-import { computeInvoiceTotals, type InvoiceTotals } from './invoiceTotals';
+import { computeInvoiceTotals, type InvoiceTotals } from '../billing/invoiceTotals';
 import {
   DEFAULT_ACCENT,
   DEFAULT_CLINIC_NAME,

@@ -1,5 +1,5 @@
 import { Bell, Plus } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { downloadTextFile } from '../foundation/csv/csvText';
@@ -8,6 +8,8 @@ import { PageHeader } from '../foundation/ui/PageHeader';
 import { formatDay, formatInstantDay, formatInstantDayMonth } from './displayDates';
 import { inventoryCsv, inventoryCsvFileName } from './inventory/inventoryCsv';
 import { deleteItem, loadInventory, type InventoryLists } from './inventory/inventoryData';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
 import {
   counted,
   filterItems,
@@ -28,7 +30,6 @@ import {
   EmptyState,
   FIELD,
   INPUT,
-  LoadingLine,
   MoreMenu,
   Pill,
   PRIMARY_BUTTON,
@@ -59,8 +60,8 @@ export function InventoryPage() {
   const mayAdd = can('inventory', 'write');
   const mayEdit = can('inventory', 'edit');
   const mayDelete = can('inventory', 'delete');
-  const [lists, setLists] = useState<InventoryLists>(EMPTY_LISTS);
-  const [loading, setLoading] = useState(true);
+  const inventory = useRead(loadInventory, []);
+  const lists = readData(inventory) ?? EMPTY_LISTS;
   const [tab, setTab] = useState<Tab>('general');
   const [search, setSearch] = useState('');
   const [category, setCategory] = useState('All');
@@ -68,15 +69,7 @@ export function InventoryPage() {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [alertsOpen, setAlertsOpen] = useState(false);
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    setLists(await loadInventory());
-    setLoading(false);
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const load = inventory.retry;
 
   const changeTab = (next: Tab) => {
     setTab(next);
@@ -110,7 +103,7 @@ export function InventoryPage() {
   const remove = async (item: InventoryItem) => {
     if (!(await confirm(`Delete "${item.name}"?`, { confirmLabel: 'Delete' }))) return;
     await deleteItem(item);
-    await load();
+    load();
   };
 
   const exportCsv = () =>
@@ -122,7 +115,7 @@ export function InventoryPage() {
 
   const saved = () => {
     setDialog(null);
-    void load();
+    load();
   };
 
   return (
@@ -130,14 +123,15 @@ export function InventoryPage() {
       <PageHeader
         title="Inventory"
         subtitle="Stock, medications and expiry, in one place"
-        onRefresh={() => void load()}
-        refreshing={loading}
+        onRefresh={load}
+        refreshing={inventory.status === 'loading'}
         right={
           <button
             type="button"
             title="Stock alerts"
             aria-label="Stock alerts"
             onClick={() => setAlertsOpen(true)}
+            disabled={inventory.status !== 'data'}
             className="relative rounded-lg border border-gray-200 bg-white p-2 text-gray-600 hover:bg-gray-50 dark:border-slate-700 dark:bg-slate-900"
           >
             <Bell aria-hidden="true" className="h-4 w-4" />
@@ -151,206 +145,207 @@ export function InventoryPage() {
         }
       />
       <Tabs tabs={TABS} current={tab} onChange={changeTab} />
-      {tab === 'activity' ? (
-        <ActivityLog
-          lists={lists}
-          loading={loading}
-          onRecord={mayEdit ? () => setDialog({ kind: 'movement' }) : null}
-        />
-      ) : (
-        <>
-          <div className="mb-4 grid gap-3 sm:grid-cols-3">
-            <StatCard
-              title="Items tracked"
-              value={tabItems.length}
-              caption={
-                tabItems.length
-                  ? `${counted(tabItems.length, 'item')} on file.`
-                  : 'Nothing is being tracked yet.'
-              }
+      <ReadView read={inventory} what="the inventory">
+        {() =>
+          tab === 'activity' ? (
+            <ActivityLog
+              lists={lists}
+              onRecord={mayEdit ? () => setDialog({ kind: 'movement' }) : null}
             />
-            <StatCard
-              title="Needs attention"
-              value={attention}
-              caption={
-                attention
-                  ? `${counted(attention, 'item')} low or expiring.`
-                  : 'Nothing needs attention right now.'
-              }
-            />
-            <StatCard
-              title="Movement"
-              value={movementCount}
-              caption={
-                movementCount
-                  ? `${counted(movementCount, 'change')} in the last ${MOVEMENT_WINDOW_DAYS} days.`
-                  : `No stock has moved in the last ${MOVEMENT_WINDOW_DAYS} days.`
-              }
-            />
-          </div>
-          <div className="mb-4 flex flex-wrap items-center gap-2">
-            <input
-              aria-label="Search"
-              value={search}
-              onChange={(event) => setSearch(event.target.value)}
-              placeholder={kind === 'medication' ? 'Search medications...' : 'Search stock...'}
-              className={`${INPUT} sm:w-64`}
-            />
-            {kind === 'general' && (
-              <select
-                aria-label="Category filter"
-                value={category}
-                onChange={(event) => setCategory(event.target.value)}
-                className={FIELD}
-              >
-                <option value="All">Category: All</option>
-                {GENERAL_ITEM_CATEGORIES.map((c) => (
-                  <option key={c} value={c}>
-                    {c}
-                  </option>
-                ))}
-              </select>
-            )}
-            <select
-              aria-label="Status filter"
-              value={status}
-              onChange={(event) => setStatus(event.target.value)}
-              className={FIELD}
-            >
-              {STATUS_FILTERS.map((s) => (
-                <option key={s} value={s}>
-                  {s === 'All' ? 'Status: All' : s}
-                </option>
-              ))}
-            </select>
-            {attention ? (
-              <Pill tone="amber">Needs attention</Pill>
-            ) : (
-              <Pill tone="green">Healthy</Pill>
-            )}
-            <div className="ml-auto flex gap-2">
-              <MoreMenu items={[{ label: 'Export CSV', onSelect: exportCsv }]} />
-              {mayAdd && (
-                <button
-                  type="button"
-                  onClick={() => setDialog({ kind: 'item', itemKind: kind, editing: null })}
-                  className={PRIMARY_BUTTON}
-                >
-                  <Plus aria-hidden="true" className="h-4 w-4" />
-                  {kind === 'medication' ? 'Add medication' : 'Add stock item'}
-                </button>
-              )}
-            </div>
-          </div>
-          <div className={`${CARD} overflow-x-auto`}>
-            {loading ? (
-              <LoadingLine />
-            ) : shown.length === 0 ? (
-              <EmptyState
-                title={
-                  tabItems.length
-                    ? 'Nothing matches your search'
-                    : kind === 'medication'
-                      ? 'No medications yet'
-                      : 'No stock items yet'
-                }
-                line={
-                  kind === 'medication'
-                    ? 'Add medicines to start tracking stock and expiry.'
-                    : 'Add items to start tracking stock levels and expiry.'
-                }
-              />
-            ) : (
-              <table className="w-full text-left text-sm">
-                <thead className={TABLE_HEAD}>
-                  <tr>
-                    {[
-                      kind === 'medication' ? 'Medicine' : 'Item',
-                      kind === 'medication' ? 'Strength / Form' : 'Category',
-                      'Current Stock',
-                      'Expiry',
-                      'Status',
-                      'Updated',
-                      ...(mayEdit || mayDelete ? ['Actions'] : []),
-                    ].map((h) => (
-                      <th key={h} className="px-4 py-3 font-semibold">
-                        {h}
-                      </th>
+          ) : (
+            <>
+              <div className="mb-4 grid gap-3 sm:grid-cols-3">
+                <StatCard
+                  title="Items tracked"
+                  value={tabItems.length}
+                  caption={
+                    tabItems.length
+                      ? `${counted(tabItems.length, 'item')} on file.`
+                      : 'Nothing is being tracked yet.'
+                  }
+                />
+                <StatCard
+                  title="Needs attention"
+                  value={attention}
+                  caption={
+                    attention
+                      ? `${counted(attention, 'item')} low or expiring.`
+                      : 'Nothing needs attention right now.'
+                  }
+                />
+                <StatCard
+                  title="Movement"
+                  value={movementCount}
+                  caption={
+                    movementCount
+                      ? `${counted(movementCount, 'change')} in the last ${MOVEMENT_WINDOW_DAYS} days.`
+                      : `No stock has moved in the last ${MOVEMENT_WINDOW_DAYS} days.`
+                  }
+                />
+              </div>
+              <div className="mb-4 flex flex-wrap items-center gap-2">
+                <input
+                  aria-label="Search"
+                  value={search}
+                  onChange={(event) => setSearch(event.target.value)}
+                  placeholder={kind === 'medication' ? 'Search medications...' : 'Search stock...'}
+                  className={`${INPUT} sm:w-64`}
+                />
+                {kind === 'general' && (
+                  <select
+                    aria-label="Category filter"
+                    value={category}
+                    onChange={(event) => setCategory(event.target.value)}
+                    className={FIELD}
+                  >
+                    <option value="All">Category: All</option>
+                    {GENERAL_ITEM_CATEGORIES.map((c) => (
+                      <option key={c} value={c}>
+                        {c}
+                      </option>
                     ))}
-                  </tr>
-                </thead>
-                <tbody>
-                  {shown.map((item) => {
-                    const itemStatus = stockStatus(item);
-                    const under = [
-                      item.generic_name,
-                      item.vendor_id ? vendorNames.get(item.vendor_id) : null,
-                    ]
-                      .filter(Boolean)
-                      .join(' · ');
-                    const strengthForm = [item.strength, item.form].filter(Boolean).join(' · ');
-                    return (
-                      <tr
-                        key={item.id}
-                        className="border-b border-gray-50 last:border-0 dark:border-slate-800"
-                      >
-                        <td className={CELL}>
-                          <p className="font-semibold text-ink dark:text-white">{item.name}</p>
-                          {under && <p className="text-xs text-ink-muted">{under}</p>}
-                        </td>
-                        <td className={CELL}>
-                          {kind === 'medication' ? strengthForm || '—' : item.category || '—'}
-                        </td>
-                        <td className={CELL}>{stockText(item)}</td>
-                        <td className={CELL}>
-                          {item.expiry_date ? formatDay(item.expiry_date) : '—'}
-                        </td>
-                        <td className={CELL}>
-                          <Pill tone={itemStatus.colour}>{itemStatus.label}</Pill>
-                        </td>
-                        <td className={CELL}>
-                          {formatInstantDayMonth(item.updated_at ?? item.created_at)}
-                        </td>
-                        {(mayEdit || mayDelete) && (
-                          <td className={CELL}>
-                            <div className="flex gap-2">
-                              {mayEdit && (
-                                <button
-                                  type="button"
-                                  onClick={() =>
-                                    setDialog({
-                                      kind: 'item',
-                                      itemKind:
-                                        item.kind === 'medication' ? 'medication' : 'general',
-                                      editing: item,
-                                    })
-                                  }
-                                  className="text-sm font-medium text-brand-700 hover:underline"
-                                >
-                                  Edit
-                                </button>
-                              )}
-                              {mayDelete && (
-                                <button
-                                  type="button"
-                                  onClick={() => void remove(item)}
-                                  className="text-sm font-medium text-red-600 hover:underline"
-                                >
-                                  Delete
-                                </button>
-                              )}
-                            </div>
-                          </td>
-                        )}
+                  </select>
+                )}
+                <select
+                  aria-label="Status filter"
+                  value={status}
+                  onChange={(event) => setStatus(event.target.value)}
+                  className={FIELD}
+                >
+                  {STATUS_FILTERS.map((s) => (
+                    <option key={s} value={s}>
+                      {s === 'All' ? 'Status: All' : s}
+                    </option>
+                  ))}
+                </select>
+                {attention ? (
+                  <Pill tone="amber">Needs attention</Pill>
+                ) : (
+                  <Pill tone="green">Healthy</Pill>
+                )}
+                <div className="ml-auto flex gap-2">
+                  <MoreMenu items={[{ label: 'Export CSV', onSelect: exportCsv }]} />
+                  {mayAdd && (
+                    <button
+                      type="button"
+                      onClick={() => setDialog({ kind: 'item', itemKind: kind, editing: null })}
+                      className={PRIMARY_BUTTON}
+                    >
+                      <Plus aria-hidden="true" className="h-4 w-4" />
+                      {kind === 'medication' ? 'Add medication' : 'Add stock item'}
+                    </button>
+                  )}
+                </div>
+              </div>
+              <div className={`${CARD} overflow-x-auto`}>
+                {shown.length === 0 ? (
+                  <EmptyState
+                    title={
+                      tabItems.length
+                        ? 'Nothing matches your search'
+                        : kind === 'medication'
+                          ? 'No medications yet'
+                          : 'No stock items yet'
+                    }
+                    line={
+                      kind === 'medication'
+                        ? 'Add medicines to start tracking stock and expiry.'
+                        : 'Add items to start tracking stock levels and expiry.'
+                    }
+                  />
+                ) : (
+                  <table className="w-full text-left text-sm">
+                    <thead className={TABLE_HEAD}>
+                      <tr>
+                        {[
+                          kind === 'medication' ? 'Medicine' : 'Item',
+                          kind === 'medication' ? 'Strength / Form' : 'Category',
+                          'Current Stock',
+                          'Expiry',
+                          'Status',
+                          'Updated',
+                          ...(mayEdit || mayDelete ? ['Actions'] : []),
+                        ].map((h) => (
+                          <th key={h} className="px-4 py-3 font-semibold">
+                            {h}
+                          </th>
+                        ))}
                       </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
-            )}
-          </div>
-        </>
-      )}
+                    </thead>
+                    <tbody>
+                      {shown.map((item) => {
+                        const itemStatus = stockStatus(item);
+                        const under = [
+                          item.generic_name,
+                          item.vendor_id ? vendorNames.get(item.vendor_id) : null,
+                        ]
+                          .filter(Boolean)
+                          .join(' · ');
+                        const strengthForm = [item.strength, item.form].filter(Boolean).join(' · ');
+                        return (
+                          <tr
+                            key={item.id}
+                            className="border-b border-gray-50 last:border-0 dark:border-slate-800"
+                          >
+                            <td className={CELL}>
+                              <p className="font-semibold text-ink dark:text-white">{item.name}</p>
+                              {under && <p className="text-xs text-ink-muted">{under}</p>}
+                            </td>
+                            <td className={CELL}>
+                              {kind === 'medication' ? strengthForm || '—' : item.category || '—'}
+                            </td>
+                            <td className={CELL}>{stockText(item)}</td>
+                            <td className={CELL}>
+                              {item.expiry_date ? formatDay(item.expiry_date) : '—'}
+                            </td>
+                            <td className={CELL}>
+                              <Pill tone={itemStatus.colour}>{itemStatus.label}</Pill>
+                            </td>
+                            <td className={CELL}>
+                              {formatInstantDayMonth(item.updated_at ?? item.created_at)}
+                            </td>
+                            {(mayEdit || mayDelete) && (
+                              <td className={CELL}>
+                                <div className="flex gap-2">
+                                  {mayEdit && (
+                                    <button
+                                      type="button"
+                                      onClick={() =>
+                                        setDialog({
+                                          kind: 'item',
+                                          itemKind:
+                                            item.kind === 'medication' ? 'medication' : 'general',
+                                          editing: item,
+                                        })
+                                      }
+                                      className="text-sm font-medium text-brand-700 hover:underline"
+                                    >
+                                      Edit
+                                    </button>
+                                  )}
+                                  {mayDelete && (
+                                    <button
+                                      type="button"
+                                      onClick={() => void remove(item)}
+                                      className="text-sm font-medium text-red-600 hover:underline"
+                                    >
+                                      Delete
+                                    </button>
+                                  )}
+                                </div>
+                              </td>
+                            )}
+                          </tr>
+                        );
+                      })}
+                    </tbody>
+                  </table>
+                )}
+              </div>
+            </>
+          )
+        }
+      </ReadView>
       {dialog?.kind === 'item' && (
         <ItemFormDialog
           kind={dialog.itemKind}
@@ -376,11 +371,9 @@ export function InventoryPage() {
 
 function ActivityLog({
   lists,
-  loading,
   onRecord,
 }: {
   lists: InventoryLists;
-  loading: boolean;
   /** Null without the right to change stock. */
   onRecord: (() => void) | null;
 }) {
@@ -399,9 +392,7 @@ function ActivityLog({
           </button>
         )}
       </div>
-      {loading ? (
-        <LoadingLine />
-      ) : lists.movements.length === 0 ? (
+      {lists.movements.length === 0 ? (
         <EmptyState
           title="No activity yet"
           line="Adding, restocking or using inventory shows here."

@@ -18,27 +18,30 @@ vi.mock('../foundation/clinic/useCurrentClinic', () => ({
 }));
 vi.mock('./lab/labData', () => ({
   loadLab: async () => ({
-    orders: [
-      {
-        id: 'o1',
-        patient_id: 'p1',
-        lab_name: 'Smile Lab',
-        work_type: 'Zirconia Crown',
-        teeth_nos: null,
-        shade: null,
-        due_date: '2026-01-10',
-        cost: 0,
-        notes: null,
-        status: 'in_progress',
-        received_at: null,
-        created_at: '2026-01-01T10:00:00Z',
-        patient_name: 'Meera Iyer',
-        patient_phone: '',
-      },
-    ],
-    partners: [
-      { id: 'l1', name: 'Smile Lab', contact: '', email: '', address: '', status: 'active' },
-    ],
+    error: null,
+    data: {
+      orders: [
+        {
+          id: 'o1',
+          patient_id: 'p1',
+          lab_name: 'Smile Lab',
+          work_type: 'Zirconia Crown',
+          teeth_nos: null,
+          shade: null,
+          due_date: '2026-01-10',
+          cost: 0,
+          notes: null,
+          status: 'in_progress',
+          received_at: null,
+          created_at: '2026-01-01T10:00:00Z',
+          patient_name: 'Meera Iyer',
+          patient_phone: '',
+        },
+      ],
+      partners: [
+        { id: 'l1', name: 'Smile Lab', contact: '', email: '', address: '', status: 'active' },
+      ],
+    },
   }),
   addLabPartner: vi.fn(),
   changeLabStatus: vi.fn(),

@@ -1,8 +1,10 @@
 import { Plus, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState, type FormEvent } from 'react';
+import { useMemo, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { downloadTextFile } from '../foundation/csv/csvText';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { Modal } from '../foundation/ui/Modal';
@@ -37,7 +39,6 @@ import {
   EmptyState,
   FIELD,
   INPUT,
-  LoadingLine,
   MoreMenu,
   PRIMARY_BUTTON,
   SECONDARY_BUTTON,
@@ -66,6 +67,8 @@ const emptyOrder = (): OrderForm => ({
   status: 'sent',
 });
 const EMPTY_PARTNER = { name: '', contact: '', email: '', address: '' };
+const NO_ORDERS: LabOrder[] = [];
+const NO_PARTNERS: LabPartner[] = [];
 const STATUS_BADGE = 'rounded-full px-2.5 py-1 text-xs font-semibold';
 
 export function LabPage() {
@@ -77,9 +80,9 @@ export function LabPage() {
   const mayChangeStatus = can('lab', 'edit');
   const mayDeletePartner = can('lab', 'delete');
   const [tab, setTab] = useState<Tab>('orders');
-  const [loading, setLoading] = useState(true);
-  const [orders, setOrders] = useState<LabOrder[]>([]);
-  const [partners, setPartners] = useState<LabPartner[]>([]);
+  const lab = useRead(() => (clinicLoading ? null : loadLab(clinicId)), [clinicLoading, clinicId]);
+  const orders = readData(lab)?.orders ?? NO_ORDERS;
+  const partners = readData(lab)?.partners ?? NO_PARTNERS;
   const [search, setSearch] = useState('');
   const [statusFilter, setStatusFilter] = useState('All');
   const [orderOpen, setOrderOpen] = useState(false);
@@ -89,17 +92,7 @@ export function LabPage() {
   const [partner, setPartner] = useState(EMPTY_PARTNER);
   const [busy, setBusy] = useState(false);
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    const lists = await loadLab(clinicId);
-    setOrders(lists.orders);
-    setPartners(lists.partners);
-    setLoading(false);
-  }, [clinicId]);
-
-  useEffect(() => {
-    if (!clinicLoading) void load();
-  }, [clinicLoading, load]);
+  const load = lab.retry;
 
   const figures = useMemo(() => labFigures(orders), [orders]);
   const shownOrders = filterOrders(orders, search, statusFilter);
@@ -133,7 +126,7 @@ export function LabPage() {
     setOrderOpen(false);
     setOrder(emptyOrder());
     setPatient(null);
-    await load();
+    load();
   };
 
   const changeStatus = async (target: LabOrder, status: string) => {
@@ -143,7 +136,7 @@ export function LabPage() {
       return;
     }
     showToast('Status updated successfully');
-    await load();
+    load();
   };
 
   const submitPartner = async (event: FormEvent) => {
@@ -167,7 +160,7 @@ export function LabPage() {
     showToast('Lab partner added successfully.');
     setPartnerOpen(false);
     setPartner(EMPTY_PARTNER);
-    await load();
+    load();
   };
 
   const deletePartner = async (target: LabPartner) => {
@@ -183,7 +176,7 @@ export function LabPage() {
       return;
     }
     showToast('Lab partner deleted.');
-    await load();
+    load();
   };
 
   const exportCsv = () =>
@@ -199,12 +192,13 @@ export function LabPage() {
       <PageHeader
         title="Lab"
         subtitle="Clinical orders and technical partners"
-        onRefresh={() => void load()}
-        refreshing={loading}
+        onRefresh={load}
+        refreshing={lab.status === 'loading'}
       />
       <div className="flex flex-wrap items-start justify-between gap-3">
         <Tabs<Tab> tabs={TABS} current={tab} onChange={setTab} />
         {mayCreate &&
+          lab.status === 'data' &&
           (tab === 'orders' ? (
             <button type="button" onClick={openOrder} className={PRIMARY_BUTTON}>
               <Plus aria-hidden="true" className="h-4 w-4" />
@@ -217,179 +211,193 @@ export function LabPage() {
             </button>
           ))}
       </div>
-      {tab === 'orders' && (
-        <div className="mb-4 grid gap-3 sm:grid-cols-3">
-          <StatCard
-            title="Open cases"
-            value={figures.open}
-            caption={
-              figures.open
-                ? `${figures.open} ${figures.open === 1 ? 'case' : 'cases'} currently out with the lab.`
-                : 'Nothing is out with the lab right now.'
-            }
-          />
-          <StatCard
-            title="Turnaround"
-            value={figures.turnaroundDays === null ? '—' : `${figures.turnaroundDays.toFixed(1)}d`}
-            caption={
-              figures.turnaroundDays === null
-                ? 'No case has come back yet, so there is nothing to measure.'
-                : 'Average days from sending a case to it coming back.'
-            }
-          />
-          <StatCard
-            title="Lab spend"
-            value={rupees(figures.spend)}
-            caption={
-              figures.spend
-                ? 'Cost of cases currently out with the lab.'
-                : 'Every case has been charged on to a patient.'
-            }
-          />
-        </div>
-      )}
-      <div className="mb-4 flex flex-wrap items-center gap-2">
-        <input
-          aria-label="Search"
-          value={search}
-          onChange={(event) => setSearch(event.target.value)}
-          placeholder={tab === 'orders' ? 'Search orders...' : 'Search lab partners...'}
-          className={`${INPUT} sm:w-64`}
-        />
-        <MoreMenu items={[{ label: 'Export CSV', onSelect: exportCsv }]} />
-        {tab === 'orders' && (
-          <select
-            aria-label="Status filter"
-            value={statusFilter}
-            onChange={(e) => setStatusFilter(e.target.value)}
-            className={FIELD}
-          >
-            <option value="All">Status: All</option>
-            {LAB_ORDER_STATUSES.map((s) => (
-              <option key={s.value} value={s.value}>
-                {s.label}
-              </option>
-            ))}
-          </select>
-        )}
-      </div>
-      <div className={`${CARD} overflow-x-auto`}>
-        {tab === 'orders' ? (
-          loading ? (
-            <LoadingLine text="Loading clinical orders..." />
-          ) : shownOrders.length === 0 ? (
-            <EmptyState
-              title="No lab work yet"
-              line="Send a crown, denture or aligner to your lab from a patient's case paper and it appears here, with its due date."
-            />
-          ) : (
-            <table className="w-full text-left text-sm">
-              <thead className={TABLE_HEAD}>
-                <tr>
-                  {['Order Details', 'Patient', 'Lab Partner', 'Due Date', 'Cost', 'Status'].map(
-                    (h) => (
-                      <th key={h} className="px-4 py-3 font-semibold">
-                        {h}
-                      </th>
-                    ),
-                  )}
-                </tr>
-              </thead>
-              <tbody>
-                {shownOrders.map((o) => (
-                  <tr
-                    key={o.id}
-                    className="border-b border-gray-50 last:border-0 dark:border-slate-800"
-                  >
-                    <td className={CELL}>
-                      <p className="font-semibold text-ink dark:text-white">{o.work_type}</p>
-                      <p className="text-xs text-ink-muted">
-                        {[o.teeth_nos && `Tooth #${o.teeth_nos}`, o.shade && `Shade: ${o.shade}`]
-                          .filter(Boolean)
-                          .join(' · ')}
-                      </p>
-                    </td>
-                    <td className={CELL}>
-                      <p className="font-medium text-ink dark:text-white">{o.patient_name}</p>
-                      <p className="text-xs text-ink-muted">
-                        {o.patient_phone ? `Phone: ${o.patient_phone}` : '—'}
-                      </p>
-                    </td>
-                    <td className={CELL}>{o.lab_name}</td>
-                    <td className={CELL}>{numericDate(o.due_date)}</td>
-                    <td className={CELL}>{rupees(o.cost)}</td>
-                    <td className={CELL}>
-                      {mayChangeStatus ? (
-                        <select
-                          aria-label="Order status"
-                          value={o.status}
-                          onChange={(event) => void changeStatus(o, event.target.value)}
-                          className={`${STATUS_BADGE} border-0 ${TONES[statusTone(o.status)]}`}
-                        >
-                          {LAB_ORDER_STATUSES.map((s) => (
-                            <option key={s.value} value={s.value}>
-                              {s.label}
-                            </option>
-                          ))}
-                        </select>
-                      ) : (
-                        <span className={`${STATUS_BADGE} ${TONES[statusTone(o.status)]}`}>
-                          {statusLabel(o.status)}
-                        </span>
-                      )}
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          )
-        ) : loading ? (
-          <LoadingLine text="Loading partners..." />
-        ) : shownPartners.length === 0 ? (
-          <EmptyState
-            title="No labs added yet"
-            line="Add the labs you already send work to. Once they are here you can pick one on every order and track what each is holding."
-          />
-        ) : (
-          <table className="w-full text-left text-sm">
-            <thead className={TABLE_HEAD}>
-              <tr>
-                {['Lab Partner', 'Contact', 'Email', 'Address', 'Actions'].map((h) => (
-                  <th key={h} className="px-4 py-3 font-semibold">
-                    {h}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {shownPartners.map((p) => (
-                <tr
-                  key={p.id}
-                  className="border-b border-gray-50 last:border-0 dark:border-slate-800"
+      <ReadView read={lab} what={tab === 'orders' ? 'the lab orders' : 'the lab partners'}>
+        {() => (
+          <>
+            {tab === 'orders' && (
+              <div className="mb-4 grid gap-3 sm:grid-cols-3">
+                <StatCard
+                  title="Open cases"
+                  value={figures.open}
+                  caption={
+                    figures.open
+                      ? `${figures.open} ${figures.open === 1 ? 'case' : 'cases'} currently out with the lab.`
+                      : 'Nothing is out with the lab right now.'
+                  }
+                />
+                <StatCard
+                  title="Turnaround"
+                  value={
+                    figures.turnaroundDays === null ? '—' : `${figures.turnaroundDays.toFixed(1)}d`
+                  }
+                  caption={
+                    figures.turnaroundDays === null
+                      ? 'No case has come back yet, so there is nothing to measure.'
+                      : 'Average days from sending a case to it coming back.'
+                  }
+                />
+                <StatCard
+                  title="Lab spend"
+                  value={rupees(figures.spend)}
+                  caption={
+                    figures.spend
+                      ? 'Cost of cases currently out with the lab.'
+                      : 'Every case has been charged on to a patient.'
+                  }
+                />
+              </div>
+            )}
+            <div className="mb-4 flex flex-wrap items-center gap-2">
+              <input
+                aria-label="Search"
+                value={search}
+                onChange={(event) => setSearch(event.target.value)}
+                placeholder={tab === 'orders' ? 'Search orders...' : 'Search lab partners...'}
+                className={`${INPUT} sm:w-64`}
+              />
+              <MoreMenu items={[{ label: 'Export CSV', onSelect: exportCsv }]} />
+              {tab === 'orders' && (
+                <select
+                  aria-label="Status filter"
+                  value={statusFilter}
+                  onChange={(e) => setStatusFilter(e.target.value)}
+                  className={FIELD}
                 >
-                  <td className={`${CELL} font-semibold text-ink dark:text-white`}>{p.name}</td>
-                  <td className={CELL}>{p.contact || '—'}</td>
-                  <td className={CELL}>{p.email || '—'}</td>
-                  <td className={CELL}>{p.address || '—'}</td>
-                  <td className={CELL}>
-                    {mayDeletePartner && (
-                      <button
-                        type="button"
-                        title="Delete Partner"
-                        aria-label="Delete Partner"
-                        onClick={() => void deletePartner(p)}
-                        className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
+                  <option value="All">Status: All</option>
+                  {LAB_ORDER_STATUSES.map((s) => (
+                    <option key={s.value} value={s.value}>
+                      {s.label}
+                    </option>
+                  ))}
+                </select>
+              )}
+            </div>
+            <div className={`${CARD} overflow-x-auto`}>
+              {tab === 'orders' ? (
+                shownOrders.length === 0 ? (
+                  <EmptyState
+                    title="No lab work yet"
+                    line="Send a crown, denture or aligner to your lab from a patient's case paper and it appears here, with its due date."
+                  />
+                ) : (
+                  <table className="w-full text-left text-sm">
+                    <thead className={TABLE_HEAD}>
+                      <tr>
+                        {[
+                          'Order Details',
+                          'Patient',
+                          'Lab Partner',
+                          'Due Date',
+                          'Cost',
+                          'Status',
+                        ].map((h) => (
+                          <th key={h} className="px-4 py-3 font-semibold">
+                            {h}
+                          </th>
+                        ))}
+                      </tr>
+                    </thead>
+                    <tbody>
+                      {shownOrders.map((o) => (
+                        <tr
+                          key={o.id}
+                          className="border-b border-gray-50 last:border-0 dark:border-slate-800"
+                        >
+                          <td className={CELL}>
+                            <p className="font-semibold text-ink dark:text-white">{o.work_type}</p>
+                            <p className="text-xs text-ink-muted">
+                              {[
+                                o.teeth_nos && `Tooth #${o.teeth_nos}`,
+                                o.shade && `Shade: ${o.shade}`,
+                              ]
+                                .filter(Boolean)
+                                .join(' · ')}
+                            </p>
+                          </td>
+                          <td className={CELL}>
+                            <p className="font-medium text-ink dark:text-white">{o.patient_name}</p>
+                            <p className="text-xs text-ink-muted">
+                              {o.patient_phone ? `Phone: ${o.patient_phone}` : '—'}
+                            </p>
+                          </td>
+                          <td className={CELL}>{o.lab_name}</td>
+                          <td className={CELL}>{numericDate(o.due_date)}</td>
+                          <td className={CELL}>{rupees(o.cost)}</td>
+                          <td className={CELL}>
+                            {mayChangeStatus ? (
+                              <select
+                                aria-label="Order status"
+                                value={o.status}
+                                onChange={(event) => void changeStatus(o, event.target.value)}
+                                className={`${STATUS_BADGE} border-0 ${TONES[statusTone(o.status)]}`}
+                              >
+                                {LAB_ORDER_STATUSES.map((s) => (
+                                  <option key={s.value} value={s.value}>
+                                    {s.label}
+                                  </option>
+                                ))}
+                              </select>
+                            ) : (
+                              <span className={`${STATUS_BADGE} ${TONES[statusTone(o.status)]}`}>
+                                {statusLabel(o.status)}
+                              </span>
+                            )}
+                          </td>
+                        </tr>
+                      ))}
+                    </tbody>
+                  </table>
+                )
+              ) : shownPartners.length === 0 ? (
+                <EmptyState
+                  title="No labs added yet"
+                  line="Add the labs you already send work to. Once they are here you can pick one on every order and track what each is holding."
+                />
+              ) : (
+                <table className="w-full text-left text-sm">
+                  <thead className={TABLE_HEAD}>
+                    <tr>
+                      {['Lab Partner', 'Contact', 'Email', 'Address', 'Actions'].map((h) => (
+                        <th key={h} className="px-4 py-3 font-semibold">
+                          {h}
+                        </th>
+                      ))}
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {shownPartners.map((p) => (
+                      <tr
+                        key={p.id}
+                        className="border-b border-gray-50 last:border-0 dark:border-slate-800"
                       >
-                        <Trash2 aria-hidden="true" className="h-4 w-4" />
-                      </button>
-                    )}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+                        <td className={`${CELL} font-semibold text-ink dark:text-white`}>
+                          {p.name}
+                        </td>
+                        <td className={CELL}>{p.contact || '—'}</td>
+                        <td className={CELL}>{p.email || '—'}</td>
+                        <td className={CELL}>{p.address || '—'}</td>
+                        <td className={CELL}>
+                          {mayDeletePartner && (
+                            <button
+                              type="button"
+                              title="Delete Partner"
+                              aria-label="Delete Partner"
+                              onClick={() => void deletePartner(p)}
+                              className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
+                            >
+                              <Trash2 aria-hidden="true" className="h-4 w-4" />
+                            </button>
+                          )}
+                        </td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+            </div>
+          </>
         )}
-      </div>
+      </ReadView>
       <Modal open={orderOpen} onClose={() => setOrderOpen(false)} title="New Lab Order">
         <form onSubmit={(event) => void submitOrder(event)} className="flex flex-col gap-3">
           <PatientPicker

@@ -18,7 +18,7 @@ import {
 } from './patientCsv';
 import { keepPhoneDigits } from './patientForm';
 import { capitalise } from './patientRecords';
-import { useVirtualRows } from './useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 
 export interface ImportPatientsDialogProps {
   rootClinicId: string | null;

@@ -11,7 +11,7 @@ import { useToast } from '../foundation/ui/ToastProvider';
 import { countCasePapers, readPatient, readPatientVisits } from './patientData';
 import { capitalise, type PatientRow } from './patientRecords';
 import { useMyPatients } from './useMyPatients';
-import { useVirtualRows } from './useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 import { visitCard } from './visitCards';
 
 interface OpenCasePaper {

@@ -5,7 +5,7 @@ import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { formatDateTime } from './patientFormat';
 import { registrationInstant, shownPatientNumber, type PatientRow } from './patientRecords';
 import type { PatientRowActions } from './PatientTable';
-import { useVirtualRows } from './useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 
 const CARD_HEIGHT = 92;
 

@@ -491,7 +491,7 @@ export function PatientFile(props: PatientFileProps) {
         shownNumber={props.patientNumber}
         narrow={props.narrow}
         tab={props.tab}
-        lastVisit={latest?.created_at ?? null}
+        lastVisit={failed.casePapers ? undefined : (latest?.created_at ?? null)}
         appointments={appointments}
         nextBookingDate={booking?.date ?? null}
         totalDue={failed.invoices ? null : totals.due}

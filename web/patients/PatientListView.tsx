@@ -157,6 +157,7 @@ export function PatientListView(props: PatientListViewProps) {
   ) : (
     <PatientTable
       onEndReached={props.onEndReached}
+      complete={props.complete}
       patients={shown}
       columns={drawnColumns(state.columns)}
       widths={state.widths}

@@ -23,7 +23,8 @@ export interface PatientProfileProps {
   shownNumber: string;
   narrow: boolean;
   tab: ProfileTab;
-  lastVisit: string | null;
+  /** The newest visit's instant; null when there is none, undefined when the visits could not be read. */
+  lastVisit: string | null | undefined;
   appointments: ProfileAppointments;
   nextBookingDate: string | null;
   /** Null when the invoices could not be read. */
@@ -261,7 +262,13 @@ export function PatientProfile(props: PatientProfileProps) {
       <div className="grid grid-cols-3 gap-2 sm:gap-3">
         <Tile
           label="Last Visit"
-          value={props.lastVisit ? shortDate(props.lastVisit) : 'No visits yet'}
+          value={
+            props.lastVisit === undefined
+              ? '—'
+              : props.lastVisit
+                ? shortDate(props.lastVisit)
+                : 'No visits yet'
+          }
         />
         <Tile
           label="Next Appointment"

@@ -13,7 +13,7 @@ import {
   shownPatientNumber,
   type PatientRow,
 } from './patientRecords';
-import { useVirtualRows } from './useVirtualRows';
+import { useVirtualRows } from '../foundation/ui/useVirtualRows';
 
 export const TABLE_ROW_HEIGHT = 64;
 
@@ -30,6 +30,8 @@ export interface PatientTableProps extends PatientRowActions {
   onResize(key: PatientColumnKey, width: number): void;
   /** The rows in view reach the last one held. */
   onEndReached?: () => void;
+  /** Every row is held: no page of the list remains to be read. */
+  complete: boolean;
   places: ReadonlyMap<string, number>;
   lastVisit: ReadonlyMap<string, string>;
   now: Date;
@@ -180,7 +182,8 @@ export function PatientTable(props: PatientTableProps) {
       <table
         className="table-fixed border-collapse text-sm text-ink dark:text-slate-200"
         style={{ width: totalWidth, minWidth: '100%' }}
-        aria-rowcount={patients.length + 1}
+        // While pages remain the whole count is unknown, which -1 tells assistive technology.
+        aria-rowcount={props.complete ? patients.length + 1 : -1}
       >
         <colgroup>
           {columns.map((column) => (

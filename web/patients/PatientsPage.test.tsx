@@ -228,13 +228,25 @@ describe('PatientsPage', () => {
     expect(backend.rpc).toHaveBeenCalledWith('patient_list_summary', {});
   });
 
-  it('opened on a patient it cannot read, reads the register and names no patient', async () => {
+  it('opened on a patient that is not on file, reads the register and names no patient', async () => {
     for (const read of Object.values(data)) read.mockClear();
-    data.readPatient.mockResolvedValue({ data: null, error: { message: 'gone' } });
+    data.readPatient.mockResolvedValue({ data: null, error: null });
     renderPage({ urlPatientId: 'p9' });
     fireEvent.click(await screen.findByRole('tab', { name: 'All Patients' }));
     expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
     expect(backend.rpc).toHaveBeenCalledWith('patient_list_summary', {});
+  });
+
+  it('opened on a patient whose read fails, says so with Try again, which reads it again', async () => {
+    data.readPatient.mockResolvedValueOnce({ data: null, error: { message: 'Server error' } });
+    renderPage({ urlPatientId: 'p9' });
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not load this patient: Server error',
+    );
+    expect(screen.queryByRole('tab', { name: 'All Patients' })).toBeNull();
+    data.readPatient.mockResolvedValueOnce({ data: null, error: null });
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('tab', { name: 'All Patients' })).toBeInTheDocument();
   });
 
   it('drags a column wider and never narrower than 70 px', async () => {

@@ -5,6 +5,7 @@ import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { ColumnChooser } from './ColumnChooser';
 import { ImportPatientsDialog } from './ImportPatientsDialog';
@@ -68,6 +69,9 @@ export function PatientsPage({
   const [listShown, setListShown] = useState(() => wantedId === null);
   if (wantedId === null && !listShown) setListShown(true);
   const [lone, setLone] = useState<{ patient: PatientRow; place: number | null } | null>(null);
+  // Why the patient asked for could not be read; the page says so rather than show the list.
+  const [loneFailed, setLoneFailed] = useState<string | null>(null);
+  const [loneTurn, setLoneTurn] = useState(0);
   const [list, setList] = useState<PatientListState>(() => ({
     tab: 'todays',
     search: '',
@@ -113,11 +117,16 @@ export function PatientsPage({
   useEffect(() => {
     if (!wantedId || wantedHeld || loneHeld || !rootClinicId) return;
     let current = true;
+    setLoneFailed(null);
     void (async () => {
       const { data, error } = await readPatient(wantedId);
       if (!current) return;
-      if (error || !data) {
-        // The list shows instead.
+      if (error) {
+        setLoneFailed(error.message);
+        return;
+      }
+      if (!data) {
+        // No such patient: the list shows instead.
         setListShown(true);
         return;
       }
@@ -127,7 +136,7 @@ export function PatientsPage({
     return () => {
       current = false;
     };
-  }, [wantedId, wantedHeld, loneHeld, rootClinicId]);
+  }, [wantedId, wantedHeld, loneHeld, rootClinicId, loneTurn]);
 
   const findPatient = (id: string) =>
     listed.find((p) => p.id === id) ?? (lone?.patient.id === id ? lone.patient : undefined);
@@ -191,10 +200,12 @@ export function PatientsPage({
     startingVisitFor.current = startVisitPatientId;
     openPatientProfile(patient, 'cases');
     const request = profileRequest.current;
-    void readCasePapers(patient.id).then(({ data }) => {
+    void readCasePapers(patient.id).then(({ data, error }) => {
       startingVisitFor.current = null;
+      // The visit's number counts the patient's visits: without them no visit is started.
+      if (error) showToast(`Could not start the visit: ${error.message}`, 'error');
       // The user may have gone to another patient while the papers were read.
-      if (request === profileRequest.current) {
+      else if (request === profileRequest.current) {
         setOpenCasePaper({ id: null, visitNumber: (data?.length ?? 0) + 1 });
       }
       onStartedVisit();
@@ -348,6 +359,14 @@ export function PatientsPage({
         />
         {dialogs}
       </>
+    );
+  }
+
+  if (loneFailed !== null && wantedId !== null && !wantedHeld) {
+    return (
+      <ReadFailed onRetry={() => setLoneTurn((turn) => turn + 1)} className="m-4 p-6">
+        <p>Could not load this patient: {loneFailed}</p>
+      </ReadFailed>
     );
   }
 

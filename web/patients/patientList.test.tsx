@@ -126,10 +126,11 @@ const settle = () => wait(SEARCH_SETTLE_MS + 50);
 async function shownList(): Promise<string[]> {
   const table = await screen.findByRole('table');
   const box = table.parentElement!;
+  // The count is -1 while pages remain, and the whole count once the last page is read.
   const held = () => Number(table.getAttribute('aria-rowcount')) - 1;
-  for (let before = -1; before !== held();) {
-    before = held();
-    fireEvent.scroll(box, { target: { scrollTop: before * TABLE_ROW_HEIGHT } });
+  for (let pages = 0; held() < 0; pages++) {
+    if (pages > 1000) throw new Error('the list never read its last page');
+    fireEvent.scroll(box, { target: { scrollTop: Number.MAX_SAFE_INTEGER } });
     await wait(0);
   }
   const rows = new Map<number, string>();

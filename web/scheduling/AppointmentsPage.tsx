@@ -341,6 +341,7 @@ export function AppointmentsPage({
           filter={filter}
           counts={counts}
           teamFailed={data.teamFailed}
+          onRetryTeam={() => void reload()}
           onFilterChange={(key, isShown) => setFilter((f) => ({ ...f, [key]: isShown }))}
           onHideAll={() =>
             setFilter(

@@ -104,7 +104,7 @@ export function DashboardPage({
   }, []);
 
   const guarded = hasMasterPassword(gate.row);
-  const checklistReady = !checklist.loading && checklist.items.length > 0;
+  const checklistReady = !checklist.loading && !checklist.failed && checklist.items.length > 0;
   useEffect(() => {
     if (!checklistReady || !guarded) return;
     if (claimSetupAutoOpen(checklist.percent)) setChecklistOpen(true);
@@ -297,6 +297,7 @@ export function DashboardPage({
         total={checklist.total}
         percent={checklist.percent}
         loading={checklist.loading}
+        failed={checklist.failed}
         onClose={() => setChecklistOpen(false)}
         onRecheck={checklist.refresh}
         onSelectItem={(item) => {

@@ -1,3 +1,4 @@
+import { ReadFailed } from './ReadFailed';
 import {
   doctorColor,
   UNASSIGNED_COLOR,
@@ -22,6 +23,7 @@ export interface SidePanelProps {
   counts: Map<string, number>;
   /** The doctors could not be read: the list is not shown as if it were complete. */
   teamFailed: boolean;
+  onRetryTeam(): void;
   onFilterChange(key: string, shown: boolean): void;
   onHideAll(): void;
 }
@@ -54,9 +56,7 @@ export function SidePanel(props: SidePanelProps) {
           </button>
         </div>
         {props.teamFailed ? (
-          <p role="alert" className="text-sm text-red-700">
-            Could not load the team members.
-          </p>
+          <ReadFailed message="Could not load the team members." onRetry={props.onRetryTeam} />
         ) : (
           <ul className="flex flex-col gap-2 text-sm">
             <FilterEntry

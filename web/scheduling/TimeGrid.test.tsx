@@ -67,3 +67,31 @@ describe('TimeGrid', () => {
     expect(screen.getAllByTestId('appointment-block')).toHaveLength(951);
   }, 60_000);
 });
+
+describe('a stored time the grid cannot place', () => {
+  it.each([
+    ['25:99', 'Time unreadable ("25:99")'],
+    ['half past nine', 'Time unreadable ("half past nine")'],
+    [null, 'No time set'],
+  ])('lists the appointment at %s on its day, as stored, beside the day count', (time, said) => {
+    const day = new Date(2025, 2, 12);
+    const odd: Appointment = { ...week[0], id: 'odd', date: toLocalDateKey(day), time };
+    const placed: Appointment = { ...week[1], id: 'placed', date: toLocalDateKey(day) };
+    render(
+      <TimeGrid
+        days={[day]}
+        today={day}
+        hours={null}
+        doctors={[]}
+        appointmentsOf={() => [odd, placed]}
+        onCellClick={vi.fn()}
+        onAppointmentClick={vi.fn()}
+      />,
+    );
+    expect(screen.getByText('2 appts')).toBeInTheDocument();
+    expect(screen.getByTestId('unplaced-appointment')).toHaveTextContent(`${said} Patient 0`);
+    expect(screen.getAllByTestId('appointment-block').map((b) => b.textContent)).toEqual([
+      expect.stringContaining('Patient 1'),
+    ]);
+  });
+});

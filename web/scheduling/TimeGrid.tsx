@@ -3,6 +3,7 @@ import { memo, useEffect, useState, type MouseEvent } from 'react';
 import {
   CELL_HEIGHT,
   HOUR_HEIGHT,
+  clockMinutes,
   appointmentColor,
   blockDetail,
   blockGeometry,
@@ -97,7 +98,11 @@ export function TimeGrid({
           const entry = hours?.[WEEKDAY_NAMES[day.getDay()]];
           const closed = Boolean(entry?.closed);
           const list = lists[dayIndex];
-          const shownBlocks = list.slice(0, Math.max(0, drawn - firstOf[dayIndex]));
+          const shownBlocks = list
+            .slice(0, Math.max(0, drawn - firstOf[dayIndex]))
+            .filter((appointment) => clockMinutes(appointment.time) !== null);
+          // Counted on the day, so listed on it: a time the grid cannot place is said as stored.
+          const unplaced = list.filter((appointment) => clockMinutes(appointment.time) === null);
           const showBreak =
             !dayHours.closed &&
             dayHours.hasBreak &&
@@ -123,6 +128,25 @@ export function TimeGrid({
                   )
                 )}
               </div>
+              {unplaced.length > 0 && (
+                <ul className="space-y-1 border-b border-gray-100 p-1">
+                  {unplaced.map((appointment) => (
+                    <li key={appointment.id}>
+                      <button
+                        type="button"
+                        data-testid="unplaced-appointment"
+                        onClick={(event) => onAppointmentClick(appointment, event)}
+                        className="w-full truncate rounded-md border border-amber-300 bg-amber-50 px-2 py-0.5 text-left text-xs text-amber-900"
+                      >
+                        {appointment.time
+                          ? `Time unreadable ("${appointment.time}")`
+                          : 'No time set'}{' '}
+                        <span className="font-semibold">{appointment.patients?.name ?? ''}</span>
+                      </button>
+                    </li>
+                  ))}
+                </ul>
+              )}
               <div className="relative" style={{ height, ...lines }}>
                 {Array.from({ length: end - start }, (_, i) => start + i).flatMap((hour) =>
                   [0, 30].map((minute) => {

@@ -163,17 +163,23 @@ export function appointmentDuration(appointment: Pick<Appointment, 'duration_min
   return typeof d === 'number' && d > 0 ? d : DEFAULT_DURATION;
 }
 
+/** Minutes from midnight of an "HH:MM" or "HH:MM:SS" time; null for no time, or one of another shape. */
+export function clockMinutes(time: string | null | undefined): number | null {
+  const match = /^(\d{1,2}):(\d{2})(?::\d{2}(?:\.\d+)?)?$/.exec(time ?? '');
+  if (!match) return null;
+  const hours = Number(match[1]);
+  const minutes = Number(match[2]);
+  return hours < 24 && minutes < 60 ? hours * 60 + minutes : null;
+}
+
 /** Top and height of a block in the time grid, in pixels. */
 export function blockGeometry(
   appointment: Pick<Appointment, 'time' | 'duration_minutes'>,
   gridStart: number,
 ): { top: number; height: number } {
   let top = 0;
-  if (appointment.time) {
-    const [h, m] = appointment.time.split(':').map(Number);
-    const minutes = h * 60 + (m || 0);
-    if (Number.isFinite(minutes)) top = ((minutes - gridStart * 60) / 60) * HOUR_HEIGHT;
-  }
+  const minutes = clockMinutes(appointment.time);
+  if (minutes !== null) top = ((minutes - gridStart * 60) / 60) * HOUR_HEIGHT;
   const height = Math.max((appointmentDuration(appointment) / 60) * HOUR_HEIGHT - 2, 16);
   return { top, height };
 }

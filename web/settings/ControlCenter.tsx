@@ -7,6 +7,7 @@ import type { ControlCenterProps } from '../foundation/shell/pageProps';
 import { CouponsOffersPage } from '../operations/CouponsOffersPage';
 import { claimSetupAutoOpen } from '../scheduling/setup/setupAutoOpen';
 import { SetupChecklistDialog } from '../scheduling/setup/SetupChecklistDialog';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import type { SetupItem } from '../scheduling/setup/setupChecklist';
 import { useSetupChecklist } from '../scheduling/setup/useSetupChecklist';
 import { ClinicDetailsPage } from './ClinicDetailsPage';
@@ -144,7 +145,7 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
     refresh();
   }, [section, refresh]);
 
-  const checklistReady = !checklist.loading && checklist.items.length > 0;
+  const checklistReady = !checklist.loading && !checklist.failed && checklist.items.length > 0;
   useEffect(() => {
     if (checklistReady && claimSetupAutoOpen(checklist.percent)) setChecklistOpen(true);
   }, [checklistReady, checklist.percent]);
@@ -196,7 +197,12 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
             <p className="text-sm font-bold text-ink">Control Center</p>
             <p className="text-xs text-ink-muted">Configuration</p>
           </div>
-          {!checklist.loading && (
+          {!checklist.loading && checklist.failed !== null && (
+            <ReadFailed onRetry={refresh} className="px-2 py-1 text-xs">
+              <p>Set-up steps could not be checked.</p>
+            </ReadFailed>
+          )}
+          {!checklist.loading && checklist.failed === null && (
             <SetupRing
               percent={checklist.percent}
               onClick={() => {
@@ -265,6 +271,7 @@ export function ControlCenter({ initialSection, onSectionChange }: ControlCenter
         total={checklist.total}
         percent={checklist.percent}
         loading={checklist.loading}
+        failed={checklist.failed}
         onClose={() => setChecklistOpen(false)}
         onRecheck={refresh}
         onSelectItem={chooseItem}

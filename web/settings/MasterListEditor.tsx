@@ -1,5 +1,7 @@
 import { Plus, Search } from 'lucide-react';
-import { useCallback, useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { useId, useState, type FormEvent } from 'react';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
@@ -39,6 +41,7 @@ interface ItemForm {
 }
 
 const EMPTY_ITEM_FORM: ItemForm = { name: '', description: '', category: '' };
+const NO_ITEMS: MasterListItem[] = [];
 
 /** One practice master list: the terms the case paper suggests while a clinician types. */
 export function MasterListEditor({
@@ -53,39 +56,25 @@ export function MasterListEditor({
   const { clinicId } = useCurrentClinic();
   const { can } = usePermissions();
   const confirm = useConfirm();
-  const [items, setItems] = useState<MasterListItem[]>([]);
-  const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const [formOpen, setFormOpen] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [form, setForm] = useState<ItemForm>(EMPTY_ITEM_FORM);
   const [saving, setSaving] = useState(false);
-  const latest = useRef(0);
   const ids = useId();
 
-  const load = useCallback(async () => {
-    const ticket = ++latest.current;
-    setError(null);
-    setLoading(true);
+  const rows = useRead(async () => {
     const { data, error: readError } = await readListRows(backendClient, table);
-    if (ticket !== latest.current) return;
-    setLoading(false);
-    if (readError) {
-      setError(`Could not load ${table}. ${readError.message}`);
-      return;
-    }
-    const rows = data ?? [];
-    if (!learnedColumns.has(table) && rows.length > 0)
-      learnedColumns.set(table, guessListColumns(rows[0]));
-    setItems(itemsFromRows(rows, learnedColumns.get(table) ?? null));
+    if (readError) return { data: null, error: readError };
+    const stored = data ?? [];
+    if (!learnedColumns.has(table) && stored.length > 0)
+      learnedColumns.set(table, guessListColumns(stored[0]));
+    return { data: itemsFromRows(stored, learnedColumns.get(table) ?? null), error: null };
   }, [table, learnedColumns]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const load = rows.retry;
 
   const columns = learnedColumns.get(table) ?? null;
-  const shown = filterItems(items, search);
+  const shown = filterItems(readData(rows) ?? NO_ITEMS, search);
   const groups = isDiagnosis ? groupDiagnoses(shown) : [];
 
   const openForm = (item: MasterListItem | null) => {
@@ -167,7 +156,7 @@ export function MasterListEditor({
         setError(failure);
         return;
       }
-      await load();
+      load();
       closeForm();
     } catch (failure) {
       const message =
@@ -186,7 +175,7 @@ export function MasterListEditor({
       setError(`Could not delete item. ${deleteError.message}`);
       return;
     }
-    setItems((current) => current.filter((entry) => entry.id !== item.id));
+    rows.update((current) => current.filter((entry) => entry.id !== item.id));
   };
 
   const actions = (item: MasterListItem) => (
@@ -236,10 +225,10 @@ export function MasterListEditor({
           className={`${INPUT_CLASS} pl-9`}
         />
       </div>
-      {loading ? (
-        <div className="flex justify-center py-10">
-          <Spinner className="h-6 w-6" />
-        </div>
+      {rows.status !== 'data' ? (
+        <ReadView read={rows} what={label}>
+          {() => null}
+        </ReadView>
       ) : shown.length === 0 ? (
         <p className="rounded-xl border border-gray-200 bg-white p-8 text-center text-sm text-ink-muted">
           No items found. Click "Add New" to create one.

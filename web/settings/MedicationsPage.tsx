@@ -1,11 +1,12 @@
 import { Layers, Pill, Plus, Search, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { PageHeader } from '../foundation/ui/PageHeader';
-import { Spinner } from '../foundation/ui/Spinner';
 import { MedicationDialog } from './MedicationDialog';
 import {
   EMPTY_MEDICATION_FORM,
@@ -31,23 +32,13 @@ type Tab = 'medications' | 'sets';
 const LINE_HEIGHT = 48;
 type Dialog = { kind: 'add' } | { kind: 'edit'; row: MedicationRow } | { kind: 'set' } | null;
 
+const NONE: never[] = [];
+
+/** A table's rows by name; `read` says whether they came, `rows` is empty until they have. */
 function useNamedRows<T>(table: string) {
-  const [rows, setRows] = useState<T[]>([]);
-  const [loading, setLoading] = useState(true);
-  const latest = useRef(0);
-  const load = useCallback(async () => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    const { data, error } = await backendClient.from<T>(table).select('*').order('name');
-    if (ticket !== latest.current) return;
-    if (error) console.error(`Could not read ${table}:`, error.message);
-    setRows(data ?? []);
-    setLoading(false);
-  }, [table]);
-  useEffect(() => {
-    void load();
-  }, [load]);
-  return { rows, loading, load };
+  const read = useRead(() => backendClient.from<T>(table).select('*').order('name'), [table]);
+  const rows: T[] = readData(read) ?? NONE;
+  return { read, rows, load: read.retry };
 }
 
 const tabClass = (active: boolean) =>
@@ -100,7 +91,7 @@ export function MedicationsPage() {
       return;
     }
     close();
-    await catalogue.load();
+    catalogue.load();
   };
 
   const editDrug = async (id: string, columns: MedicationColumns) => {
@@ -111,7 +102,7 @@ export function MedicationsPage() {
       .eq('id', id);
     if (updateError) return setDialogError(updateError.message);
     close();
-    await catalogue.load();
+    catalogue.load();
   };
 
   const deleteDrug = async (row: MedicationRow) => {
@@ -122,7 +113,7 @@ export function MedicationsPage() {
       .delete()
       .eq('id', row.id);
     if (deleteError) return setError(deleteError.message);
-    await catalogue.load();
+    catalogue.load();
   };
 
   const saveSet = async (name: string, items: PrescriptionSetItem[]) => {
@@ -134,7 +125,7 @@ export function MedicationsPage() {
       return false;
     }
     close();
-    await sets.load();
+    sets.load();
     return true;
   };
 
@@ -145,7 +136,7 @@ export function MedicationsPage() {
       .delete()
       .eq('id', set.id);
     if (deleteError) console.error('Could not delete the prescription set:', deleteError.message);
-    await sets.load();
+    sets.load();
   };
 
   const mayWrite = can('staff', 'write');
@@ -222,10 +213,10 @@ export function MedicationsPage() {
               </button>
             ))}
           </div>
-          {catalogue.loading ? (
-            <div className="flex justify-center py-10">
-              <Spinner className="h-6 w-6" />
-            </div>
+          {catalogue.read.status !== 'data' ? (
+            <ReadView read={catalogue.read} what="the medications">
+              {() => null}
+            </ReadView>
           ) : groups.length === 0 ? (
             <p className="rounded-xl border border-gray-200 bg-white p-8 text-center text-sm text-ink-muted">
               No medications found
@@ -290,10 +281,10 @@ export function MedicationsPage() {
               </button>
             </div>
           )}
-          {sets.loading ? (
-            <div className="flex justify-center py-10">
-              <Spinner className="h-6 w-6" />
-            </div>
+          {sets.read.status !== 'data' ? (
+            <ReadView read={sets.read} what="the prescription sets">
+              {() => null}
+            </ReadView>
           ) : sets.rows.length === 0 ? (
             <div className="rounded-xl border-2 border-dashed border-gray-300 p-8 text-center text-sm text-ink-muted">
               No sets yet. Group medications you prescribe together.{' '}

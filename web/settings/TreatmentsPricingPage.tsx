@@ -1,5 +1,7 @@
 import { Check, Plus, Search, Upload, X } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
+import { useMemo, useState, type FormEvent } from 'react';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadRows } from '../foundation/ui/ReadView';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
@@ -39,8 +41,10 @@ export function filterTreatments(rows: readonly ProcedureRow[], search: string):
 export function TreatmentsPricingPage() {
   const { clinicId } = useCurrentClinic();
   const { can } = usePermissions();
-  const [rows, setRows] = useState<ProcedureRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  const procedures = useRead(
+    () => backendClient.from<ProcedureRow>('procedures').select('*').order('name'),
+    [],
+  );
   const [search, setSearch] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [adding, setAdding] = useState(false);
@@ -50,26 +54,9 @@ export function TreatmentsPricingPage() {
   const [imported, setImported] = useState(0);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [editForm, setEditForm] = useState<PriceForm>(EMPTY_PRICE_FORM);
-  const latest = useRef(0);
-
-  const load = useCallback(async () => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    const { data, error: readError } = await backendClient
-      .from<ProcedureRow>('procedures')
-      .select('*')
-      .order('name');
-    if (ticket !== latest.current) return;
-    if (readError) console.error('Could not read the price list:', readError.message);
-    setRows(data ?? []);
-    setLoading(false);
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
-
-  const shown = useMemo(() => filterTreatments(rows, search), [rows, search]);
+  const load = procedures.retry;
+  const rows = readData(procedures);
+  const shown = useMemo(() => filterTreatments(rows ?? [], search), [rows, search]);
   const list = useRowWindow(shown.length, ROW_HEIGHT);
 
   const add = async (event: FormEvent) => {
@@ -85,7 +72,7 @@ export function TreatmentsPricingPage() {
     if (insertError) return setError(insertError.message);
     setAddForm(EMPTY_PRICE_FORM);
     setAdding(false);
-    await load();
+    load();
   };
 
   const saveEdit = async (id: string) => {
@@ -98,13 +85,13 @@ export function TreatmentsPricingPage() {
       .eq('id', id);
     if (updateError) return setError(updateError.message);
     setEditingId(null);
-    await load();
+    load();
   };
 
   const remove = async (id: string) => {
     const { error: deleteError } = await backendClient.from('procedures').delete().eq('id', id);
     if (deleteError) setError(deleteError.message);
-    await load();
+    load();
   };
 
   const importFile = async (file: File) => {
@@ -116,7 +103,7 @@ export function TreatmentsPricingPage() {
     } else if (parsed.rows.length > 0) {
       const insertError = await insertTreatments(backendClient, parsed.rows, clinicId, setImported);
       if (insertError) setError(insertError.message);
-      await load();
+      load();
     }
     setImportBusy(false);
     setImporting(false);
@@ -169,87 +156,87 @@ export function TreatmentsPricingPage() {
         list={list}
         headings={[{ label: 'Name' }, { label: 'Price' }, { label: 'Actions', className: 'w-28' }]}
       >
-        {loading ? (
-          <tr>
-            <td colSpan={3} className="py-8">
-              <div className="flex justify-center">
-                <Spinner className="h-6 w-6" />
-              </div>
-            </td>
-          </tr>
-        ) : shown.length === 0 ? (
-          <tr>
-            <td colSpan={3} className="px-4 py-8 text-center text-ink-muted">
-              No treatments yet
-            </td>
-          </tr>
-        ) : (
-          <>
-            {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
-            {shown.slice(list.start, list.end).map((row) =>
-              row.id === editingId ? (
-                <tr key={row.id} style={{ height: ROW_HEIGHT }}>
-                  <td className="px-4 py-2">
-                    <input
-                      aria-label="Treatment name"
-                      value={editForm.name}
-                      onChange={(event) => setEditForm({ ...editForm, name: event.target.value })}
-                      className={INPUT_CLASS}
-                    />
-                  </td>
-                  <td className="px-4 py-2">
-                    <input
-                      aria-label="Price"
-                      type="number"
-                      min="0"
-                      value={editForm.price}
-                      onChange={(event) => setEditForm({ ...editForm, price: event.target.value })}
-                      className={`${INPUT_CLASS} w-32`}
-                    />
-                  </td>
-                  <td className="px-4 py-2">
-                    <span className="flex gap-1">
-                      <button
-                        type="button"
-                        onClick={() => void saveEdit(row.id)}
-                        className="inline-flex items-center gap-1 rounded bg-accent-700 px-2 py-1 text-xs font-semibold text-white"
-                      >
-                        <Check aria-hidden="true" className="h-3.5 w-3.5" />
-                        Save
-                      </button>
-                      <button
-                        type="button"
-                        onClick={() => setEditingId(null)}
-                        className="inline-flex items-center gap-1 rounded border border-gray-300 px-2 py-1 text-xs text-ink"
-                      >
-                        <X aria-hidden="true" className="h-3.5 w-3.5" />
-                        Cancel
-                      </button>
-                    </span>
-                  </td>
-                </tr>
-              ) : (
-                <tr key={row.id} style={{ height: ROW_HEIGHT }}>
-                  <td className="truncate px-4 py-2 text-ink" title={row.name}>
-                    {row.name}
-                  </td>
-                  <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
-                  <td className="px-4 py-2">
-                    <RowEditDeleteButtons
-                      name={row.name}
-                      onEdit={() => {
-                        setEditingId(row.id);
-                        setEditForm({ name: row.name, price: String(row.price ?? 0) });
-                      }}
-                      onDelete={() => void remove(row.id)}
-                    />
-                  </td>
-                </tr>
-              ),
-            )}
-            {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
-          </>
-        )}
+        <ReadRows read={procedures} what="the price list" columns={3}>
+          {() =>
+            shown.length === 0 ? (
+              <tr>
+                <td colSpan={3} className="px-4 py-8 text-center text-ink-muted">
+                  No treatments yet
+                </td>
+              </tr>
+            ) : (
+              <>
+                {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
+                {shown.slice(list.start, list.end).map((row) =>
+                  row.id === editingId ? (
+                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                      <td className="px-4 py-2">
+                        <input
+                          aria-label="Treatment name"
+                          value={editForm.name}
+                          onChange={(event) =>
+                            setEditForm({ ...editForm, name: event.target.value })
+                          }
+                          className={INPUT_CLASS}
+                        />
+                      </td>
+                      <td className="px-4 py-2">
+                        <input
+                          aria-label="Price"
+                          type="number"
+                          min="0"
+                          value={editForm.price}
+                          onChange={(event) =>
+                            setEditForm({ ...editForm, price: event.target.value })
+                          }
+                          className={`${INPUT_CLASS} w-32`}
+                        />
+                      </td>
+                      <td className="px-4 py-2">
+                        <span className="flex gap-1">
+                          <button
+                            type="button"
+                            onClick={() => void saveEdit(row.id)}
+                            className="inline-flex items-center gap-1 rounded bg-accent-700 px-2 py-1 text-xs font-semibold text-white"
+                          >
+                            <Check aria-hidden="true" className="h-3.5 w-3.5" />
+                            Save
+                          </button>
+                          <button
+                            type="button"
+                            onClick={() => setEditingId(null)}
+                            className="inline-flex items-center gap-1 rounded border border-gray-300 px-2 py-1 text-xs text-ink"
+                          >
+                            <X aria-hidden="true" className="h-3.5 w-3.5" />
+                            Cancel
+                          </button>
+                        </span>
+                      </td>
+                    </tr>
+                  ) : (
+                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                      <td className="truncate px-4 py-2 text-ink" title={row.name}>
+                        {row.name}
+                      </td>
+                      <td className="px-4 py-2 text-ink">₹{row.price ?? 0}</td>
+                      <td className="px-4 py-2">
+                        <RowEditDeleteButtons
+                          name={row.name}
+                          onEdit={() => {
+                            setEditingId(row.id);
+                            setEditForm({ name: row.name, price: String(row.price ?? 0) });
+                          }}
+                          onDelete={() => void remove(row.id)}
+                        />
+                      </td>
+                    </tr>
+                  ),
+                )}
+                {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
+              </>
+            )
+          }
+        </ReadRows>
       </WindowedTable>
       <Modal
         open={adding}

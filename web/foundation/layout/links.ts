@@ -38,7 +38,10 @@ export function formatTime12h(time: string | null | undefined): string {
   if (!time) return '';
   const [hourText, minutes = '00'] = time.split(':');
   const hour = Number(hourText);
-  if (!Number.isInteger(hour)) return time;
+  const minute = Number(minutes.slice(0, 2));
+  // A time of another shape is shown as stored, never as a clock time it is not.
+  if (!Number.isInteger(hour) || hour < 0 || hour > 23) return time;
+  if (!Number.isInteger(minute) || minute < 0 || minute > 59) return time;
   const suffix = hour >= 12 ? 'PM' : 'AM';
   const shown = hour % 12 === 0 ? 12 : hour % 12;
   return `${shown}:${minutes.slice(0, 2)} ${suffix}`;

@@ -1,5 +1,5 @@
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { BackendError } from '../../foundation/backend/types';
+import type { BackendError, BackendResult } from '../../foundation/backend/types';
 import type { PatientMatch } from '../patientSearch';
 import type { InventoryItem, InventoryMovement, ItemKind, VendorOption } from './inventoryModel';
 import { itemColumns, type ItemForm } from './itemForm';
@@ -11,8 +11,8 @@ export interface InventoryLists {
   vendors: VendorOption[];
 }
 
-/** The page's three lists, as the backend returns them for the signed-in user. */
-export async function loadInventory(): Promise<InventoryLists> {
+/** The page's three lists, as the backend returns them for the signed-in user; one failing fails all. */
+export async function loadInventory(): Promise<BackendResult<InventoryLists>> {
   const [items, movements, vendors] = await Promise.all([
     backendClient.from<InventoryItem>('inventory_items').select('*').order('name'),
     backendClient
@@ -22,7 +22,12 @@ export async function loadInventory(): Promise<InventoryLists> {
       .limit(200),
     backendClient.from<VendorOption>('vendors').select('id, name').order('name'),
   ]);
-  return { items: items.data ?? [], movements: movements.data ?? [], vendors: vendors.data ?? [] };
+  const error = items.error ?? movements.error ?? vendors.error;
+  if (error) return { data: null, error };
+  return {
+    data: { items: items.data ?? [], movements: movements.data ?? [], vendors: vendors.data ?? [] },
+    error: null,
+  };
 }
 
 export interface StockChange {

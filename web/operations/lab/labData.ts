@@ -30,30 +30,31 @@ async function queryWithClinicFallback<T>(
   return first;
 }
 
+/** The clinic's lab orders and partners; either failing fails both. */
 export async function loadLab(
   clinicId: string | null,
-): Promise<{ orders: LabOrder[]; partners: LabPartner[] }> {
-  try {
-    const [orders, partners] = await Promise.all([
-      queryWithClinicFallback((filter) => {
-        const q = backendClient.from('lab_orders').select('*, patients(name, phone)');
-        return (filter ? q.eq('clinic_id', clinicId!) : q).order('created_at', {
-          ascending: false,
-        });
-      }, clinicId),
-      queryWithClinicFallback((filter) => {
-        const q = backendClient.from('lab_partners').select('*');
-        return (filter ? q.eq('clinic_id', clinicId!) : q).order('name');
-      }, clinicId),
-    ]);
-    return {
+): Promise<BackendResult<{ orders: LabOrder[]; partners: LabPartner[] }>> {
+  const [orders, partners] = await Promise.all([
+    queryWithClinicFallback((filter) => {
+      const q = backendClient.from('lab_orders').select('*, patients(name, phone)');
+      return (filter ? q.eq('clinic_id', clinicId!) : q).order('created_at', {
+        ascending: false,
+      });
+    }, clinicId),
+    queryWithClinicFallback((filter) => {
+      const q = backendClient.from('lab_partners').select('*');
+      return (filter ? q.eq('clinic_id', clinicId!) : q).order('name');
+    }, clinicId),
+  ]);
+  const error = orders.error ?? partners.error;
+  if (error) return { data: null, error };
+  return {
+    data: {
       orders: (orders.data ?? []).map(labOrderFromRow),
       partners: (partners.data ?? []) as unknown as LabPartner[],
-    };
-  } catch (failure) {
-    console.error('Error loading lab data:', failure);
-    return { orders: [], partners: [] };
-  }
+    },
+    error: null,
+  };
 }
 
 export type OrderForm = LabOrderFields;

@@ -1,5 +1,5 @@
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { BackendError } from '../../foundation/backend/types';
+import type { BackendError, BackendResult } from '../../foundation/backend/types';
 
 export interface GeneratedReport {
   id: string;
@@ -14,12 +14,11 @@ export interface GeneratedReport {
   storage_path: string;
 }
 
-export async function loadGeneratedReports(): Promise<GeneratedReport[]> {
-  const { data } = await backendClient
+export function loadGeneratedReports(): PromiseLike<BackendResult<GeneratedReport[]>> {
+  return backendClient
     .from<GeneratedReport>('generated_reports')
     .select('*')
     .order('generated_at', { ascending: false });
-  return data ?? [];
 }
 
 /** Calls a function; an `error` field in its answer counts as a failure too. */

@@ -2,6 +2,7 @@ import { ArrowRight, CheckCircle2, RefreshCw } from 'lucide-react';
 import { createPortal } from 'react-dom';
 import { CloseButton } from '../../foundation/ui/CloseButton';
 import { Spinner } from '../../foundation/ui/Spinner';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
 import { itemsForDialog, type SetupItem } from './setupChecklist';
 
 export interface SetupChecklistDialogProps {
@@ -11,6 +12,8 @@ export interface SetupChecklistDialogProps {
   total: number;
   percent: number;
   loading: boolean;
+  /** Why the steps could not be checked; then none is shown as done or undone. */
+  failed?: string | null;
   onClose(): void;
   onRecheck(): void;
   onSelectItem(item: SetupItem): void;
@@ -24,6 +27,7 @@ export function SetupChecklistDialog({
   total,
   percent,
   loading,
+  failed = null,
   onClose,
   onRecheck,
   onSelectItem,
@@ -42,13 +46,15 @@ export function SetupChecklistDialog({
         <div className="flex items-start justify-between gap-3 border-b border-gray-100 px-6 py-4">
           <div>
             <h2 className="text-lg font-semibold text-gray-900">Clinic setup</h2>
-            <p className="text-sm text-gray-500">
-              {doneCount} of {total} done{left > 0 ? ` · ${left} left` : ''}
-            </p>
+            {!failed && (
+              <p className="text-sm text-gray-500">
+                {doneCount} of {total} done{left > 0 ? ` · ${left} left` : ''}
+              </p>
+            )}
           </div>
           <CloseButton onClick={onClose} />
         </div>
-        <div className="px-6 pt-4">
+        <div className={failed ? 'hidden' : 'px-6 pt-4'}>
           <div
             role="progressbar"
             aria-label="Setup progress"
@@ -65,6 +71,10 @@ export function SetupChecklistDialog({
             <div className="flex justify-center py-8 text-gray-400">
               <Spinner className="h-6 w-6" />
             </div>
+          ) : failed ? (
+            <ReadFailed onRetry={onRecheck}>
+              <p>Could not check the set-up steps: {failed}</p>
+            </ReadFailed>
           ) : (
             <ul className="flex flex-col gap-2">
               {itemsForDialog(items).map((item) => (

@@ -138,19 +138,15 @@ describe('useSetupChecklist with its dialog', () => {
     reads.security = { data: null, error: { message: 'down' } };
   });
 
-  it('reads the steps, counts failed reads as undone and re-checks on request', async () => {
+  it('says steps it could not check, never as undone, and reads them again on Try again', async () => {
     const user = userEvent.setup({ delay: null });
     const onSelect = vi.fn();
     render(<Harness onSelect={onSelect} />);
     const dialog = await screen.findByRole('dialog', { name: 'Clinic setup' });
-    await within(dialog).findByText('2 of 9 done · 7 left');
-    expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '22');
-    const labels = within(dialog)
-      .getAllByRole('button')
-      .map((button) => button.textContent);
-    expect(labels[1]).toMatch(/^Set your master password/);
-    await user.click(within(dialog).getByRole('button', { name: /Clinic logo/ }));
-    expect(onSelect).toHaveBeenCalledWith('logo');
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent(
+      'Could not check the set-up steps: down',
+    );
+    expect(within(dialog).queryByText(/ of 9 done/)).toBeNull();
 
     reads.tables.staff = { data: [{ id: 's1' }, { id: 's2' }], error: null };
     reads.security = {
@@ -158,10 +154,13 @@ describe('useSetupChecklist with its dialog', () => {
       error: null,
     };
     reads.tables.procedures = { data: [{ id: 'p1' }], error: null };
-    await user.click(within(dialog).getByRole('button', { name: 'Re-check' }));
+    await user.click(within(dialog).getByRole('button', { name: 'Try again' }));
     await waitFor(() =>
       expect(within(dialog).getByText('5 of 9 done · 4 left')).toBeInTheDocument(),
     );
+    expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '56');
+    await user.click(within(dialog).getByRole('button', { name: /Clinic logo/ }));
+    expect(onSelect).toHaveBeenCalledWith('logo');
   });
 
   it('shows 9 of 9 done with nothing after it', async () => {

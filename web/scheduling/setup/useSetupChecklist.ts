@@ -9,11 +9,13 @@ export interface SetupChecklist {
   doneCount: number;
   total: number;
   loading: boolean;
+  /** Why a step could not be checked; while set, the steps are not known. */
+  failed: string | null;
   /** Reads everything again; the same function for the life of the hook. */
   refresh(): void;
 }
 
-async function readSetupItems(): Promise<SetupItem[]> {
+async function readSetupItems(): Promise<{ items: SetupItem[]; failed: string | null }> {
   const [settings, staff, procedures, security] = await Promise.all([
     backendClient
       .from<Record<string, unknown>>('clinic_settings')
@@ -24,19 +26,24 @@ async function readSetupItems(): Promise<SetupItem[]> {
     backendClient.from<{ id: string }>('procedures').select('id').limit(1),
     fetchClinicSettings(),
   ]);
-  // A failed read leaves its steps undone; nothing more is said about it.
-  return setupItems({
-    settings: settings.error ? null : settings.data,
-    staffCount: staff.error ? null : (staff.data?.length ?? null),
-    hasProcedure: !procedures.error && (procedures.data?.length ?? 0) > 0,
-    hasMasterPassword: !security.error && hasMasterPassword(security.data),
-  });
+  // A step whose read failed is not known to be undone: the list says it could not be checked.
+  const error = settings.error ?? staff.error ?? procedures.error ?? security.error;
+  return {
+    items: setupItems({
+      settings: settings.error ? null : settings.data,
+      staffCount: staff.error ? null : (staff.data?.length ?? null),
+      hasProcedure: !procedures.error && (procedures.data?.length ?? 0) > 0,
+      hasMasterPassword: !security.error && hasMasterPassword(security.data),
+    }),
+    failed: error ? error.message : null,
+  };
 }
 
 /** The clinic's set-up steps and how far they have come. */
 export function useSetupChecklist(): SetupChecklist {
   const [items, setItems] = useState<SetupItem[]>([]);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState<string | null>(null);
   const latest = useRef(0);
   const mounted = useRef(true);
 
@@ -46,7 +53,8 @@ export function useSetupChecklist(): SetupChecklist {
     setLoading(true);
     void readSetupItems().then((next) => {
       if (!mounted.current || request !== latest.current) return;
-      setItems(next);
+      setItems(next.items);
+      setFailed(next.failed);
       setLoading(false);
     });
   }, []);
@@ -59,5 +67,5 @@ export function useSetupChecklist(): SetupChecklist {
     };
   }, [refresh]);
 
-  return { items, loading, refresh, ...setupProgress(items) };
+  return { items, loading, failed, refresh, ...setupProgress(items) };
 }

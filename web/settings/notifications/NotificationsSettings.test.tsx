@@ -82,8 +82,10 @@ describe('NotificationsSettings', () => {
         <NotificationsSettings />
       </ToastProvider>,
     );
-    await screen.findByText('Could not load your saved preferences: timeout');
     await userEvent.click(screen.getByRole('tab', { name: 'Preferences' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not load your saved preferences: timeout',
+    );
     expect(screen.getByRole('button', { name: 'Save Preferences' })).toBeDisabled();
 
     tables({

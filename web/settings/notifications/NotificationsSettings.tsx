@@ -1,7 +1,10 @@
 import { BarChart3, ListChecks, MessageSquareText, RefreshCw, ScrollText } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useAuth } from '../../foundation/auth/AuthProvider';
 import { backendClient } from '../../foundation/backend/backendClient';
+import type { BackendResult } from '../../foundation/backend/types';
+import { readData, useRead } from '../../foundation/backend/useRead';
+import { ReadView } from '../../foundation/ui/ReadView';
 import { useCurrentClinic } from '../../foundation/clinic/useCurrentClinic';
 import { sendNotification } from '../../foundation/notifications/sendNotification';
 import { usePermissions } from '../../foundation/permissions/usePermissions';
@@ -21,25 +24,32 @@ import { sendOutcome } from './sendOutcome';
 type Tab = 'overview' | 'preferences' | 'logs';
 const NO_CLINIC = 'Still loading clinic info — please wait a moment and try again.';
 
-async function readMonth(clinicId: string) {
+async function readMonth(
+  clinicId: string,
+): Promise<BackendResult<{ sent: number; spend: number }>> {
   const { data, error } = await backendClient
     .from<MessageLogRow>('message_logs')
     .select('channel, status, cost, created_at')
     .eq('clinic_id', clinicId)
     .gte('created_at', monthStart(new Date()).toISOString());
-  if (error) console.error('Could not read this month’s messages:', error.message);
-  return monthFigures(data ?? []);
+  return error ? { data: null, error } : { data: monthFigures(data ?? []), error: null };
 }
 
-async function readLog(clinicId: string): Promise<LogEntry[]> {
+async function readLog(clinicId: string): Promise<BackendResult<LogEntry[]>> {
   const { data, error } = await backendClient
     .from<MessageLogRow>('message_logs')
     .select('id, channel, event_key, recipient, status, cost, created_at, error_message, variables')
     .eq('clinic_id', clinicId)
     .order('created_at', { ascending: false })
     .limit(100);
-  if (error) console.error('Could not read the message log:', error.message);
-  return (data ?? []).map(toLogEntry);
+  return error ? { data: null, error } : { data: (data ?? []).map(toLogEntry), error: null };
+}
+
+function readPreferences(clinicId: string) {
+  return backendClient
+    .from<{ event_key: string; whatsapp_enabled: boolean | null }>('notification_preferences')
+    .select('event_key, whatsapp_enabled')
+    .eq('clinic_id', clinicId);
 }
 
 /** The phone of the user's own staff row, the current clinic's first. */
@@ -64,57 +74,19 @@ export function NotificationsSettings() {
     (module) => can(module, 'write') && can(module, 'edit'),
   );
   const [tab, setTab] = useState<Tab>('overview');
-  const [figures, setFigures] = useState<{ sent: number; spend: number } | null>(null);
-  const [log, setLog] = useState<LogEntry[] | null>(null);
+  const month = useRead(() => (clinicId ? readMonth(clinicId) : null), [clinicId]);
+  const log = useRead(() => (clinicId ? readLog(clinicId) : null), [clinicId]);
+  const prefs = useRead(() => (clinicId ? readPreferences(clinicId) : null), [clinicId]);
+  // The switches as edited, starting from the stored ones each time they are read.
   const [enabled, setEnabled] = useState<Record<string, boolean>>(() => enabledFromRows([]));
-  const [prefsState, setPrefsState] = useState<'loading' | 'loaded' | 'failed'>('loading');
+  const storedPrefs = readData(prefs);
+  useEffect(() => {
+    if (storedPrefs) setEnabled(enabledFromRows(storedPrefs));
+  }, [storedPrefs]);
   const [savingPrefs, setSavingPrefs] = useState(false);
   const [phone, setPhone] = useState<string | null>(null);
   const [testing, setTesting] = useState<string | null>(null);
   const [retrying, setRetrying] = useState<string | null>(null);
-  // Answers for another clinic, or after the section closed, are dropped.
-  const live = useRef<string | null>(null);
-
-  const refreshLog = useCallback(async (clinic: string) => {
-    const entries = await readLog(clinic);
-    if (live.current === clinic) setLog(entries);
-  }, []);
-
-  const refreshMonth = useCallback(async (clinic: string) => {
-    setFigures(null);
-    const month = await readMonth(clinic);
-    if (live.current === clinic) setFigures(month);
-  }, []);
-
-  const readPreferences = useCallback(
-    async (clinic: string) => {
-      setPrefsState('loading');
-      const { data, error } = await backendClient
-        .from<{ event_key: string; whatsapp_enabled: boolean | null }>('notification_preferences')
-        .select('event_key, whatsapp_enabled')
-        .eq('clinic_id', clinic);
-      if (live.current !== clinic) return;
-      if (error) {
-        showToast(`Could not load your saved preferences: ${error.message}`, 'error');
-        setPrefsState('failed');
-        return;
-      }
-      setEnabled(enabledFromRows(data ?? []));
-      setPrefsState('loaded');
-    },
-    [showToast],
-  );
-
-  useEffect(() => {
-    if (!clinicId) return;
-    live.current = clinicId;
-    void refreshMonth(clinicId);
-    void refreshLog(clinicId);
-    void readPreferences(clinicId);
-    return () => {
-      live.current = null;
-    };
-  }, [clinicId, refreshMonth, refreshLog, readPreferences]);
 
   useEffect(() => {
     if (!user || !clinicId) return;
@@ -122,10 +94,9 @@ export function NotificationsSettings() {
   }, [user, clinicId]);
 
   const refresh = () => {
-    if (!clinicId) return;
-    void refreshMonth(clinicId);
-    void refreshLog(clinicId);
-    void readPreferences(clinicId);
+    month.retry();
+    log.retry();
+    prefs.retry();
   };
 
   const savePreferences = async () => {
@@ -152,7 +123,7 @@ export function NotificationsSettings() {
     else if (outcome.kind === 'skipped')
       showToast(`"${label}" is disabled in preferences, so the test was skipped.`, 'error');
     else showToast(`Test message for "${label}" sent to ${phone}.`);
-    void refreshLog(clinicId);
+    log.retry();
   };
 
   const retry = async (entry: LogEntry) => {
@@ -166,7 +137,7 @@ export function NotificationsSettings() {
     else if (outcome.kind === 'skipped')
       showToast('Retry skipped: this event is disabled in preferences.', 'error');
     else showToast('Message resent.');
-    void refreshLog(clinicId);
+    log.retry();
   };
 
   const tabs: { key: Tab; label: string; icon: typeof BarChart3 }[] = [
@@ -230,27 +201,39 @@ export function NotificationsSettings() {
               Active
             </span>
           </div>
-          <dl className="mt-5 grid grid-cols-2 gap-4">
-            <div>
-              <dt className="text-xs text-ink-muted">Sent This Month</dt>
-              <dd className="text-2xl font-bold text-ink dark:text-white">
-                {figures ? figures.sent : '—'}
-              </dd>
-            </div>
-            <div>
-              <dt className="text-xs text-ink-muted">Total spend</dt>
-              <dd className="text-2xl font-bold text-ink dark:text-white">
-                {figures ? `₹${figures.spend.toFixed(2)}` : '—'}
-              </dd>
-            </div>
-          </dl>
+          <ReadView
+            read={month}
+            what="this month's messages"
+            className="mt-5 p-4"
+            loading={<p className="mt-5 text-sm text-ink-muted">Loading...</p>}
+          >
+            {(figures) => (
+              <dl className="mt-5 grid grid-cols-2 gap-4">
+                <div>
+                  <dt className="text-xs text-ink-muted">Sent This Month</dt>
+                  <dd className="text-2xl font-bold text-ink dark:text-white">{figures.sent}</dd>
+                </div>
+                <div>
+                  <dt className="text-xs text-ink-muted">Total spend</dt>
+                  <dd className="text-2xl font-bold text-ink dark:text-white">
+                    {`₹${figures.spend.toFixed(2)}`}
+                  </dd>
+                </div>
+              </dl>
+            )}
+          </ReadView>
         </section>
+      )}
+      {tab === 'preferences' && prefs.status === 'failed' && (
+        <ReadView read={prefs} what="your saved preferences">
+          {() => null}
+        </ReadView>
       )}
       {tab === 'preferences' && (
         <PreferencesTab
           enabled={enabled}
-          loading={prefsState === 'loading'}
-          loaded={prefsState === 'loaded'}
+          loading={prefs.status === 'loading'}
+          loaded={prefs.status === 'data'}
           saving={savingPrefs}
           mayChange={mayChangePreferences}
           testing={testing}
@@ -260,12 +243,16 @@ export function NotificationsSettings() {
         />
       )}
       {tab === 'logs' && (
-        <MessageLogsTab
-          entries={log}
-          retrying={retrying}
-          onReload={() => clinicId && void refreshLog(clinicId)}
-          onRetry={(entry) => void retry(entry)}
-        />
+        <ReadView read={log} what="the message log">
+          {(entries) => (
+            <MessageLogsTab
+              entries={entries}
+              retrying={retrying}
+              onReload={log.retry}
+              onRetry={(entry) => void retry(entry)}
+            />
+          )}
+        </ReadView>
       )}
     </div>
   );

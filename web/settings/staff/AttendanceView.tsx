@@ -1,9 +1,11 @@
 import { ChevronLeft, ChevronRight, Download, Search } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { attendanceDayKey } from '../../foundation/attendance/attendanceDay';
 import { backendClient } from '../../foundation/backend/backendClient';
 import { downloadTextFile } from '../../foundation/csv/csvText';
-import { Spinner } from '../../foundation/ui/Spinner';
+import type { BackendResult } from '../../foundation/backend/types';
+import { readData, useRead } from '../../foundation/backend/useRead';
+import { ReadView } from '../../foundation/ui/ReadView';
 import { attendanceCsv, attendanceFileName } from './attendanceCsv';
 import {
   ATTENDANCE_STATUSES,
@@ -25,14 +27,28 @@ import { INPUT, SECONDARY } from './staffStyles';
 const NO_ROWS: ReadonlyMap<string, AttendanceRow> = new Map();
 const WEEKDAY = new Intl.DateTimeFormat('en-IN', { weekday: 'short' });
 
-async function loadRows(firstKey: string, lastKey: string): Promise<AttendanceRow[]> {
-  const { data, error } = await backendClient
-    .from<AttendanceRow>('attendance')
-    .select('id, staff_id, date, clock_in_at, clock_out_at, status')
-    .gte('date', firstKey)
-    .lte('date', lastKey);
-  if (error) console.error('Could not read attendance:', error.message);
-  return data ?? [];
+const NO_MEMBERS: StaffRow[] = [];
+const NO_DAYS: AttendanceRow[] = [];
+
+/** The roster and its days in the range, read together: either failing fails the sheet. */
+async function loadSheet(
+  firstKey: string,
+  lastKey: string,
+): Promise<BackendResult<{ roster: StaffRow[]; rows: AttendanceRow[]; now: Date }>> {
+  const [members, days] = await Promise.all([
+    loadRoster('name'),
+    backendClient
+      .from<AttendanceRow>('attendance')
+      .select('id, staff_id, date, clock_in_at, clock_out_at, status')
+      .gte('date', firstKey)
+      .lte('date', lastKey),
+  ]);
+  const error = members.error ?? days.error;
+  if (error) return { data: null, error };
+  return {
+    data: { roster: members.data ?? [], rows: days.data ?? [], now: new Date() },
+    error: null,
+  };
 }
 
 /** Everyone's days for a week or a month, with marking, correcting and export. */
@@ -40,34 +56,19 @@ export function AttendanceView() {
   const [mode, setMode] = useState<AttendanceMode>('week');
   const [anchor, setAnchor] = useState(() => new Date());
   const [search, setSearch] = useState('');
-  const [roster, setRoster] = useState<StaffRow[]>([]);
-  const [rows, setRows] = useState<AttendanceRow[]>([]);
-  // The range whose rows are shown; another range shows the spinner at once, not stale rows.
-  const [loadedRange, setLoadedRange] = useState('');
-  // The clock as of the last read, so that lines rendered again for another reason match.
-  const [now, setNow] = useState(() => new Date());
   const [editing, setEditing] = useState<{ staffId: string; date: string } | null>(null);
 
   const days = useMemo(() => daysShown(mode, anchor), [mode, anchor]);
   const firstKey = attendanceDayKey(days[0]);
   const lastKey = attendanceDayKey(days[days.length - 1]);
 
-  // Only the answer for the range now shown may land.
-  const wanted = useRef('');
-  const read = useCallback(async () => {
-    const range = `${firstKey}/${lastKey}`;
-    wanted.current = range;
-    const [members, loaded] = await Promise.all([loadRoster('name'), loadRows(firstKey, lastKey)]);
-    if (wanted.current !== range) return;
-    setRoster(members);
-    setRows(loaded);
-    setNow(new Date());
-    setLoadedRange(range);
-  }, [firstKey, lastKey]);
-
-  useEffect(() => {
-    void read();
-  }, [read]);
+  // Another range shows the spinner at once, not stale rows; its clock is that of the read,
+  // so that lines rendered again for another reason match.
+  const sheet = useRead(() => loadSheet(firstKey, lastKey), [firstKey, lastKey]);
+  const loaded = readData(sheet);
+  const roster = loaded?.roster ?? NO_MEMBERS;
+  const rows = loaded?.rows ?? NO_DAYS;
+  const now = loaded?.now ?? new Date();
 
   const todayKey = attendanceDayKey(now);
   const shownDays = useMemo(
@@ -142,7 +143,12 @@ export function AttendanceView() {
         >
           <ChevronRight aria-hidden="true" className="h-4 w-4" />
         </button>
-        <button type="button" className={`${SECONDARY} ml-auto`} onClick={exportCsv}>
+        <button
+          type="button"
+          className={`${SECONDARY} ml-auto`}
+          onClick={exportCsv}
+          disabled={!loaded}
+        >
           <Download aria-hidden="true" className="h-4 w-4" />
           Export
         </button>
@@ -154,64 +160,66 @@ export function AttendanceView() {
             {label}
           </span>
         ))}
-        <span aria-hidden="true">|</span>
-        <span data-testid="attendance-totals">
-          {totals.present} present · {totals.late} late · {totals.absent} absent
-        </span>
+        {loaded && (
+          <>
+            <span aria-hidden="true">|</span>
+            <span data-testid="attendance-totals">
+              {totals.present} present · {totals.late} late · {totals.absent} absent
+            </span>
+          </>
+        )}
       </div>
 
-      {loadedRange !== `${firstKey}/${lastKey}` ? (
-        <div role="status" aria-label="Loading" className="flex justify-center py-12">
-          <Spinner className="h-6 w-6 text-brand-600" />
-        </div>
-      ) : (
-        <div className="overflow-x-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900">
-          <table className="w-full text-sm">
-            <thead className="bg-gray-50 text-xs text-ink-muted dark:bg-slate-800">
-              <tr>
-                <th className="sticky left-0 z-10 bg-gray-50 px-4 py-2 text-left font-semibold uppercase dark:bg-slate-800">
-                  Employee
-                </th>
-                {days.map((day) => {
-                  const key = attendanceDayKey(day);
-                  return (
-                    <th
-                      key={key}
-                      className={`px-1.5 py-2 text-center font-medium ${key === todayKey ? 'bg-brand-100 text-brand-900 dark:bg-brand-900 dark:text-white' : ''}`}
-                    >
-                      <div className="text-sm text-ink dark:text-slate-100">{day.getDate()}</div>
-                      <div>{WEEKDAY.format(day)}</div>
-                    </th>
-                  );
-                })}
-                <th className="px-3 py-2 font-semibold uppercase">Present</th>
-                <th className="px-3 py-2 font-semibold uppercase">Hours</th>
-              </tr>
-            </thead>
-            <tbody>
-              {listed.length === 0 ? (
+      <ReadView read={sheet} what="attendance">
+        {() => (
+          <div className="overflow-x-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900">
+            <table className="w-full text-sm">
+              <thead className="bg-gray-50 text-xs text-ink-muted dark:bg-slate-800">
                 <tr>
-                  <td colSpan={days.length + 3} className="py-10 text-center text-ink-muted">
-                    No staff found.
-                  </td>
+                  <th className="sticky left-0 z-10 bg-gray-50 px-4 py-2 text-left font-semibold uppercase dark:bg-slate-800">
+                    Employee
+                  </th>
+                  {days.map((day) => {
+                    const key = attendanceDayKey(day);
+                    return (
+                      <th
+                        key={key}
+                        className={`px-1.5 py-2 text-center font-medium ${key === todayKey ? 'bg-brand-100 text-brand-900 dark:bg-brand-900 dark:text-white' : ''}`}
+                      >
+                        <div className="text-sm text-ink dark:text-slate-100">{day.getDate()}</div>
+                        <div>{WEEKDAY.format(day)}</div>
+                      </th>
+                    );
+                  })}
+                  <th className="px-3 py-2 font-semibold uppercase">Present</th>
+                  <th className="px-3 py-2 font-semibold uppercase">Hours</th>
                 </tr>
-              ) : (
-                listed.map((member) => (
-                  <AttendanceMemberRow
-                    key={member.id}
-                    member={member}
-                    rows={byMember.get(member.id) ?? NO_ROWS}
-                    days={shownDays}
-                    now={now}
-                    todayKey={todayKey}
-                    onOpen={openDay}
-                  />
-                ))
-              )}
-            </tbody>
-          </table>
-        </div>
-      )}
+              </thead>
+              <tbody>
+                {listed.length === 0 ? (
+                  <tr>
+                    <td colSpan={days.length + 3} className="py-10 text-center text-ink-muted">
+                      No staff found.
+                    </td>
+                  </tr>
+                ) : (
+                  listed.map((member) => (
+                    <AttendanceMemberRow
+                      key={member.id}
+                      member={member}
+                      rows={byMember.get(member.id) ?? NO_ROWS}
+                      days={shownDays}
+                      now={now}
+                      todayKey={todayKey}
+                      onOpen={openDay}
+                    />
+                  ))
+                )}
+              </tbody>
+            </table>
+          </div>
+        )}
+      </ReadView>
 
       {editing && editedMember && (
         <AttendanceEditDialog
@@ -222,7 +230,7 @@ export function AttendanceView() {
           onClose={() => setEditing(null)}
           onSaved={() => {
             setEditing(null);
-            void read();
+            sheet.retry();
           }}
         />
       )}

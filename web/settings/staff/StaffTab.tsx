@@ -1,8 +1,7 @@
 import { ChevronRight, Filter, Plus, Search } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { normalizeRole } from '../../foundation/permissions/permissionTables';
 import { usePermissions } from '../../foundation/permissions/usePermissions';
-import { Spinner } from '../../foundation/ui/Spinner';
 import { useToast } from '../../foundation/ui/ToastProvider';
 import { AddStaffDialog, type NewCredentials } from './AddStaffDialog';
 import { StaffCredentialsCard } from './StaffCredentialsCard';
@@ -16,6 +15,8 @@ import {
   type StaffRow,
 } from './staffRecords';
 import { loadModuleCount, loadRoster } from './staffRights';
+import { readData, useRead } from '../../foundation/backend/useRead';
+import { ReadView } from '../../foundation/ui/ReadView';
 import { INPUT, PRIMARY, SECONDARY } from './staffStyles';
 
 const ADDED_DATE = new Intl.DateTimeFormat('en-IN', {
@@ -34,36 +35,35 @@ function addedOn(createdAt: string | null): string {
 export function StaffTab() {
   const { can } = usePermissions();
   const { showToast } = useToast();
-  const [roster, setRoster] = useState<StaffRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [counts, setCounts] = useState<Record<string, number>>({});
+  const roster = useRead(() => loadRoster('role'), []);
+  const [counts, setCounts] = useState<Record<string, number | null>>({});
   const [search, setSearch] = useState('');
   const [adding, setAdding] = useState(false);
   const [credentials, setCredentials] = useState<NewCredentials | null>(null);
   const [detail, setDetail] = useState<{ staff: StaffRow; tab: StaffDetailTab } | null>(null);
 
-  const readRoster = useCallback(async () => {
-    const rows = await loadRoster('role');
-    setRoster(rows);
-    setLoading(false);
-    const all = await Promise.all(
-      rows.map(async (row) => [row.id, await loadModuleCount(row)] as const),
-    );
-    setCounts(Object.fromEntries(all));
-  }, []);
-
+  const members = readData(roster);
   useEffect(() => {
-    void readRoster();
-  }, [readRoster]);
+    if (!members) return;
+    let active = true;
+    void Promise.all(
+      members.map(async (row) => [row.id, await loadModuleCount(row)] as const),
+    ).then((all) => {
+      if (active) setCounts(Object.fromEntries(all));
+    });
+    return () => {
+      active = false;
+    };
+  }, [members]);
 
   const shown = useMemo(
-    () => roster.filter((member) => matchesStaffSearch(member, search)),
-    [roster, search],
+    () => (members ?? []).filter((member) => matchesStaffSearch(member, search)),
+    [members, search],
   );
 
   const created = (made: NewCredentials) => {
     setAdding(false);
-    void readRoster();
+    roster.retry();
     showToast(`${made.name} was added to your staff.`);
     setCredentials(made);
   };
@@ -94,94 +94,97 @@ export function StaffTab() {
         )}
       </div>
 
-      {loading ? (
-        <div role="status" aria-label="Loading" className="flex justify-center py-12">
-          <Spinner className="h-6 w-6 text-brand-600" />
-        </div>
-      ) : shown.length === 0 ? (
-        <p className="py-12 text-center text-sm text-ink-muted">No staff members found.</p>
-      ) : (
-        <div className="overflow-x-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900">
-          <table className="w-full min-w-[36rem] text-sm">
-            <thead className="bg-gray-50 text-left text-xs text-ink-muted uppercase dark:bg-slate-800">
-              <tr>
-                <th className="px-4 py-3 font-semibold">User Name</th>
-                <th className="px-4 py-3 font-semibold">Access</th>
-                <th className="px-4 py-3 font-semibold">Date Added</th>
-                <th className="px-4 py-3" />
-              </tr>
-            </thead>
-            <tbody>
-              {shown.map((member) => {
-                const count = counts[member.id] ?? 0;
-                const full = count >= MODULE_TOTAL;
-                const owner = normalizeRole(member.role) === 'admin';
-                return (
-                  <tr key={member.id} className="border-t border-gray-100 dark:border-slate-800">
-                    <td className="px-4 py-3">
-                      <div className="flex items-center gap-3">
-                        {member.photo_url ? (
-                          <img
-                            src={member.photo_url}
-                            alt=""
-                            className="h-9 w-9 rounded-full object-cover"
-                          />
-                        ) : (
-                          <span
-                            aria-hidden="true"
-                            className="flex h-9 w-9 items-center justify-center rounded-full bg-brand-900 text-sm font-semibold text-white"
-                          >
-                            {initialOf(member.name)}
-                          </span>
-                        )}
-                        <div className="min-w-0">
-                          <div className="flex flex-wrap items-center gap-2">
-                            <span className="font-medium text-ink dark:text-white">
-                              {member.name}
-                            </span>
-                            <span className="rounded-full bg-brand-50 px-2 py-0.5 text-xs font-medium text-brand-800 dark:bg-slate-800 dark:text-brand-300">
-                              {roleLabel(member.role)}
-                            </span>
-                          </div>
-                          <div className="truncate text-xs text-ink-muted">
-                            {member.email || '—'}
-                          </div>
-                        </div>
-                      </div>
-                    </td>
-                    <td className="px-4 py-3">
-                      <button
-                        type="button"
-                        onClick={() =>
-                          setDetail({ staff: member, tab: owner ? 'overview' : 'permissions' })
-                        }
-                        className={`rounded-full px-2.5 py-1 text-xs font-semibold whitespace-nowrap ${
-                          full
-                            ? 'bg-green-50 text-green-700 dark:bg-green-950 dark:text-green-300'
-                            : 'bg-amber-50 text-amber-700 dark:bg-amber-950 dark:text-amber-300'
-                        }`}
-                      >
-                        {accessLabel(count)}
-                      </button>
-                    </td>
-                    <td className="px-4 py-3 text-ink-muted">{addedOn(member.created_at)}</td>
-                    <td className="px-4 py-3 text-right">
-                      <button
-                        type="button"
-                        aria-label={`Open ${member.name}`}
-                        onClick={() => setDetail({ staff: member, tab: 'overview' })}
-                        className="rounded-lg p-1.5 text-gray-400 hover:bg-gray-100 dark:hover:bg-slate-800"
-                      >
-                        <ChevronRight aria-hidden="true" className="h-4 w-4" />
-                      </button>
-                    </td>
+      <ReadView read={roster} what="the staff list">
+        {() =>
+          shown.length === 0 ? (
+            <p className="py-12 text-center text-sm text-ink-muted">No staff members found.</p>
+          ) : (
+            <div className="overflow-x-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900">
+              <table className="w-full min-w-[36rem] text-sm">
+                <thead className="bg-gray-50 text-left text-xs text-ink-muted uppercase dark:bg-slate-800">
+                  <tr>
+                    <th className="px-4 py-3 font-semibold">User Name</th>
+                    <th className="px-4 py-3 font-semibold">Access</th>
+                    <th className="px-4 py-3 font-semibold">Date Added</th>
+                    <th className="px-4 py-3" />
                   </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
-      )}
+                </thead>
+                <tbody>
+                  {shown.map((member) => {
+                    const count = counts[member.id];
+                    const full = count != null && count >= MODULE_TOTAL;
+                    const owner = normalizeRole(member.role) === 'admin';
+                    return (
+                      <tr
+                        key={member.id}
+                        className="border-t border-gray-100 dark:border-slate-800"
+                      >
+                        <td className="px-4 py-3">
+                          <div className="flex items-center gap-3">
+                            {member.photo_url ? (
+                              <img
+                                src={member.photo_url}
+                                alt=""
+                                className="h-9 w-9 rounded-full object-cover"
+                              />
+                            ) : (
+                              <span
+                                aria-hidden="true"
+                                className="flex h-9 w-9 items-center justify-center rounded-full bg-brand-900 text-sm font-semibold text-white"
+                              >
+                                {initialOf(member.name)}
+                              </span>
+                            )}
+                            <div className="min-w-0">
+                              <div className="flex flex-wrap items-center gap-2">
+                                <span className="font-medium text-ink dark:text-white">
+                                  {member.name}
+                                </span>
+                                <span className="rounded-full bg-brand-50 px-2 py-0.5 text-xs font-medium text-brand-800 dark:bg-slate-800 dark:text-brand-300">
+                                  {roleLabel(member.role)}
+                                </span>
+                              </div>
+                              <div className="truncate text-xs text-ink-muted">
+                                {member.email || '—'}
+                              </div>
+                            </div>
+                          </div>
+                        </td>
+                        <td className="px-4 py-3">
+                          <button
+                            type="button"
+                            onClick={() =>
+                              setDetail({ staff: member, tab: owner ? 'overview' : 'permissions' })
+                            }
+                            className={`rounded-full px-2.5 py-1 text-xs font-semibold whitespace-nowrap ${
+                              full
+                                ? 'bg-green-50 text-green-700 dark:bg-green-950 dark:text-green-300'
+                                : 'bg-amber-50 text-amber-700 dark:bg-amber-950 dark:text-amber-300'
+                            }`}
+                          >
+                            {count == null ? 'Access' : accessLabel(count)}
+                          </button>
+                        </td>
+                        <td className="px-4 py-3 text-ink-muted">{addedOn(member.created_at)}</td>
+                        <td className="px-4 py-3 text-right">
+                          <button
+                            type="button"
+                            aria-label={`Open ${member.name}`}
+                            onClick={() => setDetail({ staff: member, tab: 'overview' })}
+                            className="rounded-lg p-1.5 text-gray-400 hover:bg-gray-100 dark:hover:bg-slate-800"
+                          >
+                            <ChevronRight aria-hidden="true" className="h-4 w-4" />
+                          </button>
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </div>
+          )
+        }
+      </ReadView>
 
       <AddStaffDialog open={adding} onClose={() => setAdding(false)} onCreated={created} />
       <StaffCredentialsCard
@@ -198,7 +201,7 @@ export function StaffTab() {
         onClose={() => setDetail(null)}
         onUpdated={() => {
           setDetail(null);
-          void readRoster();
+          roster.retry();
         }}
       />
     </div>

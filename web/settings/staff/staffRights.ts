@@ -1,4 +1,5 @@
 import { backendClient } from '../../foundation/backend/backendClient';
+import type { BackendResult } from '../../foundation/backend/types';
 import type { PermissionRow, PermissionSet } from '../../foundation/permissions/permissionTables';
 import {
   moduleCountFromRead,
@@ -17,14 +18,13 @@ export async function loadStaffRights(member: StaffRow): Promise<PermissionSet |
   return rightsFromRead(data, Boolean(error), member.role);
 }
 
-/** A member's module count for the Access chip. */
-export async function loadModuleCount(member: StaffRow): Promise<number> {
+/** A member's module count for the Access chip, or null when it could not be read. */
+export async function loadModuleCount(member: StaffRow): Promise<number | null> {
   const { data, error } = await backendClient
     .from<PermissionRow>('staff_permissions')
     .select('module, can_read')
     .eq('staff_id', member.id);
-  if (error) console.error('Could not count the modules of', member.name, error.message);
-  return moduleCountFromRead(error ? null : data, member.role);
+  return error ? null : moduleCountFromRead(data, member.role);
 }
 
 /** Writes all 15 rows of a member's rights; answers whether it worked. */
@@ -36,9 +36,7 @@ export async function saveStaffRights(member: StaffRow, set: PermissionSet): Pro
   return !error;
 }
 
-/** The roster, ordered as `column` says; a failed read is an empty roster. */
-export async function loadRoster(column: 'role' | 'name'): Promise<StaffRow[]> {
-  const { data, error } = await backendClient.from<StaffRow>('staff').select('*').order(column);
-  if (error) console.error('Could not read the staff list:', error.message);
-  return data ?? [];
+/** The roster, ordered as `column` says. */
+export function loadRoster(column: 'role' | 'name'): PromiseLike<BackendResult<StaffRow[]>> {
+  return backendClient.from<StaffRow>('staff').select('*').order(column);
 }

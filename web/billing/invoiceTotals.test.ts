@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { amountInWords, spellUnderThousand } from './amountInWords';
-import { computeInvoiceTotals } from './invoiceTotals';
+import { computeInvoiceTotals, lineCells } from './invoiceTotals';
 
 describe('computeInvoiceTotals', () => {
   it('gives zeros without lines', () => {
@@ -95,43 +94,24 @@ describe('computeInvoiceTotals', () => {
   });
 });
 
-describe('amountInWords', () => {
+describe('an invoice line as drawn', () => {
+  const format = (amount: number) => `₹${amount.toFixed(2)}`;
   it.each([
-    [6490, 'Six Thousand Four Hundred Ninety Rupees Only'],
-    [105, 'One Hundred Five Rupees Only'],
-    [1001, 'One Thousand One Rupees Only'],
-    [99_999, 'Ninety Nine Thousand Nine Hundred Ninety Nine Rupees Only'],
-    [100_000, 'One Lakh Rupees Only'],
-    [2_147_000, 'Twenty One Lakh Forty Seven Thousand Rupees Only'],
-    [10_550_310, 'One Crore Five Lakh Fifty Thousand Three Hundred Ten Rupees Only'],
-    [200_000_000, 'Twenty Crore Rupees Only'],
-    [1, 'One Rupees Only'],
-    [0.5, 'One Rupees Only'],
-    [0.4, 'Zero Rupees Only'],
-    [1234.5, 'One Thousand Two Hundred Thirty Five Rupees Only'],
-    [-250, 'Two Hundred Fifty Rupees Only'],
-    [10_000_000_000, 'One Thousand Crore Rupees Only'],
-    [1_000_000_000_000, 'One Lakh Crore Rupees Only'],
+    ['a readable line', { qty: '2', unitPrice: 1500 }, ['2', '₹1500.00', '₹3000.00', true]],
     [
-      12_345_678_901_234,
-      'Twelve Lakh Thirty Four Thousand Five Hundred Sixty Seven Crore Eighty Nine Lakh One Thousand Two Hundred Thirty Four Rupees Only',
+      'a text price',
+      { qty: 1, unitPrice: 'abc' },
+      ['1', 'Unreadable price ("abc")', 'Not counted', false],
     ],
-    [Number.NaN, 'Zero Rupees Only'],
-    [Number.POSITIVE_INFINITY, 'Zero Rupees Only'],
-  ])('spells %d', (amount, words) => {
-    expect(amountInWords(amount)).toBe(words);
-  });
-
-  it('spells the parts under a thousand', () => {
-    expect([0, 7, 19, 20, 99, 100, 110, 999].map(spellUnderThousand)).toEqual([
-      '',
-      'Seven',
-      'Nineteen',
-      'Twenty',
-      'Ninety Nine',
-      'One Hundred',
-      'One Hundred Ten',
-      'Nine Hundred Ninety Nine',
-    ]);
-  });
+    [
+      'no quantity',
+      { unitPrice: 6000 },
+      ['Unreadable quantity (missing)', '₹6000.00', 'Not counted', false],
+    ],
+  ])(
+    'marks %s, never drawing ₹0.00 for what could not be read',
+    (_, line, [qty, unitPrice, total, readable]) => {
+      expect(lineCells(line, format)).toEqual({ qty, unitPrice, total, readable });
+    },
+  );
 });

@@ -1,4 +1,4 @@
-import { maxMoney, percentOf, readMoney, toAmount, type Money } from '../billing/money';
+import { maxMoney, parseMoney, percentOf, readMoney, toAmount, type Money } from './money';
 
 /** Any record with a quantity and a unit price, as numbers or numeric text. */
 export interface TotalsLine {
@@ -27,6 +27,32 @@ function lineAmount(line: TotalsLine): Money {
 /** A line's amount: its quantity times its unit price, exactly. */
 export function lineTotal(line: TotalsLine): number {
   return toAmount(lineAmount(line));
+}
+
+/** A stored value as a line shows it when it cannot be read as a number. */
+function storedAs(value: unknown): string {
+  if (value === null || value === undefined || value === '') return 'missing';
+  return `"${typeof value === 'string' ? value : JSON.stringify(value)}"`;
+}
+
+/**
+ * A line's quantity, unit price and amount as drawn: a quantity or price that cannot be read
+ * as a number is marked so, and the line then has no amount, rather than one of 0.
+ */
+export function lineCells(
+  line: TotalsLine,
+  format: (amount: number) => string,
+): { qty: string; unitPrice: string; total: string; readable: boolean } {
+  const qty = parseMoney(line.qty);
+  const price = parseMoney(line.unitPrice);
+  const readable = qty !== null && price !== null;
+  return {
+    qty: qty === null ? `Unreadable quantity (${storedAs(line.qty)})` : String(toAmount(qty)),
+    unitPrice:
+      price === null ? `Unreadable price (${storedAs(line.unitPrice)})` : format(toAmount(price)),
+    total: readable ? format(toAmount(qty.times(price))) : 'Not counted',
+    readable,
+  };
 }
 
 /**

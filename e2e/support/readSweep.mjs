@@ -1,0 +1,266 @@
+// The failed-read sweep: every screen the app routes to, and each tab it opens, is opened once
+// with every read answered, to learn the reads it makes; then once per read with that read
+// answered 500. Each time the screen must say the failure with Try again, draw no empty state
+// or zero it did not draw with the data, and write nothing; Try again must then draw the data.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const appPaths = path.resolve(here, '../../web/foundation/shell/appPaths.ts');
+
+/** The quoted addresses of one `export const NAME = { ... }` object in the app's route table. */
+function addressesOf(source, name) {
+  const start = source.indexOf(`export const ${name}`);
+  if (start < 0) throw new Error(`The route table has no ${name}`);
+  const body = source.slice(source.indexOf('{', start), source.indexOf('}', start));
+  return [...body.matchAll(/'(\/[^']*)'/g)].map((match) => match[1]);
+}
+
+/**
+ * The app's own addresses, read from its route table, so that a screen added there is swept
+ * without a change here. Pages whose address is one of a section's are listed once.
+ */
+export function appAddresses() {
+  const source = readFileSync(appPaths, 'utf8');
+  const all = [
+    ...addressesOf(source, 'PAGE_PATHS'),
+    ...addressesOf(source, 'SETTINGS_SECTION_PATHS'),
+  ];
+  return [...new Set(all)];
+}
+
+/** A read the screen makes: a table or procedure of the backend, by method and path. */
+function readKey(request) {
+  const url = new URL(request.url());
+  if (!url.pathname.startsWith('/rest/v1/')) return null;
+  const method = request.method();
+  if (method === 'GET' || method === 'HEAD') return `GET ${url.pathname}`;
+  // Procedures are called with POST; those that read are answered like any read.
+  if (method === 'POST' && url.pathname.startsWith('/rest/v1/rpc/')) return `POST ${url.pathname}`;
+  return null;
+}
+
+function isWrite(request) {
+  const url = new URL(request.url());
+  if (!url.pathname.startsWith('/rest/v1/') && !url.pathname.startsWith('/storage/v1/'))
+    return false;
+  if (url.pathname.startsWith('/rest/v1/rpc/')) return false;
+  return ['POST', 'PATCH', 'PUT', 'DELETE'].includes(request.method());
+}
+
+/** Texts a screen draws for nothing: an empty state, a zero count, "none". */
+const EMPTY_TEXT = /^(no |nothing )|\b0 (total|items?|patients?|appts?|cases?)\b|^0$|\bnone\b/i;
+
+/** The lines of the page's main text that read as an empty state or a zero. */
+async function emptyLines(page) {
+  const text = await page
+    .locator('main')
+    .first()
+    .innerText()
+    .catch(() => page.locator('body').innerText());
+  return new Set(
+    text
+      .split('\n')
+      .map((line) => line.trim())
+      .filter((line) => line && EMPTY_TEXT.test(line)),
+  );
+}
+
+const QUIET_MS = 300;
+const watchers = new WeakMap();
+
+/** Counts the page's requests in flight, so that `settled` can tell when its reads are done. */
+function watch(page) {
+  const watcher = { inflight: 0, last: Date.now() };
+  const moved = (change) => () => {
+    watcher.inflight += change;
+    watcher.last = Date.now();
+  };
+  page.on('request', moved(1));
+  page.on('requestfinished', moved(-1));
+  page.on('requestfailed', moved(-1));
+  watchers.set(page, watcher);
+  return page;
+}
+
+/**
+ * Waits until no request of the page is in flight and none has started for a moment: what a
+ * step (an opening, a tab, a Try again) asked for has come back and been drawn.
+ */
+async function settled(page) {
+  await page.waitForLoadState('load');
+  const watcher = watchers.get(page);
+  while (watcher.inflight > 0 || Date.now() - watcher.last < QUIET_MS)
+    await new Promise((resolve) => setTimeout(resolve, 50));
+}
+
+/**
+ * A state of a screen: its address and the tab opened on it (null for none), with the reads
+ * it makes, the writes it makes by itself and the empty lines it draws, all with every read
+ * answered.
+ */
+async function learn(context, server, address, tab) {
+  const page = watch(await context.newPage());
+  const reads = new Set();
+  const writes = [];
+  page.on('request', (request) => {
+    const key = readKey(request);
+    if (key) reads.add(key);
+    else if (isWrite(request))
+      writes.push(`${request.method()} ${new URL(request.url()).pathname}`);
+  });
+  await open(page, server, address, tab);
+  const empty = await emptyLines(page);
+  const tabs = tab === null ? await tabNames(page) : [];
+  await page.close();
+  return { address, tab, reads: [...reads].sort(), writes: new Set(writes), empty, tabs };
+}
+
+async function tabNames(page) {
+  const names = await page.getByRole('tab').allInnerTexts();
+  return [...new Set(names.map((name) => name.trim()).filter(Boolean))];
+}
+
+async function open(page, server, address, tab) {
+  await page.goto(`${server.url}${address}`);
+  await settled(page);
+  if (tab !== null) {
+    await page.getByRole('tab', { name: tab, exact: true }).first().click();
+    await settled(page);
+  }
+}
+
+/**
+ * What went wrong on the screen when `failing` is answered 500; empty when all held. The screen
+ * is opened and then each of its tabs: the failure must be said (with Try again) on at least one
+ * of them, where what it read is drawn, and none may draw an empty state or zero that it did
+ * not draw with the data, nor write. Try again must then draw the data.
+ */
+async function probe(context, server, screen, failing) {
+  const page = watch(await context.newPage());
+  const problems = [];
+  const writes = [];
+  let failNow = true;
+  await page.route('**/rest/v1/**', (route) => {
+    const request = route.request();
+    if (failNow && readKey(request) === failing)
+      return route.fulfill({
+        status: 500,
+        contentType: 'application/json',
+        body: JSON.stringify({ message: 'Server error', code: 'XX000' }),
+      });
+    return route.continue();
+  });
+  page.on('request', (request) => {
+    if (isWrite(request)) writes.push(`${request.method()} ${new URL(request.url()).pathname}`);
+  });
+  const retry = page.getByRole('button', { name: 'Try again' });
+  try {
+    let said = null;
+    for (const state of screen.states) {
+      if (state.tab === null) await open(page, server, state.address, null);
+      else {
+        // A failure that stands in for the whole screen leaves no tabs to open.
+        const tab = page.getByRole('tab', { name: state.tab, exact: true }).first();
+        if ((await tab.count()) === 0) continue;
+        await tab.click();
+        await settled(page);
+      }
+      const where = state.tab ?? 'on opening';
+      if (said === null && (await retry.count()) > 0) said = state;
+      for (const line of await emptyLines(page))
+        if (!state.empty.has(line)) problems.push(`draws "${line}" (${where})`);
+    }
+    const known = new Set(screen.states.flatMap((state) => [...state.writes]));
+    for (const write of writes) if (!known.has(write)) problems.push(`writes ${write}`);
+    if (said === null) problems.push('no Try again is offered');
+    else {
+      // Opened again where the failure was said, then read again with the read answered.
+      await open(page, server, said.address, said.tab);
+      failNow = false;
+      for (let clicks = 0; (await retry.count()) > 0; clicks++) {
+        const pressed =
+          clicks < 5 &&
+          (await retry
+            .first()
+            .click({ timeout: 5000 })
+            .then(() => true)
+            .catch(() => false));
+        if (!pressed) {
+          problems.push('Try again does not draw the data');
+          break;
+        }
+        await settled(page);
+      }
+      for (const line of await emptyLines(page))
+        if (!said.empty.has(line)) problems.push(`after Try again draws "${line}"`);
+    }
+  } catch (error) {
+    problems.push(`did not open: ${error.message.split('\n')[0]}`);
+  } finally {
+    await page.close();
+  }
+  return problems.map((problem) => `${screen.address} with ${failing} failing: ${problem}`);
+}
+
+/** Runs `work` over `items`, `parallel` at a time. */
+async function inParallel(items, parallel, work) {
+  const results = [];
+  let next = 0;
+  await Promise.all(
+    Array.from({ length: parallel }, async () => {
+      while (next < items.length) {
+        const index = next++;
+        results[index] = await work(items[index]);
+      }
+    }),
+  );
+  return results;
+}
+
+/**
+ * Sweeps the addresses in the context (signed in), `parallel` pages at a time; each address's
+ * tabs are found on it and swept too. Answers every problem found, one line each; `onProblem`
+ * hears each probe's problems as they are found.
+ */
+export async function sweepFailedReads(
+  context,
+  server,
+  addresses,
+  { parallel = 4, onProblem } = {},
+) {
+  const screens = await inParallel(addresses, parallel, (address) =>
+    learn(context, server, address, null),
+  );
+  const tabbed = await inParallel(
+    screens.flatMap((screen) => screen.tabs.map((tab) => [screen.address, tab])),
+    parallel,
+    ([address, tab]) => learn(context, server, address, tab),
+  );
+  const states = [...screens, ...tabbed];
+  // Each address with its tabs, and the reads any of them makes.
+  const byAddress = screens.map((screen) => {
+    const own = states.filter((state) => state.address === screen.address);
+    return {
+      address: screen.address,
+      states: own,
+      reads: [...new Set(own.flatMap((state) => state.reads))].sort(),
+    };
+  });
+  // A read every screen makes belongs to the shell: failing it on one screen shows its care.
+  const everywhere = new Set(
+    byAddress[0].reads.filter((read) => byAddress.every((screen) => screen.reads.includes(read))),
+  );
+  const probes = byAddress.flatMap((screen, index) =>
+    screen.reads
+      .filter((read) => index === 0 || !everywhere.has(read))
+      .map((read) => [screen, read]),
+  );
+  const found = await inParallel(probes, parallel, async ([screen, read]) => {
+    const problems = await probe(context, server, screen, read);
+    onProblem?.(problems);
+    return problems;
+  });
+  return { states: states.length, probes: probes.length, problems: found.flat() };
+}
