@@ -12,7 +12,7 @@ int ask_clock(void* clock) {
 }  // namespace
 
 statement_watch::statement_watch(connection& conn, core::call_clock& clock) : conn_(conn) {
-  sqlite3_progress_handler(conn_.raw(), 1'000, &ask_clock, &clock);
+  sqlite3_progress_handler(conn_.raw(), 10'000, &ask_clock, &clock);
 }
 
 statement_watch::~statement_watch() {

@@ -5,7 +5,7 @@
 
 namespace veltrano::store {
 
-// While alive, SQLite asks the clock every thousand steps of the connection's statements and
+// While alive, SQLite asks the clock every 10,000 steps of the connection's statements and
 // interrupts the one running once it says stop (the statement answers 57014).
 class statement_watch {
  public:

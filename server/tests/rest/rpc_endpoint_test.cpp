@@ -122,8 +122,8 @@ TEST_F(RpcEndpointTest, a_read_procedure_stops_once_its_client_has_gone_or_its_b
     } else {
       EXPECT_EQ(body(r)["code"], "57014");
       EXPECT_EQ(body(r)["message"], c.message);
-      // Checked every thousand steps of the statement: a handful of rows at most.
-      EXPECT_LT(walked_, c.leave_at + 1000);
+      // Checked every 10,000 steps of the statement, and each row takes several.
+      EXPECT_LT(walked_, c.leave_at + 10000);
     }
   }
 }
