@@ -1,5 +1,7 @@
 #include "core/call_clock.h"
 
+#include <utility>
+
 namespace veltrano::core {
 
 call_clock::call_clock(std::chrono::steady_clock::time_point deadline,
