@@ -19,6 +19,7 @@
 #include "storage/buckets.h"
 #include "storage/clinic_room.h"
 #include "storage/file_tree.h"
+#include "store/statement_watch.h"
 
 namespace veltrano::functions {
 namespace {
@@ -116,7 +117,7 @@ function_answer generate_report(service& svc, const call& c, report_clock::time_
   });
   const report_request req{*clinic_id, who->root_clinic, range.from, range.to, today(svc)};
   auto built = svc.db().read([&](store::connection& conn) {
-    const statement_watch watch(conn, clock);
+    const store::statement_watch watch(conn, clock);
     return write_report(conn, kind->type, req, out);
   });
   file.close();

@@ -3,10 +3,21 @@
 #include <nlohmann/json.hpp>
 
 #include "core/bounded_json.h"
+#include "core/call_clock.h"
 #include "rest/request_auth.h"
 #include "rules/scope.h"
+#include "store/statement_watch.h"
 
 namespace veltrano::rest {
+namespace {
+
+core::error stopped_read(core::call_clock::stop why) {
+  if (why == core::call_clock::stop::gone)
+    return {503, "57014", "The read was stopped: its client has gone."};
+  return {503, "57014", "The read took longer than the server allows. Ask for less at a time."};
+}
+
+}  // namespace
 
 http::response rpc_endpoint::handle(const http::request& req, std::string_view name) const {
   if (req.method != "POST") {
@@ -35,7 +46,14 @@ http::response rpc_endpoint::handle(const http::request& req, std::string_view n
     auto scope = rules::resolve_scope(conn, svc_.schema, *claims);
     if (!scope.ok()) return std::move(scope).err();
     rpc_context ctx{conn, *scope, req.client_address, svc_.schema, svc_.changes};
-    return proc->fn(ctx, args);
+    if (proc->access == rpc_access::write) return proc->fn(ctx, args);
+    // A read's statements stop once its budget is spent or its client has gone, whichever
+    // procedure it is: work for an answer nobody waits for would hold the clinic's share.
+    core::call_clock clock(req.arrived + svc_.read_budget, req.gone.get());
+    const store::statement_watch watch(conn, clock);
+    auto answer = proc->fn(ctx, args);
+    if (clock.why() != core::call_clock::stop::none) return stopped_read(clock.why());
+    return answer;
   };
   auto result = proc->access == rpc_access::write ? svc_.db.write(call) : svc_.db.read(call);
   if (!result.ok()) return http::response::from_error(result.err());

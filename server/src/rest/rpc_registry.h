@@ -43,7 +43,9 @@ class rpc_registry {
   };
 
   // `anonymous_ok`: callable with the anonymous key alone. A write procedure runs inside one
-  // write transaction, committed when it answers a value and rolled back on an error.
+  // write transaction, committed when it answers a value and rolled back on an error. A read
+  // procedure's statements are stopped once the read budget is spent or its client has gone,
+  // and the call answers 57014 whatever the procedure made of it.
   void add(std::string name, rpc_function fn, bool anonymous_ok,
            rpc_access access = rpc_access::write);
   const entry* find(std::string_view name) const;

@@ -144,6 +144,11 @@ class rest_world : public ::testing::Test {
   // A request as the listener hands it over; `who` empty: anonymous.
   http::response call(const std::string& method, const std::string& target, const std::string& who,
                       const std::string& body = "", const std::string& prefer = "") {
+    return router_.dispatch(request(method, target, who, body, prefer));
+  }
+  http::request request(const std::string& method, const std::string& target,
+                        const std::string& who, const std::string& body = "",
+                        const std::string& prefer = "") {
     http::request req;
     req.method = method;
     auto q = target.find('?');
@@ -155,7 +160,7 @@ class rest_world : public ::testing::Test {
     req.headers.set("apikey", anon_key);
     if (!who.empty()) req.headers.set("Authorization", "Bearer " + token(who));
     if (!prefer.empty()) req.headers.set("Prefer", prefer);
-    return router_.dispatch(req);
+    return req;
   }
 
   static json body(const http::response& r) {

@@ -3,6 +3,8 @@
 // figure of A may count.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,32 @@ TEST_F(calendar_days_figures, refuse_bad_days_and_callers_without_the_calendar) 
   rpc("calendar_days", from_to, "rita", 403);
   grant("appointments");
   EXPECT_FALSE(rpc("calendar_days", from_to, "rita")["days"].empty());
+}
+
+// A month overtaken by the next click: its read stops rather than counting a busy month for
+// nobody. The same month read for a client still there is whole.
+TEST_F(calendar_days_figures, stop_counting_once_the_client_has_gone) {
+  raw("INSERT INTO appointments (clinic_id, patient_id, date, time) SELECT ?, ?, "
+      "printf('2030-07-%02d', 1 + x % 28), '09:00' FROM (WITH RECURSIVE n(x) AS (SELECT 0 "
+      "UNION ALL SELECT x + 1 FROM n WHERE x < 2999) SELECT x FROM n)",
+      {clinics_["A"], patient_});
+  const json july = {{"p_from", "2030-07-01"}, {"p_to", "2030-07-31"}};
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "gone" : "there");
+    auto req = request("POST", "/rest/v1/rpc/calendar_days", "alice", july.dump());
+    req.gone = std::make_shared<const std::atomic<bool>>(gone);
+    auto r = router_.dispatch(req);
+    if (gone) {
+      EXPECT_EQ(r.status, 503) << r.body;
+      EXPECT_EQ(body(r)["code"], "57014");
+      continue;
+    }
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::int64_t total = 0;
+    const json answer = body(r);
+    for (const auto& day : answer["days"]) total += day["count"].get<std::int64_t>();
+    EXPECT_EQ(total, 3000);
+  }
 }
 
 }  // namespace
