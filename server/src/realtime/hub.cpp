@@ -188,6 +188,10 @@ void hub::on_change(const catalog::table& t, std::string event, nlohmann::json r
   if (!t.published) return;
   const nlohmann::json& row = event == "DELETE" ? old_record : record;
   std::string share = share_of(t, row);
+  std::optional<std::string> moved_from;
+  if (event == "UPDATE" && old_record.is_object()) {
+    if (std::string was = share_of(t, old_record); was != share) moved_from = std::move(was);
+  }
   std::unique_lock lock(mutex_);
   if (stopping_) return;
   // Never waits: the writer's one thread reports every clinic's changes.
@@ -197,10 +201,6 @@ void hub::on_change(const catalog::table& t, std::string event, nlohmann::json r
       held->second.size() >= bound) {
     lost_.insert(lost_of({&t, std::move(event), {}, {}, {}, std::move(share), 0, {}}));
     return;
-  }
-  std::optional<std::string> moved_from;
-  if (event == "UPDATE" && old_record.is_object()) {
-    if (std::string was = share_of(t, old_record); was != share) moved_from = std::move(was);
   }
   if (held == pending_.end()) {
     held = pending_.try_emplace(share).first;
