@@ -188,20 +188,28 @@ void hub::on_change(const catalog::table& t, std::string event, nlohmann::json r
   if (!t.published) return;
   const nlohmann::json& row = event == "DELETE" ? old_record : record;
   std::string share = share_of(t, row);
+  std::optional<std::string> moved_from;
+  if (event == "UPDATE" && old_record.is_object()) {
+    if (std::string was = share_of(t, old_record); was != share) moved_from = std::move(was);
+  }
   std::unique_lock lock(mutex_);
   if (stopping_) return;
   // Never waits: the writer's one thread reports every clinic's changes.
   const std::size_t bound = options_.max_pending_changes;
-  const auto held = pending_by_share_.find(share);
-  if (pending_.size() >= drop_factor * bound && held != pending_by_share_.end() &&
-      held->second >= bound) {
-    lost_.insert(lost_of({&t, std::move(event), {}, {}, {}, std::move(share)}));
+  auto held = pending_.find(share);
+  if (pending_count_ >= drop_factor * bound && held != pending_.end() &&
+      held->second.size() >= bound) {
+    lost_.insert(lost_of({&t, std::move(event), {}, {}, {}, std::move(share), 0, {}}));
     return;
   }
-  ++pending_by_share_[share];
-  pending_.push_back({&t, std::move(event), std::move(record), std::move(old_record),
-                      utc_now_text(), std::move(share)});
-  if (pending_.size() > bound && pending_by_share_.size() > 1) behind_ = true;
+  if (held == pending_.end()) {
+    held = pending_.try_emplace(share).first;
+    turns_.push_back(share);
+  }
+  held->second.push_back({&t, std::move(event), std::move(record), std::move(old_record),
+                          utc_now_text(), std::move(share), next_seq_++, std::move(moved_from)});
+  ++pending_count_;
+  if (pending_count_ > bound && pending_.size() > 1) behind_ = true;
   // The dispatcher wakes once the lock is free to take, and once for all the changes of a
   // batch (a group's commit) rather than for each.
   lock.unlock();
@@ -214,7 +222,7 @@ void hub::wake_dispatcher(void* self) {
 
 void hub::wait_idle() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return pending_.empty() && !busy_; });
+  changed_.wait(lock, [&] { return pending_count_ == 0 && !busy_; });
 }
 
 void hub::run() {
@@ -224,35 +232,64 @@ void hub::run() {
     // Idle, it still looks at the session ends twice a second, so an open screen learns that
     // its session ended at once rather than with its clinic's next change.
     const bool woken = changed_.wait_for(lock, std::chrono::milliseconds(500),
-                                         [&] { return !pending_.empty() || stopping_; });
+                                         [&] { return pending_count_ > 0 || stopping_; });
     if (!woken) {
       lock.unlock();
       end_ended_sessions(cutoffs_seen);
       lock.lock();
       continue;
     }
-    if (pending_.empty()) return;
-    // Every change waiting so far, in order, offered under one snapshot: a busy day's changes
-    // share its reader and each user's scope instead of taking them one change at a time.
-    std::vector<change> batch;
-    const std::size_t n = std::min(pending_.size(), max_batch);
-    batch.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      batch.push_back(std::move(pending_.front()));
-      pending_.pop_front();
-      if (auto it = pending_by_share_.find(batch.back().share); --it->second == 0)
-        pending_by_share_.erase(it);
-    }
+    if (pending_count_ == 0) return;
+    // The changes waiting, offered under one snapshot: a busy day's changes share its reader
+    // and each user's scope instead of taking them one change at a time.
+    std::vector<change> batch = take_batch();
     const bool behind = std::exchange(behind_, false);
     const auto lost = std::exchange(lost_, {});
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
     dispatch(batch, behind, lost);
+    // Freed before the lock is taken again: the writer reporting changes never waits for it.
+    batch = {};
     lock.lock();
     busy_ = false;
     changed_.notify_all();
   }
+}
+
+std::vector<hub::change> hub::take_batch() {
+  std::vector<change> batch;
+  batch.reserve(std::min(pending_count_, max_batch));
+  // A moved row's update waits until its earlier share has sent the row's earlier changes.
+  const auto waits = [&](const change& c) {
+    if (!c.moved_from) return false;
+    const auto earlier = pending_.find(*c.moved_from);
+    return earlier != pending_.end() && earlier->second.front().seq < c.seq;
+  };
+  // Rounds over the shares waiting, one change of each; a round that takes none ends it,
+  // though the oldest change waiting never waits.
+  for (bool took = true; took && batch.size() < max_batch;) {
+    took = false;
+    for (std::size_t n = turns_.size(); n > 0 && batch.size() < max_batch; --n) {
+      std::string share = std::move(turns_.front());
+      turns_.pop_front();
+      const auto it = pending_.find(share);
+      if (waits(it->second.front())) {
+        turns_.push_back(std::move(share));
+        continue;
+      }
+      batch.push_back(std::move(it->second.front()));
+      it->second.pop_front();
+      --pending_count_;
+      took = true;
+      if (it->second.empty()) {
+        pending_.erase(it);
+      } else {
+        turns_.push_back(std::move(share));
+      }
+    }
+  }
+  return batch;
 }
 
 void hub::end_ended_sessions(std::uint64_t& cutoffs_seen) {

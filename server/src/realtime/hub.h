@@ -58,12 +58,14 @@ class ws_session;
 
 // The change-notification hub: accepts WebSocket connections on /realtime/v1/websocket
 // (apikey in the query) and offers every committed change it is told about to each
-// subscription, in commit-report order, on its own dispatcher thread. A subscriber gets a
+// subscription on its own dispatcher thread, each clinic's changes in commit-report order and
+// the clinics' changes taken in turns (a row's changes in order when it moves between
+// clinics), so one clinic's flood never holds another's changes back. A subscriber gets a
 // change only when the row rules let its user read the row (for a delete, the old row) and
 // its filter matches; columns are masked as in table reads. The dispatcher hands each
 // connection its frames without waiting for any: a client that reads slower than the changes
 // come fills only its own queue until it is cut off, and every other subscriber goes on
-// getting every change in commit order. A change costs by its clinic: it is offered only to
+// getting every change in that order. A change costs by its clinic: it is offered only to
 // the subscriptions filed under its row's clinic (subscription_index), each distinct ask of one
 // user checked once.
 class hub final : public http::upgrade_handler, public rest::change_sink {
@@ -94,6 +96,10 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
     nlohmann::json old_record;
     std::string commit_timestamp;
     std::string share;  // whose share of the waiting changes it holds: its row's clinic
+    std::uint64_t seq;  // its place in commit order
+    // An update that moved its row from another share: that share's earlier changes of the row
+    // must go first.
+    std::optional<std::string> moved_from;
   };
 
   // A connection with subscriptions as the index holds them. The dispatcher's own.
@@ -115,6 +121,9 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
   };
 
   void run();
+  // Takes up to max_batch waiting changes, one of each share in turn, each share's in commit
+  // order: one clinic's backlog delays another's change by at most one batch.
+  std::vector<change> take_batch();
   // Ends the subscriptions of every session ended since the cutoffs stood at `cutoffs_seen`.
   void end_ended_sessions(std::uint64_t& cutoffs_seen);
   // A table's changes of one clinic (null: of every clinic) that were dropped.
@@ -173,8 +182,12 @@ class hub final : public http::upgrade_handler, public rest::change_sink {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<change> pending_;
-  std::unordered_map<std::string, std::size_t> pending_by_share_;
+  // The waiting changes by share, each in commit order, and the shares in the order of their
+  // turns.
+  std::unordered_map<std::string, std::deque<change>> pending_;
+  std::deque<std::string> turns_;
+  std::size_t pending_count_ = 0;
+  std::uint64_t next_seq_ = 0;
   bool behind_ = false;  // more changes waited than may, of more than one clinic
   std::set<lost_changes> lost_;
   bool busy_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -9,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1073,6 +1075,74 @@ TEST_F(RealtimeHub, ABatchThatFailsPartWayClosesTheSubscribersOfWhatItLost) {
   ASSERT_TRUE(got);
   EXPECT_EQ((*got)["record"]["notes"], "1");
   expect_nothing_more(*b, *changes);
+}
+
+// Each clinic's changes keep their commit order, but the clinics' waiting changes are taken in
+// turns: one clinic's backlog holds another's change back by one batch (256) at most, and an
+// appointment moved to another clinic is sent after its earlier changes all the same.
+TEST_F(RealtimeHub, OneClinicsBacklogHoldsAnothersChangesBackByOneBatchAtMost) {
+  const std::string a = seeded_clinics::clinic_a, b = seeded_clinics::clinic_b;
+  ASSERT_TRUE(
+      seed.db
+          ->write([&](store::connection& c) -> core::status {
+            return c.exec_script(
+                R"(INSERT INTO "clinic_members" ("clinic_id", "user_id", "role") VALUES (')" + b +
+                "', '" + seeded_clinics::user_a + "', 'admin');");
+          })
+          .ok());
+  start();
+  // One connection hearing both clinics: its frames come in the order they were offered.
+  ws_client both;
+  ASSERT_TRUE(both.connect(port(), anon_key));
+  for (const auto& clinic : {a, b}) {
+    both.send(
+        subscribe_frame(clinic, seed.token_for(seeded_clinics::user_a), "clinic_id=eq." + clinic));
+    ASSERT_EQ((*both.read())["type"], "subscribed");
+  }
+  const auto notes_heard = [&](std::size_t n) {
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto got = both.read();
+      if (!got) break;
+      notes.push_back((*got)["record"]["notes"]);
+    }
+    return notes;
+  };
+  const auto at = [](const std::vector<std::string>& notes, const std::string& note) {
+    return std::find(notes.begin(), notes.end(), note) - notes.begin();
+  };
+  const std::string moved = "aaaaaaaa-2222-4000-8000-00000000000f";
+  struct round {
+    int backlog;  // b's changes first
+    bool move;    // then an appointment of b moved to a
+  };
+  for (const round r : {round{1000, false}, round{300, true}}) {
+    {
+      // Held back, the dispatcher finds them waiting together: fewer than put it behind.
+      core::wake_batch wakes;
+      for (int i = 0; i < r.backlog; ++i)
+        offer("INSERT", appointment(appt_b, b, "b" + std::to_string(i)));
+      if (r.move) offer("UPDATE", appointment(moved, a, "moved"), appointment(moved, b, "b"));
+      offer("INSERT", appointment(appt_a, a, "a"));
+    }
+    const auto notes = notes_heard(static_cast<std::size_t>(r.backlog) + (r.move ? 2 : 1));
+    ASSERT_EQ(notes.size(), static_cast<std::size_t>(r.backlog) + (r.move ? 2 : 1));
+    std::vector<std::string> of_b;
+    std::copy_if(notes.begin(), notes.end(), std::back_inserter(of_b),
+                 [](const std::string& n) { return n.size() > 1 && n[0] == 'b'; });
+    ASSERT_EQ(of_b.size(), static_cast<std::size_t>(r.backlog)) << r.backlog;
+    for (int i = 0; i < r.backlog; ++i) EXPECT_EQ(of_b[i], "b" + std::to_string(i));
+    if (r.move) {
+      // After every earlier change of b, and before a's later one.
+      EXPECT_GT(at(notes, "moved"), at(notes, "b" + std::to_string(r.backlog - 1)));
+      EXPECT_LT(at(notes, "moved"), at(notes, "a"));
+    } else {
+      // At most a batch of b's (the dispatcher may wake while they are being reported), then
+      // a's in the next.
+      EXPECT_LE(at(notes, "a"), 257);
+    }
+  }
+  expect_nothing_more(both, *changes);
 }
 
 }  // namespace
