@@ -1,3 +1,6 @@
+import { createHash } from 'node:crypto';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
@@ -8,12 +11,25 @@ const SHELL_MODULE = /web[\\/]foundation[\\/]shell[\\/]AppShell\.tsx$/;
 /**
  * Has the page's head ask for the shell's code (and the code it imports) as it is parsed, so
  * a signed-in page does not wait for the entry to run before fetching it. The login, sign-up
- * and patients' pages never draw the shell and are left out, as the router decides.
+ * and patients' pages never draw the shell and are left out, as the router decides. The asking
+ * is a script file of its own, fetched beside the entry: the content policy runs no script
+ * written into the page.
  */
 function preloadShell(): Plugin {
+  let outDir = 'dist';
+  let preloader: { fileName: string; source: string } | undefined;
   return {
     name: 'veltrano-preload-shell',
     apply: 'build',
+    configResolved(config) {
+      outDir = path.resolve(config.root, config.build.outDir);
+    },
+    writeBundle() {
+      if (!preloader) return;
+      const file = path.join(outDir, preloader.fileName);
+      mkdirSync(path.dirname(file), { recursive: true });
+      writeFileSync(file, preloader.source);
+    },
     transformIndexHtml: {
       order: 'post',
       handler(html, context) {
@@ -41,11 +57,14 @@ function preloadShell(): Plugin {
         const entries = reached(chunks.filter((chunk) => chunk.isEntry).map((c) => c.fileName));
         const wanted = [...reached([shell.fileName])].filter((fileName) => !entries.has(fileName));
         const addresses = JSON.stringify(wanted.map((fileName) => `/${fileName}`));
-        const script =
-          `<script>(function(){var p=location.pathname;` +
+        const source =
+          `(function(){var p=location.pathname;` +
           `if(p==='/login'||p==='/signup'||p.indexOf('/book/')===0||p.indexOf('/consent/')===0)return;` +
           `${addresses}.forEach(function(h){var l=document.createElement('link');` +
-          `l.rel='modulepreload';l.crossOrigin='';l.href=h;document.head.appendChild(l);});})();</script>`;
+          `l.rel='modulepreload';l.crossOrigin='';l.href=h;document.head.appendChild(l);});})();\n`;
+        const hash = createHash('sha256').update(source).digest('hex').slice(0, 8);
+        preloader = { fileName: `assets/preload-shell-${hash}.js`, source };
+        const script = `<script async src="/${preloader.fileName}"></script>`;
         // Each page's own code, for the shell to fetch in the background: a page chosen
         // from the navigation then finds it in the cache.
         const shellCode = reached([shell.fileName]);
