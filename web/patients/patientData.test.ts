@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  readPatient,
   readPatientListPage,
   readPatientListSummary,
   readReadablePatientsPage,
@@ -107,5 +108,19 @@ describe('readReadablePatientsPage', () => {
     const url = new URL(wire.sent[0].url);
     expect(url.pathname).toBe('/rest/v1/patients');
     expect([...url.searchParams]).toEqual([['select', '*'], ...params, ['limit', '50']]);
+  });
+});
+
+describe('readPatient', () => {
+  it('asks for a row id, and finds no patient for an address naming anything else', async () => {
+    wire.answer = '[{"id":"61b14243-2f77-4bf5-bb98-a541541adcad","name":"Asha"}]';
+    const found = await readPatient('61b14243-2f77-4bf5-bb98-a541541adcad');
+    expect(found.error).toBeNull();
+    expect(found.data).toMatchObject({ name: 'Asha' });
+    expect(wire.sent).toHaveLength(1);
+    for (const id of ['p-42', 'abc', '', "1' or '1'='1"]) {
+      expect(await readPatient(id)).toEqual({ data: null, error: null });
+    }
+    expect(wire.sent).toHaveLength(1);
   });
 });

@@ -92,7 +92,12 @@ export async function readPatientListSummary(): Promise<BackendResult<PatientLis
 }
 
 /** One patient by id, with every column the list's rows hold; null when none is readable. */
-export function readPatient(patientId: string) {
+// Row ids are UUIDs: an address naming anything else names no patient, and the server would
+// only refuse the read as malformed.
+const ROW_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+export async function readPatient(patientId: string) {
+  if (!ROW_ID.test(patientId)) return { data: null, error: null };
   return backendClient.from<PatientRow>('patients').select('*').eq('id', patientId).maybeSingle();
 }
 
