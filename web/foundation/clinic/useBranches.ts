@@ -16,6 +16,8 @@ export interface Branches {
   /** The signed-in user is an active owner of the current clinic. */
   isAdmin: boolean;
   loading: boolean;
+  /** Why the branches could not be read, or null. */
+  failed: string | null;
   switchBranch(clinicId: string): Promise<BranchOutcome>;
   createBranch(branch: NewBranch): Promise<BranchOutcome>;
   refresh(): Promise<void>;
@@ -25,6 +27,7 @@ interface Listing {
   key: string;
   branches: BranchEntry[];
   isAdmin: boolean;
+  failed: string | null;
 }
 
 /** The root clinic and its branches, with switching and adding a branch. */
@@ -38,11 +41,16 @@ export function useBranches(): Branches {
   const userId = useAuth().user?.id ?? null;
   const load = useCallback(async (): Promise<Listing | null> => {
     if (!clinicId || !rootClinicId) return null;
-    const [isAdmin, branches] = await Promise.all([
+    const [isAdmin, read] = await Promise.all([
       userId ? readIsBranchAdmin(userId, clinicId) : Promise.resolve(false),
       readBranches(rootClinicId, clinicId),
     ]);
-    return { key: `${clinicId}|${rootClinicId}`, branches, isAdmin };
+    return {
+      key: `${clinicId}|${rootClinicId}`,
+      branches: read.branches ?? [],
+      isAdmin,
+      failed: read.error,
+    };
   }, [clinicId, rootClinicId, userId]);
 
   useEffect(() => {
@@ -79,6 +87,7 @@ export function useBranches(): Branches {
   return {
     branches: current?.branches ?? [],
     isAdmin: current?.isAdmin ?? false,
+    failed: current?.failed ?? null,
     loading: scope.loading || reading || (key !== null && current === null),
     switchBranch: switchToBranch,
     createBranch,
