@@ -224,6 +224,7 @@ async function probe(context, server, screen, failing) {
       await open(page, server, said.address, said.tab);
       failNow = false;
       for (let clicks = 0; (await retry.count()) > 0; clicks++) {
+        const offered = await retry.count();
         const pressed =
           clicks < 5 &&
           (await retry
@@ -236,6 +237,9 @@ async function probe(context, server, screen, failing) {
           break;
         }
         await settled(page);
+        // The answer may still be on its way to the screen: give the notice a while to go.
+        const until = Date.now() + RETRY_LOOK_MS;
+        while ((await retry.count()) >= offered && Date.now() < until) await pause(100);
       }
       for (const line of await emptyLines(page))
         if (!said.empty.has(line)) problems.push(`after Try again draws "${line}"`);

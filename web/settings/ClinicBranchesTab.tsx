@@ -18,7 +18,7 @@ export function ClinicBranchesTab() {
   }
   if (failed !== null)
     return (
-      <ReadFailed onRetry={() => void refresh()}>
+      <ReadFailed onRetry={refresh}>
         <p>Could not load the branches: {failed}</p>
       </ReadFailed>
     );

@@ -38,7 +38,7 @@ export function BranchSwitcher({ clinicName, expanded }: BranchSwitcherProps) {
         )}
         <p className="truncate text-xs text-ink-muted">Dental Clinic</p>
         {failed !== null && (
-          <ReadFailed className="mt-2 p-2 text-xs" onRetry={() => void refresh()}>
+          <ReadFailed className="mt-2 p-2 text-xs" onRetry={refresh}>
             <p>Could not load the branches: {failed}</p>
           </ReadFailed>
         )}
