@@ -84,15 +84,58 @@ function watch(page) {
   return page;
 }
 
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** How long a part of a screen may stand as loading before the sweep judges it as it is. */
+const LOADING_MS = 15000;
+
 /**
- * Waits until no request of the page is in flight and none has started for a moment: what a
- * step (an opening, a tab, a Try again) asked for has come back and been drawn.
+ * Waits until no request of the page is in flight, none has started for a moment and no part
+ * of the screen says it is loading: what a step (an opening, a tab, a Try again) asked for has
+ * come back and been drawn. On a busy machine the page may sit between two reads without a
+ * request out (code being parsed), so the network's quiet alone is not taken as done.
  */
 async function settled(page) {
   await page.waitForLoadState('load');
   const watcher = watchers.get(page);
-  while (watcher.inflight > 0 || Date.now() - watcher.last < QUIET_MS)
-    await new Promise((resolve) => setTimeout(resolve, 50));
+  const loading = page.getByRole('status', { name: 'Loading' });
+  const until = Date.now() + LOADING_MS;
+  for (;;) {
+    while (watcher.inflight > 0 || Date.now() - watcher.last < QUIET_MS) await pause(50);
+    if (Date.now() > until || (await loading.count()) === 0) return;
+    await loading
+      .first()
+      .waitFor({ state: 'detached', timeout: Math.max(1, until - Date.now()) })
+      .catch(() => undefined);
+  }
+}
+
+/** How long a state is given to offer Try again when the first look found none. */
+const RETRY_LOOK_MS = 5000;
+
+/**
+ * The first of the states that offers Try again, each opened afresh and given a while to say
+ * it: the second look for a probe whose first look, made as soon as the page was quiet, saw
+ * no Try again anywhere. Null when none offers it.
+ */
+async function stateOfferingRetry(page, server, states, retry) {
+  for (const state of states) {
+    await page.goto(`${server.url}${state.address}`);
+    await settled(page);
+    if (state.tab !== null) {
+      const tab = page.getByRole('tab', { name: state.tab, exact: true }).first();
+      if ((await tab.count()) === 0) continue;
+      await tab.click();
+      await settled(page);
+    }
+    const offered = await retry
+      .first()
+      .waitFor({ timeout: RETRY_LOOK_MS })
+      .then(() => true)
+      .catch(() => false);
+    if (offered) return state;
+  }
+  return null;
 }
 
 /**
@@ -172,6 +215,7 @@ async function probe(context, server, screen, failing) {
       for (const line of await emptyLines(page))
         if (!state.empty.has(line)) problems.push(`draws "${line}" (${where})`);
     }
+    if (said === null) said = await stateOfferingRetry(page, server, screen.states, retry);
     const known = new Set(screen.states.flatMap((state) => [...state.writes]));
     for (const write of writes) if (!known.has(write)) problems.push(`writes ${write}`);
     if (said === null) problems.push('no Try again is offered');
@@ -180,6 +224,7 @@ async function probe(context, server, screen, failing) {
       await open(page, server, said.address, said.tab);
       failNow = false;
       for (let clicks = 0; (await retry.count()) > 0; clicks++) {
+        const offered = await retry.count();
         const pressed =
           clicks < 5 &&
           (await retry
@@ -192,6 +237,9 @@ async function probe(context, server, screen, failing) {
           break;
         }
         await settled(page);
+        // The answer may still be on its way to the screen: give the notice a while to go.
+        const until = Date.now() + RETRY_LOOK_MS;
+        while ((await retry.count()) >= offered && Date.now() < until) await pause(100);
       }
       for (const line of await emptyLines(page))
         if (!said.empty.has(line)) problems.push(`after Try again draws "${line}"`);

@@ -62,6 +62,12 @@ const suite = clinicSuite({
 
 test('every screen says each failed read with Try again and writes nothing on it', async () => {
   const { server, owner, browser } = suite;
+  // Every page of the sweep is a tab of one user who has seen the splash and unlocked the
+  // dashboard in it: neither stands over the screens swept.
+  await browser.context.addInitScript(() => {
+    sessionStorage.setItem('splash_shown', '1');
+    sessionStorage.setItem('master_password_verified', '1');
+  });
   const page = await browser.newPage();
   await page.addInitScript(() => {
     localStorage.setItem('veltrano_setup_autoopened_v1', '1');

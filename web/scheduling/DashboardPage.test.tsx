@@ -421,7 +421,8 @@ describe('DashboardPage master-password gate', () => {
     first.unmount();
     mount();
     await screen.findByText('Asha Rao');
-    await waitFor(() => expect(reads('procedures').length).toBeGreaterThan(1));
+    // Its one opening used, the closed list is not even read again.
+    expect(reads('procedures')).toHaveLength(1);
     expect(screen.queryByRole('dialog', { name: 'Clinic setup' })).not.toBeInTheDocument();
   });
 });

@@ -38,7 +38,11 @@ import { useDashboardData } from './dashboard/useDashboardData';
 import { useSheetData } from './dashboard/useSheetData';
 import { useMasterPasswordGate } from './dashboard/useMasterPasswordGate';
 import { useSmallScreen } from './dashboard/useSmallScreen';
-import { claimSetupAutoOpen, markSetupAutoOpened } from './setup/setupAutoOpen';
+import {
+  claimSetupAutoOpen,
+  markSetupAutoOpened,
+  setupAutoOpenUnused,
+} from './setup/setupAutoOpen';
 import { SetupChecklistDialog } from './setup/SetupChecklistDialog';
 import { useSetupChecklist } from './setup/useSetupChecklist';
 
@@ -95,8 +99,9 @@ export function DashboardPage({
     now,
     data.version,
   );
-  const checklist = useSetupChecklist();
   const [checklistOpen, setChecklistOpen] = useState(false);
+  // Read only while it is open or may still open by itself: nothing else here draws it.
+  const checklist = useSetupChecklist(checklistOpen || setupAutoOpenUnused());
 
   useEffect(() => {
     const timer = setInterval(() => setNow(new Date()), CLOCK_TICK_MS);

@@ -2,10 +2,11 @@ import { Building2, Eye, Plus } from 'lucide-react';
 import { useState } from 'react';
 import { AddBranchDialog } from '../foundation/clinic/AddBranchDialog';
 import { useBranches } from '../foundation/clinic/useBranches';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { Spinner } from '../foundation/ui/Spinner';
 
 export function ClinicBranchesTab() {
-  const { branches, isAdmin, loading, switchBranch, createBranch } = useBranches();
+  const { branches, isAdmin, loading, failed, switchBranch, createBranch, refresh } = useBranches();
   const [adding, setAdding] = useState(false);
 
   if (loading) {
@@ -15,6 +16,12 @@ export function ClinicBranchesTab() {
       </div>
     );
   }
+  if (failed !== null)
+    return (
+      <ReadFailed onRetry={refresh}>
+        <p>Could not load the branches: {failed}</p>
+      </ReadFailed>
+    );
   return (
     <div className="flex flex-col gap-3">
       <ul className="flex flex-col divide-y divide-gray-100 rounded-lg border border-gray-200">

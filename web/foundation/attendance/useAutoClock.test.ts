@@ -145,6 +145,28 @@ describe('useAutoClock', () => {
     expect(toasts()).toEqual([['Could not clock out: offline', 'error']]);
   });
 
+  it.each([
+    ['the staff row', 'readStaffId'],
+    ["today's attendance", 'readTodayAttendance'],
+  ] as const)(
+    'with %s unread, says so, clocks nothing and clocks in once read',
+    async (_n, read) => {
+      mocks.readTodayAttendance.mockResolvedValue({ data: null, error: null });
+      mocks[read].mockResolvedValueOnce({ data: null, error: { message: 'Server error' } });
+      const hook = renderHook(() => useAutoClock());
+      await waitFor(() => expect(hook.result.current.failed).toBe('Server error'));
+      expect(hook.result.current).toMatchObject({ loaded: false, staffId: null });
+      // A member already clocked in today is never clocked in again over an unread row.
+      act(() => hook.result.current.toggle());
+      expect(mocks.writeClockIn).not.toHaveBeenCalled();
+      act(() => hook.result.current.retry());
+      await waitFor(() => expect(hook.result.current.loaded).toBe(true));
+      expect(hook.result.current).toMatchObject({ failed: null, staffId: 'staff-1' });
+      await toggle(hook);
+      expect(mocks.writeClockIn).toHaveBeenCalledTimes(1);
+    },
+  );
+
   it('reports a browser without location and writes nothing', async () => {
     vi.stubGlobal('navigator', { ...navigator, geolocation: undefined });
     const hook = await mounted(null);

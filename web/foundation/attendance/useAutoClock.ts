@@ -2,9 +2,16 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
 import { backendClient } from '../backend/backendClient';
 import { useCurrentClinic } from '../clinic/useCurrentClinic';
+import { readData, useRead } from '../backend/useRead';
 import { useToast } from '../ui/ToastProvider';
 import { attendanceDayKey } from './attendanceDay';
-import { readStaffId, readTodayAttendance, writeClockIn, writeClockOut } from './attendanceRecords';
+import {
+  readStaffId,
+  readTodayAttendance,
+  writeClockIn,
+  writeClockOut,
+  type TodayAttendance,
+} from './attendanceRecords';
 import { readClinicLocation } from './clinicLocation';
 import { checkPosition, shownDistance } from './positionCheck';
 
@@ -16,7 +23,15 @@ export interface AutoClockState {
   clockedOutToday: boolean;
   busy: boolean;
   loaded: boolean;
+  /** Why today's clock could not be read, or null; the switch waits for a read that answers. */
+  failed: string | null;
+  retry(): void;
   toggle(): void;
+}
+
+interface TodayClock {
+  staffId: string | null;
+  today: TodayAttendance | null;
 }
 
 /** How long a refusal shows red before the switch returns. */
@@ -30,11 +45,9 @@ export function useAutoClock(): AutoClockState {
   const { showToast } = useToast();
   const { clinicId } = useCurrentClinic();
   const { role } = useAuth();
-  const [staffId, setStaffId] = useState<string | null>(null);
   const [status, setStatusState] = useState<ClockStatus>('off');
   const [clockedOutToday, setClockedOutToday] = useState(false);
   const [busy, setBusy] = useState(false);
-  const [loaded, setLoaded] = useState(false);
   // The timers compare against the latest status, not the one their click saw.
   const statusRef = useRef<ClockStatus>('off');
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
@@ -55,38 +68,36 @@ export function useAutoClock(): AutoClockState {
     [setStatus],
   );
 
+  // Who is signed in and how today's clock stands: until both are read the switch does
+  // nothing, so a failed read can never clock in over a clock-in already made.
+  const today = useRead<TodayClock>(async () => {
+    const { data } = await backendClient.auth.getSession();
+    const userId = data?.session?.user.id;
+    if (!userId) return { data: { staffId: null, today: null }, error: null };
+    const staff = await readStaffId(userId);
+    if (staff.error) return { data: null, error: staff.error };
+    if (!staff.data) return { data: { staffId: null, today: null }, error: null };
+    const row = await readTodayAttendance(staff.data, attendanceDayKey());
+    if (row.error) return { data: null, error: row.error };
+    return { data: { staffId: staff.data, today: row.data }, error: null };
+  }, []);
+  const read = readData(today);
+
   useEffect(() => {
-    let active = true;
+    if (!read) return;
+    setStatus(read.today?.clock_in_at && !read.today.clock_out_at ? 'on' : 'off');
+    setClockedOutToday(Boolean(read.today?.clock_out_at));
+  }, [read, setStatus]);
+
+  useEffect(() => {
     const pending = timers.current;
-    void (async () => {
-      const { data } = await backendClient.auth.getSession();
-      const userId = data?.session?.user.id;
-      if (!userId) {
-        if (active) setLoaded(true);
-        return;
-      }
-      const staff = await readStaffId(userId);
-      if (staff.error) console.error('The staff row could not be read:', staff.error.message);
-      if (!active) return;
-      if (!staff.data) {
-        setLoaded(true);
-        return;
-      }
-      setStaffId(staff.data);
-      const today = await readTodayAttendance(staff.data, attendanceDayKey());
-      if (today.error) console.error("Today's attendance could not be read:", today.error.message);
-      if (!active) return;
-      if (today.data?.clock_in_at && !today.data.clock_out_at) setStatus('on');
-      if (today.data?.clock_out_at) setClockedOutToday(true);
-      setLoaded(true);
-    })();
     return () => {
-      active = false;
       for (const timer of pending) clearTimeout(timer);
       pending.clear();
     };
-  }, [setStatus]);
+  }, []);
 
+  const staffId = read?.staffId ?? null;
   const locate = () => checkPosition(navigator.geolocation, () => readClinicLocation(clinicId));
 
   const clockIn = async (id: string) => {
@@ -167,5 +178,14 @@ export function useAutoClock(): AutoClockState {
     else void clockIn(staffId);
   };
 
-  return { staffId, status, clockedOutToday, busy, loaded, toggle };
+  return {
+    staffId,
+    status,
+    clockedOutToday,
+    busy,
+    loaded: today.status === 'data',
+    failed: today.status === 'failed' ? today.message : null,
+    retry: today.retry,
+    toggle,
+  };
 }

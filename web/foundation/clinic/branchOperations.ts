@@ -40,13 +40,13 @@ export async function readIsBranchAdmin(userId: string, clinicId: string): Promi
 }
 
 /**
- * The root clinic and its branches. Failed reads are not shown: no clinics give an empty
- * list, and without settings the clinics keep their own names.
+ * The root clinic and its branches, or why the clinics could not be read. Without their
+ * settings the clinics keep their own names.
  */
 export async function readBranches(
   rootClinicId: string,
   currentClinicId: string,
-): Promise<BranchEntry[]> {
+): Promise<{ branches: BranchEntry[]; error: null } | { branches: null; error: string }> {
   const clinics = await backendClient
     .from<ClinicRow>('clinics')
     .select('id, name, parent_clinic_id')
@@ -54,7 +54,8 @@ export async function readBranches(
       { column: 'id', operator: 'eq', value: rootClinicId },
       { column: 'parent_clinic_id', operator: 'eq', value: rootClinicId },
     ]);
-  if (clinics.error || !clinics.data?.length) return [];
+  if (clinics.error) return { branches: null, error: clinics.error.message };
+  if (!clinics.data?.length) return { branches: [], error: null };
   // A settings read that names no clinic sees only the current clinic's row, so the
   // branches' rows are asked for by id.
   const settings = await backendClient
@@ -64,11 +65,14 @@ export async function readBranches(
       'clinic_id',
       clinics.data.map((clinic) => clinic.id),
     );
-  return buildBranchList(
-    clinics.data,
-    settings.error ? [] : (settings.data ?? []),
-    currentClinicId,
-  );
+  return {
+    branches: buildBranchList(
+      clinics.data,
+      settings.error ? [] : (settings.data ?? []),
+      currentClinicId,
+    ),
+    error: null,
+  };
 }
 
 /**

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback } from 'react';
 import { useAuth } from '../auth/AuthProvider';
+import { readData, useRead } from '../backend/useRead';
 import {
   createBranchUnder,
   readBranches,
@@ -16,13 +17,15 @@ export interface Branches {
   /** The signed-in user is an active owner of the current clinic. */
   isAdmin: boolean;
   loading: boolean;
+  /** Why the branches could not be read, or null. */
+  failed: string | null;
   switchBranch(clinicId: string): Promise<BranchOutcome>;
   createBranch(branch: NewBranch): Promise<BranchOutcome>;
-  refresh(): Promise<void>;
+  /** Reads the branches again. */
+  refresh(): void;
 }
 
 interface Listing {
-  key: string;
   branches: BranchEntry[];
   isAdmin: boolean;
 }
@@ -31,57 +34,40 @@ interface Listing {
 export function useBranches(): Branches {
   const scope = useCurrentClinic();
   const { clinicId, rootClinicId } = scope;
-  const key = clinicId && rootClinicId ? `${clinicId}|${rootClinicId}` : null;
-  const [listing, setListing] = useState<Listing | null>(null);
-  const [reading, setReading] = useState(false);
-
   const userId = useAuth().user?.id ?? null;
-  const load = useCallback(async (): Promise<Listing | null> => {
-    if (!clinicId || !rootClinicId) return null;
-    const [isAdmin, branches] = await Promise.all([
-      userId ? readIsBranchAdmin(userId, clinicId) : Promise.resolve(false),
-      readBranches(rootClinicId, clinicId),
-    ]);
-    return { key: `${clinicId}|${rootClinicId}`, branches, isAdmin };
-  }, [clinicId, rootClinicId, userId]);
-
-  useEffect(() => {
-    if (!key) return;
-    let active = true;
-    setReading(true);
-    void load().then((result) => {
-      if (!active) return;
-      setListing(result);
-      setReading(false);
-    });
-    return () => {
-      active = false;
-    };
-  }, [key, load]);
-
-  const refresh = useCallback(async () => {
-    setReading(true);
-    const result = await load();
-    setListing(result);
-    setReading(false);
-  }, [load]);
+  const listing = useRead<Listing>(
+    () =>
+      clinicId && rootClinicId
+        ? Promise.all([
+            userId ? readIsBranchAdmin(userId, clinicId) : Promise.resolve(false),
+            readBranches(rootClinicId, clinicId),
+          ]).then(([isAdmin, read]) =>
+            read.error === null
+              ? { data: { branches: read.branches, isAdmin }, error: null }
+              : { data: null, error: { message: read.error } },
+          )
+        : null,
+    [clinicId, rootClinicId, userId],
+  );
+  const { retry } = listing;
 
   const createBranch = useCallback(
     async (branch: NewBranch) => {
       const outcome = await createBranchUnder({ clinicId, rootClinicId }, branch);
-      if (!outcome.error) await refresh();
+      if (!outcome.error) retry();
       return outcome;
     },
-    [clinicId, rootClinicId, refresh],
+    [clinicId, rootClinicId, retry],
   );
 
-  const current = listing && listing.key === key ? listing : null;
+  const current = readData(listing);
   return {
     branches: current?.branches ?? [],
     isAdmin: current?.isAdmin ?? false,
-    loading: scope.loading || reading || (key !== null && current === null),
+    loading: scope.loading || listing.status === 'loading',
+    failed: listing.status === 'failed' ? listing.message : null,
     switchBranch: switchToBranch,
     createBranch,
-    refresh,
+    refresh: retry,
   };
 }

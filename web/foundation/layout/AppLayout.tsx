@@ -12,6 +12,7 @@ import { MobileBar } from './MobileBar';
 import { avatarInitial, roleMenuLabel, shownName } from './navigation';
 import { acceptBooking, type PendingBooking } from './pendingBookings';
 import { PendingBell } from './PendingBell';
+import { ShellReadsFailed } from './ShellReadsFailed';
 import { PRODUCT_ICON, Sidebar } from './Sidebar';
 import { SupportPopover } from './SupportPopover';
 import { useClinicIdentity } from './useClinicIdentity';
@@ -38,7 +39,7 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
   const userId = user?.id ?? null;
   const clinic = useClinicIdentity();
   const staff = useStaffIdentity(userId, role);
-  const { pending, reload } = usePendingBookings(userId, role, clinicId);
+  const pending = usePendingBookings(userId, role, clinicId);
   const { theme, toggleTheme } = useTheme();
   const autoClock = useAutoClock();
   const [selected, setSelected] = useState<PendingBooking | null>(null);
@@ -70,7 +71,7 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
     } else if (outcome.notification === 'not-sent') {
       showToast('Appointment confirmed — the WhatsApp confirmation could not be sent.', 'error');
     }
-    await reload();
+    pending.retry();
     setSelected(null);
   };
 
@@ -121,7 +122,19 @@ export function AppLayout({ current, onNavigate, children }: AppLayoutProps) {
             <PendingBell pending={pending} onOpenBooking={setSelected} />
           </div>
         </header>
-        <main className="min-w-0 flex-1 p-4 pb-24 lg:p-6">{children}</main>
+        <main className="min-w-0 flex-1 p-4 pb-24 lg:p-6">
+          <ShellReadsFailed
+            reads={[
+              {
+                what: 'the pending bookings',
+                message: pending.status === 'failed' ? pending.message : null,
+                retry: pending.retry,
+              },
+              { what: "today's clock-in", message: autoClock.failed, retry: autoClock.retry },
+            ]}
+          />
+          {children}
+        </main>
       </div>
       <MobileBar
         current={current}

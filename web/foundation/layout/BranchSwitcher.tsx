@@ -2,6 +2,7 @@ import { Building2, Check, ChevronDown, Plus } from 'lucide-react';
 import { useCallback, useRef, useState } from 'react';
 import { AddBranchDialog } from '../clinic/AddBranchDialog';
 import { useBranches } from '../clinic/useBranches';
+import { ReadFailed } from '../ui/ReadFailed';
 import { Spinner } from '../ui/Spinner';
 import { useToast } from '../ui/ToastProvider';
 import { usePressOutside } from './usePressOutside';
@@ -13,7 +14,7 @@ export interface BranchSwitcherProps {
 
 /** The clinic's name under the logo; for an owner, the list of branches to switch between. */
 export function BranchSwitcher({ clinicName, expanded }: BranchSwitcherProps) {
-  const { branches, isAdmin, loading, switchBranch, createBranch } = useBranches();
+  const { branches, isAdmin, loading, failed, switchBranch, createBranch, refresh } = useBranches();
   const { showToast } = useToast();
   const [open, setOpen] = useState(false);
   const [adding, setAdding] = useState(false);
@@ -36,6 +37,11 @@ export function BranchSwitcher({ clinicName, expanded }: BranchSwitcherProps) {
           />
         )}
         <p className="truncate text-xs text-ink-muted">Dental Clinic</p>
+        {failed !== null && (
+          <ReadFailed className="mt-2 p-2 text-xs" onRetry={refresh}>
+            <p>Could not load the branches: {failed}</p>
+          </ReadFailed>
+        )}
       </div>
     );
   }

@@ -13,7 +13,10 @@ import {
   type ClinicContact,
   type PendingBooking,
 } from './pendingBookings';
+import { PendingBell } from './PendingBell';
+import { ShellReadsFailed } from './ShellReadsFailed';
 import { Sidebar } from './Sidebar';
+import { usePendingBookings } from './usePendingBookings';
 
 const backend = vi.hoisted(() => ({
   current: null as unknown as ReturnType<typeof createFakeBackend>,
@@ -24,7 +27,12 @@ vi.mock('../backend/backendClient', () => ({
   },
 }));
 const branches = vi.hoisted(() => ({
-  value: { branches: [] as unknown[], isAdmin: false, loading: false },
+  value: {
+    branches: [] as unknown[],
+    isAdmin: false,
+    loading: false,
+    failed: null as string | null,
+  },
 }));
 vi.mock('../clinic/useBranches', () => ({
   useBranches: () => ({
@@ -37,7 +45,7 @@ vi.mock('../clinic/useBranches', () => ({
 
 beforeEach(() => {
   backend.current = createFakeBackend();
-  branches.value = { branches: [], isAdmin: false, loading: false };
+  branches.value = { branches: [], isAdmin: false, loading: false, failed: null };
 });
 
 const RECEPTIONIST_WITHOUT_FINANCE = new Set([
@@ -110,7 +118,7 @@ describe('navigation by rights', () => {
   });
 
   it('shows an owner the fixed name block until the branches are known', () => {
-    branches.value = { branches: [], isAdmin: true, loading: true };
+    branches.value = { branches: [], isAdmin: true, loading: true, failed: null };
     renderFrame(() => true);
     expect(screen.getByText('Smile Dental')).toBeVisible();
     expect(screen.getByText('Dental Clinic')).toBeVisible();
@@ -244,5 +252,54 @@ describe('summarizeHistory', () => {
       ongoingCourse: null,
       nextVisit: null,
     });
+  });
+});
+
+describe("the frame's reads", () => {
+  function Bell() {
+    const pending = usePendingBookings('user-1', 'admin', 'clinic-1');
+    return (
+      <>
+        <ShellReadsFailed
+          reads={[
+            {
+              what: 'the pending bookings',
+              message: pending.status === 'failed' ? pending.message : null,
+              retry: pending.retry,
+            },
+          ]}
+        />
+        <PendingBell pending={pending} onOpenBooking={vi.fn()} />
+      </>
+    );
+  }
+
+  it('says a failed bell read with Try again, never an empty bell, and reads it again', async () => {
+    const user = userEvent.setup({ delay: null });
+    let fail = true;
+    backend.current = createFakeBackend({
+      table: () =>
+        fail
+          ? { data: null, error: { message: 'Server error' } }
+          : { data: [booking], error: null },
+    });
+    render(<Bell />);
+    expect(
+      await screen.findByText('Could not load the pending bookings: Server error'),
+    ).toBeVisible();
+    await user.click(screen.getByRole('button', { name: 'Notifications, could not be read' }));
+    expect(screen.queryByText('No new appointment requests.')).toBeNull();
+    fail = false;
+    await user.click(screen.getAllByRole('button', { name: 'Try again' })[0]);
+    await user.click(await screen.findByRole('button', { name: 'Notifications, 1 pending' }));
+    expect(await screen.findByText('New Booking: Meera Iyer')).toBeVisible();
+    expect(screen.queryByText(/Could not load/)).toBeNull();
+  });
+
+  it('tells an owner whose branches could not be read, with Try again', () => {
+    branches.value = { branches: [], isAdmin: true, loading: false, failed: 'Server error' };
+    renderFrame(() => true);
+    expect(screen.getByText('Could not load the branches: Server error')).toBeVisible();
+    expect(screen.getByText('Smile Dental')).toBeVisible();
   });
 });

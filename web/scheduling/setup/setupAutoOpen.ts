@@ -5,12 +5,17 @@ export function markSetupAutoOpened(): void {
   window.localStorage.setItem(SETUP_AUTOOPEN_KEY, '1');
 }
 
+/** Whether this browser's one automatic opening is still unused. */
+export function setupAutoOpenUnused(): boolean {
+  return window.localStorage.getItem(SETUP_AUTOOPEN_KEY) === null;
+}
+
 /**
  * Uses up this browser's one automatic opening. True when the caller should open the
  * checklist now: the opening was still unused and steps remain.
  */
 export function claimSetupAutoOpen(percent: number): boolean {
-  if (window.localStorage.getItem(SETUP_AUTOOPEN_KEY) !== null) return false;
+  if (!setupAutoOpenUnused()) return false;
   markSetupAutoOpened();
   return percent < 100;
 }

@@ -39,8 +39,12 @@ async function readSetupItems(): Promise<{ items: SetupItem[]; failed: string | 
   };
 }
 
-/** The clinic's set-up steps and how far they have come. */
-export function useSetupChecklist(): SetupChecklist {
+/**
+ * The clinic's set-up steps and how far they have come, read while `wanted` (the list is
+ * open, or may open by itself): a list nobody can see is not read, so no failure of it goes
+ * unsaid.
+ */
+export function useSetupChecklist(wanted = true): SetupChecklist {
   const [items, setItems] = useState<SetupItem[]>([]);
   const [loading, setLoading] = useState(true);
   const [failed, setFailed] = useState<string | null>(null);
@@ -61,11 +65,11 @@ export function useSetupChecklist(): SetupChecklist {
 
   useEffect(() => {
     mounted.current = true;
-    refresh();
+    if (wanted) refresh();
     return () => {
       mounted.current = false;
     };
-  }, [refresh]);
+  }, [refresh, wanted]);
 
   return { items, loading, failed, refresh, ...setupProgress(items) };
 }

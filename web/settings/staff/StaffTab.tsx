@@ -1,5 +1,5 @@
 import { ChevronRight, Filter, Plus, Search } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { normalizeRole } from '../../foundation/permissions/permissionTables';
 import { usePermissions } from '../../foundation/permissions/usePermissions';
 import { useToast } from '../../foundation/ui/ToastProvider';
@@ -14,8 +14,9 @@ import {
   roleLabel,
   type StaffRow,
 } from './staffRecords';
-import { loadModuleCount, loadRoster } from './staffRights';
+import { loadModuleCounts, loadRoster } from './staffRights';
 import { readData, useRead } from '../../foundation/backend/useRead';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
 import { ReadView } from '../../foundation/ui/ReadView';
 import { INPUT, PRIMARY, SECONDARY } from './staffStyles';
 
@@ -36,25 +37,14 @@ export function StaffTab() {
   const { can } = usePermissions();
   const { showToast } = useToast();
   const roster = useRead(() => loadRoster('role'), []);
-  const [counts, setCounts] = useState<Record<string, number | null>>({});
   const [search, setSearch] = useState('');
   const [adding, setAdding] = useState(false);
   const [credentials, setCredentials] = useState<NewCredentials | null>(null);
   const [detail, setDetail] = useState<{ staff: StaffRow; tab: StaffDetailTab } | null>(null);
 
   const members = readData(roster);
-  useEffect(() => {
-    if (!members) return;
-    let active = true;
-    void Promise.all(
-      members.map(async (row) => [row.id, await loadModuleCount(row)] as const),
-    ).then((all) => {
-      if (active) setCounts(Object.fromEntries(all));
-    });
-    return () => {
-      active = false;
-    };
-  }, [members]);
+  const access = useRead(() => (members ? loadModuleCounts(members) : null), [members]);
+  const counts = readData(access) ?? {};
 
   const shown = useMemo(
     () => (members ?? []).filter((member) => matchesStaffSearch(member, search)),
@@ -99,89 +89,99 @@ export function StaffTab() {
           shown.length === 0 ? (
             <p className="py-12 text-center text-sm text-ink-muted">No staff members found.</p>
           ) : (
-            <div className="overflow-x-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900">
-              <table className="w-full min-w-[36rem] text-sm">
-                <thead className="bg-gray-50 text-left text-xs text-ink-muted uppercase dark:bg-slate-800">
-                  <tr>
-                    <th className="px-4 py-3 font-semibold">User Name</th>
-                    <th className="px-4 py-3 font-semibold">Access</th>
-                    <th className="px-4 py-3 font-semibold">Date Added</th>
-                    <th className="px-4 py-3" />
-                  </tr>
-                </thead>
-                <tbody>
-                  {shown.map((member) => {
-                    const count = counts[member.id];
-                    const full = count != null && count >= MODULE_TOTAL;
-                    const owner = normalizeRole(member.role) === 'admin';
-                    return (
-                      <tr
-                        key={member.id}
-                        className="border-t border-gray-100 dark:border-slate-800"
-                      >
-                        <td className="px-4 py-3">
-                          <div className="flex items-center gap-3">
-                            {member.photo_url ? (
-                              <img
-                                src={member.photo_url}
-                                alt=""
-                                className="h-9 w-9 rounded-full object-cover"
-                              />
-                            ) : (
-                              <span
-                                aria-hidden="true"
-                                className="flex h-9 w-9 items-center justify-center rounded-full bg-brand-900 text-sm font-semibold text-white"
-                              >
-                                {initialOf(member.name)}
-                              </span>
-                            )}
-                            <div className="min-w-0">
-                              <div className="flex flex-wrap items-center gap-2">
-                                <span className="font-medium text-ink dark:text-white">
-                                  {member.name}
+            <>
+              {access.status === 'failed' && (
+                <ReadFailed className="mb-3 p-3" onRetry={access.retry}>
+                  <p>Could not load the members' access: {access.message}</p>
+                </ReadFailed>
+              )}
+              <div className="overflow-x-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900">
+                <table className="w-full min-w-[36rem] text-sm">
+                  <thead className="bg-gray-50 text-left text-xs text-ink-muted uppercase dark:bg-slate-800">
+                    <tr>
+                      <th className="px-4 py-3 font-semibold">User Name</th>
+                      <th className="px-4 py-3 font-semibold">Access</th>
+                      <th className="px-4 py-3 font-semibold">Date Added</th>
+                      <th className="px-4 py-3" />
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {shown.map((member) => {
+                      const count = counts[member.id];
+                      const full = count != null && count >= MODULE_TOTAL;
+                      const owner = normalizeRole(member.role) === 'admin';
+                      return (
+                        <tr
+                          key={member.id}
+                          className="border-t border-gray-100 dark:border-slate-800"
+                        >
+                          <td className="px-4 py-3">
+                            <div className="flex items-center gap-3">
+                              {member.photo_url ? (
+                                <img
+                                  src={member.photo_url}
+                                  alt=""
+                                  className="h-9 w-9 rounded-full object-cover"
+                                />
+                              ) : (
+                                <span
+                                  aria-hidden="true"
+                                  className="flex h-9 w-9 items-center justify-center rounded-full bg-brand-900 text-sm font-semibold text-white"
+                                >
+                                  {initialOf(member.name)}
                                 </span>
-                                <span className="rounded-full bg-brand-50 px-2 py-0.5 text-xs font-medium text-brand-800 dark:bg-slate-800 dark:text-brand-300">
-                                  {roleLabel(member.role)}
-                                </span>
-                              </div>
-                              <div className="truncate text-xs text-ink-muted">
-                                {member.email || '—'}
+                              )}
+                              <div className="min-w-0">
+                                <div className="flex flex-wrap items-center gap-2">
+                                  <span className="font-medium text-ink dark:text-white">
+                                    {member.name}
+                                  </span>
+                                  <span className="rounded-full bg-brand-50 px-2 py-0.5 text-xs font-medium text-brand-800 dark:bg-slate-800 dark:text-brand-300">
+                                    {roleLabel(member.role)}
+                                  </span>
+                                </div>
+                                <div className="truncate text-xs text-ink-muted">
+                                  {member.email || '—'}
+                                </div>
                               </div>
                             </div>
-                          </div>
-                        </td>
-                        <td className="px-4 py-3">
-                          <button
-                            type="button"
-                            onClick={() =>
-                              setDetail({ staff: member, tab: owner ? 'overview' : 'permissions' })
-                            }
-                            className={`rounded-full px-2.5 py-1 text-xs font-semibold whitespace-nowrap ${
-                              full
-                                ? 'bg-green-50 text-green-700 dark:bg-green-950 dark:text-green-300'
-                                : 'bg-amber-50 text-amber-700 dark:bg-amber-950 dark:text-amber-300'
-                            }`}
-                          >
-                            {count == null ? 'Access' : accessLabel(count)}
-                          </button>
-                        </td>
-                        <td className="px-4 py-3 text-ink-muted">{addedOn(member.created_at)}</td>
-                        <td className="px-4 py-3 text-right">
-                          <button
-                            type="button"
-                            aria-label={`Open ${member.name}`}
-                            onClick={() => setDetail({ staff: member, tab: 'overview' })}
-                            className="rounded-lg p-1.5 text-gray-400 hover:bg-gray-100 dark:hover:bg-slate-800"
-                          >
-                            <ChevronRight aria-hidden="true" className="h-4 w-4" />
-                          </button>
-                        </td>
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
-            </div>
+                          </td>
+                          <td className="px-4 py-3">
+                            <button
+                              type="button"
+                              onClick={() =>
+                                setDetail({
+                                  staff: member,
+                                  tab: owner ? 'overview' : 'permissions',
+                                })
+                              }
+                              className={`rounded-full px-2.5 py-1 text-xs font-semibold whitespace-nowrap ${
+                                full
+                                  ? 'bg-green-50 text-green-700 dark:bg-green-950 dark:text-green-300'
+                                  : 'bg-amber-50 text-amber-700 dark:bg-amber-950 dark:text-amber-300'
+                              }`}
+                            >
+                              {count == null ? 'Access' : accessLabel(count)}
+                            </button>
+                          </td>
+                          <td className="px-4 py-3 text-ink-muted">{addedOn(member.created_at)}</td>
+                          <td className="px-4 py-3 text-right">
+                            <button
+                              type="button"
+                              aria-label={`Open ${member.name}`}
+                              onClick={() => setDetail({ staff: member, tab: 'overview' })}
+                              className="rounded-lg p-1.5 text-gray-400 hover:bg-gray-100 dark:hover:bg-slate-800"
+                            >
+                              <ChevronRight aria-hidden="true" className="h-4 w-4" />
+                            </button>
+                          </td>
+                        </tr>
+                      );
+                    })}
+                  </tbody>
+                </table>
+              </div>
+            </>
           )
         }
       </ReadView>

@@ -18,13 +18,29 @@ export async function loadStaffRights(member: StaffRow): Promise<PermissionSet |
   return rightsFromRead(data, Boolean(error), member.role);
 }
 
-/** A member's module count for the Access chip, or null when it could not be read. */
-export async function loadModuleCount(member: StaffRow): Promise<number | null> {
-  const { data, error } = await backendClient
-    .from<PermissionRow>('staff_permissions')
-    .select('module, can_read')
-    .eq('staff_id', member.id);
-  return error ? null : moduleCountFromRead(data, member.role);
+/** Each member's module count for the Access chips, by member id; one failure fails them all. */
+export async function loadModuleCounts(
+  members: readonly StaffRow[],
+): Promise<BackendResult<Record<string, number>>> {
+  const reads = await Promise.all(
+    members.map((member) =>
+      backendClient
+        .from<PermissionRow>('staff_permissions')
+        .select('module, can_read')
+        .eq('staff_id', member.id),
+    ),
+  );
+  const failed = reads.find((read) => read.error);
+  if (failed?.error) return { data: null, error: failed.error };
+  return {
+    data: Object.fromEntries(
+      members.map((member, index) => [
+        member.id,
+        moduleCountFromRead(reads[index].data, member.role),
+      ]),
+    ),
+    error: null,
+  };
 }
 
 /** Writes all 15 rows of a member's rights; answers whether it worked. */
