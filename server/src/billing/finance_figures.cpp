@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "catalog/value_codec.h"
 #include "money/decimal_amount.h"
+#include "rest/procedure_arguments.h"
 #include "rules/module_rights.h"
 #include "rules/stored_value.h"
 
@@ -24,29 +24,7 @@ using nlohmann::json;
 inline constexpr std::size_t max_search = 100;
 inline constexpr std::int64_t default_page = 100, max_page = 500;
 
-core::error bad_argument(const char* name, std::string_view what) {
-  return core::bad_request(
-      std::string("The argument ") + name + " must be " + std::string(what) + ".", "22P02");
-}
-
-// An optional argument read as the column it is compared with (a date, an instant, an id), so
-// its checks are the table's; none when it is missing or null.
-core::result<std::optional<std::string>> column_argument(const rest::rpc_context& ctx,
-                                                         const json& args, const char* name,
-                                                         const char* table, const char* column,
-                                                         std::string_view what) {
-  auto it = args.find(name);
-  if (it == args.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string() || it->get_ref<const std::string&>().size() > 64)
-    return bad_argument(name, what);
-  const catalog::table* t = ctx.schema.find(table);
-  const catalog::column* c = t == nullptr ? nullptr : t->find(column);
-  if (c == nullptr)
-    return core::internal(std::string("finance: no column ") + table + "." + column);
-  auto v = catalog::encode_value(*c, *it);
-  if (!v.ok()) return bad_argument(name, what);
-  return std::optional<std::string>{rules::text_or_empty(*v)};
-}
+using core::bad_argument;
 
 // The clinics whose invoices and cash book the finance page shows, as a table read that names
 // no clinic reaches them: the current clinic and its root. Refused unless the caller holds the
@@ -150,7 +128,8 @@ core::result<discounts_by_invoice> read_discounts(store::connection& conn, const
 core::result<json> finance_invoice_figures(rest::rpc_context& ctx, const json& args) {
   auto clinics = finance_clinics(ctx, "finance_invoice_figures");
   if (!clinics) return std::move(clinics).err();
-  auto since = column_argument(ctx, args, "p_since", "invoices", "created_at", "an instant");
+  auto since =
+      rest::stored_form_argument(ctx, args, "p_since", "invoices", "created_at", "an instant");
   if (!since) return std::move(since).err();
   std::vector<store::value> params;
   std::string where = "i.\"clinic_id\" IN (" + clinic_marks(*clinics, params) + ")";
@@ -238,10 +217,10 @@ struct page_arguments {
 core::result<page_arguments> read_page_arguments(const rest::rpc_context& ctx, const json& args,
                                                  const char* table) {
   page_arguments p;
-  auto after_at =
-      column_argument(ctx, args, "p_after_created_at", table, "created_at", "an instant");
+  auto after_at = rest::stored_form_argument(ctx, args, "p_after_created_at", table, "created_at",
+                                             "an instant");
   if (!after_at) return std::move(after_at).err();
-  auto after_id = column_argument(ctx, args, "p_after_id", table, "id", "a row id");
+  auto after_id = rest::stored_form_argument(ctx, args, "p_after_id", table, "id", "a row id");
   if (!after_id) return std::move(after_id).err();
   if (after_at->has_value() != after_id->has_value())
     return bad_argument("p_after_created_at", "given with p_after_id");
@@ -290,7 +269,8 @@ json text_or_null(const store::value& v) {
 core::result<json> finance_invoice_page(rest::rpc_context& ctx, const json& args) {
   auto clinics = finance_clinics(ctx, "finance_invoice_page");
   if (!clinics) return std::move(clinics).err();
-  auto since = column_argument(ctx, args, "p_since", "invoices", "created_at", "an instant");
+  auto since =
+      rest::stored_form_argument(ctx, args, "p_since", "invoices", "created_at", "an instant");
   if (!since) return std::move(since).err();
   auto page = read_page_arguments(ctx, args, "invoices");
   if (!page) return std::move(page).err();
@@ -367,11 +347,11 @@ core::result<json> finance_ledger_page(rest::rpc_context& ctx, const json& args)
   if (!clinics) return std::move(clinics).err();
   auto page = read_page_arguments(ctx, args, "ledger_entries");
   if (!page) return std::move(page).err();
-  auto since =
-      column_argument(ctx, args, "p_since", "ledger_entries", "entry_date", "a date (YYYY-MM-DD)");
+  auto since = rest::stored_form_argument(ctx, args, "p_since", "ledger_entries", "entry_date",
+                                          "a date (YYYY-MM-DD)");
   if (!since) return std::move(since).err();
-  auto until =
-      column_argument(ctx, args, "p_until", "ledger_entries", "entry_date", "a date (YYYY-MM-DD)");
+  auto until = rest::stored_form_argument(ctx, args, "p_until", "ledger_entries", "entry_date",
+                                          "a date (YYYY-MM-DD)");
   if (!until) return std::move(until).err();
   std::string direction;
   if (auto it = args.find("p_direction"); it != args.end() && !it->is_null()) {
@@ -425,8 +405,8 @@ core::result<json> finance_ledger_page(rest::rpc_context& ctx, const json& args)
 core::result<json> finance_ledger_totals(rest::rpc_context& ctx, const json& args) {
   auto clinics = finance_clinics(ctx, "finance_ledger_totals");
   if (!clinics) return std::move(clinics).err();
-  auto since =
-      column_argument(ctx, args, "p_since", "ledger_entries", "entry_date", "a date (YYYY-MM-DD)");
+  auto since = rest::stored_form_argument(ctx, args, "p_since", "ledger_entries", "entry_date",
+                                          "a date (YYYY-MM-DD)");
   if (!since) return std::move(since).err();
   std::vector<store::value> params;
   std::string sql =

@@ -8,6 +8,7 @@
 #include "catalog/value_codec.h"
 #include "money/decimal_amount.h"
 #include "money/invoice_figures.h"
+#include "rest/procedure_arguments.h"
 #include "rest/procedure_changes.h"
 #include "rules/module_rights.h"
 #include "rules/stored_value.h"
@@ -39,24 +40,17 @@ core::error refusal(std::string_view message) {
   return core::error{400, "P0001", std::string(message)};
 }
 
-core::error bad_argument(const char* name, std::string_view what) {
-  return core::bad_request(
-      std::string("The argument ") + name + " must be " + std::string(what) + ".", "22P02");
-}
+using core::bad_argument;
 
-// An argument read as the column it is stored in (uuid, date), so its checks are the table's.
+// A required argument read as the column it is stored in (uuid, date), so its checks are the
+// table's.
 core::result<std::string> column_argument(const rest::rpc_context& ctx, const json& args,
                                           const char* name, const char* table, const char* column,
                                           std::string_view what) {
-  auto it = args.find(name);
-  if (it == args.end() || !it->is_string()) return bad_argument(name, what);
-  const catalog::table* t = ctx.schema.find(table);
-  const catalog::column* c = t == nullptr ? nullptr : t->find(column);
-  if (c == nullptr)
-    return core::internal(std::string("billing: no column ") + table + "." + column);
-  auto v = catalog::encode_value(*c, *it);
-  if (!v.ok()) return bad_argument(name, what);
-  return rules::text_or_empty(*v);
+  auto v = rest::stored_form_argument(ctx, args, name, table, column, what);
+  if (!v) return std::move(v).err();
+  if (!*v) return bad_argument(name, what);
+  return std::move(**v);
 }
 
 struct invoice_row {

@@ -140,11 +140,11 @@ core::result<nlohmann::json> get_public_busy_slots(rest::rpc_context& ctx,
   auto id_text = text_argument(args, "p_clinic_id");
   if (!id_text) return std::move(id_text).err();
   const std::string id = canonical_uuid(*id_text);
-  if (id.empty()) return core::bad_request("The argument p_clinic_id must be a uuid.", "22P02");
+  if (id.empty()) return core::bad_argument("p_clinic_id", "a uuid");
   auto date_text = text_argument(args, "p_date");
   if (!date_text) return std::move(date_text).err();
   auto day = parse_day(*date_text);
-  if (!day) return core::bad_request("The argument p_date must be a date (YYYY-MM-DD).", "22P02");
+  if (!day) return core::bad_argument("p_date", "a date (YYYY-MM-DD)");
 
   auto clinic = clinic_by_id(ctx.conn, id);
   if (!clinic) return std::move(clinic).err();

@@ -5,7 +5,7 @@ namespace veltrano::booking {
 core::result<std::string> text_argument(const nlohmann::json& args, const char* key) {
   auto it = args.find(key);
   if (it == args.end() || !it->is_string()) {
-    return core::bad_request(std::string("The argument ") + key + " must be text.", "22P02");
+    return core::bad_argument(key, "text");
   }
   return it->get<std::string>();
 }

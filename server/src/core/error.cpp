@@ -12,6 +12,11 @@ error bad_request(std::string message, std::string code) {
   return {400, std::move(code), std::move(message)};
 }
 
+error bad_argument(std::string_view name, std::string_view what) {
+  return bad_request("The argument " + std::string(name) + " must be " + std::string(what) + ".",
+                     "22P02");
+}
+
 error unauthorized(std::string message) {
   return {401, "42501", std::move(message)};
 }

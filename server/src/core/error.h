@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace veltrano::core {
 
@@ -22,6 +23,9 @@ struct error {
 };
 
 error bad_request(std::string message, std::string code = "PGRST100");
+// A procedure's argument that is missing or not what it must be: "The argument NAME must be
+// WHAT."
+error bad_argument(std::string_view name, std::string_view what);
 error unauthorized(std::string message = "Not signed in.");
 error forbidden(std::string message = "Permission denied.");
 error not_found(std::string message = "Not found.");

@@ -31,13 +31,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The q-value of one list member ("gzip;q=0.5"); 1 when none is given, 0 when it is malformed.
 double quality_of(std::string_view params) {
   while (!params.empty()) {

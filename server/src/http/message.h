@@ -16,6 +16,9 @@
 
 namespace veltrano::http {
 
+// Whether two header names or tokens are the same ignoring ASCII case.
+bool iequals(std::string_view a, std::string_view b);
+
 // Header names compare case-insensitively; values are kept as received.
 class header_list {
  public:

@@ -5,7 +5,6 @@
 namespace veltrano::limits {
 namespace {
 
-constexpr std::int64_t ms_per_day = 86'400'000;
 constexpr std::int64_t ms_per_minute = 60'000;
 
 // Drops the events at or before `cutoff` from the front of a key's list.
@@ -64,7 +63,7 @@ std::size_t memory_rates::keys() const {
 void memory_rates::prune(std::int64_t now_ms) {
   pruned_at_ = now_ms;
   for (auto it = events_.begin(); it != events_.end();) {
-    drop_through(it->second, now_ms - ms_per_day);
+    drop_through(it->second, now_ms - event_kept_ms);
     it = it->second.empty() ? events_.erase(it) : std::next(it);
   }
   // Still full of live keys (a flood of distinct addresses): forget those seen least recently

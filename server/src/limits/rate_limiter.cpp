@@ -8,7 +8,6 @@
 namespace veltrano::limits {
 namespace {
 
-constexpr std::int64_t ms_per_day = 86'400'000;
 constexpr std::int64_t ms_per_hour = 3'600'000;
 
 // When every key's old events were last dropped, by the callers' clock: at most once an hour,
@@ -39,7 +38,7 @@ core::result<bool> rate_limiter::has_room(store::connection& c, const std::vecto
 core::status rate_limiter::record(store::connection& c, const std::vector<rate_rule>& rules,
                                   std::int64_t now_ms) {
   const std::string now = store::instant_text(now_ms);
-  const std::string day_ago = store::instant_text(now_ms - ms_per_day);
+  const std::string day_ago = store::instant_text(now_ms - event_kept_ms);
   // Keys seen once (an address, a phone) would otherwise stay for good.
   if (prune_all_due(now_ms)) {
     auto prune = c.execute("DELETE FROM \"rate_events\" WHERE \"at\" < ?", {day_ago});

@@ -10,6 +10,9 @@
 
 namespace veltrano::limits {
 
+// How long an event is kept, in the table and in memory alike: a day.
+inline constexpr std::int64_t event_kept_ms = 86'400'000;
+
 // At most `count` events within `window_seconds`.
 struct rate {
   int count;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "outbound/curl_global.h"
 #include "outbound/mail_text.h"
 
 namespace veltrano::outbound {
@@ -25,11 +25,6 @@ size_t read_chunk(char* buffer, size_t size, size_t count, void* user) {
   std::memcpy(buffer, up->text->data() + up->offset, n);
   up->offset += n;
   return n;
-}
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "core/bounded_json.h"
 #include "core/log.h"
+#include "outbound/curl_global.h"
 
 namespace veltrano::outbound {
 namespace {
@@ -21,11 +21,6 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   if (out->size() < max_answer_bytes)
     out->append(data, std::min(n, max_answer_bytes - out->size()));
   return n;
-}
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 core::error provider_failure(std::string message) {

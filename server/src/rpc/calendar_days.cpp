@@ -18,9 +18,7 @@ constexpr int max_days = 62;
 constexpr std::size_t max_hidden = 200, max_key_text = 64;
 constexpr std::int64_t max_cards = 10;
 
-core::error bad_argument(const char* name, const char* what) {
-  return core::bad_request(std::string("The argument ") + name + " must be " + what + ".", "22P02");
-}
+using core::bad_argument;
 
 // A calendar day as YYYY-MM-DD, as the date column stores it; none unless it is one.
 std::optional<std::chrono::sys_days> day_of(const json& v) {
@@ -43,14 +41,14 @@ std::optional<std::chrono::sys_days> day_of(const json& v) {
   return std::chrono::sys_days{ymd};
 }
 
-struct request {
+struct calendar_request {
   std::string from, to;
   json hidden = json::array();
   std::int64_t cards = 2;
 };
 
-core::result<request> read_request(const json& args) {
-  request r;
+core::result<calendar_request> read_calendar_request(const json& args) {
+  calendar_request r;
   const auto from = day_of(args.value("p_from", json()));
   if (!from) return bad_argument("p_from", "a date (YYYY-MM-DD)");
   const auto to = day_of(args.value("p_to", json()));
@@ -101,7 +99,7 @@ const char* days_sql =
 
 core::result<json> calendar_days(rest::rpc_context& ctx, const json& args) {
   if (!ctx.scope.signed_in()) return core::unauthorized();
-  auto r = read_request(args);
+  auto r = read_calendar_request(args);
   if (!r) return std::move(r).err();
   if (!ctx.scope.current_clinic) return rules::permission_refused();
   const std::string& clinic = *ctx.scope.current_clinic;

@@ -17,11 +17,6 @@ using nlohmann::json;
 
 // A sheet takes at most 14 bounds; seven periods give at most 14 distinct ones.
 constexpr std::size_t max_periods = 7;
-constexpr std::size_t max_bound_text = 40;
-
-core::error bad_argument(const char* what) {
-  return core::bad_request(std::string("The argument p_periods must be ") + what + ".", "22P02");
-}
 
 // [from, until) as stored text: calendar days for appointments, UTC instants for the rest.
 using bounds = std::array<std::string, 2>;
@@ -33,22 +28,24 @@ struct period {
 
 core::result<bounds> bounds_of(const json& v) {
   if (!v.is_array() || v.size() != 2)
-    return bad_argument("a list of periods, each null or days and instants");
+    return core::bad_argument("p_periods", "a list of periods, each null or days and instants");
   bounds b;
   for (std::size_t i = 0; i < 2; ++i) {
     if (!v[i].is_string() || v[i].get_ref<const std::string&>().empty() ||
         v[i].get_ref<const std::string&>().size() > max_bound_text)
-      return bad_argument("a list of periods whose bounds are dates or instants");
+      return core::bad_argument("p_periods",
+                                "a list of periods whose bounds are dates or instants");
     b[i] = v[i].get<std::string>();
   }
-  if (!(b[0] < b[1])) return bad_argument("a list of periods, each ending after it starts");
+  if (!(b[0] < b[1]))
+    return core::bad_argument("p_periods", "a list of periods, each ending after it starts");
   return b;
 }
 
 core::result<std::vector<period>> read_periods(const json& args) {
   auto it = args.find("p_periods");
   if (it == args.end() || !it->is_array() || it->empty() || it->size() > max_periods)
-    return bad_argument("a list of 1 to 7 periods");
+    return core::bad_argument("p_periods", "a list of 1 to 7 periods");
   std::vector<period> out;
   for (const json& p : *it) {
     if (p.is_null()) {
@@ -56,7 +53,7 @@ core::result<std::vector<period>> read_periods(const json& args) {
       continue;
     }
     if (!p.is_object() || !p.contains("days") || !p.contains("instants"))
-      return bad_argument("a list of periods, each null or days and instants");
+      return core::bad_argument("p_periods", "a list of periods, each null or days and instants");
     auto days = bounds_of(p["days"]);
     if (!days) return std::move(days).err();
     auto instants = bounds_of(p["instants"]);

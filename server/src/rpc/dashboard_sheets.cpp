@@ -19,13 +19,10 @@ namespace {
 using money::decimal;
 using nlohmann::json;
 
-constexpr std::size_t max_bound_text = 40;
 constexpr std::size_t max_bounds = 14;
-constexpr std::int64_t max_page = 100;
+constexpr std::int64_t max_sheet_page = 100;
 
-core::error bad_argument(const char* name, const char* what) {
-  return core::bad_request(std::string("The argument ") + name + " must be " + what + ".", "22P02");
-}
+using core::bad_argument;
 
 // A bound of a range: stored day or instant text, compared as text; none is open.
 using bound = std::optional<std::string>;
@@ -49,7 +46,7 @@ struct range {
   }
 };
 
-struct request {
+struct sheet_request {
   std::string kind;
   range chosen;             // the list's rows
   std::vector<range> bars;  // the chart's bars
@@ -59,8 +56,8 @@ struct request {
   std::int64_t offset = 0, limit = 50;
 };
 
-core::result<request> read_request(const json& args) {
-  request r;
+core::result<sheet_request> read_sheet_request(const json& args) {
+  sheet_request r;
   auto kind = args.find("p_kind");
   if (kind == args.end() || !kind->is_string()) return bad_argument("p_kind", "a sheet's kind");
   r.kind = kind->get<std::string>();
@@ -104,7 +101,7 @@ core::result<request> read_request(const json& args) {
     if (it == args.end() || it->is_null()) continue;
     const bool limit = name[2] == 'l';
     if (!it->is_number_integer() || it->get<std::int64_t>() < (limit ? 1 : 0) ||
-        (limit && it->get<std::int64_t>() > max_page))
+        (limit && it->get<std::int64_t>() > max_sheet_page))
       return bad_argument(name,
                           limit ? "a whole number from 1 to 100" : "a whole number, 0 or more");
     (limit ? r.limit : r.offset) = it->get<std::int64_t>();
@@ -113,7 +110,7 @@ core::result<request> read_request(const json& args) {
 }
 
 // The bar a row dated `day` falls in, if any.
-std::optional<std::size_t> bar_of(const request& r, std::string_view day) {
+std::optional<std::size_t> bar_of(const sheet_request& r, std::string_view day) {
   if (day.empty()) return std::nullopt;
   for (std::size_t i = 0; i < r.bars.size(); ++i)
     if (r.bars[i].holds(day)) return i;
@@ -199,7 +196,7 @@ std::string text_of(const store::row_view& row, int i) {
 // The list's page: `select` names the columns as `names` does, `from_where` binds the clinic as
 // ?1, tests the range with ?2 and ?3 (range_sql) and ends with its order; LIMIT and OFFSET
 // follow.
-core::status read_page(store::connection& conn, const std::string& clinic, const request& r,
+core::status read_page(store::connection& conn, const std::string& clinic, const sheet_request& r,
                        const std::string& select, const std::string& from_where,
                        const std::vector<const char*>& names, json& out) {
   auto params = range_params(clinic, r.chosen);
@@ -220,7 +217,7 @@ core::status read_page(store::connection& conn, const std::string& clinic, const
 }
 
 core::result<json> patients_sheet(store::connection& conn, const std::string& root,
-                                  const request& r) {
+                                  const sheet_request& r) {
   json out = json::object();
   if (r.figures) {
     std::int64_t total = 0, chosen = 0, recent = 0;
@@ -255,7 +252,7 @@ bool no_show(std::string_view status) {
 }
 
 core::result<json> appointments_sheet(store::connection& conn, const std::string& clinic,
-                                      const request& r) {
+                                      const sheet_request& r) {
   json out = json::object();
   if (r.figures) {
     std::int64_t total = 0, chosen = 0, attended = 0, no_shows = 0;
@@ -330,7 +327,7 @@ core::status each_invoice(store::connection& conn, const std::string& root,
 }
 
 core::result<json> revenue_sheet(store::connection& conn, const std::string& root,
-                                 const request& r) {
+                                 const sheet_request& r) {
   json out = json::object();
   if (r.figures) {
     exact_sum paid, billed, owed, chosen_paid, chosen_billed;
@@ -372,7 +369,7 @@ core::result<json> revenue_sheet(store::connection& conn, const std::string& roo
 // The unpaid list is ordered by what each invoice owes, worked out from its discounts: the
 // pass over every invoice picks the page, and a second read fills in the page's rows.
 core::result<json> outstanding_sheet(store::connection& conn, const std::string& root,
-                                     const request& r) {
+                                     const sheet_request& r) {
   struct unpaid {
     decimal owed;
     std::string id, day;
@@ -436,7 +433,7 @@ core::result<json> outstanding_sheet(store::connection& conn, const std::string&
 
 core::result<json> dashboard_sheet(rest::rpc_context& ctx, const json& args) {
   if (!ctx.scope.signed_in()) return core::unauthorized();
-  auto r = read_request(args);
+  auto r = read_sheet_request(args);
   if (!r) return std::move(r).err();
   if (!ctx.scope.current_clinic || !ctx.scope.root_clinic) return rules::permission_refused();
   const std::string& clinic = *ctx.scope.current_clinic;

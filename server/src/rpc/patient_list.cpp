@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/value_codec.h"
+#include "rest/procedure_arguments.h"
 #include "rules/module_rights.h"
 #include "rules/server_time.h"
 #include "rules/stored_value.h"
@@ -22,9 +23,7 @@ constexpr std::size_t max_search = 100, max_choice = 200;
 // The filter panel offers at most this many genders and treatments.
 constexpr std::size_t max_offered = 200;
 
-core::error bad_argument(const std::string& name, const std::string& what) {
-  return core::bad_request("The argument " + name + " must be " + what + ".", "22P02");
-}
+using core::bad_argument;
 
 // An optional text argument of at most `longest` bytes; none when missing or null.
 core::result<std::optional<std::string>> text_argument(const json& args, const std::string& name,
@@ -34,23 +33,6 @@ core::result<std::optional<std::string>> text_argument(const json& args, const s
   if (!it->is_string() || it->get_ref<const std::string&>().size() > longest)
     return bad_argument(name, "text of at most " + std::to_string(longest) + " characters");
   return std::optional<std::string>{it->get<std::string>()};
-}
-
-// An optional argument in the stored form of `table`.`column` (a date, an instant, an id),
-// checked as a write to that column is.
-core::result<std::optional<std::string>> stored_form(const rest::rpc_context& ctx, const json& args,
-                                                     const std::string& name, const char* table,
-                                                     const char* column, const std::string& what) {
-  auto text = text_argument(args, name, 64);
-  if (!text) return bad_argument(name, what);
-  if (!*text) return std::optional<std::string>{};
-  const catalog::table* t = ctx.schema.find(table);
-  const catalog::column* c = t == nullptr ? nullptr : t->find(column);
-  if (c == nullptr)
-    return core::internal(std::string("patient list: no column ") + table + "." + column);
-  auto v = catalog::encode_value(*c, json(**text));
-  if (!v.ok()) return bad_argument(name, what);
-  return std::optional<std::string>{rules::text_or_empty(*v)};
 }
 
 std::string ascii_lower(std::string s) {
@@ -72,10 +54,10 @@ struct page_request {
 core::result<page_request> read_page_request(const rest::rpc_context& ctx, const json& args) {
   page_request r;
   const std::string date = "a date (YYYY-MM-DD)", instant = "an instant";
-  auto day = stored_form(ctx, args, "p_day", "appointments", "date", date);
+  auto day = rest::stored_form_argument(ctx, args, "p_day", "appointments", "date", date);
   if (!day) return std::move(day).err();
   r.day = std::move(*day);
-  auto today = stored_form(ctx, args, "p_today", "appointments", "date", date);
+  auto today = rest::stored_form_argument(ctx, args, "p_today", "appointments", "date", date);
   if (!today) return std::move(today).err();
   r.today = today->value_or(rules::clinic_local_date());
   auto search = text_argument(args, "p_search", max_search);
@@ -87,15 +69,19 @@ core::result<page_request> read_page_request(const rest::rpc_context& ctx, const
   auto treatment = text_argument(args, "p_treatment", max_choice);
   if (!treatment) return std::move(treatment).err();
   r.treatment = std::move(*treatment);
-  auto from = stored_form(ctx, args, "p_registered_from", "patients", "created_at", instant);
+  auto from =
+      rest::stored_form_argument(ctx, args, "p_registered_from", "patients", "created_at", instant);
   if (!from) return std::move(from).err();
   r.registered_from = std::move(*from);
-  auto until = stored_form(ctx, args, "p_registered_until", "patients", "created_at", instant);
+  auto until = rest::stored_form_argument(ctx, args, "p_registered_until", "patients", "created_at",
+                                          instant);
   if (!until) return std::move(until).err();
   r.registered_until = std::move(*until);
-  auto after_at = stored_form(ctx, args, "p_after_created_at", "patients", "created_at", instant);
+  auto after_at = rest::stored_form_argument(ctx, args, "p_after_created_at", "patients",
+                                             "created_at", instant);
   if (!after_at) return std::move(after_at).err();
-  auto after_id = stored_form(ctx, args, "p_after_id", "patients", "id", "a patient's id");
+  auto after_id =
+      rest::stored_form_argument(ctx, args, "p_after_id", "patients", "id", "a patient's id");
   if (!after_id) return std::move(after_id).err();
   if (after_at->has_value() != after_id->has_value())
     return bad_argument("p_after_created_at", "given with p_after_id");

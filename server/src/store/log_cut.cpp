@@ -6,14 +6,15 @@
 #include <cstring>
 #include <optional>
 
+#include "store/log_format.h"
+
 namespace veltrano::store {
 
 namespace {
 
 // The log file's header (fileformat2.html): magic number, format version, page size, then the
-// two salts of the current start of the log, big-endian. A frame is a 24-byte header and a page.
+// two salts of the current start of the log, big-endian.
 constexpr int log_header_bytes = 32;
-constexpr int frame_header_bytes = 24;
 constexpr std::uint32_t log_magic = 0x377f0682;  // the low bit says which checksum byte order
 
 // The wal-index header (walformat.html): two copies of 48 bytes at the start of the -shm file's

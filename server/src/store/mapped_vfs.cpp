@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "store/log_format.h"
 #include "store/vfs_over.h"
 
 namespace veltrano::store {
@@ -75,7 +76,6 @@ bool buffering_tested() {
 // Frames of a large transaction go out once this much waits. SQLite's own file writes no more
 // than 128 KiB in one call and takes a longer write for a full disk.
 constexpr std::size_t pending_log_limit = std::size_t{64} << 10;
-constexpr int frame_header_bytes = 24;
 
 // The system file comes right after ours, in the space SQLite allocates for it.
 struct mapped_file {
@@ -151,7 +151,7 @@ int write_log(mapped_file* f, const void* buf, int amt, sqlite3_int64 off) {
   return completes_commit ? flush(f) : SQLITE_OK;
 }
 
-void release(shared_map*& map) {
+void release_map(shared_map*& map) {
   if (!map) return;
   std::lock_guard lock(maps_mutex);
   shared_map& m = *map;
@@ -177,7 +177,7 @@ int x_close(sqlite3_file* f) {
   forget_log(of(f));
   // The file's own close first: SQLite's locks must stay until it is done with the file.
   const int rc = of(f)->real()->pMethods->xClose(of(f)->real());
-  release(of(f)->map);
+  release_map(of(f)->map);
   return flushed != SQLITE_OK ? flushed : rc;
 }
 int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {

@@ -25,7 +25,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string jwt_secret = "hardening-routes-secret-0123456789abcdef";
+const std::string hardening_jwt_secret = "hardening-routes-secret-0123456789abcdef";
 const std::string digest_key = "hardening-digest-key";
 const std::string refusal = "You do not have permission to do this.";
 
@@ -37,16 +37,13 @@ class no_otp : public outbound::otp_provider {
   }
 };
 
-struct answer {
-  int status;
-  json body;
-};
+using answer = testing::route_answer;
 
 class hardening_routes : public testing::clinic_world {
  protected:
   void SetUp() override {
     clinic_world::SetUp();
-    verifier_ = std::make_unique<auth::token_verifier>(jwt_secret);
+    verifier_ = std::make_unique<auth::token_verifier>(hardening_jwt_secret);
     security_ = std::make_unique<security::service>(otp_, digest_key);
     rpc::register_core_procedures(procedures_);
     security::register_procedures(procedures_, *security_);
@@ -94,7 +91,7 @@ class hardening_routes : public testing::clinic_world {
     req.client_address = "10.1.1.1";
     req.headers.set("apikey", "anon");
     if (!who.empty()) {
-      auth::token_signer signer(jwt_secret);
+      auth::token_signer signer(hardening_jwt_secret);
       auto claims = *claims_of(who);
       claims.exp = auth::unix_now() + 600;
       req.headers.set("Authorization", "Bearer " + signer.sign(claims, auth::unix_now()));

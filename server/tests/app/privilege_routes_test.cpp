@@ -20,18 +20,15 @@ namespace {
 
 using nlohmann::json;
 
-const std::string jwt_secret = "privilege-routes-secret-0123456789abcdef";
+const std::string privilege_jwt_secret = "privilege-routes-secret-0123456789abcdef";
 
-struct answer {
-  int status;
-  json body;
-};
+using answer = testing::route_answer;
 
 class privilege_routes : public testing::clinic_world {
  protected:
   void SetUp() override {
     clinic_world::SetUp();
-    verifier_ = std::make_unique<auth::token_verifier>(jwt_secret);
+    verifier_ = std::make_unique<auth::token_verifier>(privilege_jwt_secret);
     rpc::register_core_procedures(procedures_);
     rest_ = std::make_unique<rest::service>(
         rest::service{db(), schema(), *verifier_, procedures_, changes_, {}});
@@ -53,7 +50,7 @@ class privilege_routes : public testing::clinic_world {
     req.client_address = "10.1.1.1";
     req.headers.set("apikey", "anon");
     if (!who.empty()) {
-      auth::token_signer signer(jwt_secret);
+      auth::token_signer signer(privilege_jwt_secret);
       auto claims = *claims_of(who);
       claims.exp = auth::unix_now() + 600;
       req.headers.set("Authorization", "Bearer " + signer.sign(claims, auth::unix_now()));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "auth/test_secret.h"
 #include "auth/time_text.h"
 #include "auth/token_signer.h"
 #include "auth/token_verifier.h"
@@ -14,15 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 using stored_cutoffs = std::vector<std::pair<std::string, session_cutoff>>;
 
-const std::string secret = "test-secret-0123456789abcdef0123456789abcdef";
-
 // A token check over cutoffs whose store and clock the test holds.
 class SessionCutoffsTest : public ::testing::Test {
  protected:
   std::string token(const std::string& user, const std::string& session) {
     const std::int64_t now = clock_ms_ / 1000;
-    return token_signer(secret).sign({user, user + "@clinic.test", now + 3600, clock_ms_, session},
-                                     now);
+    return token_signer(test_secret)
+        .sign({user, user + "@clinic.test", now + 3600, clock_ms_, session}, now);
   }
   bool reads(const std::string& jwt) { return verifier_.verify(jwt).ok(); }
 
@@ -34,7 +33,7 @@ class SessionCutoffsTest : public ::testing::Test {
                              return stored_;
                            },
                            [this] { return clock_ms_; }, 1h};
-  token_verifier verifier_{secret, &cutoffs_};
+  token_verifier verifier_{test_secret, &cutoffs_};
 };
 
 TEST_F(SessionCutoffsTest, AnEndRefusesEarlierTokensButTheKeptSessionsAndLaterOnes) {

@@ -5,6 +5,7 @@
 
 #include "auth/base64url.h"
 #include "auth/crypto.h"
+#include "auth/test_secret.h"
 #include "auth/token_signer.h"
 #include "auth/token_verifier.h"
 
@@ -12,7 +13,6 @@ namespace veltrano::auth {
 namespace {
 
 constexpr std::int64_t now = 1700000000;
-const std::string secret = "test-secret-0123456789abcdef0123456789abcdef";
 
 TEST(Base64url, RoundTripsEveryLength) {
   std::string bytes;
@@ -49,10 +49,10 @@ nlohmann::json good_payload() {
 const nlohmann::json hs256 = {{"alg", "HS256"}, {"typ", "JWT"}};
 
 TEST(TokenVerifier, AcceptsWhatTheSignerMakes) {
-  token_signer signer(secret);
+  token_signer signer(test_secret);
   std::string jwt =
       signer.sign({"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", now + 3600}, now);
-  auto c = token_verifier(secret).verify_at(jwt, now);
+  auto c = token_verifier(test_secret).verify_at(jwt, now);
   ASSERT_TRUE(c.ok()) << c.err().message;
   EXPECT_EQ(c->user_id, "5f0c1d2e-0000-4000-8000-000000000001");
   EXPECT_EQ(c->email, "a@example.org");
@@ -64,7 +64,7 @@ TEST(TokenVerifier, AcceptsWhatTheSignerMakes) {
 }
 
 TEST(TokenVerifier, RefusesEveryBadToken) {
-  const std::string good = make(hs256, good_payload(), secret);
+  const std::string good = make(hs256, good_payload(), test_secret);
   const std::string header_b64 = good.substr(0, good.find('.'));
   const std::string signature = good.substr(good.rfind('.') + 1);
   auto payload_with = [](const char* key, nlohmann::json v) {
@@ -96,27 +96,28 @@ TEST(TokenVerifier, RefusesEveryBadToken) {
       {"payload not JSON",
        [&] {
          std::string in = header_b64 + "." + base64url_encode("[1,");
-         return in + "." + base64url_encode(hmac_sha256(secret, in));
+         return in + "." + base64url_encode(hmac_sha256(test_secret, in));
        }(),
        "Invalid token"},
       {"alg none, no signature", unsigned_input + ".", "Invalid token"},
       {"alg none, signed anyway",
-       unsigned_input + "." + base64url_encode(hmac_sha256(secret, unsigned_input)),
+       unsigned_input + "." + base64url_encode(hmac_sha256(test_secret, unsigned_input)),
        "Invalid token"},
-      {"alg HS512", make({{"alg", "HS512"}}, good_payload(), secret), "Invalid token"},
-      {"alg missing", make({{"typ", "JWT"}}, good_payload(), secret), "Invalid token"},
+      {"alg HS512", make({{"alg", "HS512"}}, good_payload(), test_secret), "Invalid token"},
+      {"alg missing", make({{"typ", "JWT"}}, good_payload(), test_secret), "Invalid token"},
       {"wrong secret", make(hs256, good_payload(), "another-secret"), "Invalid token"},
       {"tampered payload", header_b64 + "." + base64url_encode(tampered.dump()) + "." + signature,
        "Invalid token"},
       {"signature cut short", good.substr(0, good.size() - 4), "Invalid token"},
-      {"no sub", make(hs256, payload_with("sub", removed), secret), "Invalid token"},
-      {"exp as text", make(hs256, payload_with("exp", "9999999999"), secret), "Invalid token"},
-      {"other role", make(hs256, payload_with("role", "service_role"), secret), "Invalid token"},
-      {"expired", make(hs256, payload_with("exp", now - 1), secret), "JWT expired"},
-      {"expires this second", make(hs256, payload_with("exp", now), secret), "JWT expired"},
+      {"no sub", make(hs256, payload_with("sub", removed), test_secret), "Invalid token"},
+      {"exp as text", make(hs256, payload_with("exp", "9999999999"), test_secret), "Invalid token"},
+      {"other role", make(hs256, payload_with("role", "service_role"), test_secret),
+       "Invalid token"},
+      {"expired", make(hs256, payload_with("exp", now - 1), test_secret), "JWT expired"},
+      {"expires this second", make(hs256, payload_with("exp", now), test_secret), "JWT expired"},
       {"huge", std::string(10000, 'a'), "Invalid token"},
   };
-  token_verifier v(secret);
+  token_verifier v(test_secret);
   for (const auto& r : rows) {
     auto c = v.verify_at(r.jwt, now);
     ASSERT_FALSE(c.ok()) << r.name;
@@ -133,9 +134,10 @@ TEST(TokenVerifier, RemembersOnlyWhatItsOwnSecretAccepted) {
   const std::int64_t wall = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
-  const std::string jwt = token_signer(secret).sign(
-      {"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", wall + 3600}, wall);
-  token_verifier ours(secret);
+  const std::string jwt =
+      token_signer(test_secret)
+          .sign({"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", wall + 3600}, wall);
+  token_verifier ours(test_secret);
   for (int i = 0; i < 2; ++i) {
     auto c = ours.verify(jwt);
     ASSERT_TRUE(c.ok()) << c.err().message;
@@ -146,8 +148,9 @@ TEST(TokenVerifier, RemembersOnlyWhatItsOwnSecretAccepted) {
   EXPECT_EQ(other.err().message, "Invalid token");
   EXPECT_TRUE(ours.verify(jwt).ok());
   EXPECT_FALSE(ours.verify(jwt + "x").ok());
-  const std::string expired = token_signer(secret).sign(
-      {"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", wall - 1}, wall - 60);
+  const std::string expired =
+      token_signer(test_secret)
+          .sign({"5f0c1d2e-0000-4000-8000-000000000001", "a@example.org", wall - 1}, wall - 60);
   auto late = ours.verify(expired);
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.err().message, "JWT expired");

@@ -10,11 +10,6 @@ namespace veltrano::rules::testing {
 namespace {
 
 template <class T>
-std::string code_of(const core::result<T>& r) {
-  return r.ok() ? "ok" : r.err().code;
-}
-
-template <class T>
 std::size_t rows_of(const core::result<std::vector<T>>& r) {
   return r.ok() ? r->size() : 0;
 }

@@ -264,4 +264,10 @@ class rules_world : public ::testing::Test {
   std::map<std::string, std::string> memberships_;
 };
 
+// "ok", or the code of the error a rule answered.
+template <class T>
+std::string code_of(const core::result<T>& r) {
+  return r.ok() ? "ok" : r.err().code;
+}
+
 }  // namespace veltrano::rules::testing

@@ -8,11 +8,6 @@
 namespace veltrano::rules::testing {
 namespace {
 
-template <class T>
-std::string code_of(const core::result<T>& r) {
-  return r.ok() ? "ok" : r.err().code;
-}
-
 // What the server fills in or refuses on ordinary tables, and the effects a write carries.
 class WriteEffectsTest : public rules_world {};
 

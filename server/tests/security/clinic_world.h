@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@
 #include "temp_dir.h"
 
 namespace veltrano::testing {
+
+// A route's answer as a client reads it: the status and the parsed body.
+struct route_answer {
+  int status;
+  nlohmann::json body;
+};
 
 // Keeps every mail instead of sending it.
 class recording_mailer : public outbound::mailer {
