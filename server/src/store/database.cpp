@@ -374,13 +374,28 @@ class database::checkpointer {
   std::thread thread_;
 };
 
-database::database() : id_(next_database_id()) {}
+namespace {
+
+// A group commits at the latest when it holds this many writes or has been open this long, so
+// that a steady stream of writers never keeps the ones already done waiting for long.
+constexpr std::size_t max_group_members = 64;
+constexpr auto max_group_age = std::chrono::milliseconds(10);
+
+// Every write of a group runs inside this savepoint, released when it succeeds.
+constexpr std::string_view savepoint = "SAVEPOINT \"veltrano_write\"";
+constexpr std::string_view release = "RELEASE \"veltrano_write\"";
+constexpr std::string_view rollback_to = "ROLLBACK TO \"veltrano_write\"";
+
+}  // namespace
+
+database::database() : id_(next_database_id()), slow_writers_(max_group_age) {}
 
 core::result<std::unique_ptr<database>> database::open(const std::filesystem::path& file,
                                                        const database_options& options) {
   configure_sqlite();
   std::unique_ptr<database> db(new database());
   db->file_ = file;
+  db->clock_ = options.clock;
   auto writer = open_connection(file, options.durability);
   if (!writer.ok()) return std::move(writer).err();
   db->writer_ = std::move(writer).value();
@@ -507,20 +522,6 @@ core::error database::nested_write_error() {
   return core::internal("database::write called inside a write transaction");
 }
 
-namespace {
-
-// A group commits at the latest when it holds this many writes or has been open this long, so
-// that a steady stream of writers never keeps the ones already done waiting for long.
-constexpr std::size_t max_group_members = 64;
-constexpr auto max_group_age = std::chrono::milliseconds(10);
-
-// Every write of a group runs inside this savepoint, released when it succeeds.
-constexpr std::string_view savepoint = "SAVEPOINT \"veltrano_write\"";
-constexpr std::string_view release = "RELEASE \"veltrano_write\"";
-constexpr std::string_view rollback_to = "ROLLBACK TO \"veltrano_write\"";
-
-}  // namespace
-
 core::status database::write_in_group(const std::function<bool(connection&)>& work) {
   write_job job;
   job.work = &work;
@@ -574,7 +575,7 @@ void database::answer(write_job& job) {
   job.answered.notify_one();
 }
 
-void database::run_one(write_job& job, write_group& g, bool& intact) {
+void database::run_one(write_job& job, const std::string& owner, write_group& g, bool& intact) {
   bool succeeded = false;
   if (auto r = writer_->execute(savepoint); !r.ok()) {
     job.own_error = std::move(r).err();
@@ -601,6 +602,11 @@ void database::run_one(write_job& job, write_group& g, bool& intact) {
     }
   }
   if (succeeded) {
+    if (g.members.empty()) {
+      g.owner = owner;
+    } else if (owner != g.owner) {
+      g.owners_mixed = true;
+    }
     g.members.push_back(&job);
     for (auto& cb : writer_->take_commit_callbacks()) g.callbacks.push_back(std::move(cb));
   } else {
@@ -633,6 +639,12 @@ void database::run_writes() {
     // The job may be gone once it ran: a failed one answers at once.
     const std::string owner = std::move(job.owner);
     lock.unlock();
+    // A write whose owner's writes ran long of late would hold the others' answers in this
+    // group until it ends: they commit first.
+    if (open && g.holds_others_than(owner) && slow_writers_.marked(owner, clock_())) {
+      end_group(g, true);
+      open = false;
+    }
     if (!open) {
       if (auto r = writer_->execute("BEGIN IMMEDIATE"); !r.ok()) {
         job.own_error = std::move(r).err();
@@ -641,34 +653,39 @@ void database::run_writes() {
         continue;
       }
       open = true;
-      g.opened = std::chrono::steady_clock::now();
+      g.opened = clock_();
     }
     bool intact = true;
-    const auto started = std::chrono::steady_clock::now();
-    run_one(job, g, intact);
-    const auto spent = std::chrono::steady_clock::now() - started;
+    const auto started = clock_();
+    run_one(job, owner, g, intact);
+    const auto ended = clock_();
+    slow_writers_.note(owner, ended - started, ended);
     lock.lock();
-    write_queue_.charge(owner, spent);
+    write_queue_.charge(owner, ended - started);
     const bool commit_now = !intact || write_queue_.empty() ||
                             g.members.size() >= max_group_members ||
-                            std::chrono::steady_clock::now() - g.opened >= max_group_age;
+                            ended - g.opened >= max_group_age;
     if (!commit_now) continue;
     lock.unlock();
-    {
-      // The group's change reports and answers wake each thread they go to once.
-      core::wake_batch wakes;
-      settle_group(g, !intact);
-      open = false;
-      for (write_job* member : g.members) {
-        member->outcome = g.outcome;
-        answer(*member);
-      }
-    }
-    g = write_group{};
-    checkpointer_->restart_if_due(writer_->raw());
-    if (checkpointer_->cut_due()) checkpointer_->cut_step(writer_->raw());
+    end_group(g, intact);
+    open = false;
     lock.lock();
   }
+}
+
+void database::end_group(write_group& g, bool intact) {
+  {
+    // The group's change reports and answers wake each thread they go to once.
+    core::wake_batch wakes;
+    settle_group(g, !intact);
+    for (write_job* member : g.members) {
+      member->outcome = g.outcome;
+      answer(*member);
+    }
+  }
+  g = write_group{};
+  checkpointer_->restart_if_due(writer_->raw());
+  if (checkpointer_->cut_due()) checkpointer_->cut_step(writer_->raw());
 }
 
 bool database::undo_request() {

@@ -18,6 +18,7 @@
 
 #include "core/result.h"
 #include "store/connection.h"
+#include "store/slow_owners.h"
 #include "store/value.h"
 #include "store/write_turns.h"
 
@@ -39,7 +40,8 @@ struct database_options {
   // One read that keeps this many pages of the log from being copied back is logged, once a
   // minute at most.
   int long_read_pages = 25'000;
-  // The clock of that warning; tests pass a fake one.
+  // The clock of that warning and of the writer (a write's time, a group's age); tests pass a
+  // fake one.
   std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
@@ -186,6 +188,12 @@ class database {
   // the commit ended, its outcome.
   struct write_group {
     std::vector<write_job*> members;
+    // The owner of every member, while they have one.
+    std::string owner;
+    bool owners_mixed = false;
+    bool holds_others_than(const std::string& o) const {
+      return owners_mixed || (!members.empty() && owner != o);
+    }
     std::chrono::steady_clock::time_point opened;
     std::vector<std::function<void()>> callbacks;
     core::status outcome = core::ok_v;
@@ -203,9 +211,9 @@ class database {
   static std::optional<core::error> failure_of(write_job& job);
   // The writer's thread: runs queued writes back to back, one group after another.
   void run_writes();
-  // On the writer's thread: runs one write in the open group inside a savepoint of its own;
-  // clears `intact` when the group's transaction is gone.
-  void run_one(write_job& job, write_group& g, bool& intact);
+  // On the writer's thread: runs one write of `owner` in the open group inside a savepoint of
+  // its own; clears `intact` when the group's transaction is gone.
+  void run_one(write_job& job, const std::string& owner, write_group& g, bool& intact);
   void answer(write_job& job);
   // On the writer's thread: undoes a failed write back to its savepoint; false when that
   // failed too (the group's transaction must then be abandoned).
@@ -213,6 +221,9 @@ class database {
   // On the writer's thread: commits (or, when `abandon`, rolls back) the open group and runs
   // its callbacks after a successful commit.
   void settle_group(write_group& g, bool abandon);
+  // On the writer's thread: settles the open group, answers its writes and does what is due
+  // between two groups.
+  void end_group(write_group& g, bool intact);
 
   connection* acquire_reader();
   void release_reader(connection* c);
@@ -232,6 +243,9 @@ class database {
   std::mutex write_mutex_;
   std::condition_variable job_queued_;
   write_turns<write_job> write_queue_;
+  std::function<std::chrono::steady_clock::time_point()> clock_;
+  // The writer's thread's alone.
+  slow_owners slow_writers_;
   bool stopping_writes_ = false;
   std::thread write_loop_;
   std::atomic<std::thread::id> writer_thread_{};

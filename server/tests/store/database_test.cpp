@@ -572,6 +572,69 @@ TEST_F(database_test, queued_writes_take_turns_by_owner) {
   EXPECT_EQ(count("parents"), 43) << "every write of the burst is kept";
 }
 
+// A write that ran long marks its owner: that owner's next write does not join a group holding
+// another owner's writes, which commit first, so their answers never wait for it. Writes of
+// owners not marked, or of the marked owner alone, still share a commit. Timed by a fake clock
+// that only the long write moves.
+TEST(write_group_test, a_marked_owners_write_never_joins_another_owners_group) {
+  struct arrival {
+    std::vector<std::string> owners;  // queued behind the long write of "slow"
+    std::string events;
+  };
+  const std::vector<arrival> cases = {
+      {{"quiet", "slow"}, "run slow, commit slow, run quiet, commit quiet, run slow, commit slow"},
+      {{"quiet", "other"},
+       "run slow, commit slow, run quiet, run other, commit quiet, commit other"},
+      {{"slow", "slow"}, "run slow, commit slow, run slow, run slow, commit slow, commit slow"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    testkit::temp_dir dir;
+    std::atomic<std::int64_t> fake_ns{0};
+    auto db =
+        database::open(dir.path() / "groups.db", {.readers = 1, .clock = [&] {
+                                                    return std::chrono::steady_clock::time_point(
+                                                        std::chrono::nanoseconds(fake_ns.load()));
+                                                  }});
+    ASSERT_TRUE(db.ok()) << db.err().message;
+    ASSERT_TRUE(
+        (*db)
+            ->write([](connection& c) { return c.exec_script("CREATE TABLE \"t\" (\"o\" text)"); })
+            .ok());
+    // Filled on the writer's thread, read once every write has answered.
+    std::string events;
+    const auto note = [&events](const std::string& what) {
+      events += (events.empty() ? "" : ", ") + what;
+    };
+    std::promise<void> go;
+    std::shared_future<void> held = go.get_future().share();
+    std::vector<std::future<core::status>> answers;
+    const auto queue = [&](const std::string& owner, bool long_write) {
+      core::work_owner_scope as(owner);
+      auto answered = std::make_shared<std::promise<core::status>>();
+      answers.push_back(answered->get_future());
+      (*db)->write_then(
+          [&, owner, long_write](connection& c) -> core::status {
+            note("run " + owner);
+            if (long_write) {
+              held.wait();
+              fake_ns += std::chrono::nanoseconds(std::chrono::milliseconds(50)).count();
+            }
+            c.on_commit([&note, owner] { note("commit " + owner); });
+            auto r = c.execute("INSERT INTO \"t\" VALUES (?)", {owner});
+            if (!r.ok()) return std::move(r).err();
+            return core::ok_v;
+          },
+          [answered](core::status st) { answered->set_value(std::move(st)); });
+    };
+    queue("slow", true);
+    for (const auto& owner : cases[i].owners) queue(owner, false);
+    go.set_value();
+    for (auto& a : answers) EXPECT_TRUE(a.get().ok());
+    EXPECT_EQ(events, cases[i].events);
+  }
+}
+
 // The log is copied back beside the writer, not inside its commits, and stays bounded under a
 // stream of commits that never pauses, also while a reader holds a snapshot now and then;
 // every row is in the database file once the database is closed.
