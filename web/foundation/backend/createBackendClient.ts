@@ -57,6 +57,13 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     keepMs: options.keepReadsMs ?? SHARED_READ_MS,
     onlyReads: (url) => READ_PROCEDURES.has(procedureName(url)),
   });
+  // A press or a key may be the user asking afresh (Refresh, Try again): no answer kept from
+  // before it serves the reads that follow.
+  if (typeof window !== 'undefined') {
+    for (const type of ['pointerdown', 'keydown'] as const) {
+      window.addEventListener(type, reads.forget, { capture: true, passive: true });
+    }
+  }
   const fetchImpl: FetchLike = reads.fetch;
   const auth = new AuthClient({
     baseUrl: settings.url,
