@@ -3,9 +3,11 @@
 namespace veltrano::realtime {
 namespace {
 
-// How far past its bound an outbox may go before its connection is closed without waiting:
-// count and bytes of frames whose bodies are mostly shared with other connections' frames.
-constexpr std::size_t hard_frames_factor = 16;
+// How far past its bound in bytes an outbox may go before its connection is closed without
+// waiting. Bytes only: every frame counts its whole body, though most bodies are shared with
+// other connections' frames, so this bounds the entries' memory too. A bound on the count cut
+// off clients that were reading, whenever the dispatcher caught up a backlog of small frames
+// faster than a write goes out; a client that reads nothing is the stall watch's.
 constexpr std::size_t hard_bytes_factor = 4;
 
 }  // namespace
@@ -21,8 +23,7 @@ outbox::push_result outbox::push(queued_frame frame) {
   std::lock_guard lock(mutex_);
   if (closed_) return push_result::closed;
   // A frame too large for an empty outbox still goes alone.
-  if (!frames_.empty() && (frames_.size() + 1 > hard_frames_factor * max_frames_ ||
-                           bytes_ + frame.size() > hard_bytes_factor * max_bytes_)) {
+  if (!frames_.empty() && bytes_ + frame.size() > hard_bytes_factor * max_bytes_) {
     closed_ = true;
     frames_.clear();
     bytes_ = 0;

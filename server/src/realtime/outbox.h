@@ -28,8 +28,9 @@ struct queued_frame {
 // The frames waiting to be written to one connection. A push never waits, so that the change
 // dispatcher never waits for one connection: past its bound in count or bytes the outbox is
 // behind, and the connection gets a while to take a frame (a burst for a client that reads);
-// past four times the bound (sixteen times in count: frames share their bodies) it is closed
-// at once, so that a reader that falls behind can never grow the server's memory.
+// past four times the bound in bytes it is closed at once, so that a reader that falls behind
+// can never grow the server's memory. However many frames a burst queues, a client that keeps
+// taking them is never closed for their count.
 // Thread-safe: any thread pushes, the connection's writer takes.
 class outbox {
  public:

@@ -536,13 +536,15 @@ TEST_F(RealtimeHub, AConsumerThatFallsBehindIsCutOff) {
   EXPECT_EQ((*other)["record"]["id"], appt_b);
 }
 
-// A burst far beyond the queue's 256 frames: the client that reads receives every change in
-// order, while the one that reads nothing is cut off.
+// A burst far beyond the queue's 256 frames and 4 MiB: the client that reads receives every
+// change in order, while the one that reads nothing is cut off once its queue passes 16 MiB.
 TEST_F(RealtimeHub, AReadingClientKeepsUpWithABurstAndAStalledOneIsCutOff) {
   start();
   auto reading = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt);
   auto stalled = subscribed(seeded_clinics::user_a, "dashboard:appointments", std::nullopt, 4096);
   constexpr int offered = 10000;
+  // About 20 MB in all.
+  const auto note = [](int i) { return std::to_string(i) + std::string(2048, '.'); };
   std::vector<std::string> notes;
   std::thread reader([&] {
     while (notes.size() < offered) {
@@ -552,13 +554,14 @@ TEST_F(RealtimeHub, AReadingClientKeepsUpWithABurstAndAStalledOneIsCutOff) {
     }
   });
   for (int i = 0; i < offered; ++i) {
-    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, std::to_string(i)));
+    offer("INSERT", appointment(appt_a, seeded_clinics::clinic_a, note(i)));
   }
   reader.join();
   ASSERT_EQ(notes.size(), static_cast<std::size_t>(offered));
   for (int i = 0; i < offered; ++i) {
-    if (notes[static_cast<std::size_t>(i)] != std::to_string(i)) {
-      ADD_FAILURE() << "change " << i << " arrived as " << notes[static_cast<std::size_t>(i)];
+    if (notes[static_cast<std::size_t>(i)] != note(i)) {
+      ADD_FAILURE() << "change " << i << " arrived as "
+                    << notes[static_cast<std::size_t>(i)].substr(0, 8);
       break;
     }
   }
