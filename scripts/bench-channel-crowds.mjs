@@ -20,7 +20,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 
-import { percentile, request as send } from './bench-client.mjs';
+import { clientFrame, percentile, request as send } from './bench-client.mjs';
 
 const [mode, base, apikey, ...rest] = process.argv.slice(2);
 const url = new URL(base);
@@ -50,17 +50,6 @@ async function call(agent, path, body, from) {
   } catch (e) {
     return { kind: e.code ?? 'error', ms: 0 };
   }
-}
-
-// A client frame: text, masked as every client's must be.
-function clientFrame(text) {
-  const payload = Buffer.from(text);
-  const mask = crypto.randomBytes(4);
-  const head =
-    payload.length < 126
-      ? Buffer.from([0x81, 0x80 | payload.length])
-      : Buffer.from([0x81, 0x80 | 126, payload.length >> 8, payload.length & 0xff]);
-  return Buffer.concat([head, mask, payload.map((b, i) => b ^ mask[i % 4])]);
 }
 
 // A change connection from `from` subscribing `frames`; resolves once each is answered, with

@@ -1,5 +1,6 @@
 // What scripts/bench-server's Node.js drivers share: one HTTP request answered as
 // { status, body, ms }, an answer's kind, and a percentile of sorted figures.
+import crypto from 'node:crypto';
 import http from 'node:http';
 
 // `localAddress`: the address the connection is made from (any of 127.0.0.0/8 on loopback).
@@ -40,4 +41,15 @@ export function kindOf(res) {
   } catch {
     return String(res.status);
   }
+}
+
+// A client frame: text, masked as every client's must be.
+export function clientFrame(text) {
+  const payload = Buffer.from(text);
+  const mask = crypto.randomBytes(4);
+  const head =
+    payload.length < 126
+      ? Buffer.from([0x81, 0x80 | payload.length])
+      : Buffer.from([0x81, 0x80 | 126, payload.length >> 8, payload.length & 0xff]);
+  return Buffer.concat([head, mask, payload.map((b, i) => b ^ mask[i % 4])]);
 }

@@ -47,7 +47,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 
-import { kindOf, percentile, request as send } from './bench-client.mjs';
+import { clientFrame, kindOf, percentile, request as send } from './bench-client.mjs';
 
 const [mode, base, apikey, token, ...rest] = process.argv.slice(2);
 const url = new URL(base);
@@ -385,17 +385,6 @@ async function door(email, password, known, clinic, consentToken, tries, seconds
     }),
   );
   console.log(JSON.stringify(out));
-}
-
-// A client frame: text, masked as every client's must be.
-function clientFrame(text) {
-  const payload = Buffer.from(text);
-  const mask = crypto.randomBytes(4);
-  const head =
-    payload.length < 126
-      ? Buffer.from([0x81, 0x80 | payload.length])
-      : Buffer.from([0x81, 0x80 | 126, payload.length >> 8, payload.length & 0xff]);
-  return Buffer.concat([head, mask, payload.map((b, i) => b ^ mask[i % 4])]);
 }
 
 // A subscription on a raw socket, which stops reading once it is confirmed.

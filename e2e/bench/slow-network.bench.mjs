@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 
 import { startServer } from '../harness/server.mjs';
 import { recordBackendRequests, repeatedRequests, waveCount } from '../support/backendRequests.mjs';
-import { launchPerfBrowser } from '../support/webperf.mjs';
+import { emulateNetwork, launchPerfBrowser, SLOW_MOBILE } from '../support/webperf.mjs';
 import { createOwner, createPatient, PASSWORD, setMasterPassword } from '../tests/fixtures.mjs';
 
 const args = process.argv.slice(2);
@@ -23,7 +23,7 @@ const PATIENTS = 30;
 const READY_TIMEOUT_MS = 120_000;
 
 const PROFILES = [
-  { name: 'slow 4G', latencyMs: 150, downKbit: 1600, upKbit: 750, cpuSlowdown: 4 },
+  { name: 'slow 4G', ...SLOW_MOBILE },
   { name: '3G', latencyMs: 300, downKbit: 700, upKbit: 700, cpuSlowdown: 4 },
 ];
 
@@ -81,13 +81,7 @@ function recordAll(page) {
 async function emulate(context, page, profile) {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
-  await cdp.send('Network.emulateNetworkConditions', {
-    offline: false,
-    latency: profile.latencyMs,
-    downloadThroughput: (profile.downKbit * 1000) / 8,
-    uploadThroughput: (profile.upKbit * 1000) / 8,
-  });
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: profile.cpuSlowdown });
+  await emulateNetwork(cdp, profile);
   return cdp;
 }
 

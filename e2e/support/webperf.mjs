@@ -33,6 +33,17 @@ const OBSERVE = `
   }).observe({ type: 'longtask', buffered: true });
 `;
 
+/** Has the page behind `cdp` reached over `profile`'s network, on its slowed processor. */
+export async function emulateNetwork(cdp, profile) {
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency: profile.latencyMs,
+    downloadThroughput: (profile.downKbit * 1000) / 8,
+    uploadThroughput: (profile.upKbit * 1000) / 8,
+  });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: profile.cpuSlowdown });
+}
+
 /**
  * Loads `url` in a fresh page of `context` with an empty HTTP cache and answers the paints,
  * the longest task and the bytes of script and style that came over the wire.
@@ -44,15 +55,7 @@ export async function measureLoad(context, url, { profile = null, ready, settleM
   await cdp.send('Network.enable');
   await cdp.send('Network.clearBrowserCache');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  if (profile) {
-    await cdp.send('Network.emulateNetworkConditions', {
-      offline: false,
-      latency: profile.latencyMs,
-      downloadThroughput: (profile.downKbit * 1000) / 8,
-      uploadThroughput: (profile.upKbit * 1000) / 8,
-    });
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: profile.cpuSlowdown });
-  }
+  if (profile) await emulateNetwork(cdp, profile);
   const notes = [];
   page.on('console', (m) => m.type() === 'error' && notes.push(m.text()));
   page.on('requestfailed', (r) => notes.push(`failed ${r.url()} ${r.failure()?.errorText}`));
