@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
@@ -197,7 +197,7 @@ describe('PatientsPage', () => {
     expect(await screen.findByRole('heading', { name: 'Bala Iyer' })).toBeInTheDocument();
     expect(screen.getByText('#10002')).toBeInTheDocument();
     // The profile reads its own patient's appointments at the branch.
-    expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2');
+    await waitFor(() => expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2'));
     expect(await screen.findByText('Dr. Ravi · Confirmed')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
@@ -212,7 +212,7 @@ describe('PatientsPage', () => {
     expect(data.readPatientPlace).toHaveBeenCalledWith('root', PATIENTS[1]);
     // No more than the click path, which found the patient in the list it had read.
     expect(backend.rpc).not.toHaveBeenCalled();
-    expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2');
+    await waitFor(() => expect(data.readPatientAppointments).toHaveBeenCalledWith('branch', 'p2'));
 
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(given.onProfileChange).toHaveBeenLastCalledWith(null);
