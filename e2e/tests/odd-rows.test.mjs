@@ -95,6 +95,11 @@ test("a failed read of the patient's appointments is said with Try again, never 
   await page.unroute('**/rest/v1/appointments?*', refused);
   await card.getByRole('button', { name: 'Try again' }).click();
   await card.getByRole('button', { name: 'Try again' }).waitFor({ state: 'detached' });
+  // The read goes out again: the card draws once it has come back.
+  await card
+    .getByText(/Confirmed/)
+    .first()
+    .waitFor();
   assert.match(await card.innerText(), /Confirmed/);
   assert.equal(await page.getByText('Not booked').count(), 0);
   await page.close();
