@@ -145,9 +145,11 @@ describe('PaperworkPage', () => {
 
   it('says so when the links could not be read, instead of drawing no signed forms', async () => {
     state.linksFail = true;
-    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    state.rights = ['consent_forms.write'];
     renderPage();
-    expect(await screen.findByRole('alert')).toHaveTextContent('Could not load the consent forms.');
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not load the consent forms');
+    // Ready-made forms offers the forms not yet added, which it cannot know without the list.
+    expect(screen.queryByRole('button', { name: 'Ready-made forms' })).toBeNull();
     await userEvent.click(screen.getByRole('tab', { name: 'Signed' }));
     expect(screen.queryByText('No signed consent forms yet.')).toBeNull();
   });

@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { readData, useRead } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { buildCsv, downloadTextFile } from '../foundation/csv/csvText';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { PageHeader } from '../foundation/ui/PageHeader';
-import { Spinner } from '../foundation/ui/Spinner';
+import { ReadView } from '../foundation/ui/ReadView';
 import { useToast } from '../foundation/ui/ToastProvider';
 import {
   htmlToPlainText,
@@ -20,7 +21,7 @@ import { paperDateOf, paperDateTimeOf } from './paperDates';
 import {
   deleteConsentTemplate,
   loadConsentLinks,
-  loadConsentTemplates,
+  loadPaperwork,
   readClinicName,
   type ConsentTemplate,
 } from './paperworkData';
@@ -67,10 +68,6 @@ export function PaperworkPage() {
   // The patient profile also sends links, so its writers may send them from here.
   const maySend = mayAdd || can('patients', 'write');
   const [tab, setTab] = useState<Tab>('Consent Forms');
-  const [templates, setTemplates] = useState<ConsentTemplate[]>([]);
-  const [links, setLinks] = useState<ConsentLink[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [loadFailed, setLoadFailed] = useState(false);
   const [clinicName, setClinicName] = useState('');
   const [search, setSearch] = useState('');
   const [statusFilter, setStatusFilter] = useState<StatusFilter>('all');
@@ -79,29 +76,21 @@ export function PaperworkPage() {
   const [readyMadeOpen, setReadyMadeOpen] = useState(false);
   const [sending, setSending] = useState<ConsentTemplate | null>(null);
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    const [loadedTemplates, loadedLinks] = await Promise.all([
-      loadConsentTemplates(clinicId),
-      loadConsentLinks(clinicId),
-    ]);
-    setLoadFailed(loadedTemplates === null || loadedLinks === null);
-    if (loadedTemplates) setTemplates(loadedTemplates);
-    if (loadedLinks) setLinks(loadedLinks);
-    setLoading(false);
-  }, [clinicId]);
-
-  useEffect(() => {
-    if (!clinicLoading) void load();
-  }, [clinicLoading, load]);
+  const paperwork = useRead(
+    () => (clinicLoading ? null : loadPaperwork(clinicId)),
+    [clinicLoading, clinicId],
+  );
+  const { retry: load, update } = paperwork;
+  const templates = readData(paperwork)?.templates;
+  const links = readData(paperwork)?.links;
 
   // A form signed on the patient's phone reaches the lists when a link tab opens and as the
   // links change (the signing is told on the change channel), without a reload of the page.
   const reloadLinks = useCallback(async () => {
     // A failed read keeps the list on show.
-    const loaded = await loadConsentLinks(clinicId);
-    if (loaded) setLinks(loaded);
-  }, [clinicId]);
+    const { data } = await loadConsentLinks(clinicId);
+    if (data) update((shown) => ({ ...shown, links: data }));
+  }, [clinicId, update]);
   useEffect(() => {
     if (!clinicLoading && tab !== 'Consent Forms') void reloadLinks();
   }, [clinicLoading, tab, reloadLinks]);
@@ -126,11 +115,11 @@ export function PaperworkPage() {
     void readClinicName().then(setClinicName);
   }, []);
 
-  const pending = useMemo(() => links.filter((link) => link.status === 'pending'), [links]);
-  const signed = useMemo(() => links.filter((link) => link.status === 'signed'), [links]);
+  const pending = useMemo(() => (links ?? []).filter((link) => link.status === 'pending'), [links]);
+  const signed = useMemo(() => (links ?? []).filter((link) => link.status === 'signed'), [links]);
   const shownTemplates = useMemo(() => {
     const text = search.trim().toLowerCase();
-    return templates.filter(
+    return (templates ?? []).filter(
       (template) =>
         (!text || template.name.toLowerCase().includes(text)) &&
         (statusFilter === 'all' || (statusFilter === 'active') === template.is_active),
@@ -169,7 +158,7 @@ export function PaperworkPage() {
     if (!(await confirm(`Delete "${template.name}"? This can't be undone.`))) return;
     const error = await deleteConsentTemplate(template.id);
     if (error) showToast(`Could not delete: ${error.message}`, 'error');
-    else void load();
+    else load();
   };
 
   const exportSigned = () => {
@@ -187,7 +176,9 @@ export function PaperworkPage() {
 
   const headerButtons =
     tab === 'Consent Forms' ? (
-      mayAdd && (
+      // Ready-made forms offers only the forms not yet added, so it waits for the templates.
+      mayAdd &&
+      templates && (
         <>
           <button type="button" className={BUTTON} onClick={() => setReadyMadeOpen(true)}>
             Ready-made forms
@@ -198,7 +189,7 @@ export function PaperworkPage() {
         </>
       )
     ) : tab === 'Sent Links' ? (
-      <button type="button" className={BUTTON} onClick={() => void load()}>
+      <button type="button" className={BUTTON} onClick={() => load()}>
         Refresh
       </button>
     ) : signed.length > 0 ? (
@@ -233,180 +224,180 @@ export function PaperworkPage() {
         ))}
       </div>
 
-      {loadFailed && !loading ? (
-        <div role="alert" className="py-10 text-center text-sm text-red-700">
-          Could not load the consent forms.{' '}
-          <button type="button" className="font-medium underline" onClick={() => void load()}>
-            Try again
-          </button>
-        </div>
-      ) : loading ? (
-        <div className="flex justify-center py-16">
-          <Spinner className="h-6 w-6 text-gray-400" />
-        </div>
-      ) : tab === 'Consent Forms' ? (
-        <div className="grid gap-4 lg:grid-cols-[1fr_18rem]">
-          <div className="space-y-3">
-            <div className="flex flex-wrap gap-2">
-              <input
-                type="search"
-                value={search}
-                onChange={(event) => setSearch(event.target.value)}
-                placeholder="Search templates..."
-                aria-label="Search templates..."
-                className="min-w-0 flex-1 rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
-              />
-              <select
-                value={statusFilter}
-                onChange={(event) => setStatusFilter(event.target.value as StatusFilter)}
-                aria-label="Status"
-                className="rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
-              >
-                <option value="all">Status: All</option>
-                <option value="active">Active</option>
-                <option value="inactive">Inactive</option>
-              </select>
-            </div>
-            {templates.length === 0 ? (
-              <p className="py-10 text-center text-sm text-gray-500">
-                No templates yet — try "Ready-made forms" to get started.
-              </p>
-            ) : shownTemplates.length === 0 ? (
-              <p className="py-10 text-center text-sm text-gray-500">
-                No templates match your search.
-              </p>
-            ) : (
-              <div className={CARD}>
-                <table className={TABLE}>
-                  <thead className="border-b border-gray-100">
-                    <tr>
-                      <th className={TH}>Template Name</th>
-                      <th className={TH}>Content Preview</th>
-                      <th className={TH}>Status</th>
-                      <th className={TH}>Actions</th>
-                    </tr>
-                  </thead>
-                  <tbody className="divide-y divide-gray-100">
-                    {shownTemplates.map((template) => (
-                      <tr key={template.id}>
-                        <td className={TD}>
-                          <p className="font-medium">{template.name}</p>
-                          <p className="text-xs text-gray-500">Consent Form</p>
-                        </td>
-                        <td className={`${TD} max-w-xs`}>
-                          <p className="line-clamp-2 text-xs text-gray-500">
-                            {htmlToPlainText(template.content)}
-                          </p>
-                        </td>
-                        <td className={TD}>
-                          {template.is_active ? (
-                            <span className="text-green-700 dark:text-green-400">Active</span>
-                          ) : (
-                            <span className="text-gray-500">Inactive</span>
-                          )}
-                        </td>
-                        <td className={TD}>
-                          <div className="flex flex-wrap gap-3">
-                            <button
-                              type="button"
-                              className={ACTION}
-                              onClick={() => void printTemplate(template)}
-                            >
-                              Preview
-                            </button>
-                            <button
-                              type="button"
-                              className={ACTION}
-                              onClick={() => void printTemplate(template)}
-                            >
-                              Download
-                            </button>
-                            {maySend && (
-                              <button
-                                type="button"
-                                className={ACTION}
-                                onClick={() => setSending(template)}
-                              >
-                                Send Link
-                              </button>
-                            )}
-                            {mayEdit && (
-                              <button
-                                type="button"
-                                className={ACTION}
-                                onClick={() => openEditor(template)}
-                              >
-                                Edit
-                              </button>
-                            )}
-                            {mayDelete && (
-                              <button
-                                type="button"
-                                className="text-sm font-medium text-red-600 hover:underline dark:text-red-400"
-                                onClick={() => void remove(template)}
-                              >
-                                Delete
-                              </button>
-                            )}
-                          </div>
-                        </td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
+      <ReadView read={paperwork} what="the consent forms" className="py-10 text-center">
+        {({ templates, links }) =>
+          tab === 'Consent Forms' ? (
+            <div className="grid gap-4 lg:grid-cols-[1fr_18rem]">
+              <div className="space-y-3">
+                <div className="flex flex-wrap gap-2">
+                  <input
+                    type="search"
+                    value={search}
+                    onChange={(event) => setSearch(event.target.value)}
+                    placeholder="Search templates..."
+                    aria-label="Search templates..."
+                    className="min-w-0 flex-1 rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
+                  />
+                  <select
+                    value={statusFilter}
+                    onChange={(event) => setStatusFilter(event.target.value as StatusFilter)}
+                    aria-label="Status"
+                    className="rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
+                  >
+                    <option value="all">Status: All</option>
+                    <option value="active">Active</option>
+                    <option value="inactive">Inactive</option>
+                  </select>
+                </div>
+                {templates.length === 0 ? (
+                  <p className="py-10 text-center text-sm text-gray-500">
+                    No templates yet — try "Ready-made forms" to get started.
+                  </p>
+                ) : shownTemplates.length === 0 ? (
+                  <p className="py-10 text-center text-sm text-gray-500">
+                    No templates match your search.
+                  </p>
+                ) : (
+                  <div className={CARD}>
+                    <table className={TABLE}>
+                      <thead className="border-b border-gray-100">
+                        <tr>
+                          <th className={TH}>Template Name</th>
+                          <th className={TH}>Content Preview</th>
+                          <th className={TH}>Status</th>
+                          <th className={TH}>Actions</th>
+                        </tr>
+                      </thead>
+                      <tbody className="divide-y divide-gray-100">
+                        {shownTemplates.map((template) => (
+                          <tr key={template.id}>
+                            <td className={TD}>
+                              <p className="font-medium">{template.name}</p>
+                              <p className="text-xs text-gray-500">Consent Form</p>
+                            </td>
+                            <td className={`${TD} max-w-xs`}>
+                              <p className="line-clamp-2 text-xs text-gray-500">
+                                {htmlToPlainText(template.content)}
+                              </p>
+                            </td>
+                            <td className={TD}>
+                              {template.is_active ? (
+                                <span className="text-green-700 dark:text-green-400">Active</span>
+                              ) : (
+                                <span className="text-gray-500">Inactive</span>
+                              )}
+                            </td>
+                            <td className={TD}>
+                              <div className="flex flex-wrap gap-3">
+                                <button
+                                  type="button"
+                                  className={ACTION}
+                                  onClick={() => void printTemplate(template)}
+                                >
+                                  Preview
+                                </button>
+                                <button
+                                  type="button"
+                                  className={ACTION}
+                                  onClick={() => void printTemplate(template)}
+                                >
+                                  Download
+                                </button>
+                                {maySend && (
+                                  <button
+                                    type="button"
+                                    className={ACTION}
+                                    onClick={() => setSending(template)}
+                                  >
+                                    Send Link
+                                  </button>
+                                )}
+                                {mayEdit && (
+                                  <button
+                                    type="button"
+                                    className={ACTION}
+                                    onClick={() => openEditor(template)}
+                                  >
+                                    Edit
+                                  </button>
+                                )}
+                                {mayDelete && (
+                                  <button
+                                    type="button"
+                                    className="text-sm font-medium text-red-600 hover:underline dark:text-red-400"
+                                    onClick={() => void remove(template)}
+                                  >
+                                    Delete
+                                  </button>
+                                )}
+                              </div>
+                            </td>
+                          </tr>
+                        ))}
+                      </tbody>
+                    </table>
+                  </div>
+                )}
               </div>
-            )}
-          </div>
-          <aside className="h-fit rounded-xl border border-gray-200 bg-white p-4 dark:bg-slate-900">
-            <h2 className="font-semibold text-gray-900">Active Links</h2>
-            <p className="mb-3 text-xs text-gray-500">Consent tracking</p>
-            {pending.length === 0 ? (
-              <p className="text-sm text-gray-500">No active links</p>
+              <aside className="h-fit rounded-xl border border-gray-200 bg-white p-4 dark:bg-slate-900">
+                <h2 className="font-semibold text-gray-900">Active Links</h2>
+                <p className="mb-3 text-xs text-gray-500">Consent tracking</p>
+                {pending.length === 0 ? (
+                  <p className="text-sm text-gray-500">No active links</p>
+                ) : (
+                  <ul className="space-y-2">
+                    {pending.slice(0, 8).map((link) => (
+                      <li
+                        key={link.id}
+                        className="rounded-lg bg-gray-50 p-2 text-sm dark:bg-slate-800"
+                      >
+                        <p className="font-medium text-gray-900">
+                          {linkDocumentName(link) || 'Consent form'}
+                        </p>
+                        <p className="text-xs text-gray-500">
+                          {link.patients?.name || 'No patient on file'}
+                        </p>
+                        <p className="text-xs text-amber-700 dark:text-amber-400">
+                          Awaiting signature
+                        </p>
+                      </li>
+                    ))}
+                  </ul>
+                )}
+              </aside>
+            </div>
+          ) : tab === 'Signed' ? (
+            signed.length === 0 ? (
+              <p className="py-10 text-center text-sm text-gray-500">
+                No signed consent forms yet.
+              </p>
             ) : (
-              <ul className="space-y-2">
-                {pending.slice(0, 8).map((link) => (
-                  <li key={link.id} className="rounded-lg bg-gray-50 p-2 text-sm dark:bg-slate-800">
-                    <p className="font-medium text-gray-900">
-                      {linkDocumentName(link) || 'Consent form'}
-                    </p>
-                    <p className="text-xs text-gray-500">
-                      {link.patients?.name || 'No patient on file'}
-                    </p>
-                    <p className="text-xs text-amber-700 dark:text-amber-400">Awaiting signature</p>
-                  </li>
-                ))}
-              </ul>
-            )}
-          </aside>
-        </div>
-      ) : tab === 'Signed' ? (
-        signed.length === 0 ? (
-          <p className="py-10 text-center text-sm text-gray-500">No signed consent forms yet.</p>
-        ) : (
-          <LinksTable
-            links={signed}
-            columns={[
-              { title: 'Patient', cell: (link) => linkSignerName(link) || '—' },
-              { title: 'Document', cell: (link) => linkDocumentName(link) || '—' },
-              { title: 'Signed', cell: (link) => paperDateTimeOf(link.signed_at) || '—' },
-              actionsColumn,
-            ]}
-          />
-        )
-      ) : links.length === 0 ? (
-        <p className="py-10 text-center text-sm text-gray-500">No links sent yet.</p>
-      ) : (
-        <LinksTable
-          links={links}
-          columns={[
-            { title: 'Document', cell: (link) => linkDocumentName(link) || '—' },
-            { title: 'Patient', cell: (link) => link.patients?.name || 'No patient on file' },
-            { title: 'Sent', cell: (link) => paperDateOf(link.created_at) },
-            { title: 'Status', cell: (link) => <LinkStatus status={link.status} /> },
-            actionsColumn,
-          ]}
-        />
-      )}
+              <LinksTable
+                links={signed}
+                columns={[
+                  { title: 'Patient', cell: (link) => linkSignerName(link) || '—' },
+                  { title: 'Document', cell: (link) => linkDocumentName(link) || '—' },
+                  { title: 'Signed', cell: (link) => paperDateTimeOf(link.signed_at) || '—' },
+                  actionsColumn,
+                ]}
+              />
+            )
+          ) : links.length === 0 ? (
+            <p className="py-10 text-center text-sm text-gray-500">No links sent yet.</p>
+          ) : (
+            <LinksTable
+              links={links}
+              columns={[
+                { title: 'Document', cell: (link) => linkDocumentName(link) || '—' },
+                { title: 'Patient', cell: (link) => link.patients?.name || 'No patient on file' },
+                { title: 'Sent', cell: (link) => paperDateOf(link.created_at) },
+                { title: 'Status', cell: (link) => <LinkStatus status={link.status} /> },
+                actionsColumn,
+              ]}
+            />
+          )
+        }
+      </ReadView>
 
       <ConsentTemplateSheet
         open={sheetOpen}
@@ -415,15 +406,15 @@ export function PaperworkPage() {
         onClose={() => setSheetOpen(false)}
         onSaved={() => {
           setSheetOpen(false);
-          void load();
+          load();
         }}
       />
       <ReadyMadeFormsDialog
-        open={readyMadeOpen}
-        templates={templates}
+        open={readyMadeOpen && templates !== undefined}
+        templates={templates ?? []}
         clinicId={clinicId}
         onClose={() => setReadyMadeOpen(false)}
-        onAdded={() => void load()}
+        onAdded={() => load()}
       />
       {sending ? (
         <SendConsentSheet
@@ -432,7 +423,7 @@ export function PaperworkPage() {
           rootClinicId={rootClinicId}
           clinicName={clinicName}
           onClose={() => setSending(null)}
-          onLinkCreated={() => void load()}
+          onLinkCreated={() => load()}
         />
       ) : null}
     </div>

@@ -38,29 +38,21 @@ export async function queryWithClinicFallback<T>(
   return filtered;
 }
 
-/** The rows read, or null when the read failed: a failed read is never an empty list. */
-function listOrNull<T>(what: string, result: BackendResult<T[]>): T[] | null {
-  if (!result.error) return result.data ?? [];
-  console.error(`Could not load ${what}:`, result.error.message);
-  return null;
-}
-
-/** The clinic's templates, oldest first; null when they could not be read. */
-export async function loadConsentTemplates(
+/** The clinic's templates, oldest first. */
+export function loadConsentTemplates(
   clinicId: string | null,
-): Promise<ConsentTemplate[] | null> {
-  const result = await queryWithClinicFallback((byClinic) => {
+): Promise<BackendResult<ConsentTemplate[]>> {
+  return queryWithClinicFallback((byClinic) => {
     const query = backendClient.from<ConsentTemplate>('consent_templates').select('*');
     return (byClinic ? query.eq('clinic_id', clinicId) : query).order('created_at', {
       ascending: true,
     });
   }, clinicId);
-  return listOrNull('the consent templates', result);
 }
 
-/** The clinic's links, newest first, without form bodies or signature images; null when unread. */
-export async function loadConsentLinks(clinicId: string | null): Promise<ConsentLink[] | null> {
-  const result = await queryWithClinicFallback((byClinic) => {
+/** The clinic's links, newest first, without form bodies or signature images. */
+export function loadConsentLinks(clinicId: string | null): Promise<BackendResult<ConsentLink[]>> {
+  return queryWithClinicFallback((byClinic) => {
     const query = backendClient
       .from<ConsentLink>('consent_links')
       .select(CONSENT_LINK_LIST_COLUMNS);
@@ -68,7 +60,22 @@ export async function loadConsentLinks(clinicId: string | null): Promise<Consent
       ascending: false,
     });
   }, clinicId);
-  return listOrNull('the consent links', result);
+}
+
+export interface Paperwork {
+  templates: ConsentTemplate[];
+  links: ConsentLink[];
+}
+
+/** The clinic's templates and links together: the page draws neither until both are read. */
+export async function loadPaperwork(clinicId: string | null): Promise<BackendResult<Paperwork>> {
+  const [templates, links] = await Promise.all([
+    loadConsentTemplates(clinicId),
+    loadConsentLinks(clinicId),
+  ]);
+  const error = templates.error ?? links.error;
+  if (error) return { data: null, error };
+  return { data: { templates: templates.data ?? [], links: links.data ?? [] }, error: null };
 }
 
 /** The clinic's name for messages; empty when there is none or the read failed. */
