@@ -29,9 +29,14 @@ server: web
 run: server
 	$(BUILD)/bin/veltrano-server --data ./data --web web/dist --port $(PORT)
 
-# A test that hangs fails after five minutes rather than holding the run (the slowest takes 20 s).
+# The tests' databases and files go to memory where it has room (peak about 400 MB at 8 jobs):
+# a sync there costs nothing, and the tests check what the server does, not the disk; the
+# power-cut tests model the disk themselves. A test that hangs fails after five minutes.
+TEST_TMPDIR = $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && \
+	[ "$$(df --output=avail -k /dev/shm 2>/dev/null | tail -1)" -gt 1048576 ] 2>/dev/null && \
+	echo /dev/shm || echo $${TMPDIR:-/tmp})
 test-cpp: server
-	$(call timed,CTest,cd $(BUILD) && ctest --output-on-failure --timeout 300 -j$(JOBS))
+	$(call timed,CTest,cd $(BUILD) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 300 -j$(JOBS))
 
 test-web: bootstrap
 	$(call timed,Vitest,npm test)

@@ -172,6 +172,10 @@ constexpr int checkpoint_pages = 1000;
 // still on it; reads begun meanwhile read the file.
 constexpr int restart_pages = 4 * checkpoint_pages;
 constexpr int restart_slack_pages = checkpoint_pages;
+// Past this size the writer no longer waits for the copying thread to come within the slack:
+// where the disk syncs as fast as commits come, the thread may never catch up and the log
+// would grow without bound. The writer waits for the copy under way and copies the rest.
+constexpr int forced_restart_pages = restart_pages + restart_slack_pages / 4;
 // A start-over that found reads still on the log tries again this many pages on.
 constexpr int restart_retry_pages = 256;
 constexpr int restart_wait_ms = 20;
@@ -225,10 +229,15 @@ class database::checkpointer {
   // that filled the log have answered already.
   void restart_if_due(sqlite3* writer) {
     if (!restart_due()) return;
-    // A copy running beside it (SQLite lets one run at a time) reports when it ends.
-    std::unique_lock copying(copying_, std::try_to_lock);
-    if (!copying) return;
+    // A copy running beside it (SQLite lets one run at a time) reports when it ends; past the
+    // forced size the writer waits for it rather than let the log grow on.
+    std::unique_lock copying(copying_, std::defer_lock);
+    if (log_pages_ >= next_forced_restart_)
+      copying.lock();
+    else if (!copying.try_lock())
+      return;
     next_restart_ = log_pages_ + restart_retry_pages;
+    next_forced_restart_ = log_pages_ + restart_retry_pages;
     sqlite3_busy_handler(writer, &wait_for_reads, nullptr);
     const int rc =
         sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
@@ -268,6 +277,7 @@ class database::checkpointer {
       cut_due_ = true;
       next_copy_ = checkpoint_pages;
       next_restart_ = restart_pages;
+      next_forced_restart_ = forced_restart_pages;
     }
     log_pages_ = pages;
     // The writer starts the log over after this group: a copy beside it would only delay that.
@@ -284,6 +294,7 @@ class database::checkpointer {
   // On the writer's thread: the log is long, and all but a little of it copied back.
   bool restart_due() {
     if (log_pages_ < next_restart_) return false;
+    if (log_pages_ >= next_forced_restart_) return true;
     std::lock_guard lock(mutex_);
     return log_pages_ - copied_through_ <= restart_slack_pages;
   }
@@ -370,6 +381,7 @@ class database::checkpointer {
   int log_pages_ = 0;
   int next_copy_ = checkpoint_pages;
   int next_restart_ = restart_pages;
+  int next_forced_restart_ = forced_restart_pages;
   bool cut_due_ = false;
   std::thread thread_;
 };
