@@ -34,15 +34,6 @@ export function PatientCards(props: PatientCardsProps) {
     onEndReached: props.onEndReached,
     complete: props.complete,
   });
-  const { boxRef, listRef } = view;
-  // The list scrolls itself: it is both the box and the element holding the cards.
-  const boxAndList = useCallback(
-    (node: HTMLDivElement | null) => {
-      boxRef(node);
-      listRef(node);
-    },
-    [boxRef, listRef],
-  );
   const [menuFor, setMenuFor] = useState<string | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
   const closeMenu = useCallback(() => setMenuFor(null), []);
@@ -55,7 +46,7 @@ export function PatientCards(props: PatientCardsProps) {
 
   return (
     <div
-      ref={boxAndList}
+      ref={view.scrollingListRef}
       role="list"
       aria-label="Patients"
       className="max-h-[calc(100vh-16rem)] min-h-64 overflow-auto"

@@ -1,7 +1,6 @@
 // The windowing hook in the shapes its callers use it: a table in a box of its own, a list
 // that is its own scrolling box, and a short list drawn whole; scrolled as a user would.
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { useCallback } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { useRowWindow } from './useRowWindow';
 
@@ -43,16 +42,8 @@ function Table(props: { rows: string[]; complete?: boolean; onEnd?: () => void }
 
 function SelfScrolling({ rows, wholeUpTo }: { rows: string[]; wholeUpTo?: number }) {
   const view = useRowWindow(rows, nameKey, { rowHeight: ROW, wholeUpTo });
-  const { boxRef, listRef } = view;
-  const both = useCallback(
-    (node: HTMLElement | null) => {
-      boxRef(node);
-      listRef(node);
-    },
-    [boxRef, listRef],
-  );
   return (
-    <ul ref={both} aria-label="Rows" data-windowed={view.windowed}>
+    <ul ref={view.scrollingListRef} aria-label="Rows" data-windowed={view.windowed}>
       {view.parts.map((part) =>
         part.kind === 'space' ? (
           <li key={part.key} aria-hidden="true" style={{ height: part.height }} />

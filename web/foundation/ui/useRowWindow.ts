@@ -22,6 +22,8 @@ export interface RowWindowView {
   boxRef(node: HTMLElement | null): void;
   /** On the element whose children are the rows (a tbody, a ul). */
   listRef(node: HTMLElement | null): void;
+  /** In place of both, on a list that is its own scrolling box. */
+  scrollingListRef(node: HTMLElement | null): void;
   /** In order: each row to draw and the spaces between. */
   parts: WindowPart[];
   /** Whether some rows may be left undrawn (the list is longer than `wholeUpTo`). */
@@ -164,6 +166,7 @@ export function useRowWindow<R>(
     setView(visibleExtent(node, boxes.current, box.current, range.current.rowHeight));
   }, [follow]);
 
+  // React hands each ref null as its element goes, which detaches the list's listeners.
   const listRef = useCallback(
     (node: HTMLElement | null) => {
       list.current = node;
@@ -178,7 +181,13 @@ export function useRowWindow<R>(
     },
     [attach],
   );
-  useEffect(() => () => detach.current(), []);
+  const scrollingListRef = useCallback(
+    (node: HTMLElement | null) => {
+      box.current = node;
+      listRef(node);
+    },
+    [listRef],
+  );
 
   // Learns the heights of the rows drawn for the first time, once each: every reading makes
   // the browser lay the page out, so rows already known are not read again.
@@ -212,6 +221,7 @@ export function useRowWindow<R>(
   return {
     boxRef,
     listRef,
+    scrollingListRef,
     parts,
     windowed: keys.length > wholeUpTo,
     rowCount: complete ? keys.length + 1 : -1,
