@@ -13,7 +13,6 @@ import {
 } from './FinanceUi';
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
-import { WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
 import type { InvoiceListRow } from './financeReads';
 
 // A card with its gap below, as drawn on a phone.
@@ -34,7 +33,7 @@ export function CompactInvoiceList({
   onNewInvoice,
   onOpenInvoice,
 }: InvoiceListProps) {
-  const { listRef, parts, more, sentinel } = useListWindow(invoices, idOf, paging, CARD_HEIGHT);
+  const list = useListWindow(invoices, idOf, paging, CARD_HEIGHT);
   return (
     <div className="flex flex-col gap-4">
       <div>
@@ -76,21 +75,15 @@ export function CompactInvoiceList({
       ) : invoices.length === 0 ? (
         <ListNote title="No invoices found" />
       ) : (
-        <ul ref={listRef} className="flex flex-col" aria-label="Invoices">
-          {parts.map((part) => {
+        <ul ref={list.listRef} className="flex flex-col" aria-label="Invoices">
+          {list.parts.map((part) => {
             if (part.kind === 'space') {
               return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
             }
             const row = invoices[part.index];
             const name = row.patients?.name;
             return (
-              <li
-                key={row.id}
-                {...{ [WINDOW_INDEX]: part.index }}
-                aria-posinset={part.index + 1}
-                aria-setsize={more ? -1 : invoices.length}
-                className="pb-2"
-              >
+              <li key={row.id} {...list.itemProps(part.index)} className="pb-2">
                 <button
                   type="button"
                   className="flex w-full items-center gap-3 rounded-xl border border-gray-200 bg-white p-3 text-left shadow-sm"
@@ -121,7 +114,7 @@ export function CompactInvoiceList({
               </li>
             );
           })}
-          {more && <li ref={sentinel} className="h-8" aria-hidden="true" />}
+          {list.more && <li ref={list.sentinel} className="h-8" aria-hidden="true" />}
         </ul>
       )}
       {canCreate && (

@@ -1,7 +1,6 @@
 import { useId } from 'react';
 import { createPortal } from 'react-dom';
 import { CloseButton } from '../foundation/ui/CloseButton';
-import { WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
 import type { PettyCashEntryRow } from './billingRecords';
 import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
 import type { DrillDownItem, DrillDownKind } from './financeDrillDown';
@@ -43,7 +42,7 @@ export function DrillDownPanel({
     drawerError,
     version,
   );
-  const { listRef, parts, more, sentinel } = useListWindow(view.items, keyOf, paging, ITEM_HEIGHT);
+  const list = useListWindow(view.items, keyOf, paging, ITEM_HEIGHT);
   const listTitle = useId();
   return createPortal(
     <div className="fixed inset-0 z-40">
@@ -120,8 +119,8 @@ export function DrillDownPanel({
               </p>
             )
           ) : (
-            <ul ref={listRef} className="mt-2 divide-y divide-gray-100">
-              {parts.map((part) => {
+            <ul ref={list.listRef} className="mt-2 divide-y divide-gray-100">
+              {list.parts.map((part) => {
                 if (part.kind === 'space') {
                   return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
                 }
@@ -129,9 +128,7 @@ export function DrillDownPanel({
                 return (
                   <li
                     key={item.key}
-                    {...{ [WINDOW_INDEX]: part.index }}
-                    aria-posinset={part.index + 1}
-                    aria-setsize={more ? -1 : view.items.length}
+                    {...list.itemProps(part.index)}
                     className="flex items-start justify-between gap-3 py-2.5"
                   >
                     <div className="min-w-0">
@@ -148,7 +145,7 @@ export function DrillDownPanel({
               })}
             </ul>
           )}
-          {more && <div ref={sentinel} className="h-8" aria-hidden="true" />}
+          {list.more && <div ref={list.sentinel} className="h-8" aria-hidden="true" />}
         </div>
       </aside>
     </div>,

@@ -1,10 +1,11 @@
 import { Download, Plus, Search } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, type ReactNode } from 'react';
 import type { LedgerDirection } from './billingRecords';
 import { formatCalendarDate } from './financeDates';
 import type { InvoiceListRow } from './financeReads';
 import { formatRupees } from './formatRupees';
-import { useWindowedRows, WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
+import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
 
 export const primaryButton =
   'inline-flex items-center gap-1.5 rounded-lg bg-brand-600 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-50';
@@ -236,12 +237,12 @@ export function useListWindow<R>(
   paging: Paging | undefined,
   estimate: number,
 ) {
-  const keys = useMemo(() => rows.map(keyOf), [rows, keyOf]);
-  const { listRef, parts } = useWindowedRows(keys, estimate);
+  const more = !!paging && !paging.complete;
+  const view = useRowWindow(rows, keyOf, { rowHeight: estimate, complete: !more });
   const pageEnd = usePageEnd(paging);
   // A fresh marker after each page observes again, so an end still in view reads on.
   const sentinel = useCallback((node: HTMLElement | null) => pageEnd(node), [pageEnd, rows]);
-  return { listRef, parts, more: !!paging && !paging.complete, sentinel };
+  return { ...view, more, sentinel };
 }
 
 // A table row of two lines, as most of the finance tables draw.
@@ -254,14 +255,10 @@ const idOf = (item: { id: string }) => item.id;
  */
 export function FinanceTable<R>({ head, rows, row, label, paging, rowKey }: FinanceTableProps<R>) {
   const keyOf = rowKey ?? (idOf as unknown as (item: R) => string);
-  const { listRef, parts, more, sentinel } = useListWindow(rows, keyOf, paging, TABLE_ROW_HEIGHT);
+  const view = useListWindow(rows, keyOf, paging, TABLE_ROW_HEIGHT);
   return (
     <div className="overflow-x-auto rounded-xl border border-gray-200 bg-white">
-      <table
-        className="w-full text-sm"
-        aria-label={label}
-        aria-rowcount={more ? -1 : rows.length + 1}
-      >
+      <table className="w-full text-sm" aria-label={label} aria-rowcount={view.rowCount}>
         <thead className="bg-gray-50 text-left text-xs tracking-wide text-gray-500 uppercase">
           <tr aria-rowindex={1}>
             {head.map((title) => (
@@ -271,22 +268,16 @@ export function FinanceTable<R>({ head, rows, row, label, paging, rowKey }: Fina
             ))}
           </tr>
         </thead>
-        <tbody ref={listRef}>
-          {parts.map((part) => {
-            if (part.kind === 'space') {
-              return (
-                <tr key={part.key} aria-hidden="true" style={{ height: part.height }}>
-                  <td colSpan={head.length} className="p-0" />
-                </tr>
-              );
-            }
+        <tbody ref={view.listRef}>
+          {view.parts.map((part) => {
+            if (part.kind === 'space')
+              return <SpaceRow key={part.key} height={part.height} columns={head.length} />;
             const item = rows[part.index];
             const { onClick, cells } = row(item);
             return (
               <tr
                 key={keyOf(item)}
-                {...{ [WINDOW_INDEX]: part.index }}
-                aria-rowindex={part.index + 2}
+                {...view.rowProps(part.index)}
                 className={`border-t border-gray-100 align-top ${onClick ? 'cursor-pointer hover:bg-gray-50' : ''}`}
                 onClick={onClick}
               >
@@ -300,7 +291,7 @@ export function FinanceTable<R>({ head, rows, row, label, paging, rowKey }: Fina
           })}
         </tbody>
       </table>
-      {more && <div ref={sentinel} className="h-8" aria-hidden="true" />}
+      {view.more && <div ref={view.sentinel} className="h-8" aria-hidden="true" />}
     </div>
   );
 }

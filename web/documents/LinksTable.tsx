@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
-import { useVirtualRows } from '../foundation/ui/useVirtualRows';
+import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
 import type { ConsentLink } from './consentLinks';
 
 /** Every row has this height, so the rows not drawn can be stood in by their space. */
@@ -15,21 +16,22 @@ export interface LinkColumn {
   cell(link: ConsentLink): ReactNode;
 }
 
+const linkKey = (link: ConsentLink) => link.id;
+
 /**
  * A table of links that draws only the rows in view: a clinic keeps thousands of links, and
  * drawing them all would hold the page for seconds.
  */
 export function LinksTable({ links, columns }: { links: ConsentLink[]; columns: LinkColumn[] }) {
-  const view = useVirtualRows(links.length, ROW_HEIGHT);
+  const view = useRowWindow(links, linkKey, { rowHeight: ROW_HEIGHT });
   return (
     <div
       ref={view.boxRef}
-      onScroll={view.onScroll}
       className="max-h-[70vh] overflow-auto rounded-xl border border-gray-200 bg-white dark:bg-slate-900"
     >
-      <table className="w-full text-left text-sm">
+      <table className="w-full text-left text-sm" aria-rowcount={view.rowCount}>
         <thead className="sticky top-0 z-10 bg-white shadow-[inset_0_-1px_0_var(--color-gray-100)] dark:bg-slate-900">
-          <tr>
+          <tr aria-rowindex={1}>
             {columns.map((column) => (
               <th key={column.title} className={TH}>
                 {column.title}
@@ -37,18 +39,21 @@ export function LinksTable({ links, columns }: { links: ConsentLink[]; columns: 
             ))}
           </tr>
         </thead>
-        <tbody>
-          {view.padTop > 0 ? <tr aria-hidden="true" style={{ height: view.padTop }} /> : null}
-          {links.slice(view.start, view.end).map((link) => (
-            <tr key={link.id}>
-              {columns.map((column) => (
-                <td key={column.title} className={CELL}>
-                  {column.cell(link)}
-                </td>
-              ))}
-            </tr>
-          ))}
-          {view.padBottom > 0 ? <tr aria-hidden="true" style={{ height: view.padBottom }} /> : null}
+        <tbody ref={view.listRef}>
+          {view.parts.map((part) => {
+            if (part.kind === 'space')
+              return <SpaceRow key={part.key} height={part.height} columns={columns.length} />;
+            const link = links[part.index];
+            return (
+              <tr key={link.id} {...view.rowProps(part.index)}>
+                {columns.map((column) => (
+                  <td key={column.title} className={CELL}>
+                    {column.cell(link)}
+                  </td>
+                ))}
+              </tr>
+            );
+          })}
         </tbody>
       </table>
     </div>

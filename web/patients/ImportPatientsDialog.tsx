@@ -18,7 +18,8 @@ import {
 } from './patientCsv';
 import { keepPhoneDigits } from './patientForm';
 import { capitalise } from './patientRecords';
-import { useVirtualRows } from '../foundation/ui/useVirtualRows';
+import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
 
 export interface ImportPatientsDialogProps {
   rootClinicId: string | null;
@@ -339,17 +340,16 @@ const PREVIEW_COLUMNS: readonly [string, string][] = [
   ['Status', '13%'],
 ];
 
+// A file's rows are told apart by their place in it.
+const previewKey = (_row: PreviewRow, index: number) => String(index);
+
 /** Every row of the file, drawing only those in view; skipped rows tinted red. */
 function PreviewTable({ rows }: { rows: readonly PreviewRow[] }) {
-  const view = useVirtualRows(rows.length, PREVIEW_ROW_HEIGHT);
+  const view = useRowWindow(rows, previewKey, { rowHeight: PREVIEW_ROW_HEIGHT });
   const dash = (text: string) => text || '—';
   return (
-    <div
-      ref={view.boxRef}
-      onScroll={view.onScroll}
-      className="max-h-72 overflow-auto rounded-xl border border-gray-200"
-    >
-      <table className="w-full table-fixed text-xs" aria-rowcount={rows.length + 1}>
+    <div ref={view.boxRef} className="max-h-72 overflow-auto rounded-xl border border-gray-200">
+      <table className="w-full table-fixed text-xs" aria-rowcount={view.rowCount}>
         <colgroup>
           {PREVIEW_COLUMNS.map(([header, width]) => (
             <col key={header} style={{ width }} />
@@ -368,33 +368,30 @@ function PreviewTable({ rows }: { rows: readonly PreviewRow[] }) {
             ))}
           </tr>
         </thead>
-        <tbody>
-          {view.padTop > 0 && (
-            <tr aria-hidden="true" style={{ height: view.padTop }}>
-              <td colSpan={PREVIEW_COLUMNS.length} />
-            </tr>
-          )}
-          {rows.slice(view.start, view.end).map((row, offset) => (
-            <tr
-              key={view.start + offset}
-              aria-rowindex={view.start + offset + 2}
-              style={{ height: PREVIEW_ROW_HEIGHT }}
-              className={`border-t border-gray-100 ${row.valid ? '' : 'bg-red-50 text-red-800'}`}
-            >
-              <td className="truncate px-1.5">{dash(row.name)}</td>
-              <td className="truncate px-1.5">{dash(capitalise(row.gender))}</td>
-              <td className="truncate px-1.5">{dash(row.age)}</td>
-              <td className="truncate px-1.5">{dash(row.phone)}</td>
-              <td className="truncate px-1.5">{dash(row.treatment)}</td>
-              <td className="truncate px-1.5">{dash(row.registered_at)}</td>
-              <td className="truncate px-1.5 font-medium">{row.valid ? 'Ready' : 'Skipped'}</td>
-            </tr>
-          ))}
-          {view.padBottom > 0 && (
-            <tr aria-hidden="true" style={{ height: view.padBottom }}>
-              <td colSpan={PREVIEW_COLUMNS.length} />
-            </tr>
-          )}
+        <tbody ref={view.listRef}>
+          {view.parts.map((part) => {
+            if (part.kind === 'space')
+              return (
+                <SpaceRow key={part.key} height={part.height} columns={PREVIEW_COLUMNS.length} />
+              );
+            const row = rows[part.index];
+            return (
+              <tr
+                key={part.index}
+                {...view.rowProps(part.index)}
+                style={{ height: PREVIEW_ROW_HEIGHT }}
+                className={`border-t border-gray-100 ${row.valid ? '' : 'bg-red-50 text-red-800'}`}
+              >
+                <td className="truncate px-1.5">{dash(row.name)}</td>
+                <td className="truncate px-1.5">{dash(capitalise(row.gender))}</td>
+                <td className="truncate px-1.5">{dash(row.age)}</td>
+                <td className="truncate px-1.5">{dash(row.phone)}</td>
+                <td className="truncate px-1.5">{dash(row.treatment)}</td>
+                <td className="truncate px-1.5">{dash(row.registered_at)}</td>
+                <td className="truncate px-1.5 font-medium">{row.valid ? 'Ready' : 'Skipped'}</td>
+              </tr>
+            );
+          })}
         </tbody>
       </table>
     </div>

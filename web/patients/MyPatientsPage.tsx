@@ -9,9 +9,10 @@ import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { countCasePapers, readPatient, readPatientVisits } from './patientData';
+import { patientKey } from './PatientTable';
 import { capitalise, type PatientRow } from './patientRecords';
 import { useMyPatients } from './useMyPatients';
-import { useVirtualRows } from '../foundation/ui/useVirtualRows';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
 import { visitCard } from './visitCards';
 
 interface OpenCasePaper {
@@ -98,7 +99,11 @@ export function MyPatientsPage({
   }, [viewProfilePatientId]);
 
   const shown = patients.rows;
-  const view = useVirtualRows(shown.length, ROW_HEIGHT, patients.loadMore);
+  const view = useRowWindow(shown, patientKey, {
+    rowHeight: ROW_HEIGHT,
+    onEndReached: patients.loadMore,
+    complete: patients.complete,
+  });
   const failure = (patients.error || patients.totalError) && (
     <ReadFailed onRetry={patients.retry}>
       <p>Could not load patients.</p>
@@ -159,43 +164,46 @@ export function MyPatientsPage({
           {failure}
           <div
             ref={view.boxRef}
-            onScroll={view.onScroll}
             className="max-h-[calc(100vh-14rem)] overflow-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900"
           >
-            <ul aria-label="Patients">
-              <li aria-hidden="true" style={{ height: view.padTop }} />
-              {shown.slice(view.start, view.end).map((patient) => (
-                <li
-                  key={patient.id}
-                  style={{ height: ROW_HEIGHT }}
-                  className="border-b border-gray-100 dark:border-slate-800"
-                >
-                  <button
-                    type="button"
-                    onClick={() => void openSheet(patient)}
-                    className="flex h-full w-full items-center gap-3 px-4 text-left hover:bg-brand-50/50 dark:hover:bg-slate-800/60"
+            <ul ref={view.listRef} aria-label="Patients">
+              {view.parts.map((part) => {
+                if (part.kind === 'space')
+                  return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
+                const patient = shown[part.index];
+                return (
+                  <li
+                    key={patient.id}
+                    {...view.itemProps(part.index)}
+                    style={{ height: ROW_HEIGHT }}
+                    className="border-b border-gray-100 dark:border-slate-800"
                   >
-                    <PatientAvatar
-                      name={patient.name}
-                      gender={patient.gender}
-                      className="h-10 w-10 shrink-0"
-                    />
-                    <span className="min-w-0 flex-1">
-                      <span className="block truncate font-medium text-ink dark:text-white">
-                        {patient.name}
+                    <button
+                      type="button"
+                      onClick={() => void openSheet(patient)}
+                      className="flex h-full w-full items-center gap-3 px-4 text-left hover:bg-brand-50/50 dark:hover:bg-slate-800/60"
+                    >
+                      <PatientAvatar
+                        name={patient.name}
+                        gender={patient.gender}
+                        className="h-10 w-10 shrink-0"
+                      />
+                      <span className="min-w-0 flex-1">
+                        <span className="block truncate font-medium text-ink dark:text-white">
+                          {patient.name}
+                        </span>
+                        <span className="flex items-center gap-1.5 text-sm text-ink-muted">
+                          <Phone aria-hidden="true" className="h-3.5 w-3.5" />
+                          {patient.phone}
+                        </span>
                       </span>
-                      <span className="flex items-center gap-1.5 text-sm text-ink-muted">
-                        <Phone aria-hidden="true" className="h-3.5 w-3.5" />
-                        {patient.phone}
-                      </span>
-                    </span>
-                    {typeof patient.age === 'number' && patient.age !== 0 && (
-                      <span className="text-sm text-ink-muted">Age {patient.age}</span>
-                    )}
-                  </button>
-                </li>
-              ))}
-              <li aria-hidden="true" style={{ height: view.padBottom }} />
+                      {typeof patient.age === 'number' && patient.age !== 0 && (
+                        <span className="text-sm text-ink-muted">Age {patient.age}</span>
+                      )}
+                    </button>
+                  </li>
+                );
+              })}
             </ul>
           </div>
         </>

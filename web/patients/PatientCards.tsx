@@ -4,8 +4,8 @@ import { usePressOutside } from '../foundation/layout/usePressOutside';
 import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { formatDateTime } from './patientFormat';
 import { registrationInstant, shownPatientNumber, type PatientRow } from './patientRecords';
-import type { PatientRowActions } from './PatientTable';
-import { useVirtualRows } from '../foundation/ui/useVirtualRows';
+import { patientKey, type PatientRowActions } from './PatientTable';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
 
 const CARD_HEIGHT = 92;
 
@@ -16,6 +16,8 @@ export interface PatientCardsProps extends PatientRowActions {
   onCall(patient: PatientRow): void;
   /** The cards in view reach the last one held. */
   onEndReached?: () => void;
+  /** Every card is held: no page of the list remains to be read. */
+  complete: boolean;
 }
 
 function visitLine(patient: PatientRow, lastVisit: string | undefined): string | null {
@@ -27,7 +29,11 @@ function visitLine(patient: PatientRow, lastVisit: string | undefined): string |
 /** The narrow-screen list: one card per patient, drawing only the cards in view. */
 export function PatientCards(props: PatientCardsProps) {
   const { patients } = props;
-  const view = useVirtualRows(patients.length, CARD_HEIGHT, props.onEndReached);
+  const view = useRowWindow(patients, patientKey, {
+    rowHeight: CARD_HEIGHT,
+    onEndReached: props.onEndReached,
+    complete: props.complete,
+  });
   const [menuFor, setMenuFor] = useState<string | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
   const closeMenu = useCallback(() => setMenuFor(null), []);
@@ -40,17 +46,24 @@ export function PatientCards(props: PatientCardsProps) {
 
   return (
     <div
-      ref={view.boxRef}
-      onScroll={view.onScroll}
+      ref={view.scrollingListRef}
       role="list"
       aria-label="Patients"
       className="max-h-[calc(100vh-16rem)] min-h-64 overflow-auto"
     >
-      <div style={{ height: view.padTop }} aria-hidden="true" />
-      {patients.slice(view.start, view.end).map((patient) => {
+      {view.parts.map((part) => {
+        if (part.kind === 'space')
+          return <div key={part.key} style={{ height: part.height }} aria-hidden="true" />;
+        const patient = patients[part.index];
         const line = visitLine(patient, props.lastVisit.get(patient.id));
         return (
-          <div role="listitem" key={patient.id} style={{ height: CARD_HEIGHT }} className="pb-2">
+          <div
+            role="listitem"
+            key={patient.id}
+            {...view.itemProps(part.index)}
+            style={{ height: CARD_HEIGHT }}
+            className="pb-2"
+          >
             <div
               onClick={() => props.onOpen(patient)}
               className="relative flex h-full cursor-pointer items-center gap-3 rounded-2xl border border-gray-200 bg-white px-4 dark:border-slate-800 dark:bg-slate-900"
@@ -106,7 +119,6 @@ export function PatientCards(props: PatientCardsProps) {
           </div>
         );
       })}
-      <div style={{ height: view.padBottom }} aria-hidden="true" />
     </div>
   );
 }

@@ -146,6 +146,7 @@ export function PatientListView(props: PatientListViewProps) {
   ) : narrow ? (
     <PatientCards
       onEndReached={props.onEndReached}
+      complete={props.complete}
       patients={shown}
       places={places}
       lastVisit={lastVisit}

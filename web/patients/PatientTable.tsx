@@ -13,7 +13,8 @@ import {
   shownPatientNumber,
   type PatientRow,
 } from './patientRecords';
-import { useVirtualRows } from '../foundation/ui/useVirtualRows';
+import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
 
 export const TABLE_ROW_HEIGHT = 64;
 
@@ -166,24 +167,28 @@ function useColumnDrag(onResize: PatientTableProps['onResize']) {
   };
 }
 
+export const patientKey = (patient: PatientRow) => patient.id;
+
 /** The wide-screen list: chosen columns, resizable, drawing only the rows in view. */
 export function PatientTable(props: PatientTableProps) {
   const { patients, columns, widths } = props;
-  const view = useVirtualRows(patients.length, TABLE_ROW_HEIGHT, props.onEndReached);
+  const view = useRowWindow(patients, patientKey, {
+    rowHeight: TABLE_ROW_HEIGHT,
+    onEndReached: props.onEndReached,
+    complete: props.complete,
+  });
   const startDrag = useColumnDrag(props.onResize);
   const totalWidth = columns.reduce((sum, column) => sum + widths[column.key], 0);
 
   return (
     <div
       ref={view.boxRef}
-      onScroll={view.onScroll}
       className="max-h-[calc(100vh-17rem)] min-h-64 overflow-auto rounded-2xl border border-gray-200 bg-white dark:border-slate-800 dark:bg-slate-900"
     >
       <table
         className="table-fixed border-collapse text-sm text-ink dark:text-slate-200"
         style={{ width: totalWidth, minWidth: '100%' }}
-        // While pages remain the whole count is unknown, which -1 tells assistive technology.
-        aria-rowcount={props.complete ? patients.length + 1 : -1}
+        aria-rowcount={view.rowCount}
       >
         <colgroup>
           {columns.map((column) => (
@@ -210,38 +215,33 @@ export function PatientTable(props: PatientTableProps) {
             ))}
           </tr>
         </thead>
-        <tbody>
-          {view.padTop > 0 && (
-            <tr aria-hidden="true" style={{ height: view.padTop }}>
-              <td colSpan={columns.length} />
-            </tr>
-          )}
-          {patients.slice(view.start, view.end).map((patient, offset) => (
-            <tr
-              key={patient.id}
-              aria-rowindex={view.start + offset + 2}
-              onClick={() => props.onOpen(patient)}
-              style={{ height: TABLE_ROW_HEIGHT }}
-              className="cursor-pointer border-t border-gray-100 hover:bg-brand-50/50 dark:border-slate-800 dark:hover:bg-slate-800/60"
-            >
-              {columns.map((column) => (
-                <td
-                  key={column.key}
-                  onClick={
-                    column.key === 'actions' ? (event) => event.stopPropagation() : undefined
-                  }
-                  className="overflow-hidden px-3 text-ellipsis whitespace-nowrap"
-                >
-                  {cellContent(column.key, patient, props)}
-                </td>
-              ))}
-            </tr>
-          ))}
-          {view.padBottom > 0 && (
-            <tr aria-hidden="true" style={{ height: view.padBottom }}>
-              <td colSpan={columns.length} />
-            </tr>
-          )}
+        <tbody ref={view.listRef}>
+          {view.parts.map((part) => {
+            if (part.kind === 'space')
+              return <SpaceRow key={part.key} height={part.height} columns={columns.length} />;
+            const patient = patients[part.index];
+            return (
+              <tr
+                key={patient.id}
+                {...view.rowProps(part.index)}
+                onClick={() => props.onOpen(patient)}
+                style={{ height: TABLE_ROW_HEIGHT }}
+                className="cursor-pointer border-t border-gray-100 hover:bg-brand-50/50 dark:border-slate-800 dark:hover:bg-slate-800/60"
+              >
+                {columns.map((column) => (
+                  <td
+                    key={column.key}
+                    onClick={
+                      column.key === 'actions' ? (event) => event.stopPropagation() : undefined
+                    }
+                    className="overflow-hidden px-3 text-ellipsis whitespace-nowrap"
+                  >
+                    {cellContent(column.key, patient, props)}
+                  </td>
+                ))}
+              </tr>
+            );
+          })}
         </tbody>
       </table>
     </div>

@@ -16,6 +16,7 @@ import {
   MEDICATION_CATEGORIES,
   setItemLine,
   type MedicationColumns,
+  type MedicationLine,
   type MedicationRow,
   type PrescriptionSetItem,
   type PrescriptionSetRow,
@@ -23,13 +24,16 @@ import {
 import { PrescriptionSetDialog } from './PrescriptionSetDialog';
 import { RowEditDeleteButtons } from './RowEditDeleteButtons';
 import { ErrorBox, INPUT_CLASS } from './SettingsCard';
-import { useRowWindow } from './useRowWindow';
-import { WindowedTable } from './WindowedTable';
+import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
+import { WINDOW_FROM_ROWS, WindowedTable } from './WindowedTable';
 
 type Tab = 'medications' | 'sets';
 
-/** Every line of the catalogue, heading or drug, is this tall (see useRowWindow). */
+/** Every line of the catalogue, heading or drug, is this tall. */
 const LINE_HEIGHT = 48;
+const lineKey = (line: MedicationLine) =>
+  line.kind === 'group' ? `group-${line.category}` : line.row.id;
 type Dialog = { kind: 'add' } | { kind: 'edit'; row: MedicationRow } | { kind: 'set' } | null;
 
 const NONE: never[] = [];
@@ -68,7 +72,10 @@ export function MedicationsPage() {
     [catalogue.rows, search, filter],
   );
   const lines = useMemo(() => medicationLines(groups), [groups]);
-  const list = useRowWindow(lines.length, LINE_HEIGHT);
+  const list = useRowWindow(lines, lineKey, {
+    rowHeight: LINE_HEIGHT,
+    wholeUpTo: WINDOW_FROM_ROWS,
+  });
 
   const open = (next: Dialog) => {
     setDialogError(null);
@@ -231,11 +238,14 @@ export function MedicationsPage() {
                 { label: 'Actions', className: 'w-24' },
               ]}
             >
-              {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
-              {lines.slice(list.start, list.end).map((line) =>
-                line.kind === 'group' ? (
+              {list.parts.map((part) => {
+                if (part.kind === 'space')
+                  return <SpaceRow key={part.key} height={part.height} columns={4} />;
+                const line = lines[part.index];
+                return line.kind === 'group' ? (
                   <tr
-                    key={`group-${line.category}`}
+                    key={lineKey(line)}
+                    {...list.rowProps(part.index)}
                     style={{ height: LINE_HEIGHT }}
                     className="bg-gray-50"
                   >
@@ -251,7 +261,11 @@ export function MedicationsPage() {
                     </th>
                   </tr>
                 ) : (
-                  <tr key={line.row.id} style={{ height: LINE_HEIGHT }}>
+                  <tr
+                    key={line.row.id}
+                    {...list.rowProps(part.index)}
+                    style={{ height: LINE_HEIGHT }}
+                  >
                     <td className="truncate px-4 text-ink" title={line.row.name}>
                       {line.row.name}
                     </td>
@@ -266,9 +280,8 @@ export function MedicationsPage() {
                       />
                     </td>
                   </tr>
-                ),
-              )}
-              {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
+                );
+              })}
             </WindowedTable>
           )}
         </>

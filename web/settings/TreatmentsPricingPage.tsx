@@ -11,8 +11,9 @@ import { Spinner } from '../foundation/ui/Spinner';
 import { DIALOG_INPUT_CLASS, ErrorBox, INPUT_CLASS } from './SettingsCard';
 import { RowEditDeleteButtons } from './RowEditDeleteButtons';
 import { insertTreatments } from './treatmentsData';
-import { useRowWindow } from './useRowWindow';
-import { WindowedTable } from './WindowedTable';
+import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { useRowWindow } from '../foundation/ui/useRowWindow';
+import { WINDOW_FROM_ROWS, WindowedTable } from './WindowedTable';
 import { describeRefusedLines, parseTreatmentsCsv, priceFromText } from './treatmentsImport';
 
 export interface ProcedureRow {
@@ -31,6 +32,7 @@ const EMPTY_PRICE_FORM: PriceForm = { name: '', price: '' };
 const NEGATIVE_PRICE = 'A price cannot be negative.';
 /** Every row, in edit mode too, is this tall, so a long list can render only what is in view. */
 const ROW_HEIGHT = 56;
+const treatmentKey = (row: { id: string }) => row.id;
 
 export function filterTreatments(rows: readonly ProcedureRow[], search: string): ProcedureRow[] {
   const needle = search.toLowerCase();
@@ -57,7 +59,10 @@ export function TreatmentsPricingPage() {
   const load = procedures.retry;
   const rows = readData(procedures);
   const shown = useMemo(() => filterTreatments(rows ?? [], search), [rows, search]);
-  const list = useRowWindow(shown.length, ROW_HEIGHT);
+  const list = useRowWindow(shown, treatmentKey, {
+    rowHeight: ROW_HEIGHT,
+    wholeUpTo: WINDOW_FROM_ROWS,
+  });
 
   const add = async (event: FormEvent) => {
     event.preventDefault();
@@ -166,10 +171,12 @@ export function TreatmentsPricingPage() {
               </tr>
             ) : (
               <>
-                {list.padTop > 0 && <tr aria-hidden="true" style={{ height: list.padTop }} />}
-                {shown.slice(list.start, list.end).map((row) =>
-                  row.id === editingId ? (
-                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                {list.parts.map((part) => {
+                  if (part.kind === 'space')
+                    return <SpaceRow key={part.key} height={part.height} columns={3} />;
+                  const row = shown[part.index];
+                  return row.id === editingId ? (
+                    <tr key={row.id} {...list.rowProps(part.index)} style={{ height: ROW_HEIGHT }}>
                       <td className="px-4 py-2">
                         <input
                           aria-label="Treatment name"
@@ -214,7 +221,7 @@ export function TreatmentsPricingPage() {
                       </td>
                     </tr>
                   ) : (
-                    <tr key={row.id} style={{ height: ROW_HEIGHT }}>
+                    <tr key={row.id} {...list.rowProps(part.index)} style={{ height: ROW_HEIGHT }}>
                       <td className="truncate px-4 py-2 text-ink" title={row.name}>
                         {row.name}
                       </td>
@@ -230,9 +237,8 @@ export function TreatmentsPricingPage() {
                         />
                       </td>
                     </tr>
-                  ),
-                )}
-                {list.padBottom > 0 && <tr aria-hidden="true" style={{ height: list.padBottom }} />}
+                  );
+                })}
               </>
             )
           }
