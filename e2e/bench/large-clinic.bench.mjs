@@ -729,8 +729,9 @@ async function measurePatientList(browser, seed) {
 
 // What the patients list costs the server, called straight from here on the loopback (so each
 // figure is the server's time and a little of the wire's): a page of 50 at the list's top, its
-// middle and its end, each the median and the most of PAGE_TRIES calls; and the export's walk,
-// every patient a page of 500 at a time. Targets: a page ≤ 10 ms, the whole walk ≤ 5 s.
+// middle and its end, each the median and the most of PAGE_TRIES calls, asked as the client
+// asks them; and the export's walk, every patient a page of 500 at a time. Targets: a page
+// ≤ 10 ms, the whole walk ≤ 5 s.
 const PATIENT_COST_TARGET = { pageMs: 10, exportMs: 5000 };
 const PAGE_TRIES = 15;
 
@@ -738,13 +739,16 @@ async function measurePatientListCosts(server, seed) {
   const signedIn = await benchApi(server)('POST', '/auth/v1/token?grant_type=password', {
     body: { email: seed.owner.email, password: PASSWORD },
   });
-  const page = async (limit, after) => {
+  // As the client asks: after the last row held, numbered on from its place (`counted`: the
+  // place left out, as older callers ask, so the server counts the patients before the page).
+  const page = async (limit, after, counted = false) => {
     const t0 = performance.now();
     const rows = await benchApi(server)('POST', '/rest/v1/rpc/patient_list_page', {
       token: signedIn.access_token,
       body: {
         p_limit: limit,
         ...(after ? { p_after_created_at: after.created_at, p_after_id: after.id } : {}),
+        ...(after && !counted ? { p_after_place: after.place } : {}),
       },
     });
     return { rows, ms: performance.now() - t0 };
@@ -781,6 +785,13 @@ async function measurePatientListCosts(server, seed) {
       `  a page of 50 at the ${where.padEnd(6)} median ${median.toFixed(1)} ms, most ${times.at(-1).toFixed(1)} ms${miss ? '  MISSED' : ''}`,
     );
   }
+  // Not a target: what a caller holding no place costs at the end.
+  const counted = [];
+  for (let i = 0; i < PAGE_TRIES; i++) counted.push((await page(50, starts.at(-1), true)).ms);
+  counted.sort((a, b) => a - b);
+  console.log(
+    `  (a page of 50 at the end, its place counted: median ${counted[Math.floor(counted.length / 2)].toFixed(1)} ms)`,
+  );
   console.log(
     `  the export's walk: ${patients} patients in ${starts.length} pages, ${Math.round(exportMs)} ms${exportMs > PATIENT_COST_TARGET.exportMs ? '  MISSED' : ''}`,
   );

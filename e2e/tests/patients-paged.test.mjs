@@ -66,6 +66,10 @@ test('the All tab reads a page at a time and scrolls to the oldest patient', asy
   const allTab = pageReads.filter((args) => args.p_day === null);
   assert.ok(allTab.length >= COUNT / 50, `${allTab.length} pages read`);
   assert.ok(allTab.every((args) => args.p_limit <= 50));
+  // Each page after a row numbers on from that row's place, so the server counts nothing.
+  const after = allTab.filter((args) => args.p_after_id);
+  assert.ok(after.length >= COUNT / 50 - 1, `${after.length} pages after a row`);
+  assert.ok(after.every((args) => Number.isSafeInteger(args.p_after_place)));
   assert.equal(await table().getAttribute('aria-rowcount'), String(COUNT + 1));
 });
 

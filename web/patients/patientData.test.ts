@@ -38,7 +38,10 @@ beforeEach(() => {
 const QUERY = { day: null, search: '', gender: null, treatment: null, registered: null };
 
 describe('readPatientListPage', () => {
-  it('asks the server for the query, starting after the last row held', async () => {
+  it.each([
+    ['numbered on from its place', 37, { p_after_place: 37 }],
+    ['the server counting its place, where none is held', null, {}],
+  ])('asks the server for the query, after the last row held, %s', async (_, place, numbered) => {
     await readPatientListPage(
       {
         ...QUERY,
@@ -46,7 +49,7 @@ describe('readPatientListPage', () => {
         gender: 'female',
         registered: { from: '2025-01-01T00:00:00.000Z', until: null },
       },
-      { id: 'p9', created_at: '2025-03-01T10:00:00.000Z' },
+      { id: 'p9', created_at: '2025-03-01T10:00:00.000Z', place },
       50,
       '2025-03-15',
     );
@@ -62,7 +65,15 @@ describe('readPatientListPage', () => {
       p_limit: 50,
       p_after_created_at: '2025-03-01T10:00:00.000Z',
       p_after_id: 'p9',
+      ...numbered,
     });
+  });
+
+  it('asks for the first page from the top, with no row or place to start after', async () => {
+    await readPatientListPage(QUERY, null, 50, '2025-03-15');
+    expect(Object.keys(wire.sent[0].body as object).filter((k) => k.startsWith('p_after'))).toEqual(
+      [],
+    );
   });
 
   it.each([

@@ -44,11 +44,13 @@ const NO_ANSWER = { message: 'The server sent no answer.' };
 
 /**
  * One page of the list: the patients the query selects, newest first, after `start` (the last
- * row of the page before; null: from the top). `today` is the local date next visits count from.
+ * row of the page before; null: from the top). The page is numbered on from the start's place,
+ * so the server need not count the patients before it. `today` is the local date next visits
+ * count from.
  */
 export async function readPatientListPage(
   query: PatientListQuery,
-  start: Pick<PatientRow, 'created_at' | 'id'> | null,
+  start: Pick<ListedPatient, 'created_at' | 'id' | 'place'> | null,
   limit: number,
   today: string,
 ): Promise<BackendResult<ListedPatient[]>> {
@@ -62,6 +64,7 @@ export async function readPatientListPage(
     p_today: today,
     p_limit: limit,
     ...(start ? { p_after_created_at: start.created_at, p_after_id: start.id } : {}),
+    ...(start && heldPlace(start.place) ? { p_after_place: start.place } : {}),
   });
   if (error) return { data: null, error };
   if (!Array.isArray(data)) return { data: null, error: NO_ANSWER };
@@ -72,6 +75,10 @@ export async function readPatientListPage(
   );
   return { data: rows, error: null };
 }
+
+// A place the server numbered, as it takes one back; any other the server counts afresh.
+const heldPlace = (place: unknown): place is number =>
+  typeof place === 'number' && Number.isSafeInteger(place) && place >= 1;
 
 const texts = (value: unknown) =>
   Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string' && v !== '') : [];

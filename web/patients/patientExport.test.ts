@@ -33,6 +33,13 @@ describe('exportPatientsText', () => {
     expect(error).toBeNull();
     expect(data!.join('')).toBe(buildCsv(patientExportRows(world.patients)));
     expect(progress).toEqual([500, 1000, 1100]);
+    // Each page after the first starts after the last row written and numbers on from its place.
+    const starts = backend.rpc.mock.calls.map(([, args]) => [args.p_after_id, args.p_after_place]);
+    expect(starts).toEqual([
+      [undefined, undefined],
+      ['p00499', 500],
+      ['p00999', 1000],
+    ]);
   });
 
   it('fails whole when a page fails: a file is never cut short', async () => {

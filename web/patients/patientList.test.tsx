@@ -173,6 +173,10 @@ describe('the patients list of a large clinic', { timeout: 120_000 }, () => {
     const all = pageReads().filter((args) => args.p_day === null);
     expect(all).toHaveLength(CLINIC_SIZE / LIST_PAGE + 1);
     expect(all.every((args) => args.p_limit === LIST_PAGE)).toBe(true);
+    // Each page after the first numbers on from the place of the last row held.
+    expect(all.slice(1).map((args) => args.p_after_place)).toEqual(
+      Array.from({ length: CLINIC_SIZE / LIST_PAGE }, (_, i) => (i + 1) * LIST_PAGE),
+    );
   });
 
   it.each([

@@ -129,15 +129,20 @@ function listPage(world: ListWorld, args: Args): ListedPatient[] {
   const until = text(args, 'p_registered_until');
   const afterAt = text(args, 'p_after_created_at');
   const afterId = text(args, 'p_after_id');
+  const heldPlace = typeof args.p_after_place === 'number' ? args.p_after_place : null;
   const limit = typeof args.p_limit === 'number' ? args.p_limit : 100;
   const booked = day ? patientsBookedOn(world.appointments, day) : null;
   const latest = lastVisits(world.appointments);
   const out: ListedPatient[] = [];
+  const upToStart = (patient: PatientRow) => {
+    const at = patient.created_at ?? '';
+    return afterAt !== null && (at > afterAt || (at === afterAt && patient.id <= (afterId ?? '')));
+  };
+  // A held place numbers the page on from the row it follows, as the rows stand now.
+  const shift = heldPlace === null ? 0 : heldPlace - world.patients.filter(upToStart).length;
   world.patients.forEach((patient, index) => {
     if (out.length >= limit) return;
-    const at = patient.created_at ?? '';
-    if (afterAt !== null && (at > afterAt || (at === afterAt && patient.id <= (afterId ?? ''))))
-      return;
+    if (upToStart(patient)) return;
     if (booked && !booked.has(patient.id)) return;
     if (
       search &&
@@ -151,7 +156,7 @@ function listPage(world: ListWorld, args: Args): ListedPatient[] {
     const visits = world.appointments.filter((row) => row.patient_id === patient.id);
     out.push({
       ...patient,
-      place: index + 1,
+      place: index + 1 + shift,
       last_visit: latest.get(patient.id) ?? null,
       next_visit: null,
       visit_count: visits.length,

@@ -19,6 +19,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t default_page = 100, max_page = 500;
+// The largest whole number a browser holds exactly.
+constexpr std::int64_t max_place = (std::int64_t{1} << 53) - 1;
 constexpr std::size_t max_search = 100, max_choice = 200;
 // The filter panel offers at most this many genders and treatments.
 constexpr std::size_t max_offered = 200;
@@ -48,6 +50,8 @@ struct page_request {
   std::optional<std::string> gender, treatment;
   std::optional<std::string> registered_from, registered_until;
   std::optional<std::string> after_at, after_id;
+  // The place the caller holds for the row the page follows, from which the page is numbered on.
+  std::optional<std::int64_t> after_place;
   std::int64_t limit = default_page;
 };
 
@@ -87,6 +91,12 @@ core::result<page_request> read_page_request(const rest::rpc_context& ctx, const
     return bad_argument("p_after_created_at", "given with p_after_id");
   r.after_at = std::move(*after_at);
   r.after_id = std::move(*after_id);
+  if (auto it = args.find("p_after_place"); it != args.end() && !it->is_null()) {
+    if (!r.after_id) return bad_argument("p_after_place", "given with p_after_id");
+    if (!it->is_number_integer() || *it < 1 || *it > max_place)
+      return bad_argument("p_after_place", "a whole number from 1 to " + std::to_string(max_place));
+    r.after_place = it->get<std::int64_t>();
+  }
   if (auto it = args.find("p_limit"); it != args.end() && !it->is_null()) {
     if (!it->is_number_integer() || *it < 1 || *it > max_page)
       return bad_argument("p_limit", "a whole number from 1 to 500");
@@ -145,32 +155,43 @@ core::result<std::unordered_map<std::string, visit_figures>> figures_of(store::c
   return out;
 }
 
-// Each page row's 1-based place in the whole list (newest first, then by id): the patients
-// before the first row counted through the index, then a walk from the first row to the last,
-// which for a narrowed list passes over the rows it left out.
+// Each page row's 1-based place in the whole list (newest first, then by id), numbered on from
+// the row the page follows over a walk from it to the page's last row; for a narrowed list the
+// walk passes over the rows it left out. The followed row's place is the one the caller holds
+// when given (the page before numbered it, and a count would cost the patients before it), else
+// the count of the patients up to it; a first page is walked from the top.
 core::result<std::unordered_map<std::string, std::int64_t>> places_of(
-    store::connection& conn, const std::string& root, const std::vector<store::value>& first,
+    store::connection& conn, const std::string& root, const page_request& r,
     const std::string& last_at, const std::unordered_set<std::string>& ids) {
-  const std::string at = rules::text_or_empty(first[0]), id = rules::text_or_empty(first[1]);
-  auto before = conn.query(
-      "SELECT (SELECT COUNT(*) FROM \"patients\" WHERE \"clinic_id\" = ?1 AND \"created_at\" > "
-      "?2) + (SELECT COUNT(*) FROM \"patients\" WHERE \"clinic_id\" = ?1 AND \"created_at\" = ?2 "
-      "AND \"id\" < ?3)",
-      {root, at, id});
-  if (!before) return std::move(before).err();
-  const auto* counted = std::get_if<std::int64_t>(&before->data.at(0).at(0));
-  std::int64_t place = (counted ? *counted : 0) + 1;
+  std::int64_t place = 0;
+  if (r.after_place) {
+    place = *r.after_place;
+  } else if (r.after_at) {
+    auto before = conn.query(
+        "SELECT (SELECT COUNT(*) FROM \"patients\" WHERE \"clinic_id\" = ?1 AND \"created_at\" > "
+        "?2) + (SELECT COUNT(*) FROM \"patients\" WHERE \"clinic_id\" = ?1 AND \"created_at\" = ?2 "
+        "AND \"id\" <= ?3)",
+        {root, *r.after_at, *r.after_id});
+    if (!before) return std::move(before).err();
+    const auto* counted = std::get_if<std::int64_t>(&before->data.at(0).at(0));
+    place = counted ? *counted : 0;
+  }
   std::unordered_map<std::string, std::int64_t> out;
-  auto st = conn.for_each_row(
-      "SELECT \"id\" FROM \"patients\" WHERE \"clinic_id\" = ?1 AND \"created_at\" <= ?2 AND "
-      "\"created_at\" >= ?4 AND (\"created_at\" < ?2 OR \"id\" >= ?3) ORDER BY \"created_at\" "
-      "DESC, \"id\"",
-      {root, at, id, last_at}, [&](const store::row_view& row) -> core::status {
-        if (auto found = ids.find(std::string(row.text(0))); found != ids.end())
-          out.emplace(*found, place);
-        place += 1;
-        return core::ok_v;
-      });
+  const auto number = [&](const store::row_view& row) -> core::status {
+    place += 1;
+    if (auto found = ids.find(std::string(row.text(0))); found != ids.end())
+      out.emplace(*found, place);
+    return core::ok_v;
+  };
+  std::string walk =
+      "SELECT \"id\" FROM \"patients\" WHERE \"clinic_id\" = ?1 AND \"created_at\" >= ?2";
+  std::vector<store::value> params{root, last_at};
+  if (r.after_at) {
+    walk += " AND \"created_at\" <= ?3 AND (\"created_at\" < ?3 OR \"id\" > ?4)";
+    params.emplace_back(*r.after_at);
+    params.emplace_back(*r.after_id);
+  }
+  auto st = conn.for_each_row(walk + " ORDER BY \"created_at\" DESC, \"id\"", params, number);
   if (!st.ok()) return std::move(st).err();
   return out;
 }
@@ -186,9 +207,9 @@ const char* const patient_visit_figures_sql =
     "json_each(?)) AND \"clinic_id\" = ?";
 
 // One page of the list: the root clinic's patients, newest first (then by id), after the row
-// p_after_created_at and p_after_id name (the last row of the page before), that the tab, the
-// search and the filters select; every column of each, with place, last_visit, next_visit and
-// visit_count beside them.
+// p_after_created_at and p_after_id name (the last row of the page before, numbered
+// p_after_place when the caller holds its place), that the tab, the search and the filters
+// select; every column of each, with place, last_visit, next_visit and visit_count beside them.
 core::result<json> patient_list_page(rest::rpc_context& ctx, const json& args) {
   auto clinics = clinics_of(ctx, "patient_list_page");
   if (!clinics) return std::move(clinics).err();
@@ -259,9 +280,8 @@ core::result<json> patient_list_page(rest::rpc_context& ctx, const json& args) {
   }
   auto figures = figures_of(ctx.conn, clinics->branch, ids, r->today);
   if (!figures) return std::move(figures).err();
-  const auto& first = rows->data.front();
-  auto places = places_of(ctx.conn, clinics->root, {first[keys], first[keys + 1]},
-                          rules::text_or_empty(rows->data.back()[keys]), id_set);
+  auto places =
+      places_of(ctx.conn, clinics->root, *r, rules::text_or_empty(rows->data.back()[keys]), id_set);
   if (!places) return std::move(places).err();
 
   const auto text_or_null = [](const std::string& s) { return s.empty() ? json() : json(s); };

@@ -4,7 +4,9 @@
 #include "rpc/patient_list.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,10 @@ class patient_list : public rest::testing::rest_world {
     return body(r);
   }
 
-  // Every row the query selects, a page after the other as the list scrolls.
-  std::vector<json> every_page(json args, const std::string& who = "alice") {
+  // Every row the query selects, a page after the other as the list scrolls: each page after
+  // the last row of the one before, numbered on from that row's place when `held` (as the
+  // client asks), else by the server's count.
+  std::vector<json> every_page(json args, const std::string& who = "alice", bool held = true) {
     std::vector<json> rows;
     args["p_limit"] = 37;
     args["p_today"] = today;
@@ -68,6 +72,7 @@ class patient_list : public rest::testing::rest_world {
       if (answer.size() < 37) return rows;
       args["p_after_created_at"] = rows.back()["created_at"];
       args["p_after_id"] = rows.back()["id"];
+      if (held) args["p_after_place"] = rows.back()["place"];
     }
   }
 
@@ -136,15 +141,153 @@ TEST_F(patient_list, every_page_of_each_query_matches_the_whole_list_and_its_fig
        "'2030-06-01') AND instr(lower(r.name), 'patient 1') > 0"},
   };
   for (const auto& q : queries) {
-    const auto rows = every_page(q.args);
-    EXPECT_EQ(shown(rows), expected(q.where, "A")) << q.args.dump();
-    EXPECT_FALSE(rows.empty()) << q.args.dump();
+    for (const bool held : {true, false}) {
+      const auto rows = every_page(q.args, "alice", held);
+      EXPECT_EQ(shown(rows), expected(q.where, "A")) << q.args.dump() << " held " << held;
+      EXPECT_FALSE(rows.empty()) << q.args.dump();
+    }
   }
   // Every column of the patient comes with the row.
   const auto first = page({{"p_limit", 1}});
   for (const char* column : {"name", "phone", "gender", "address", "medical_history", "notes",
                              "registered_at", "created_at", "clinic_id"})
     EXPECT_TRUE(first[0].contains(column)) << column;
+}
+
+// A page after a row whose place the caller holds is the page the whole list has there: the
+// same rows, in the same order, with the same places, whatever the query keeps.
+TEST_F(patient_list, a_page_after_a_held_place_is_the_lists_page_there) {
+  struct slice {
+    const char* what;
+    json args;
+    std::string where;     // over "r", as in expected()
+    std::ptrdiff_t after;  // the index, in the query's rows, of the row the page follows; -1
+                           // for the first page
+    std::ptrdiff_t limit;
+  };
+  const std::string day =
+      "r.id IN (SELECT patient_id FROM appointments WHERE clinic_id = ?2 AND "
+      "date = '2030-06-01')";
+  const std::vector<slice> slices{
+      {"first page", json::object(), "1", -1, 37},
+      {"after the first of four created at one instant", json::object(), "1", 36, 37},
+      {"after the second of four", json::object(), "1", 37, 5},
+      {"the last page, short", json::object(), "1", 289, 37},
+      {"after the last row", json::object(), "1", 299, 37},
+      {"a search", {{"p_search", "asha"}}, "instr(lower(r.name), 'asha') > 0", 4, 7},
+      {"filters",
+       {{"p_gender", "MALE"}, {"p_treatment", "Cleaning"}},
+       "lower(r.gender) = 'male' AND r.treatment = 'Cleaning'",
+       9,
+       9},
+      {"a day", {{"p_day", "2030-06-01"}}, day, 1, 3},
+      {"a registration range",
+       {{"p_registered_from", "2030-05-01T00:00:00.000Z"},
+        {"p_registered_until", "2030-05-20T00:00:00.000Z"}},
+       "COALESCE(r.registered_at, r.created_at) >= '2030-05-01T00:00:00.000Z' AND "
+       "COALESCE(r.registered_at, r.created_at) < '2030-05-20T00:00:00.000Z'",
+       3,
+       4},
+  };
+  for (const auto& c : slices) {
+    SCOPED_TRACE(c.what);
+    const auto rows = expected(c.where, "A");
+    ASSERT_LT(c.after, static_cast<std::ptrdiff_t>(rows.size()));
+    json args = c.args;
+    args["p_limit"] = c.limit;
+    args["p_today"] = today;
+    if (c.after >= 0) {
+      const json& anchor = rows[c.after];
+      args["p_after_created_at"] =
+          raw("SELECT created_at FROM patients WHERE id = ?", {anchor["id"].get<std::string>()});
+      args["p_after_id"] = anchor["id"];
+      args["p_after_place"] = anchor["place"];
+    }
+    const auto from = rows.begin() + (c.after + 1);
+    const std::vector<json> want(from, from + std::min<std::ptrdiff_t>(c.limit, rows.end() - from));
+    const json answer = page(args);
+    EXPECT_EQ(shown({answer.begin(), answer.end()}), want);
+    if (c.after == 289) {
+      EXPECT_EQ(want.size(), 10u);
+    }
+  }
+}
+
+// The row a page follows may be deleted before the page is read: the page still starts after
+// it, and numbers on from the place the caller holds for it, as the rows it shows run; a caller
+// holding no place has the rows numbered as the list stands now.
+TEST_F(patient_list, a_page_after_a_deleted_row_starts_where_it_stood) {
+  const json first = page({{"p_limit", 37}, {"p_today", today}});
+  ASSERT_EQ(first.size(), 37u);
+  const json& anchor = first.back();
+  const std::string gone = anchor["id"], earlier = first[4]["id"];
+  for (const std::string& id : {gone, earlier}) {
+    raw("DELETE FROM appointments WHERE patient_id = ?", {id});
+    raw("DELETE FROM patients WHERE id = ?", {id});
+  }
+  json args = {{"p_limit", 10},
+               {"p_today", today},
+               {"p_after_created_at", anchor["created_at"]},
+               {"p_after_id", gone}};
+  const auto now = expected("1", "A");
+  // Of the list as it stands now, the rows from the anchor's old place on (two fewer before it).
+  const std::vector<json> counted(now.begin() + 35, now.begin() + 45);
+  EXPECT_EQ(shown(page(args).get<std::vector<json>>()), counted);
+
+  args["p_after_place"] = 37;
+  const auto held = page(args).get<std::vector<json>>();
+  ASSERT_EQ(held.size(), 10u);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    EXPECT_EQ(held[i]["id"], counted[i]["id"]);
+    EXPECT_EQ(held[i]["place"], 38 + static_cast<int>(i));
+  }
+}
+
+// A page's cost does not grow with its depth: numbered from the place the caller holds, a page
+// after the 3,000th patient takes about the SQLite steps the first page takes, where counting
+// the patients before it takes a step or more for each.
+TEST_F(patient_list, a_deep_page_costs_what_the_first_page_costs) {
+  raw("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+      "INSERT INTO patients (clinic_id, name, phone, created_at) SELECT ?, 'Older ' || i, '97' "
+      "|| printf('%08d', i), strftime('%Y-%m-%dT%H:%M:%fZ', '2029-01-01', '-' || i || ' "
+      "minutes') FROM n",
+      {clinics_["A"]});
+  std::int64_t steps = 0;
+  procedures_.add(
+      "counted_page",
+      [&](rest::rpc_context& ctx, const json& args) {
+        sqlite3_progress_handler(
+            ctx.conn.raw(), 1,
+            [](void* n) {
+              ++*static_cast<std::int64_t*>(n);
+              return 0;
+            },
+            &steps);
+        auto answer = patient_list_page(ctx, args);
+        sqlite3_progress_handler(ctx.conn.raw(), 0, nullptr, nullptr);
+        return answer;
+      },
+      false, rest::rpc_access::read);
+  const auto cost = [&](json args) {
+    args["p_limit"] = 20;
+    args["p_today"] = today;
+    steps = 0;
+    auto r = call("POST", "/rest/v1/rpc/counted_page", "alice", args.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(body(r).size(), 20u);
+    return steps;
+  };
+  const auto rows = expected("1", "A");
+  ASSERT_EQ(rows.size(), 3300u);
+  const json& deep = rows[3250];
+  json after = {{"p_after_created_at", raw("SELECT created_at FROM patients WHERE id = ?",
+                                           {deep["id"].get<std::string>()})},
+                {"p_after_id", deep["id"]}};
+  const std::int64_t top = cost(json::object()), counted = cost(after);
+  after["p_after_place"] = deep["place"];
+  const std::int64_t held = cost(after);
+  EXPECT_LT(held, top + top / 4) << "top " << top;
+  EXPECT_GT(counted, top + 3000) << "the count this replaces walked the rows before the page";
 }
 
 TEST_F(patient_list, a_branch_member_sees_the_roots_patients_with_the_branchs_visits) {
@@ -210,8 +353,21 @@ TEST_F(patient_list, refuses_bad_arguments_and_callers_without_the_patients_modu
            {{"p_registered_from", "yesterday"}},
            {{"p_after_created_at", "2030-06-01T00:00:00.000Z"}},
            {{"p_after_created_at", "2030-06-01T00:00:00.000Z"}, {"p_after_id", "not an id"}},
+           {{"p_after_place", 5}},
        })
     page(args, "alice", 400);
+  // A held place is a whole number a browser holds exactly, beside the row it numbers.
+  const json after = {{"p_after_created_at", "2030-06-01T00:00:00.000Z"},
+                      {"p_after_id", raw("SELECT id FROM patients LIMIT 1")}};
+  for (const json& place :
+       {json(0), json(-3), json("5"), json(2.5), json(std::int64_t{1} << 53), json::array({5})}) {
+    json args = after;
+    args["p_after_place"] = place;
+    page(args, "alice", 400);
+  }
+  json args = after;
+  args["p_after_place"] = (std::int64_t{1} << 53) - 1;
+  page(args);
   page(json::object(), "", 401);
 
   // A receptionist of A holding the dashboard's read right, not the patients module's.
