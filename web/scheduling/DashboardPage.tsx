@@ -312,12 +312,16 @@ export function DashboardPage({
       />
       {gate.loaded && (
         <>
-          <MasterPasswordSetupDialog
-            open={gate.setupOpen}
-            securityRow={gate.row}
-            onClose={gate.closeSetup}
-            onPasswordSet={passwordSet}
-          />
+          {/* Only a clinic without a master password is offered the set-up, and only then is
+              the code widget it needs fetched. */}
+          {gate.row && !guarded && (
+            <MasterPasswordSetupDialog
+              open={gate.setupOpen}
+              securityRow={gate.row}
+              onClose={gate.closeSetup}
+              onPasswordSet={passwordSet}
+            />
+          )}
           <MasterPasswordLockScreen
             open={gate.lockOpen}
             securityRow={gate.row}
