@@ -92,7 +92,7 @@ export function DashboardPage({
   const [period, setPeriod] = useState<DashboardPeriod>('allTime');
   const [now, setNow] = useState(() => new Date());
   const [sheet, setSheet] = useState<OpenSheet | null>(null);
-  const data = useDashboardData(clinicId, rootClinicId, toLocalDateKey(now), gate.unlocked);
+  const data = useDashboardData(clinicId, rootClinicId, toLocalDateKey(now), gate.mayRead);
   const sheetData = useSheetData(
     sheet?.kind ?? null,
     sheet ?? { period: 'allTime', bar: null },

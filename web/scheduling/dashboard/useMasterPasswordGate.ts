@@ -21,7 +21,7 @@ export function useMasterPasswordGate() {
   const [lockOpen, setLockOpen] = useState(false);
   const [setupOpen, setSetupOpen] = useState(false);
   // A tab that passed the gate meets no lock again this browser session, whatever the row
-  // says: its figures need not wait for the row.
+  // says: its figures need not wait for the row to be read.
   const [passedBefore] = useState(
     () => window.sessionStorage.getItem(MASTER_PASSWORD_SESSION_KEY) === '1',
   );
@@ -71,11 +71,13 @@ export function useMasterPasswordGate() {
     markVerified();
   };
 
+  /** The figures may be shown: the gate has decided and the lock is not up. */
+  const unlocked = loaded && !lockOpen;
   /**
-   * The figures may be read and shown: the lock is not up, and the gate has decided or this
-   * tab passed it before.
+   * The figures may be read: unlocked, or not yet decided in a tab that passed the gate
+   * before, so that they are read beside the row instead of after it.
    */
-  const unlocked = (loaded || passedBefore) && !lockOpen;
+  const mayRead = (loaded || passedBefore) && !lockOpen;
 
-  return { row, loaded, lockOpen, unlocked, setupOpen, unlock, closeSetup, passwordSet };
+  return { row, loaded, lockOpen, unlocked, mayRead, setupOpen, unlock, closeSetup, passwordSet };
 }
