@@ -27,9 +27,31 @@ const pageCode: { [K in PageName]: () => Promise<PageModule<K>> } = {
   SignupPage: () => import('../foundation/onboarding/SignupPage'),
 };
 
-/** A page whose module is fetched the first time it is drawn, unless asked for before. */
+/** The modules of the pages whose code has come, by page. */
+const arrived = new Map<PageName, unknown>();
+
+/** Fetches a page's code (once, however often asked) and notes it as come. */
+function codeOf<K extends PageName>(name: K): Promise<PageModule<K>> {
+  return pageCode[name]().then((module) => {
+    arrived.set(name, module);
+    return module;
+  });
+}
+
+/**
+ * A page whose module is fetched the first time it is drawn, unless asked for before. Code
+ * that has already come is handed over at once: the page is drawn in the same pass as the
+ * frame around it, not after a loader shown for a pass (which React holds on screen for a
+ * few hundred milliseconds before it reveals what replaces it).
+ */
 function lazyPage<K extends PageName>(name: K): AppPages[K] {
-  return lazy(async () => ({ default: (await pageCode[name]())[name] })) as unknown as AppPages[K];
+  return lazy(() => {
+    const module = arrived.get(name) as PageModule<K> | undefined;
+    if (!module) return codeOf(name).then((loaded) => ({ default: loaded[name] }));
+    // A thenable that answers as it is asked: React takes its value without suspending.
+    const ready = { default: module[name] };
+    return { then: (take: (value: typeof ready) => void) => take(ready) } as Promise<typeof ready>;
+  }) as unknown as AppPages[K];
 }
 
 export const appPages: AppPages = {
@@ -88,7 +110,7 @@ export function pagesAt(path: string): readonly PageName[] {
 /** Starts fetching the code of the pages at `path`; their first drawing then finds it here. */
 export function fetchPageCode(path: string): void {
   for (const name of pagesAt(path)) {
-    pageCode[name]().catch((cause: unknown) => {
+    codeOf(name).catch((cause: unknown) => {
       // The drawing asks again and shows the failure where the page would be.
       console.error(`The code of ${name} could not be fetched ahead:`, cause);
     });
@@ -110,24 +132,37 @@ function builtPageCode(): Record<string, string[]> {
 
 const prefetched = new Set<string>();
 
+/** Runs `work` once the browser is idle, at the latest after two seconds. */
+function whenIdle(work: () => void): void {
+  if (typeof window.requestIdleCallback === 'function') {
+    window.requestIdleCallback(work, { timeout: 2000 });
+  } else {
+    setTimeout(work, 0);
+  }
+}
+
 /**
  * Lets the browser fetch, when it has nothing better to do, the code of the pages that may
- * be opened next, so that choosing one from the navigation waits only for its data.
+ * be opened next, so that choosing one from the navigation waits only for its data. The
+ * links are added once the browser is idle: added as the page draws, they held back the
+ * sending of the page's own reads on a slow processor.
  */
 export function prefetchPages(pages: readonly PageKey[]): void {
-  const built = builtPageCode();
-  for (const page of pages) {
-    for (const name of SHELL_PAGES[page]) {
-      for (const address of built[name] ?? []) {
-        if (prefetched.has(address)) continue;
-        prefetched.add(address);
-        const link = document.createElement('link');
-        link.rel = 'prefetch';
-        link.as = 'script';
-        link.crossOrigin = '';
-        link.href = address;
-        document.head.appendChild(link);
+  whenIdle(() => {
+    const built = builtPageCode();
+    for (const page of pages) {
+      for (const name of SHELL_PAGES[page]) {
+        for (const address of built[name] ?? []) {
+          if (prefetched.has(address)) continue;
+          prefetched.add(address);
+          const link = document.createElement('link');
+          link.rel = 'prefetch';
+          link.as = 'script';
+          link.crossOrigin = '';
+          link.href = address;
+          document.head.appendChild(link);
+        }
       }
     }
-  }
+  });
 }

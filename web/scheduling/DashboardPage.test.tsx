@@ -18,6 +18,9 @@ const fake = vi.hoisted(() => ({
   answer: (_query: Query): Answer | Promise<Answer> => ({ data: [], error: null }),
   channels: [] as { topic: string; spec: unknown; callback: () => void; removed: boolean }[],
   settings: null as Record<string, unknown> | null,
+  /** Until it settles, the gate's row and the signed-in account are not answered. */
+  held: null as Promise<void> | null,
+  setupMounts: 0,
   role: 'admin' as string | null,
   readable: null as Set<string> | null,
   procedures: [] as { name: string; args: unknown }[],
@@ -56,10 +59,13 @@ vi.mock('../foundation/backend/backendClient', () => {
         return fake.procedure(name);
       },
       auth: {
-        getUser: async () => ({
-          data: { user: { id: 'u1', email: 'asha@clinic.test', user_metadata: {} } },
-          error: null,
-        }),
+        getUser: async () => {
+          await fake.held;
+          return {
+            data: { user: { id: 'u1', email: 'asha@clinic.test', user_metadata: {} } },
+            error: null,
+          };
+        },
       },
       channel: (topic: string) => {
         const entry = { topic, spec: null as unknown, callback: () => {}, removed: false };
@@ -94,7 +100,10 @@ vi.mock('../foundation/permissions/usePermissions', () => ({
 }));
 vi.mock('../foundation/security/masterPassword', () => ({
   MASTER_PASSWORD_SESSION_KEY: 'master_password_verified',
-  fetchClinicSettings: async () => ({ data: fake.settings, error: null }),
+  fetchClinicSettings: async () => {
+    await fake.held;
+    return { data: fake.settings, error: null };
+  },
   hasMasterPassword: (row: Record<string, unknown> | null) =>
     Boolean(row && row.master_password_set === true && row.master_password_hash),
   dismissOnboarding: () => Promise.resolve({ data: null, error: null }),
@@ -104,13 +113,15 @@ vi.mock('../foundation/security/MasterPasswordLockScreen', () => ({
     open ? <button onClick={onUnlock}>Unlock</button> : null,
 }));
 vi.mock('../foundation/security/MasterPasswordSetupDialog', () => ({
-  MasterPasswordSetupDialog: (props: { open: boolean; onClose(): void; onPasswordSet(): void }) =>
-    props.open ? (
+  MasterPasswordSetupDialog: (props: { open: boolean; onClose(): void; onPasswordSet(): void }) => {
+    fake.setupMounts += 1;
+    return props.open ? (
       <div role="dialog" aria-label="Let us get your clinic ready">
         <button onClick={props.onClose}>Skip</button>
         <button onClick={props.onPasswordSet}>Set password →</button>
       </div>
-    ) : null,
+    ) : null;
+  },
 }));
 
 const today = toLocalDateKey(new Date());
@@ -160,6 +171,8 @@ beforeEach(() => {
   fake.role = 'admin';
   fake.readable = null;
   fake.settings = { ...withPassword };
+  fake.held = null;
+  fake.setupMounts = 0;
   fake.answer = (query) => {
     if (query.table === 'appointments') return { data: appointments, error: null };
     if (query.table === 'staff' && query.filters[0]?.[0] === 'user_id') {
@@ -381,6 +394,35 @@ describe('DashboardPage master-password gate', () => {
     mount();
     await screen.findByText('Asha Rao');
     expect(screen.queryByRole('button', { name: 'Unlock' })).not.toBeInTheDocument();
+    // A clinic with a master password is never offered the set-up, nor fetches its widget.
+    expect(fake.setupMounts).toBe(0);
+  });
+
+  it.each([
+    ['a tab that passed the lock before reads the figures beside the row', true, 1],
+    ['a tab that did not reads none of them until the row says there is no lock', false, 0],
+  ])('%s', async (_n, passed, readFirst) => {
+    if (passed) sessionStorage.setItem('master_password_verified', '1');
+    fake.settings = { id: 's1', master_password_set: false };
+    let release = () => {};
+    fake.held = new Promise<void>((resolve) => (release = resolve));
+    mount();
+    await act(async () => {});
+    const cardReads = () => fake.procedures.filter((call) => call.name === 'dashboard_cards');
+    // Nor do the figures wait for the account the greeting names, held here too.
+    expect(cardReads()).toHaveLength(readFirst);
+    expect(reads('appointments')).toHaveLength(readFirst);
+    // Nothing is drawn before the gate has decided.
+    expect(screen.queryByText('Total Patients')).not.toBeInTheDocument();
+    await act(async () => release());
+    expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent(/, Asha 👋$/);
+    expect(
+      screen.getByRole('dialog', { name: 'Let us get your clinic ready' }),
+    ).toBeInTheDocument();
+    // Read once, whenever the row came.
+    expect(cardReads()).toHaveLength(1);
+    expect(reads('appointments')).toHaveLength(1);
   });
 
   it('offers the set-up on every visit of a clinic without one, and never locks', async () => {

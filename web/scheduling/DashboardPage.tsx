@@ -92,7 +92,7 @@ export function DashboardPage({
   const [period, setPeriod] = useState<DashboardPeriod>('allTime');
   const [now, setNow] = useState(() => new Date());
   const [sheet, setSheet] = useState<OpenSheet | null>(null);
-  const data = useDashboardData(clinicId, rootClinicId, toLocalDateKey(now), gate.unlocked);
+  const data = useDashboardData(clinicId, rootClinicId, toLocalDateKey(now), gate.mayRead);
   const sheetData = useSheetData(
     sheet?.kind ?? null,
     sheet ?? { period: 'allTime', bar: null },
@@ -312,12 +312,16 @@ export function DashboardPage({
       />
       {gate.loaded && (
         <>
-          <MasterPasswordSetupDialog
-            open={gate.setupOpen}
-            securityRow={gate.row}
-            onClose={gate.closeSetup}
-            onPasswordSet={passwordSet}
-          />
+          {/* Only a clinic without a master password is offered the set-up, and only then is
+              the code widget it needs fetched. */}
+          {gate.row && !guarded && (
+            <MasterPasswordSetupDialog
+              open={gate.setupOpen}
+              securityRow={gate.row}
+              onClose={gate.closeSetup}
+              onPasswordSet={passwordSet}
+            />
+          )}
           <MasterPasswordLockScreen
             open={gate.lockOpen}
             securityRow={gate.row}

@@ -8,20 +8,6 @@ export interface TodayAttendance {
   clock_out_at: string | null;
 }
 
-/**
- * The signed-in user's staff id. The backend narrows a read that names no clinic to the
- * current clinic, so an owner with branches gets the row of the clinic in use.
- */
-export async function readStaffId(userId: string): Promise<BackendResult<string | null>> {
-  const { data, error } = await backendClient
-    .from<{ id: string }>('staff')
-    .select('id')
-    .eq('user_id', userId)
-    .limit(1);
-  if (error) return { data: null, error };
-  return { data: data?.[0]?.id ?? null, error: null };
-}
-
 export async function readTodayAttendance(
   staffId: string,
   day: string,

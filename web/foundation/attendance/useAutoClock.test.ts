@@ -4,24 +4,25 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const mocks = vi.hoisted(() => ({
   showToast: vi.fn(),
   role: 'receptionist' as string | null,
-  getSession: vi.fn(),
-  readStaffId: vi.fn(),
+  session: null as unknown as {
+    loading: boolean;
+    userId: string | null;
+    facts: { staff: { id: string } | null } | null;
+    error: { message: string } | null;
+  },
   readTodayAttendance: vi.fn(),
   writeClockIn: vi.fn(),
   writeClockOut: vi.fn(),
   readClinicLocation: vi.fn(),
 }));
 
-vi.mock('../backend/backendClient', () => ({
-  backendClient: { auth: { getSession: mocks.getSession } },
-}));
+vi.mock('../auth/session', () => ({ useSession: () => mocks.session }));
 vi.mock('../ui/ToastProvider', () => ({ useToast: () => ({ showToast: mocks.showToast }) }));
 vi.mock('../auth/AuthProvider', () => ({ useAuth: () => ({ role: mocks.role }) }));
 vi.mock('../clinic/useCurrentClinic', () => ({
   useCurrentClinic: () => ({ clinicId: 'clinic-1', rootClinicId: 'clinic-1', loading: false }),
 }));
 vi.mock('./attendanceRecords', () => ({
-  readStaffId: mocks.readStaffId,
   readTodayAttendance: mocks.readTodayAttendance,
   writeClockIn: mocks.writeClockIn,
   writeClockOut: mocks.writeClockOut,
@@ -66,8 +67,12 @@ const toasts = () =>
 
 beforeEach(() => {
   mocks.role = 'receptionist';
-  mocks.getSession.mockResolvedValue({ data: { session: { user: { id: 'user-1' } } } });
-  mocks.readStaffId.mockResolvedValue({ data: 'staff-1', error: null });
+  mocks.session = {
+    loading: false,
+    userId: 'user-1',
+    facts: { staff: { id: 'staff-1' } },
+    error: null,
+  };
   mocks.readClinicLocation.mockResolvedValue({ pin: PIN, radius: 150 });
   mocks.writeClockIn.mockResolvedValue({ error: null });
   mocks.writeClockOut.mockResolvedValue({ data: 1, error: null });
@@ -145,27 +150,60 @@ describe('useAutoClock', () => {
     expect(toasts()).toEqual([['Could not clock out: offline', 'error']]);
   });
 
+  it("with today's attendance unread, says so, clocks nothing and clocks in once read", async () => {
+    mocks.readTodayAttendance.mockResolvedValue({ data: null, error: null });
+    mocks.readTodayAttendance.mockResolvedValueOnce({
+      data: null,
+      error: { message: 'Server error' },
+    });
+    const hook = renderHook(() => useAutoClock());
+    await waitFor(() => expect(hook.result.current.failed).toBe('Server error'));
+    expect(hook.result.current).toMatchObject({ loaded: false, staffId: null });
+    // A member already clocked in today is never clocked in again over an unread row.
+    act(() => hook.result.current.toggle());
+    expect(mocks.writeClockIn).not.toHaveBeenCalled();
+    act(() => hook.result.current.retry());
+    await waitFor(() => expect(hook.result.current.loaded).toBe(true));
+    expect(hook.result.current).toMatchObject({ failed: null, staffId: 'staff-1' });
+    await toggle(hook);
+    expect(mocks.writeClockIn).toHaveBeenCalledTimes(1);
+  });
+
   it.each([
-    ['the staff row', 'readStaffId'],
-    ["today's attendance", 'readTodayAttendance'],
-  ] as const)(
-    'with %s unread, says so, clocks nothing and clocks in once read',
-    async (_n, read) => {
+    ['still being read', { loading: true, facts: null, error: null }],
+    // The page says a failed session once; the clock adds no notice of its own.
+    ['failed', { loading: false, facts: null, error: { message: 'Server error' } }],
+  ])(
+    'with the session %s, reads and clocks nothing, then reads today for its staff row',
+    async (_n, unread) => {
       mocks.readTodayAttendance.mockResolvedValue({ data: null, error: null });
-      mocks[read].mockResolvedValueOnce({ data: null, error: { message: 'Server error' } });
+      const held = mocks.session;
+      mocks.session = { ...held, ...unread };
       const hook = renderHook(() => useAutoClock());
-      await waitFor(() => expect(hook.result.current.failed).toBe('Server error'));
-      expect(hook.result.current).toMatchObject({ loaded: false, staffId: null });
-      // A member already clocked in today is never clocked in again over an unread row.
+      await act(async () => {});
+      expect(hook.result.current).toMatchObject({ loaded: false, failed: null, staffId: null });
       act(() => hook.result.current.toggle());
+      expect(mocks.readTodayAttendance).not.toHaveBeenCalled();
       expect(mocks.writeClockIn).not.toHaveBeenCalled();
-      act(() => hook.result.current.retry());
+      mocks.session = held;
+      hook.rerender();
       await waitFor(() => expect(hook.result.current.loaded).toBe(true));
-      expect(hook.result.current).toMatchObject({ failed: null, staffId: 'staff-1' });
+      // The staff row is the session's: the clock reads only today's attendance.
+      expect(mocks.readTodayAttendance.mock.calls).toEqual([['staff-1', attendanceDayKey()]]);
       await toggle(hook);
       expect(mocks.writeClockIn).toHaveBeenCalledTimes(1);
     },
   );
+
+  it('without a staff row has no clock to read or switch', async () => {
+    mocks.session = { ...mocks.session, facts: { staff: null } };
+    const hook = renderHook(() => useAutoClock());
+    await waitFor(() => expect(hook.result.current.loaded).toBe(true));
+    expect(hook.result.current.staffId).toBeNull();
+    act(() => hook.result.current.toggle());
+    expect(mocks.readTodayAttendance).not.toHaveBeenCalled();
+    expect(mocks.writeClockIn).not.toHaveBeenCalled();
+  });
 
   it('reports a browser without location and writes nothing', async () => {
     vi.stubGlobal('navigator', { ...navigator, geolocation: undefined });

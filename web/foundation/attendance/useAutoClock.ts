@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAuth } from '../auth/AuthProvider';
-import { backendClient } from '../backend/backendClient';
+import { useSession } from '../auth/session';
 import { useCurrentClinic } from '../clinic/useCurrentClinic';
 import { readData, useRead } from '../backend/useRead';
 import { useToast } from '../ui/ToastProvider';
 import { attendanceDayKey } from './attendanceDay';
 import {
-  readStaffId,
   readTodayAttendance,
   writeClockIn,
   writeClockOut,
@@ -68,19 +67,24 @@ export function useAutoClock(): AutoClockState {
     [setStatus],
   );
 
-  // Who is signed in and how today's clock stands: until both are read the switch does
-  // nothing, so a failed read can never clock in over a clock-in already made.
-  const today = useRead<TodayClock>(async () => {
-    const { data } = await backendClient.auth.getSession();
-    const userId = data?.session?.user.id;
-    if (!userId) return { data: { staffId: null, today: null }, error: null };
-    const staff = await readStaffId(userId);
-    if (staff.error) return { data: null, error: staff.error };
-    if (!staff.data) return { data: { staffId: null, today: null }, error: null };
-    const row = await readTodayAttendance(staff.data, attendanceDayKey());
-    if (row.error) return { data: null, error: row.error };
-    return { data: { staffId: staff.data, today: row.data }, error: null };
-  }, []);
+  // Who is signed in comes with the session; how today's clock stands is read once the
+  // session holds the staff row. Until both are known the switch does nothing, so a failed
+  // read can never clock in over a clock-in already made. A failed session is said once by
+  // the page, not again here.
+  const session = useSession();
+  const { loading: sessionLoading, userId } = session;
+  const held = session.facts !== null;
+  const sessionStaffId = session.facts?.staff?.id ?? null;
+  const today = useRead<TodayClock>(() => {
+    if (sessionLoading || (userId && !held)) return null;
+    if (!sessionStaffId) return { data: { staffId: null, today: null }, error: null };
+    const staffId = sessionStaffId;
+    return readTodayAttendance(staffId, attendanceDayKey()).then((row) =>
+      row.error
+        ? { data: null, error: row.error }
+        : { data: { staffId, today: row.data }, error: null },
+    );
+  }, [sessionLoading, userId, held, sessionStaffId]);
   const read = readData(today);
 
   useEffect(() => {

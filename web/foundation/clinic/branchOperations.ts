@@ -39,36 +39,36 @@ export async function readIsBranchAdmin(userId: string, clinicId: string): Promi
   return !error && data?.role === 'admin';
 }
 
+interface ClinicWithSettings extends ClinicRow {
+  /** The clinic's settings row, embedded by its clinic id: at most one. */
+  clinic_settings: BranchSettingsRow[] | null;
+}
+
 /**
- * The root clinic and its branches, or why the clinics could not be read. Without their
- * settings the clinics keep their own names.
+ * The root clinic and its branches, or why the clinics could not be read. Each clinic's
+ * settings come embedded in the one read; a clinic without them keeps its own name.
  */
 export async function readBranches(
   rootClinicId: string,
   currentClinicId: string,
 ): Promise<{ branches: BranchEntry[]; error: null } | { branches: null; error: string }> {
   const clinics = await backendClient
-    .from<ClinicRow>('clinics')
-    .select('id, name, parent_clinic_id')
+    .from<ClinicWithSettings>('clinics')
+    .select(
+      'id, name, parent_clinic_id, clinic_settings(clinic_id, clinic_name, logo_url, address)',
+    )
     .or([
       { column: 'id', operator: 'eq', value: rootClinicId },
       { column: 'parent_clinic_id', operator: 'eq', value: rootClinicId },
     ]);
   if (clinics.error) return { branches: null, error: clinics.error.message };
-  if (!clinics.data?.length) return { branches: [], error: null };
-  // A settings read that names no clinic sees only the current clinic's row, so the
-  // branches' rows are asked for by id.
-  const settings = await backendClient
-    .from<BranchSettingsRow>('clinic_settings')
-    .select('clinic_id, clinic_name, logo_url, address')
-    .in(
-      'clinic_id',
-      clinics.data.map((clinic) => clinic.id),
-    );
+  const rows = clinics.data ?? [];
   return {
     branches: buildBranchList(
-      clinics.data,
-      settings.error ? [] : (settings.data ?? []),
+      rows,
+      rows.flatMap((clinic) =>
+        Array.isArray(clinic.clinic_settings) ? clinic.clinic_settings : [],
+      ),
       currentClinicId,
     ),
     error: null,

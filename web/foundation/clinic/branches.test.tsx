@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { forgetSession } from '../auth/session';
 import { createFakeBackend } from '../layout/fakeBackendClient';
 import { AddBranchDialog } from './AddBranchDialog';
-import { createBranchUnder } from './branchOperations';
+import { createBranchUnder, readBranches } from './branchOperations';
 import { buildBranchList } from './branchList';
 import { readClinicScope } from './readClinicScope';
 
@@ -46,6 +46,62 @@ describe('buildBranchList', () => {
     ]);
     expect(list[1]).toMatchObject({ address: null, logoUrl: 'logo.png' });
     expect(list[2]).toMatchObject({ address: '1 Road', logoUrl: null });
+  });
+});
+
+describe('readBranches', () => {
+  it.each([
+    [
+      'names each clinic by the settings embedded in the one read',
+      {
+        data: [
+          {
+            id: 'root',
+            name: 'Zoo',
+            parent_clinic_id: null,
+            clinic_settings: [
+              {
+                clinic_id: 'root',
+                clinic_name: 'Zoo Dental',
+                logo_url: 'z.png',
+                address: '1 Road',
+              },
+            ],
+          },
+          // A clinic without a settings row, or one whose embed came back in a shape never
+          // written, keeps its own name.
+          { id: 'b1', name: 'Annexe', parent_clinic_id: 'root', clinic_settings: [] },
+          { id: 'b2', name: 'Beach', parent_clinic_id: 'root', clinic_settings: null },
+        ],
+        error: null,
+      },
+      {
+        branches: [
+          ['Zoo Dental', 'z.png', false],
+          ['Annexe', null, true],
+          ['Beach', null, false],
+        ],
+        error: null,
+      },
+    ],
+    [
+      'says why the clinics could not be read',
+      { data: null, error: { message: 'database is locked' } },
+      { branches: null, error: 'database is locked' },
+    ],
+  ])('%s', async (_case, answer, expected) => {
+    backend.current = createFakeBackend({ table: () => answer });
+    const read = await readBranches('root', 'b1');
+    expect({
+      branches: read.branches?.map((b) => [b.name, b.logoUrl, b.isCurrent]) ?? null,
+      error: read.error,
+    }).toEqual(expected);
+    expect(backend.current.queries.map((q) => [q.table, q.columns])).toEqual([
+      [
+        'clinics',
+        'id, name, parent_clinic_id, clinic_settings(clinic_id, clinic_name, logo_url, address)',
+      ],
+    ]);
   });
 });
 

@@ -37,27 +37,33 @@ function emailName(user: User): string | null {
   return local ? local : null;
 }
 
+/** The name the greeting uses: the staff row's, else the account's, else "there". */
+async function readGreetingName(): Promise<string> {
+  const signedIn = await backendClient.auth.getUser();
+  const user = signedIn.data?.user ?? null;
+  if (!user) return 'there';
+  const staff = await backendClient
+    .from<{ name: string | null }>('staff')
+    .select('name')
+    .eq('user_id', user.id)
+    .limit(1)
+    .maybeSingle();
+  const staffName = staff.error ? null : staff.data?.name?.trim() || null;
+  return staffName ?? metadataName(user) ?? emailName(user) ?? 'there';
+}
+
 // The cards are counted for the caller's current clinic (and its root's patients and
-// invoices) by the server; the schedule names the clinic in its read.
+// invoices) by the server; the schedule names the clinic in its read. None of the reads
+// needs another's answer, so all go out together.
 async function loadDashboard(
   clinicId: string,
   dayKey: string,
 ): Promise<Omit<DashboardData, 'loading' | 'version'>> {
-  const signedIn = await backendClient.auth.getUser();
-  const user = signedIn.data?.user ?? null;
-  const [staff, cards, schedule] = await Promise.all([
-    user
-      ? backendClient
-          .from<{ name: string | null }>('staff')
-          .select('name')
-          .eq('user_id', user.id)
-          .limit(1)
-          .maybeSingle()
-      : Promise.resolve({ data: null, error: null }),
+  const [greetingName, cards, schedule] = await Promise.all([
+    readGreetingName(),
     readCards(cardPeriods(new Date())),
     readScheduleRows(clinicId, dayKey),
   ]);
-  const staffName = staff.error ? null : staff.data?.name?.trim() || null;
   if (cards.error) console.error('Could not read the dashboard figures:', cards.error.message);
   if (schedule.error) console.error("Could not read today's schedule:", schedule.error.message);
   return {
@@ -65,7 +71,7 @@ async function loadDashboard(
     cardsError: cards.error?.message ?? null,
     schedule: schedule.data ?? [],
     scheduleError: schedule.error?.message ?? null,
-    greetingName: staffName ?? (user ? (metadataName(user) ?? emailName(user)) : null) ?? 'there',
+    greetingName,
   };
 }
 

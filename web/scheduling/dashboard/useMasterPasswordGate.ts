@@ -20,6 +20,11 @@ export function useMasterPasswordGate() {
   const [loaded, setLoaded] = useState(false);
   const [lockOpen, setLockOpen] = useState(false);
   const [setupOpen, setSetupOpen] = useState(false);
+  // A tab that passed the gate meets no lock again this browser session, whatever the row
+  // says: its figures need not wait for the row to be read.
+  const [passedBefore] = useState(
+    () => window.sessionStorage.getItem(MASTER_PASSWORD_SESSION_KEY) === '1',
+  );
 
   useEffect(() => {
     let active = true;
@@ -66,8 +71,13 @@ export function useMasterPasswordGate() {
     markVerified();
   };
 
-  /** The figures may be read and shown: the gate has decided and the lock is not up. */
+  /** The figures may be shown: the gate has decided and the lock is not up. */
   const unlocked = loaded && !lockOpen;
+  /**
+   * The figures may be read: unlocked, or not yet decided in a tab that passed the gate
+   * before, so that they are read beside the row instead of after it.
+   */
+  const mayRead = (loaded || passedBefore) && !lockOpen;
 
-  return { row, loaded, lockOpen, unlocked, setupOpen, unlock, closeSetup, passwordSet };
+  return { row, loaded, lockOpen, unlocked, mayRead, setupOpen, unlock, closeSetup, passwordSet };
 }
