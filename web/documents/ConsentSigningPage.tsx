@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState, type CSSProperties } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import type { ConsentSigningPageProps } from '../foundation/shell/pageProps';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { consentContentNodes } from './consentContent';
 import {
   ALREADY_USED_MESSAGE,
@@ -109,11 +109,7 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
   };
 
   if (loading) {
-    return (
-      <div className="flex min-h-screen items-center justify-center bg-gray-50 dark:bg-slate-950">
-        <Spinner className="h-8 w-8 text-gray-400" />
-      </div>
-    );
+    return <SectionLoader size="window" className="bg-gray-50 text-gray-400 dark:bg-slate-950" />;
   }
 
   if (notFound || !link) {

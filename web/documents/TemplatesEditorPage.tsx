@@ -1,6 +1,6 @@
 import { useEffect, useState, type ChangeEvent } from 'react';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { ImageUploadField } from './ImageUploadField';
 import { LayoutChooser } from './LayoutChooser';
 import { PaperDocument } from './PaperDocument';
@@ -177,11 +177,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
   };
 
   if (loading) {
-    return (
-      <div className="flex justify-center py-16">
-        <Spinner className="h-6 w-6 text-gray-400" />
-      </div>
-    );
+    return <SectionLoader className="text-gray-400" />;
   }
 
   const layouts = kind === 'Invoices' ? INVOICE_LAYOUTS : PRESCRIPTION_LAYOUTS;

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { PageHeader } from '../foundation/ui/PageHeader';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { isReviewLink, REVIEW_LINK_REFUSED, reviewLinkSaveFailure } from './engagement/reviewLink';
 import { CARD, INPUT, PRIMARY_BUTTON, SECONDARY_BUTTON } from './OperationsUi';
@@ -102,11 +102,7 @@ export function GoogleReviewsPage() {
   };
 
   if (loading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
+    return <SectionLoader />;
   }
 
   return (

@@ -4,7 +4,7 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { ROLE_MENU_LABELS } from '../foundation/layout/navigation';
 import { STAFF_PROFILE_UPDATED_EVENT } from '../foundation/layout/useStaffIdentity';
 import type { ProfilePageProps } from '../foundation/shell/pageProps';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { imageRefusal, passwordRefusal, staffImagePath } from './engagement/reviewLink';
 import { CARD, INPUT, PRIMARY_BUTTON, SECONDARY_BUTTON } from './OperationsUi';
@@ -171,11 +171,7 @@ export function ProfilePage({ onNavigate }: ProfilePageProps) {
   );
 
   if (loading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
+    return <SectionLoader />;
   }
   if (!staff) {
     return (

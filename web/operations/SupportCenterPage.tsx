@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { Modal } from '../foundation/ui/Modal';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { formatInstantDay } from './displayDates';
 import { CARD, INPUT, Pill, PRIMARY_BUTTON, SECONDARY_BUTTON } from './OperationsUi';
@@ -487,9 +487,7 @@ function RecentList({
       <h2 className="font-semibold text-ink dark:text-white">{title}</h2>
       {line && <p className="text-sm text-ink-muted">{line}</p>}
       {loading ? (
-        <div className="flex justify-center py-6">
-          <Spinner className="h-6 w-6 text-brand-600" />
-        </div>
+        <SectionLoader size="panel" />
       ) : rows.length === 0 ? (
         <div className="py-6 text-center">
           <p className="font-semibold text-ink dark:text-white">{emptyTitle}</p>

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { loadOtpWidget } from '../onboarding/otpWidget';
 import { fetchClinicSettings, type ClinicSettingsRow } from '../security/masterPassword';
-import { Spinner } from '../ui/Spinner';
+import { SectionLoader } from '../ui/Spinner';
 import { EmailCard } from './EmailCard';
 import { MasterPasswordCard } from './MasterPasswordCard';
 import { PhoneCard } from './PhoneCard';
@@ -37,11 +37,7 @@ export function SecurityPage() {
   const reload = () => void read();
 
   if (reading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
+    return <SectionLoader />;
   }
   return (
     <div className="mx-auto flex max-w-3xl flex-col gap-5">

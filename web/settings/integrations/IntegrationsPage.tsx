@@ -7,7 +7,7 @@ import {
 } from '../../foundation/security/masterPassword';
 import { WhatsAppIcon } from '../../foundation/ui/BrandLogos';
 import { CloseButton } from '../../foundation/ui/CloseButton';
-import { Spinner } from '../../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../../foundation/ui/Spinner';
 import { useToast } from '../../foundation/ui/ToastProvider';
 import {
   connectionStatus,
@@ -81,11 +81,7 @@ export function IntegrationsPage() {
   };
 
   if (loading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
+    return <SectionLoader />;
   }
 
   const status = connectionStatus(row);

@@ -11,7 +11,7 @@ import {
 } from '../../foundation/permissions/permissionTables';
 import { usePermissions } from '../../foundation/permissions/usePermissions';
 import { CloseButton } from '../../foundation/ui/CloseButton';
-import { Spinner } from '../../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../../foundation/ui/Spinner';
 import { callManageStaff } from './callManageStaff';
 import { PermissionTable, toggled } from './PermissionTable';
 import { initialOf, type StaffRow } from './staffRecords';
@@ -445,9 +445,7 @@ export function StaffDetailDialog({
                 </span>
               </label>
               {rightsLoading ? (
-                <div role="status" aria-label="Loading" className="flex justify-center py-8">
-                  <Spinner className="h-6 w-6 text-brand-600" />
-                </div>
+                <SectionLoader size="panel" />
               ) : (
                 rights && (
                   <PermissionTable
