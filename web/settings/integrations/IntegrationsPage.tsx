@@ -1,13 +1,16 @@
 import { CheckCircle2, Clock } from 'lucide-react';
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
+import type { BackendResult } from '../../foundation/backend/types';
+import { useRead } from '../../foundation/backend/useRead';
 import {
   fetchClinicSettings,
   type ClinicSettingsRow,
 } from '../../foundation/security/masterPassword';
 import { WhatsAppIcon } from '../../foundation/ui/BrandLogos';
 import { CloseButton } from '../../foundation/ui/CloseButton';
-import { SectionLoader, Spinner } from '../../foundation/ui/Spinner';
+import { ReadView } from '../../foundation/ui/ReadView';
+import { Spinner } from '../../foundation/ui/Spinner';
 import { useToast } from '../../foundation/ui/ToastProvider';
 import {
   connectionStatus,
@@ -24,12 +27,18 @@ const INPUT =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none dark:border-slate-700 dark:bg-slate-800 dark:text-slate-100';
 const CARD = 'rounded-2xl border bg-white p-5 shadow-sm dark:bg-slate-900';
 
+/** The clinic's settings row; a clinic may have none yet, which is not a failed read. */
+async function readSettings(): Promise<BackendResult<{ row: SettingsRow | null }>> {
+  const { data, error } = await fetchClinicSettings();
+  if (error) return { data: null, error };
+  return { data: { row: (data as SettingsRow | null) ?? null }, error: null };
+}
+
 /** The clinic's request for its own WhatsApp number, and the hand-send switch. */
 export function IntegrationsPage() {
   const { showToast } = useToast();
-  const [loading, setLoading] = useState(true);
-  const [row, setRow] = useState<SettingsRow | null>(null);
-  const [sendOwn, setSendOwn] = useState(false);
+  const settings = useRead(readSettings, []);
+  const { retry: read, update } = settings;
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<WhatsAppRequestForm>({
     number: '',
@@ -38,23 +47,23 @@ export function IntegrationsPage() {
   });
   const [submitting, setSubmitting] = useState(false);
 
-  const read = useCallback(async () => {
-    const { data, error } = await fetchClinicSettings();
-    if (error) console.error('Could not read the clinic settings:', error.message);
-    const found = (data as SettingsRow | null) ?? null;
-    setRow(found);
-    setSendOwn(found?.whatsapp_send_from_own_number === true);
-    setLoading(false);
-  }, []);
-
-  useEffect(() => {
-    void read();
-  }, [read]);
+  // Nothing below is drawn or written until the settings are read.
+  if (settings.status !== 'data') {
+    return (
+      <ReadView read={settings} what="the clinic settings" className="mx-auto max-w-3xl p-4">
+        {() => null}
+      </ReadView>
+    );
+  }
+  const { row } = settings.data;
+  const sendOwn = row?.whatsapp_send_from_own_number === true;
+  const setSendOwn = (value: boolean) =>
+    update(({ row }) => ({ row: row && { ...row, whatsapp_send_from_own_number: value } }));
 
   const flip = async () => {
+    if (!row) return;
     const next = !sendOwn;
     setSendOwn(next);
-    if (!row) return;
     const { error } = await backendClient
       .from('clinic_settings')
       .update({ whatsapp_send_from_own_number: next })
@@ -77,12 +86,8 @@ export function IntegrationsPage() {
     setSubmitting(false);
     if (error) return showToast(`Could not submit request: ${error.message}`, 'error');
     setFormOpen(false);
-    void read();
+    read();
   };
-
-  if (loading) {
-    return <SectionLoader />;
-  }
 
   const status = connectionStatus(row);
   return (
