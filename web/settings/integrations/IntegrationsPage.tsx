@@ -1,10 +1,9 @@
 import { CheckCircle2, Clock } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { BackendResult } from '../../foundation/backend/types';
 import { useRead } from '../../foundation/backend/useRead';
 import {
-  fetchClinicSettings,
+  readClinicSettingsRow,
   type ClinicSettingsRow,
 } from '../../foundation/security/masterPassword';
 import { WhatsAppIcon } from '../../foundation/ui/BrandLogos';
@@ -27,17 +26,10 @@ const INPUT =
   'w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-ink focus:border-brand-500 focus:ring-2 focus:ring-brand-100 focus:outline-none dark:border-slate-700 dark:bg-slate-800 dark:text-slate-100';
 const CARD = 'rounded-2xl border bg-white p-5 shadow-sm dark:bg-slate-900';
 
-/** The clinic's settings row; a clinic may have none yet, which is not a failed read. */
-async function readSettings(): Promise<BackendResult<{ row: SettingsRow | null }>> {
-  const { data, error } = await fetchClinicSettings();
-  if (error) return { data: null, error };
-  return { data: { row: (data as SettingsRow | null) ?? null }, error: null };
-}
-
 /** The clinic's request for its own WhatsApp number, and the hand-send switch. */
 export function IntegrationsPage() {
   const { showToast } = useToast();
-  const settings = useRead(readSettings, []);
+  const settings = useRead(readClinicSettingsRow<SettingsRow>, []);
   const { retry: read, update } = settings;
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<WhatsAppRequestForm>({
