@@ -15,6 +15,7 @@ import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 import { WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
 import type { InvoiceListRow } from './financeReads';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 // A card with its gap below, as drawn on a phone.
 const CARD_HEIGHT = 90;
@@ -72,7 +73,9 @@ export function CompactInvoiceList({
       </div>
       {error && <ReadFailure what="the invoices" onRetry={retry} />}
       {error && invoices.length === 0 ? null : loading ? (
-        <ListNote title="Loading..." />
+        <SectionLoader size="line" className="">
+          <ListNote title="Loading..." />
+        </SectionLoader>
       ) : invoices.length === 0 ? (
         <ListNote title="No invoices found" />
       ) : (

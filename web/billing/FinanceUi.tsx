@@ -5,6 +5,7 @@ import { formatCalendarDate } from './financeDates';
 import type { InvoiceListRow } from './financeReads';
 import { formatRupees } from './formatRupees';
 import { useWindowedRows, WINDOW_INDEX } from '../foundation/ui/useWindowedRows';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export const primaryButton =
   'inline-flex items-center gap-1.5 rounded-lg bg-brand-600 px-3 py-2 text-sm font-semibold text-white hover:bg-brand-700 disabled:opacity-50';
@@ -327,7 +328,12 @@ export function FinanceList<R>({
 }) {
   const said = error && failure ? <ReadFailure {...failure} /> : null;
   if (error && table.rows.length === 0) return said;
-  if (loading) return <ListNote title="Loading..." />;
+  if (loading)
+    return (
+      <SectionLoader size="line" className="">
+        <ListNote title="Loading..." />
+      </SectionLoader>
+    );
   if (empty && table.rows.length === 0) return <ListNote {...empty} />;
   return (
     <>

@@ -15,6 +15,7 @@ import { formatRupees } from './formatRupees';
 import { button, input, numberOr, primary, Row } from './invoiceEditorUi';
 import { InvoiceLinesTable } from './InvoiceOverview';
 import type { CatalogueMedication, GstSettings } from './useInvoiceEditorData';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 const LINE_TYPES: InvoiceItemType[] = ['treatment', 'medication', 'custom'];
 const QUICK_TREATMENTS = ['Consultation', 'X-Ray', 'Tooth Extraction'];
@@ -334,7 +335,11 @@ export function InvoiceDraftView({
               className="absolute z-10 mt-1 max-h-60 w-full overflow-y-auto rounded-lg border border-slate-200 bg-white text-sm shadow-lg dark:border-slate-700 dark:bg-slate-800"
             >
               {catalogLoading ? (
-                <li className="px-3 py-2 text-slate-500 dark:text-slate-400">Loading...</li>
+                <li className="px-3 py-2 text-slate-500 dark:text-slate-400">
+                  <SectionLoader size="line" className="">
+                    Loading...
+                  </SectionLoader>
+                </li>
               ) : suggestions.length === 0 ? (
                 <li className="px-3 py-2 text-slate-500 dark:text-slate-400">
                   {draft.lineType === 'treatment' ? 'No treatments found' : 'No medications found'}

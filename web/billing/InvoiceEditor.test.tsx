@@ -4,10 +4,13 @@ import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import type { RecordedQuery } from '../foundation/layout/fakeBackendClient';
 import { InvoiceEditor } from './InvoiceEditor';
 
 // The tables whose reads answer an error.
 const failing = vi.hoisted(() => new Set<string>());
+// The editor's writes, and whether the invoice read is answered as a draft.
+const recorded = vi.hoisted(() => ({ queries: [] as RecordedQuery[], draft: false }));
 const insertNumberedInvoice = vi.hoisted(() =>
   vi.fn(async () => ({ data: { id: 'inv-1' }, error: null })),
 );
@@ -41,14 +44,18 @@ const ISSUED = {
 } as Record<string, unknown[]>;
 vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
-  return {
-    backendClient: createFakeBackend({
-      table: (query) =>
-        failing.has(query.table)
-          ? { data: null, error: { message: 'connection lost' } }
-          : { data: ISSUED[query.table] ?? [], error: null },
-    }).client,
-  };
+  const fake = createFakeBackend({
+    table: (query) =>
+      failing.has(query.table)
+        ? { data: null, error: { message: 'connection lost' } }
+        : recorded.draft && query.table === 'invoices'
+          ? { data: [{ ...(ISSUED.invoices[0] as object), status: 'draft' }], error: null }
+          : query.table === 'clinic_settings'
+            ? { data: [{ gst_number: '27ABCDE1234F1Z5', gst_cgst_percent: 9 }], error: null }
+            : { data: ISSUED[query.table] ?? [], error: null },
+  });
+  recorded.queries = fake.queries;
+  return { backendClient: fake.client };
 });
 vi.mock('./invoiceNumbers', () => ({
   insertNumberedInvoice,
@@ -116,6 +123,35 @@ describe('InvoiceEditor', () => {
     expect(screen.queryByText('Creating invoice...')).toBeNull();
     expect(screen.getByText('Ravi Kumar')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled();
+  });
+
+  it("finalises no draft at 0% GST when the clinic's rates could not be read", async () => {
+    recorded.draft = true;
+    failing.add('clinic_settings');
+    try {
+      const editor = await openIssued();
+      const alert = await within(editor).findByRole('alert');
+      expect(alert).toHaveTextContent("Could not load the clinic's GST rates.");
+      await userEvent.click(within(editor).getByRole('button', { name: 'Generate final invoice' }));
+      expect(
+        await screen.findByText(/Could not finalize invoice: the clinic's GST rates/),
+      ).toBeInTheDocument();
+      expect(recorded.queries.filter((query) => query.action === 'update')).toEqual([]);
+
+      failing.clear();
+      await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      await waitFor(() => expect(within(editor).queryByRole('alert')).toBeNull());
+      await userEvent.click(within(editor).getByRole('button', { name: 'Generate final invoice' }));
+      await waitFor(() =>
+        expect(recorded.queries.find((query) => query.action === 'update')?.values).toMatchObject({
+          status: 'pending',
+          cgst_percent: 9,
+        }),
+      );
+    } finally {
+      recorded.draft = false;
+      failing.clear();
+    }
   });
 
   // Any of the invoice's four reads failing: no balance is drawn from what was not read.

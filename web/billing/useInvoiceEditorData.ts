@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
+import { useRead, type Read } from '../foundation/backend/useRead';
 import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
 
@@ -39,37 +40,41 @@ export function useSecurityRow(): ClinicSettingsRow | null {
   return securityRow;
 }
 
-/** The clinic's GST rates and name, read afresh at each opening; the rates stay editable. */
-export function useClinicGst(open: boolean) {
-  const [gst, setGst] = useState<GstSettings>({
-    applies: false,
-    cgst: '0',
-    sgst: '0',
-    clinicName: '',
-  });
-  useEffect(() => {
-    if (!open) return;
-    void backendClient
-      .from<{
-        gst_cgst_percent: number | null;
-        gst_sgst_percent: number | null;
-        gst_number: string | null;
-        clinic_name: string | null;
-      }>('clinic_settings')
-      .select('gst_cgst_percent, gst_sgst_percent, gst_number, clinic_name')
-      .limit(1)
-      .maybeSingle()
-      .then(({ data }) => {
-        const applies = Boolean(data?.gst_number?.trim());
-        setGst({
-          applies,
-          cgst: applies ? String(data?.gst_cgst_percent ?? 9) : '0',
-          sgst: applies ? String(data?.gst_sgst_percent ?? 9) : '0',
-          clinicName: data?.clinic_name ?? '',
-        });
-      });
-  }, [open]);
-  return [gst, setGst] as const;
+/**
+ * The clinic's GST rates and name, read afresh at each opening; the rates stay editable
+ * (`update`). Until the read is back there are no rates: an invoice is never finalised at 0%
+ * GST because the settings could not be read.
+ */
+export function useClinicGst(open: boolean): Read<GstSettings> {
+  return useRead(
+    () =>
+      open
+        ? backendClient
+            .from<{
+              gst_cgst_percent: number | null;
+              gst_sgst_percent: number | null;
+              gst_number: string | null;
+              clinic_name: string | null;
+            }>('clinic_settings')
+            .select('gst_cgst_percent, gst_sgst_percent, gst_number, clinic_name')
+            .limit(1)
+            .maybeSingle()
+            .then(({ data, error }) => {
+              if (error) return { data: null, error };
+              const applies = Boolean(data?.gst_number?.trim());
+              return {
+                data: {
+                  applies,
+                  cgst: applies ? String(data?.gst_cgst_percent ?? 9) : '0',
+                  sgst: applies ? String(data?.gst_sgst_percent ?? 9) : '0',
+                  clinicName: data?.clinic_name ?? '',
+                },
+                error: null,
+              };
+            })
+        : null,
+    [open],
+  );
 }
 
 /**

@@ -41,7 +41,7 @@ export async function fetchClinicSettings(): Promise<BackendResult<ClinicSetting
  * The same row for a screen's read, which takes null data for a failure: a clinic with no row
  * answers `{ row: null }`.
  */
-export async function readClinicSettingsRow<
+export async function readCurrentClinicSettings<
   Settings extends ClinicSettingsRow = ClinicSettingsRow,
 >(): Promise<BackendResult<{ row: Settings | null }>> {
   const { data, error } = await fetchClinicSettings();

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { useRead } from '../backend/useRead';
 import { loadOtpWidget } from '../onboarding/otpWidget';
-import { readClinicSettingsRow } from '../security/masterPassword';
+import { readCurrentClinicSettings } from '../security/masterPassword';
 import { ReadView } from '../ui/ReadView';
 import { EmailCard } from './EmailCard';
 import { MasterPasswordCard } from './MasterPasswordCard';
@@ -13,7 +13,7 @@ import { PhoneCard } from './PhoneCard';
  */
 export function SecurityPage() {
   // The cards draw what is set from the row, so they wait for it: a failed read is not "unset".
-  const settings = useRead(readClinicSettingsRow, []);
+  const settings = useRead(readCurrentClinicSettings, []);
   const reload = settings.retry;
 
   useEffect(() => {

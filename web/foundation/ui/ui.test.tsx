@@ -64,7 +64,7 @@ describe('toasts', () => {
 });
 
 describe('loaders', () => {
-  it.each<LoaderSize>(['window', 'page', 'panel', 'inline'])(
+  it.each<LoaderSize>(['window', 'page', 'panel', 'inline', 'line'])(
     'content loading in a %s is announced as Loading',
     (size) => {
       render(<SectionLoader size={size} />);
@@ -76,13 +76,17 @@ describe('loaders', () => {
     render(
       <>
         <SectionLoader size="panel" label="Loading visits" />
+        <SectionLoader size="line">Loading available times…</SectionLoader>
         <button type="button">
           <Spinner /> Save
         </button>
       </>,
     );
     expect(screen.getByRole('status', { name: 'Loading visits' })).toBeInTheDocument();
-    expect(screen.getAllByRole('status')).toHaveLength(1);
+    expect(screen.getByRole('status', { name: 'Loading' })).toHaveTextContent(
+      'Loading available times…',
+    );
+    expect(screen.getAllByRole('status')).toHaveLength(2);
     expect(screen.getByRole('button', { name: 'Save' })).toBeInTheDocument();
   });
 });

@@ -3,7 +3,7 @@ import { useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
 import { useRead } from '../../foundation/backend/useRead';
 import {
-  readClinicSettingsRow,
+  readCurrentClinicSettings,
   type ClinicSettingsRow,
 } from '../../foundation/security/masterPassword';
 import { WhatsAppIcon } from '../../foundation/ui/BrandLogos';
@@ -29,7 +29,7 @@ const CARD = 'rounded-2xl border bg-white p-5 shadow-sm dark:bg-slate-900';
 /** The clinic's request for its own WhatsApp number, and the hand-send switch. */
 export function IntegrationsPage() {
   const { showToast } = useToast();
-  const settings = useRead(readClinicSettingsRow<SettingsRow>, []);
+  const settings = useRead(readCurrentClinicSettings<SettingsRow>, []);
   const { retry: read, update } = settings;
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<WhatsAppRequestForm>({
