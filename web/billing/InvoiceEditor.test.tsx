@@ -122,7 +122,10 @@ describe('InvoiceEditor', () => {
     expect(await screen.findByText('invoice numbers ran out')).toBeInTheDocument();
     expect(screen.queryByText('Creating invoice...')).toBeNull();
     expect(screen.getByText('Ravi Kumar')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled();
+    // Enabled once the patient's visits, which a draft may be linked to, are read.
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled(),
+    );
   });
 
   it("finalises no draft at 0% GST when the clinic's rates could not be read", async () => {
@@ -150,6 +153,40 @@ describe('InvoiceEditor', () => {
       );
     } finally {
       recorded.draft = false;
+      failing.clear();
+    }
+  });
+
+  it("makes no draft while the patient's visits, which it links, could not be read", async () => {
+    insertNumberedInvoice.mockClear();
+    insertNumberedInvoice.mockResolvedValueOnce({
+      data: null,
+      error: { message: 'invoice numbers ran out' },
+    } as never);
+    failing.add('appointments');
+    try {
+      render(
+        <ToastProvider>
+          <ConfirmProvider>
+            <InvoiceEditor
+              open
+              onClose={() => undefined}
+              initialPatient={{ id: 'p2', name: 'Ravi Kumar', phone: '98' }}
+            />
+          </ConfirmProvider>
+        </ToastProvider>,
+      );
+      const alert = (await screen.findByText(/Could not load this patient's visits/)).closest(
+        '[role="alert"]',
+      ) as HTMLElement;
+      expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeDisabled();
+      failing.clear();
+      await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      await waitFor(() =>
+        expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled(),
+      );
+      expect(insertNumberedInvoice).toHaveBeenCalledTimes(1);
+    } finally {
       failing.clear();
     }
   });

@@ -150,22 +150,28 @@ export function usePatientSearch(search: string, rootClinicId: string | null) {
   return [results, setResults] as const;
 }
 
-/** The chosen patient's visits, newest first; a single visit is linked by itself. */
+/**
+ * The chosen patient's visits, newest first; a single visit is linked by itself. The visit an
+ * invoice is linked to is chosen from this read, so a draft waits for it.
+ */
 export function usePatientAppointments(chosen: InvoicePatient | null) {
-  const [appointments, setAppointments] = useState<PatientAppointment[]>([]);
   const [linkedAppointment, setLinkedAppointment] = useState<string | null>(null);
-  useEffect(() => {
-    if (!chosen) return;
-    void backendClient
-      .from<PatientAppointment>('appointments')
-      .select('id, date, time')
-      .eq('patient_id', chosen.id)
-      .order('date', { ascending: false })
-      .then(({ data }) => {
-        const rows = data ?? [];
-        setAppointments(rows);
-        setLinkedAppointment(rows.length === 1 ? rows[0].id : null);
-      });
-  }, [chosen]);
+  const appointments = useRead(
+    () =>
+      chosen
+        ? backendClient
+            .from<PatientAppointment>('appointments')
+            .select('id, date, time')
+            .eq('patient_id', chosen.id)
+            .order('date', { ascending: false })
+            .then(({ data, error }) => {
+              if (error) return { data: null, error };
+              const rows = data ?? [];
+              setLinkedAppointment(rows.length === 1 ? rows[0].id : null);
+              return { data: rows, error: null };
+            })
+        : null,
+    [chosen?.id],
+  );
   return { appointments, linkedAppointment, setLinkedAppointment };
 }
