@@ -120,6 +120,8 @@ interface InvoiceDraftViewProps {
   onGstChange(gst: GstSettings): void;
   catalogue: {
     catalogLoading: boolean;
+    catalogFailed: boolean;
+    retryCatalog(): void;
     procedures: { name: string; price: unknown }[];
     medications: CatalogueMedication[];
   };
@@ -133,7 +135,7 @@ export function InvoiceDraftView({
   draft,
   gst,
   onGstChange: setGst,
-  catalogue: { catalogLoading, procedures, medications },
+  catalogue: { catalogLoading, catalogFailed, retryCatalog, procedures, medications },
   reload,
 }: InvoiceDraftViewProps) {
   const { showToast } = useToast();
@@ -339,6 +341,19 @@ export function InvoiceDraftView({
                   <SectionLoader size="line" className="">
                     Loading...
                   </SectionLoader>
+                </li>
+              ) : catalogFailed ? (
+                <li role="alert" className="px-3 py-2 text-red-700 dark:text-red-300">
+                  Could not load the price list.{' '}
+                  <button
+                    type="button"
+                    className="font-semibold underline"
+                    // Keeps the field focused, so the list stays open for the answer.
+                    onMouseDown={(e) => e.preventDefault()}
+                    onClick={retryCatalog}
+                  >
+                    Try again
+                  </button>
                 </li>
               ) : suggestions.length === 0 ? (
                 <li className="px-3 py-2 text-slate-500 dark:text-slate-400">

@@ -191,6 +191,26 @@ describe('InvoiceEditor', () => {
     }
   });
 
+  it('says a price list that could not be read in the suggestions, not "No treatments found"', async () => {
+    recorded.draft = true;
+    failing.add('procedures');
+    try {
+      const editor = await openIssued();
+      await userEvent.type(await within(editor).findByLabelText('Description'), 'Cle');
+      const list = await within(editor).findByRole('listbox', { name: 'Matching treatments' });
+      expect(await within(list).findByRole('alert')).toHaveTextContent(
+        'Could not load the price list.',
+      );
+      expect(within(list).queryByText('No treatments found')).toBeNull();
+      failing.clear();
+      await userEvent.click(within(list).getByRole('button', { name: 'Try again' }));
+      expect(await within(list).findByText('No treatments found')).toBeInTheDocument();
+    } finally {
+      recorded.draft = false;
+      failing.clear();
+    }
+  });
+
   // Any of the invoice's four reads failing: no balance is drawn from what was not read.
   it.each(['invoices', 'invoice_items', 'invoice_discounts', 'invoice_payments'])(
     'says a failed read of %s with Try again, and draws the invoice once read',

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
-import { useRead, type Read } from '../foundation/backend/useRead';
+import { readData, useRead, type Read } from '../foundation/backend/useRead';
 import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
 
@@ -102,22 +102,32 @@ export function useLoadedInvoice() {
 
 /** The treatments and medications a new line can be picked from. */
 export function useInvoiceCatalogue(open: boolean, invoiceId: string | null) {
-  const [catalogLoading, setCatalogLoading] = useState(false);
-  const [procedures, setProcedures] = useState<{ name: string; price: unknown }[]>([]);
-  const [medications, setMedications] = useState<CatalogueMedication[]>([]);
-  useEffect(() => {
-    if (!open || !invoiceId) return;
-    setCatalogLoading(true);
-    void Promise.all([
-      backendClient.from<{ name: string; price: unknown }>('procedures').select('*').order('name'),
-      backendClient.from<CatalogueMedication>('medication_pricing').select('*').order('name'),
-    ]).then(([p, m]) => {
-      setProcedures(p.data ?? []);
-      setMedications(m.data ?? []);
-      setCatalogLoading(false);
-    });
-  }, [open, invoiceId]);
-  return { catalogLoading, procedures, medications };
+  const catalogue = useRead(
+    () =>
+      open && invoiceId
+        ? Promise.all([
+            backendClient
+              .from<{ name: string; price: unknown }>('procedures')
+              .select('*')
+              .order('name'),
+            backendClient.from<CatalogueMedication>('medication_pricing').select('*').order('name'),
+          ]).then(([p, m]) => {
+            const error = p.error ?? m.error;
+            if (error) return { data: null, error };
+            return { data: { procedures: p.data ?? [], medications: m.data ?? [] }, error: null };
+          })
+        : null,
+    [open, invoiceId],
+  );
+  const data = readData(catalogue);
+  return {
+    catalogLoading: catalogue.status === 'loading',
+    // A price list that could not be read is said in the suggestions, never as "none found".
+    catalogFailed: catalogue.status === 'failed',
+    retryCatalog: catalogue.retry,
+    procedures: data?.procedures ?? [],
+    medications: data?.medications ?? [],
+  };
 }
 
 /** Patient search: the newest text wins, an older answer arriving late is dropped. */
