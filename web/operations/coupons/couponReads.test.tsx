@@ -29,7 +29,9 @@ const ROWS: Record<string, unknown[]> = {
     },
   ],
   offer_campaigns: [CAMPAIGN],
-  offer_campaign_items: [{ id: 'i1', campaign_id: 'k1', label: 'Whitening 15% off', sort_order: 0 }],
+  offer_campaign_items: [
+    { id: 'i1', campaign_id: 'k1', label: 'Whitening 15% off', sort_order: 0 },
+  ],
   privilege_coupons: [
     { id: 'p1', campaign_id: 'k1', code: 'PRIV-AB12', is_used: false, used_by_name: null },
     { id: 'p2', campaign_id: 'k1', code: 'PRIV-CD34', is_used: true, used_by_name: 'Asha' },
@@ -56,6 +58,18 @@ beforeEach(() => {
   backend.queries.length = 0;
 });
 
+const listPage = () => (
+  <CampaignList clinicId="c1" rootClinicId="c1" showToast={noToast} confirm={confirm} />
+);
+const detailPage = () => (
+  <CampaignDetail
+    campaign={CAMPAIGN}
+    ownerClinicId="c1"
+    onBack={() => undefined}
+    showToast={noToast}
+    confirm={confirm}
+  />
+);
 const writes = () => backend.queries.filter((query) => query.action !== 'select');
 
 describe('coupon screens with a read failing', () => {
@@ -71,7 +85,7 @@ describe('coupon screens with a read failing', () => {
     [
       'the campaigns',
       'offer_campaigns',
-      () => <CampaignList clinicId="c1" rootClinicId="c1" showToast={noToast} confirm={confirm} />,
+      listPage,
       'Could not load the coupon campaigns',
       'No coupon campaigns yet',
       /Privilege Card/,
@@ -79,7 +93,7 @@ describe('coupon screens with a read failing', () => {
     [
       "the campaigns' coupon counts",
       'privilege_coupons',
-      () => <CampaignList clinicId="c1" rootClinicId="c1" showToast={noToast} confirm={confirm} />,
+      listPage,
       'Could not load the coupon campaigns',
       '0 available / 0 total',
       /1 available \/ 2 total/,
@@ -87,15 +101,7 @@ describe('coupon screens with a read failing', () => {
     [
       "a campaign's coupons",
       'privilege_coupons',
-      () => (
-        <CampaignDetail
-          campaign={CAMPAIGN}
-          ownerClinicId="c1"
-          onBack={() => undefined}
-          showToast={noToast}
-          confirm={confirm}
-        />
-      ),
+      detailPage,
       "Could not load the campaign's offers and coupons",
       'No coupons yet',
       /1 available \/ 2 total/,
@@ -103,15 +109,7 @@ describe('coupon screens with a read failing', () => {
     [
       "a campaign's offers",
       'offer_campaign_items',
-      () => (
-        <CampaignDetail
-          campaign={CAMPAIGN}
-          ownerClinicId="c1"
-          onBack={() => undefined}
-          showToast={noToast}
-          confirm={confirm}
-        />
-      ),
+      detailPage,
       "Could not load the campaign's offers and coupons",
       'No coupons yet',
       /Whitening 15% off/,
