@@ -14,6 +14,7 @@ import {
 import { formatRupees, formatRupeesWhole } from './formatRupees';
 import { InvoiceStatusBadge } from './InvoiceStatusBadge';
 import type { InvoiceListRow } from './financeReads';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 // A card with its gap below, as drawn on a phone.
 const CARD_HEIGHT = 90;
@@ -71,7 +72,9 @@ export function CompactInvoiceList({
       </div>
       {error && <ReadFailure what="the invoices" onRetry={retry} />}
       {error && invoices.length === 0 ? null : loading ? (
-        <ListNote title="Loading..." />
+        <SectionLoader size="line" className="">
+          <ListNote title="Loading..." />
+        </SectionLoader>
       ) : invoices.length === 0 ? (
         <ListNote title="No invoices found" />
       ) : (

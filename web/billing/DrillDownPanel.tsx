@@ -7,6 +7,7 @@ import type { DrillDownItem, DrillDownKind } from './financeDrillDown';
 import { moneyOut, ReadFailure, useListWindow } from './FinanceUi';
 import { formatRupeesWhole } from './formatRupees';
 import { useDrillDown } from './useDrillDown';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 // An item of two lines with its divider.
 const ITEM_HEIGHT = 57;
@@ -113,11 +114,14 @@ export function DrillDownPanel({
             </div>
           )}
           {view.items.length === 0 ? (
-            !error && (
-              <p className="mt-4 text-sm text-gray-500">
-                {loading ? 'Loading...' : 'Nothing here yet.'}
-              </p>
-            )
+            !error &&
+            (loading ? (
+              <SectionLoader size="line" className="mt-4 text-sm text-gray-500">
+                Loading...
+              </SectionLoader>
+            ) : (
+              <p className="mt-4 text-sm text-gray-500">Nothing here yet.</p>
+            ))
           ) : (
             <ul ref={list.listRef} className="mt-2 divide-y divide-gray-100">
               {list.parts.map((part) => {

@@ -5,6 +5,7 @@ import { formatCalendarDate } from './financeDates';
 import type { InvoiceListRow } from './financeReads';
 import { formatRupees } from './formatRupees';
 import { SpaceRow } from '../foundation/ui/SpaceRow';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { useRowWindow } from '../foundation/ui/useRowWindow';
 
 export const primaryButton =
@@ -318,7 +319,12 @@ export function FinanceList<R>({
 }) {
   const said = error && failure ? <ReadFailure {...failure} /> : null;
   if (error && table.rows.length === 0) return said;
-  if (loading) return <ListNote title="Loading..." />;
+  if (loading)
+    return (
+      <SectionLoader size="line" className="">
+        <ListNote title="Loading..." />
+      </SectionLoader>
+    );
   if (empty && table.rows.length === 0) return <ListNote {...empty} />;
   return (
     <>

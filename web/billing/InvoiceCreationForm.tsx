@@ -1,6 +1,9 @@
 import { useState } from 'react';
+import { readData } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { button, input, primary } from './invoiceEditorUi';
 import {
   usePatientAppointments,
@@ -27,6 +30,7 @@ export function InvoiceCreationForm({
   const [search, setSearch] = useState('');
   const [results, setResults] = usePatientSearch(search, rootClinicId);
   const { appointments, linkedAppointment, setLinkedAppointment } = usePatientAppointments(chosen);
+  const visits = readData(appointments) ?? [];
 
   return (
     <div className="space-y-4 p-5">
@@ -67,7 +71,16 @@ export function InvoiceCreationForm({
           </ul>
         </div>
       )}
-      {chosen && appointments.length > 1 && (
+      {chosen && appointments.status !== 'data' && (
+        <ReadView
+          read={appointments}
+          what="this patient's visits"
+          loading={<SectionLoader size="panel" />}
+        >
+          {() => null}
+        </ReadView>
+      )}
+      {chosen && visits.length > 1 && (
         <label className="block text-sm">
           Link to Visit (Appointment)
           <select
@@ -76,9 +89,9 @@ export function InvoiceCreationForm({
             onChange={(e) => setLinkedAppointment(e.target.value || null)}
           >
             <option value="">No specific visit</option>
-            {appointments.map((a, index) => (
+            {visits.map((a, index) => (
               <option key={a.id} value={a.id}>
-                {`Visit #${appointments.length - index} — ${a.date.split('-').reverse().join('/')}${a.time ? ` at ${a.time.slice(0, 5)}` : ''}`}
+                {`Visit #${visits.length - index} — ${a.date.split('-').reverse().join('/')}${a.time ? ` at ${a.time.slice(0, 5)}` : ''}`}
               </option>
             ))}
           </select>
@@ -87,7 +100,7 @@ export function InvoiceCreationForm({
       {can('finance', 'write') && (
         <button
           className={primary}
-          disabled={!chosen || creating}
+          disabled={!chosen || creating || appointments.status !== 'data'}
           onClick={() => chosen && onCreate(chosen, linkedAppointment)}
         >
           {creating ? 'Creating...' : 'Create Draft Invoice'}

@@ -15,6 +15,7 @@ import { formatRupees } from './formatRupees';
 import { button, input, numberOr, primary, Row } from './invoiceEditorUi';
 import { InvoiceLinesTable } from './InvoiceOverview';
 import type { CatalogueMedication, GstSettings } from './useInvoiceEditorData';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 const LINE_TYPES: InvoiceItemType[] = ['treatment', 'medication', 'custom'];
 const QUICK_TREATMENTS = ['Consultation', 'X-Ray', 'Tooth Extraction'];
@@ -119,6 +120,8 @@ interface InvoiceDraftViewProps {
   onGstChange(gst: GstSettings): void;
   catalogue: {
     catalogLoading: boolean;
+    catalogFailed: boolean;
+    retryCatalog(): void;
     procedures: { name: string; price: unknown }[];
     medications: CatalogueMedication[];
   };
@@ -132,7 +135,7 @@ export function InvoiceDraftView({
   draft,
   gst,
   onGstChange: setGst,
-  catalogue: { catalogLoading, procedures, medications },
+  catalogue: { catalogLoading, catalogFailed, retryCatalog, procedures, medications },
   reload,
 }: InvoiceDraftViewProps) {
   const { showToast } = useToast();
@@ -334,7 +337,24 @@ export function InvoiceDraftView({
               className="absolute z-10 mt-1 max-h-60 w-full overflow-y-auto rounded-lg border border-slate-200 bg-white text-sm shadow-lg dark:border-slate-700 dark:bg-slate-800"
             >
               {catalogLoading ? (
-                <li className="px-3 py-2 text-slate-500 dark:text-slate-400">Loading...</li>
+                <li className="px-3 py-2 text-slate-500 dark:text-slate-400">
+                  <SectionLoader size="line" className="">
+                    Loading...
+                  </SectionLoader>
+                </li>
+              ) : catalogFailed ? (
+                <li role="alert" className="px-3 py-2 text-red-700 dark:text-red-300">
+                  Could not load the price list.{' '}
+                  <button
+                    type="button"
+                    className="font-semibold underline"
+                    // Keeps the field focused, so the list stays open for the answer.
+                    onMouseDown={(e) => e.preventDefault()}
+                    onClick={retryCatalog}
+                  >
+                    Try again
+                  </button>
+                </li>
               ) : suggestions.length === 0 ? (
                 <li className="px-3 py-2 text-slate-500 dark:text-slate-400">
                   {draft.lineType === 'treatment' ? 'No treatments found' : 'No medications found'}

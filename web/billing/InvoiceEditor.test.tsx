@@ -4,10 +4,13 @@ import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import type { RecordedQuery } from '../foundation/layout/fakeBackendClient';
 import { InvoiceEditor } from './InvoiceEditor';
 
 // The tables whose reads answer an error.
 const failing = vi.hoisted(() => new Set<string>());
+// The editor's writes, and whether the invoice read is answered as a draft.
+const recorded = vi.hoisted(() => ({ queries: [] as RecordedQuery[], draft: false }));
 const insertNumberedInvoice = vi.hoisted(() =>
   vi.fn(async () => ({ data: { id: 'inv-1' }, error: null })),
 );
@@ -41,14 +44,18 @@ const ISSUED = {
 } as Record<string, unknown[]>;
 vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
-  return {
-    backendClient: createFakeBackend({
-      table: (query) =>
-        failing.has(query.table)
-          ? { data: null, error: { message: 'connection lost' } }
-          : { data: ISSUED[query.table] ?? [], error: null },
-    }).client,
-  };
+  const fake = createFakeBackend({
+    table: (query) =>
+      failing.has(query.table)
+        ? { data: null, error: { message: 'connection lost' } }
+        : recorded.draft && query.table === 'invoices'
+          ? { data: [{ ...(ISSUED.invoices[0] as object), status: 'draft' }], error: null }
+          : query.table === 'clinic_settings'
+            ? { data: [{ gst_number: '27ABCDE1234F1Z5', gst_cgst_percent: 9 }], error: null }
+            : { data: ISSUED[query.table] ?? [], error: null },
+  });
+  recorded.queries = fake.queries;
+  return { backendClient: fake.client };
 });
 vi.mock('./invoiceNumbers', () => ({
   insertNumberedInvoice,
@@ -115,7 +122,93 @@ describe('InvoiceEditor', () => {
     expect(await screen.findByText('invoice numbers ran out')).toBeInTheDocument();
     expect(screen.queryByText('Creating invoice...')).toBeNull();
     expect(screen.getByText('Ravi Kumar')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled();
+    // Enabled once the patient's visits, which a draft may be linked to, are read.
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled(),
+    );
+  });
+
+  it("finalises no draft at 0% GST when the clinic's rates could not be read", async () => {
+    recorded.draft = true;
+    failing.add('clinic_settings');
+    try {
+      const editor = await openIssued();
+      const alert = await within(editor).findByRole('alert');
+      expect(alert).toHaveTextContent("Could not load the clinic's GST rates.");
+      await userEvent.click(within(editor).getByRole('button', { name: 'Generate final invoice' }));
+      expect(
+        await screen.findByText(/Could not finalize invoice: the clinic's GST rates/),
+      ).toBeInTheDocument();
+      expect(recorded.queries.filter((query) => query.action === 'update')).toEqual([]);
+
+      failing.clear();
+      await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      await waitFor(() => expect(within(editor).queryByRole('alert')).toBeNull());
+      await userEvent.click(within(editor).getByRole('button', { name: 'Generate final invoice' }));
+      await waitFor(() =>
+        expect(recorded.queries.find((query) => query.action === 'update')?.values).toMatchObject({
+          status: 'pending',
+          cgst_percent: 9,
+        }),
+      );
+    } finally {
+      recorded.draft = false;
+      failing.clear();
+    }
+  });
+
+  it("makes no draft while the patient's visits, which it links, could not be read", async () => {
+    insertNumberedInvoice.mockClear();
+    insertNumberedInvoice.mockResolvedValueOnce({
+      data: null,
+      error: { message: 'invoice numbers ran out' },
+    } as never);
+    failing.add('appointments');
+    try {
+      render(
+        <ToastProvider>
+          <ConfirmProvider>
+            <InvoiceEditor
+              open
+              onClose={() => undefined}
+              initialPatient={{ id: 'p2', name: 'Ravi Kumar', phone: '98' }}
+            />
+          </ConfirmProvider>
+        </ToastProvider>,
+      );
+      const alert = (await screen.findByText(/Could not load this patient's visits/)).closest(
+        '[role="alert"]',
+      ) as HTMLElement;
+      expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeDisabled();
+      failing.clear();
+      await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      await waitFor(() =>
+        expect(screen.getByRole('button', { name: 'Create Draft Invoice' })).toBeEnabled(),
+      );
+      expect(insertNumberedInvoice).toHaveBeenCalledTimes(1);
+    } finally {
+      failing.clear();
+    }
+  });
+
+  it('says a price list that could not be read in the suggestions, not "No treatments found"', async () => {
+    recorded.draft = true;
+    failing.add('procedures');
+    try {
+      const editor = await openIssued();
+      await userEvent.type(await within(editor).findByLabelText('Description'), 'Cle');
+      const list = await within(editor).findByRole('listbox', { name: 'Matching treatments' });
+      expect(await within(list).findByRole('alert')).toHaveTextContent(
+        'Could not load the price list.',
+      );
+      expect(within(list).queryByText('No treatments found')).toBeNull();
+      failing.clear();
+      await userEvent.click(within(list).getByRole('button', { name: 'Try again' }));
+      expect(await within(list).findByText('No treatments found')).toBeInTheDocument();
+    } finally {
+      recorded.draft = false;
+      failing.clear();
+    }
   });
 
   // Any of the invoice's four reads failing: no balance is drawn from what was not read.

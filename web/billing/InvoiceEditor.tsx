@@ -1,4 +1,5 @@
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
+import { readData } from '../foundation/backend/useRead';
 import { X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
@@ -32,8 +33,13 @@ import {
   useInvoiceCatalogue,
   useLoadedInvoice,
   useSecurityRow,
+  type GstSettings,
   type InvoicePatient,
 } from './useInvoiceEditorData';
+
+/** What the draft shows while the clinic's rates are not read: no GST, and no finalising. */
+const NO_GST: GstSettings = { applies: false, cgst: '0', sgst: '0', clinicName: '' };
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export type { InvoicePatient } from './useInvoiceEditorData';
 
@@ -61,7 +67,9 @@ export function InvoiceEditor({
   const { can } = usePermissions();
   const { rootClinicId } = useCurrentClinic();
   const securityRow = useSecurityRow();
-  const [gst, setGst] = useClinicGst(open);
+  const gstRead = useClinicGst(open);
+  const gst = readData(gstRead) ?? NO_GST;
+  const setGst = (next: GstSettings) => gstRead.update(() => next);
   const [currentId, setCurrentId] = useState<string | null>(null);
   const { loaded, loading, failed, reload, clear } = useLoadedInvoice();
   const catalogue = useInvoiceCatalogue(open, currentId);
@@ -180,6 +188,10 @@ export function InvoiceEditor({
 
   const finalise = async () => {
     if (!currentId || !loaded) return;
+    if (gstRead.status !== 'data') {
+      showToast("Could not finalize invoice: the clinic's GST rates are not read yet.", 'error');
+      return;
+    }
     if (items.length === 0) {
       showToast('Add at least one line item first.', 'error');
       return;
@@ -321,6 +333,9 @@ export function InvoiceEditor({
         onRecordPayment={openPaymentPanel}
         onSendInvoice={sendInvoice}
       />
+      {isDraft && gstRead.status === 'failed' && (
+        <ReadFailure what="the clinic's GST rates" onRetry={gstRead.retry} />
+      )}
       {isDraft ? (
         <InvoiceDraftView
           invoiceId={currentId}
@@ -412,7 +427,12 @@ export function InvoiceEditor({
   if (!currentId && initialPatient && !draftFailed)
     body = <p className="p-5">Creating invoice...</p>;
   else if (currentId && failed && !loaded) body = null;
-  else if (currentId && (loading || !loaded)) body = <p className="p-5">Loading...</p>;
+  else if (currentId && (loading || !loaded))
+    body = (
+      <SectionLoader size="line" className="p-5">
+        Loading...
+      </SectionLoader>
+    );
   else if (loaded) body = tab === 'invoice' ? invoiceTab : paymentsTab;
   else
     body = (

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
+import { readData, useRead, type Read } from '../foundation/backend/useRead';
 import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
 
@@ -39,37 +40,41 @@ export function useSecurityRow(): ClinicSettingsRow | null {
   return securityRow;
 }
 
-/** The clinic's GST rates and name, read afresh at each opening; the rates stay editable. */
-export function useClinicGst(open: boolean) {
-  const [gst, setGst] = useState<GstSettings>({
-    applies: false,
-    cgst: '0',
-    sgst: '0',
-    clinicName: '',
-  });
-  useEffect(() => {
-    if (!open) return;
-    void backendClient
-      .from<{
-        gst_cgst_percent: number | null;
-        gst_sgst_percent: number | null;
-        gst_number: string | null;
-        clinic_name: string | null;
-      }>('clinic_settings')
-      .select('gst_cgst_percent, gst_sgst_percent, gst_number, clinic_name')
-      .limit(1)
-      .maybeSingle()
-      .then(({ data }) => {
-        const applies = Boolean(data?.gst_number?.trim());
-        setGst({
-          applies,
-          cgst: applies ? String(data?.gst_cgst_percent ?? 9) : '0',
-          sgst: applies ? String(data?.gst_sgst_percent ?? 9) : '0',
-          clinicName: data?.clinic_name ?? '',
-        });
-      });
-  }, [open]);
-  return [gst, setGst] as const;
+/**
+ * The clinic's GST rates and name, read afresh at each opening; the rates stay editable
+ * (`update`). Until the read is back there are no rates: an invoice is never finalised at 0%
+ * GST because the settings could not be read.
+ */
+export function useClinicGst(open: boolean): Read<GstSettings> {
+  return useRead(
+    () =>
+      open
+        ? backendClient
+            .from<{
+              gst_cgst_percent: number | null;
+              gst_sgst_percent: number | null;
+              gst_number: string | null;
+              clinic_name: string | null;
+            }>('clinic_settings')
+            .select('gst_cgst_percent, gst_sgst_percent, gst_number, clinic_name')
+            .limit(1)
+            .maybeSingle()
+            .then(({ data, error }) => {
+              if (error) return { data: null, error };
+              const applies = Boolean(data?.gst_number?.trim());
+              return {
+                data: {
+                  applies,
+                  cgst: applies ? String(data?.gst_cgst_percent ?? 9) : '0',
+                  sgst: applies ? String(data?.gst_sgst_percent ?? 9) : '0',
+                  clinicName: data?.clinic_name ?? '',
+                },
+                error: null,
+              };
+            })
+        : null,
+    [open],
+  );
 }
 
 /**
@@ -97,22 +102,32 @@ export function useLoadedInvoice() {
 
 /** The treatments and medications a new line can be picked from. */
 export function useInvoiceCatalogue(open: boolean, invoiceId: string | null) {
-  const [catalogLoading, setCatalogLoading] = useState(false);
-  const [procedures, setProcedures] = useState<{ name: string; price: unknown }[]>([]);
-  const [medications, setMedications] = useState<CatalogueMedication[]>([]);
-  useEffect(() => {
-    if (!open || !invoiceId) return;
-    setCatalogLoading(true);
-    void Promise.all([
-      backendClient.from<{ name: string; price: unknown }>('procedures').select('*').order('name'),
-      backendClient.from<CatalogueMedication>('medication_pricing').select('*').order('name'),
-    ]).then(([p, m]) => {
-      setProcedures(p.data ?? []);
-      setMedications(m.data ?? []);
-      setCatalogLoading(false);
-    });
-  }, [open, invoiceId]);
-  return { catalogLoading, procedures, medications };
+  const catalogue = useRead(
+    () =>
+      open && invoiceId
+        ? Promise.all([
+            backendClient
+              .from<{ name: string; price: unknown }>('procedures')
+              .select('*')
+              .order('name'),
+            backendClient.from<CatalogueMedication>('medication_pricing').select('*').order('name'),
+          ]).then(([p, m]) => {
+            const error = p.error ?? m.error;
+            if (error) return { data: null, error };
+            return { data: { procedures: p.data ?? [], medications: m.data ?? [] }, error: null };
+          })
+        : null,
+    [open, invoiceId],
+  );
+  const data = readData(catalogue);
+  return {
+    catalogLoading: catalogue.status === 'loading',
+    // A price list that could not be read is said in the suggestions, never as "none found".
+    catalogFailed: catalogue.status === 'failed',
+    retryCatalog: catalogue.retry,
+    procedures: data?.procedures ?? [],
+    medications: data?.medications ?? [],
+  };
 }
 
 /** Patient search: the newest text wins, an older answer arriving late is dropped. */
@@ -145,22 +160,28 @@ export function usePatientSearch(search: string, rootClinicId: string | null) {
   return [results, setResults] as const;
 }
 
-/** The chosen patient's visits, newest first; a single visit is linked by itself. */
+/**
+ * The chosen patient's visits, newest first; a single visit is linked by itself. The visit an
+ * invoice is linked to is chosen from this read, so a draft waits for it.
+ */
 export function usePatientAppointments(chosen: InvoicePatient | null) {
-  const [appointments, setAppointments] = useState<PatientAppointment[]>([]);
   const [linkedAppointment, setLinkedAppointment] = useState<string | null>(null);
-  useEffect(() => {
-    if (!chosen) return;
-    void backendClient
-      .from<PatientAppointment>('appointments')
-      .select('id, date, time')
-      .eq('patient_id', chosen.id)
-      .order('date', { ascending: false })
-      .then(({ data }) => {
-        const rows = data ?? [];
-        setAppointments(rows);
-        setLinkedAppointment(rows.length === 1 ? rows[0].id : null);
-      });
-  }, [chosen]);
+  const appointments = useRead(
+    () =>
+      chosen
+        ? backendClient
+            .from<PatientAppointment>('appointments')
+            .select('id, date, time')
+            .eq('patient_id', chosen.id)
+            .order('date', { ascending: false })
+            .then(({ data, error }) => {
+              if (error) return { data: null, error };
+              const rows = data ?? [];
+              setLinkedAppointment(rows.length === 1 ? rows[0].id : null);
+              return { data: rows, error: null };
+            })
+        : null,
+    [chosen?.id],
+  );
   return { appointments, linkedAppointment, setLinkedAppointment };
 }

@@ -4,7 +4,7 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { ErrorBoundary } from '../foundation/ui/ErrorBoundary';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useEscapeToClose } from '../foundation/ui/useEscapeToClose';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -269,7 +269,7 @@ export function CasePaperWorkspace({
   if (loading) {
     return (
       <div className="fixed inset-0 z-40 flex items-center justify-center bg-white dark:bg-slate-950">
-        <Spinner className="h-8 w-8 text-brand-600" />
+        <SectionLoader size="page" />
       </div>
     );
   }

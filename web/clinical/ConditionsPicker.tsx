@@ -1,13 +1,11 @@
 import { X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { MASTER_LIST_TABLES } from '../settings/masterListTables';
-import {
-  groupConditions,
-  searchConditions,
-  toConditionRows,
-  type ConditionRow,
-} from './conditionGroups';
+import { groupConditions, searchConditions, toConditionRows } from './conditionGroups';
 
 export interface ConditionsPickerProps {
   selected: string[];
@@ -16,27 +14,14 @@ export interface ConditionsPickerProps {
 
 /** The clinic's diagnosis list as grouped check boxes, read afresh each time it is shown. */
 export function ConditionsPicker({ selected, onToggle }: ConditionsPickerProps) {
-  const [rows, setRows] = useState<ConditionRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [search, setSearch] = useState('');
-
-  useEffect(() => {
-    let active = true;
-    void backendClient
+  const conditions = useRead(async () => {
+    const { data, error } = await backendClient
       .from(MASTER_LIST_TABLES.diagnosis)
       .select('*')
-      .limit(500)
-      .then(({ data, error }) => {
-        if (!active) return;
-        setRows(error || !data ? [] : toConditionRows(data));
-        setLoading(false);
-      });
-    return () => {
-      active = false;
-    };
+      .limit(500);
+    return error ? { data: null, error } : { data: toConditionRows(data ?? []), error: null };
   }, []);
-
-  const groups = groupConditions(searchConditions(rows, search));
+  const [search, setSearch] = useState('');
 
   return (
     <div className="space-y-2">
@@ -76,33 +61,41 @@ export function ConditionsPicker({ selected, onToggle }: ConditionsPickerProps) 
         )}
       </div>
       <div className="max-h-64 space-y-3 overflow-y-auto rounded-lg border border-gray-100 p-2 dark:border-slate-800">
-        {loading ? (
-          <p className="text-sm text-ink-muted">Loading...</p>
-        ) : groups.length === 0 ? (
-          <p className="text-sm text-ink-muted">No conditions found.</p>
-        ) : (
-          groups.map(({ group, rows: groupRows }) => (
-            <section key={group} aria-label={group}>
-              <h4 className="mb-1 text-xs font-semibold tracking-wide text-ink-muted uppercase dark:text-slate-400">
-                {group}
-              </h4>
-              {groupRows.map((row) => (
-                <label
-                  key={row.id}
-                  title={row.description ?? undefined}
-                  className="flex items-center gap-2 py-0.5 text-sm"
-                >
-                  <input
-                    type="checkbox"
-                    checked={selected.includes(row.name)}
-                    onChange={() => onToggle(row.name)}
-                  />
-                  {row.name}
-                </label>
-              ))}
-            </section>
-          ))
-        )}
+        <ReadView
+          read={conditions}
+          what="the conditions"
+          loading={<SectionLoader size="panel" />}
+          className="p-2"
+        >
+          {(rows) => {
+            const groups = groupConditions(searchConditions(rows, search));
+            return groups.length === 0 ? (
+              <p className="text-sm text-ink-muted">No conditions found.</p>
+            ) : (
+              groups.map(({ group, rows: groupRows }) => (
+                <section key={group} aria-label={group}>
+                  <h4 className="mb-1 text-xs font-semibold tracking-wide text-ink-muted uppercase dark:text-slate-400">
+                    {group}
+                  </h4>
+                  {groupRows.map((row) => (
+                    <label
+                      key={row.id}
+                      title={row.description ?? undefined}
+                      className="flex items-center gap-2 py-0.5 text-sm"
+                    >
+                      <input
+                        type="checkbox"
+                        checked={selected.includes(row.name)}
+                        onChange={() => onToggle(row.name)}
+                      />
+                      {row.name}
+                    </label>
+                  ))}
+                </section>
+              ))
+            );
+          }}
+        </ReadView>
       </div>
     </div>
   );

@@ -137,4 +137,22 @@ describe('LabOrderForm', () => {
       values: { patient_id: other?.id ?? lata.id, case_paper_id: casePaper },
     });
   });
+
+  it('says a partner list that could not be read with Try again, then offers its laboratories', async () => {
+    let down = true;
+    fake.answer((call) =>
+      call.table === 'lab_partners'
+        ? down
+          ? { data: null, error: { message: 'database is locked' } }
+          : { data: [{ id: 'l1', name: 'Crown Works Lab' }], error: null }
+        : { data: [], error: null },
+    );
+    show();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not load the lab partners');
+    expect(screen.queryByLabelText('Lab Vendor')).toBeNull();
+    down = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('option', { name: 'Crown Works Lab' })).toBeInTheDocument();
+    expect(inserts()).toEqual([]);
+  });
 });

@@ -1,14 +1,9 @@
-import {
-  useEffect,
-  useRef,
-  useState,
-  type FormEvent,
-  type InputHTMLAttributes,
-  type ReactNode,
-} from 'react';
+import { useRef, useState, type FormEvent, type InputHTMLAttributes, type ReactNode } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { useRead } from '../foundation/backend/useRead';
+import { ReadView } from '../foundation/ui/ReadView';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { LAB_ORDER_STATUSES } from '../operations/lab/labModel';
 import {
@@ -81,26 +76,19 @@ export function LabOrderForm({
   const [values, setValues] = useState<LabOrderFormValues>(() =>
     initialLabOrderValues(defaultTeethNos),
   );
-  const [partners, setPartners] = useState<{ id: string; name: string }[]>([]);
   const [search, setSearch] = useState('');
   const [found, setFound] = useState<LabOrderPatient[]>([]);
   const [saving, setSaving] = useState(false);
   const latestSearch = useRef('');
 
-  useEffect(() => {
-    let active = true;
-    void backendClient
-      .from<{ id: string; name: string }>('lab_partners')
-      .select('id,name')
-      .order('name')
-      .then(({ data, error }) => {
-        if (error) console.error('No lab partners:', error.message);
-        if (active) setPartners(data ?? []);
-      });
-    return () => {
-      active = false;
-    };
-  }, []);
+  const partners = useRead(
+    () =>
+      backendClient
+        .from<{ id: string; name: string }>('lab_partners')
+        .select('id,name')
+        .order('name'),
+    [],
+  );
 
   const searchPatients = async (text: string) => {
     setSearch(text);
@@ -209,19 +197,24 @@ export function LabOrderForm({
       </div>
 
       <Field id="lab-vendor" label="Lab Vendor">
-        <select
-          id="lab-vendor"
-          value={values.lab_name}
-          onChange={(event) => set('lab_name', event.target.value)}
-          className={FIELD}
-        >
-          <option value="">Select a laboratory...</option>
-          {partners.map((partner) => (
-            <option key={partner.id} value={partner.name}>
-              {partner.name}
-            </option>
-          ))}
-        </select>
+        {/* The order keeps its stored laboratory while the list cannot be read. */}
+        <ReadView read={partners} what="the lab partners" loading={<SectionLoader size="inline" />}>
+          {(partners) => (
+            <select
+              id="lab-vendor"
+              value={values.lab_name}
+              onChange={(event) => set('lab_name', event.target.value)}
+              className={FIELD}
+            >
+              <option value="">Select a laboratory...</option>
+              {partners.map((partner) => (
+                <option key={partner.id} value={partner.name}>
+                  {partner.name}
+                </option>
+              ))}
+            </select>
+          )}
+        </ReadView>
       </Field>
 
       <TextField

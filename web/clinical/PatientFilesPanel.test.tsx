@@ -117,4 +117,20 @@ describe('PatientFilesPanel', () => {
     expect(screen.getByText('notes.txt (PLAIN)')).toBeTruthy();
     expect(handle.current?.isDirty()).toBe(true);
   });
+
+  it('says a failed read with Try again instead of no documents, and Try again draws them', async () => {
+    let down = true;
+    fake.answer(() =>
+      down
+        ? { data: null, error: { message: 'database is locked' } }
+        : { data: [row], error: null },
+    );
+    show();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not load the documents');
+    expect(screen.queryByText('No documents uploaded')).toBeNull();
+    down = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByText('opg.pdf')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
 });

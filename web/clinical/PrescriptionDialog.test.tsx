@@ -278,6 +278,41 @@ describe('WhatsApp', () => {
     );
   });
 
+  it("sends no paper without its doctor's name while the doctors cannot be read", async () => {
+    open();
+    send.mockResolvedValue({ data: { sent: true }, error: null });
+    let down = true;
+    answerTables({
+      doctors: () =>
+        down
+          ? { data: null, error: { message: 'database is locked' } }
+          : ok([{ id: 'd1', name: 'Asha Rao', clinic_id: 'c1' }]),
+    });
+    show({ initialRow: { ...stored, doctor_id: 'd1' } });
+    fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveTextContent('Could not load the doctors');
+    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    fireEvent.click(screen.getByRole('button', { name: 'WhatsApp' }));
+    await screen.findByText("The prescribing doctor's name and signature are not read yet.");
+    expect(send).not.toHaveBeenCalled();
+
+    down = false;
+    fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('option', { name: 'Asha Rao' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    fireEvent.click(screen.getByRole('button', { name: 'WhatsApp' }));
+    await waitFor(() =>
+      expect(send).toHaveBeenCalledWith(
+        'c1',
+        'prescription_sent',
+        '9876543210',
+        expect.objectContaining({ doctor_name: 'Asha Rao' }),
+      ),
+    );
+  });
+
   it('needs a phone number', async () => {
     show({ initialRow: stored, patient: { ...patient, phone: null } });
     fireEvent.click(screen.getByRole('button', { name: 'WhatsApp' }));

@@ -1,13 +1,15 @@
 import { Download, MessageCircle, Plus, Printer, Trash2 } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { readData, useRead } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { whatsappChatUrl } from '../foundation/layout/links';
 import {
   notificationWasSent,
   sendNotification,
 } from '../foundation/notifications/sendNotification';
-import { Spinner } from '../foundation/ui/Spinner';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { PaperDocument } from '../documents/PaperDocument';
 import type { PrintTemplate } from '../documents/paperTypes';
@@ -102,7 +104,6 @@ export function PrescriptionDialog({
   const [saving, setSaving] = useState(false);
   const [sending, setSending] = useState(false);
   const [catalogue, setCatalogue] = useState<CatalogueMedicine[]>([]);
-  const [doctors, setDoctors] = useState<DoctorRow[]>([]);
   const [template, setTemplate] = useState<PrintTemplate>(EMPTY_PRINT_SETTINGS);
 
   const activeRef = useRef<number | null>(null);
@@ -140,18 +141,30 @@ export function PrescriptionDialog({
     };
   }, [open, patient.id, initialId]);
 
+  // The name and signature printed come from this list, so a paper waits for it.
+  const doctorsRead = useRead(
+    () =>
+      open && clinicId
+        ? backendClient
+            .from<DoctorRow>('doctors')
+            .select('*')
+            .eq('clinic_id', clinicId)
+            .order('name')
+        : null,
+    [open, clinicId],
+  );
+  const readDoctors = readData(doctorsRead);
+  const doctors = useMemo(() => readDoctors ?? [], [readDoctors]);
+  const doctorsUnread = Boolean(doctorId) && doctorsRead.status !== 'data';
+  const refuseUnreadDoctor = () => {
+    if (!doctorsUnread) return false;
+    showToast("The prescribing doctor's name and signature are not read yet.", 'error');
+    return true;
+  };
+
   useEffect(() => {
     if (!open || !clinicId) return;
     let active = true;
-    void backendClient
-      .from<DoctorRow>('doctors')
-      .select('*')
-      .eq('clinic_id', clinicId)
-      .order('name')
-      .then(({ data, error }) => {
-        if (error) console.error('No doctors list:', error.message);
-        if (active) setDoctors(data ?? []);
-      });
     if (!initialRowRef.current) {
       void linkAppointment(backendClient, patient.id, clinicId).then((id) => {
         if (!active) return;
@@ -309,12 +322,14 @@ export function PrescriptionDialog({
   };
 
   const print = async () => {
+    if (refuseUnreadDoctor()) return;
     if (!(await printPrescription(doc))) {
       showToast('Please allow popups for this site to print.', 'error');
     }
   };
 
   const sendWhatsapp = async () => {
+    if (refuseUnreadDoctor()) return;
     const digits = (patient.phone ?? '').replace(/\D/g, '');
     if (!digits) {
       showToast('No phone number on file for this patient.', 'error');
@@ -496,20 +511,28 @@ export function PrescriptionDialog({
             <label htmlFor="prescribing-doctor" className="mb-1 block text-sm font-semibold">
               Prescribing Doctor
             </label>
-            <select
-              id="prescribing-doctor"
-              value={doctorId}
-              onChange={(event) => setDoctorId(event.target.value)}
-              className={FIELD}
+            <ReadView
+              read={doctorsRead}
+              what="the doctors"
+              loading={<SectionLoader size="inline" />}
             >
-              <option value="">Clinic default signature</option>
-              {doctors.map((doctor) => (
-                <option key={doctor.id} value={doctor.id}>
-                  {doctor.name}
-                  {doctor.specialization ? ` — ${doctor.specialization}` : ''}
-                </option>
-              ))}
-            </select>
+              {() => (
+                <select
+                  id="prescribing-doctor"
+                  value={doctorId}
+                  onChange={(event) => setDoctorId(event.target.value)}
+                  className={FIELD}
+                >
+                  <option value="">Clinic default signature</option>
+                  {doctors.map((doctor) => (
+                    <option key={doctor.id} value={doctor.id}>
+                      {doctor.name}
+                      {doctor.specialization ? ` — ${doctor.specialization}` : ''}
+                    </option>
+                  ))}
+                </select>
+              )}
+            </ReadView>
             <p className="mt-1 text-xs text-ink-muted dark:text-slate-400">
               The name and signature on this prescription switch to whoever you pick here.
             </p>

@@ -25,10 +25,15 @@ import {
   type LabOrderRow,
   type PrescriptionRow,
 } from './visitLists';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 type Tab = 'lab' | 'prescriptions' | 'documents';
 
-const LOADING = <p className="py-4 text-sm text-ink-muted">Loading...</p>;
+const LOADING = (
+  <SectionLoader size="line" className="py-4 text-sm text-ink-muted">
+    Loading...
+  </SectionLoader>
+);
 
 const CARD_TABS = [
   ['lab', 'Lab Orders'],

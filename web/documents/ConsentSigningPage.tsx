@@ -1,7 +1,9 @@
-import { useCallback, useEffect, useState, type CSSProperties } from 'react';
+import { useState, type CSSProperties } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { useRead } from '../foundation/backend/useRead';
 import type { ConsentSigningPageProps } from '../foundation/shell/pageProps';
-import { Spinner } from '../foundation/ui/Spinner';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { consentContentNodes } from './consentContent';
 import {
   ALREADY_USED_MESSAGE,
@@ -42,31 +44,23 @@ function ClinicHeader({ link, accent }: { link: SigningLink; accent: string }) {
 
 /** The public page where a patient reads a consent form and signs it, without signing in. */
 export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
-  const [loading, setLoading] = useState(true);
-  const [link, setLink] = useState<SigningLink | null>(null);
-  const [notFound, setNotFound] = useState(false);
   const [fullName, setFullName] = useState('');
   const [signature, setSignature] = useState<string | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const [submitting, setSubmitting] = useState(false);
   const [error, setError] = useState('');
 
-  const load = useCallback(async () => {
-    setLoading(true);
+  // A failed read is said as one, never as a link that is no longer active.
+  const read = useRead(async () => {
     const { data, error: failure } = await backendClient.rpc('get_consent_link', {
       p_token: token,
     });
-    const row = failure ? null : firstSigningLink(data);
-    if (failure) console.error('Could not read the consent link:', failure.message);
-    setLink(row);
-    setNotFound(!row);
+    if (failure) return { data: null, error: failure };
+    const row = firstSigningLink(data);
     if (row) setFullName(row.patient_name ?? '');
-    setLoading(false);
+    return { data: { link: row }, error: null };
   }, [token]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const load = read.retry;
 
   const submit = async () => {
     const problem = signingProblem(fullName, signature, confirmed);
@@ -86,7 +80,7 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
       setError(failure?.message || ALREADY_USED_MESSAGE);
       return;
     }
-    await load();
+    load();
   };
 
   const print = (current: SigningLink, accent: string) => {
@@ -108,15 +102,21 @@ export function ConsentSigningPage({ token }: ConsentSigningPageProps) {
     );
   };
 
-  if (loading) {
+  if (read.status === 'loading') {
+    return <SectionLoader size="window" className="bg-gray-50 text-gray-400 dark:bg-slate-950" />;
+  }
+  if (read.status === 'failed') {
     return (
-      <div className="flex min-h-screen items-center justify-center bg-gray-50 dark:bg-slate-950">
-        <Spinner className="h-8 w-8 text-gray-400" />
+      <div className="flex min-h-screen items-center justify-center bg-gray-50 p-6 dark:bg-slate-950">
+        <ReadView read={read} what="this consent form" className="max-w-sm p-4">
+          {() => null}
+        </ReadView>
       </div>
     );
   }
 
-  if (notFound || !link) {
+  const { link } = read.data;
+  if (!link) {
     return (
       <div className="flex min-h-screen items-center justify-center bg-gray-50 p-6 dark:bg-slate-950">
         <p className="max-w-sm text-center text-gray-700">

@@ -25,20 +25,28 @@ beforeEach(() => {
 });
 
 describe('TemplatesEditorPage', () => {
-  it('keeps every write off after a failed load', async () => {
+  it('after a failed load offers no write, says so with Try again, and Try again opens the editor', async () => {
     editor.load = { data: null, error: { message: 'offline' } };
     render(<TemplatesEditorPage />);
-    expect(await screen.findByText('Could not load template settings: offline')).toHaveClass(
-      'text-red-600',
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not load the template settings: offline',
     );
-    expect(screen.getByRole('button', { name: 'Save Changes' })).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'Test Invoice' })).toBeDisabled();
-    expect(screen.getByLabelText('Clinic Logo')).toBeDisabled();
-    fireEvent.click(screen.getByRole('button', { name: /Change template/ }));
-    for (const button of screen.getAllByRole('button', { name: 'Use this' })) {
-      expect(button).toBeDisabled();
-    }
+    for (const name of ['Save Changes', 'Test Invoice', /Change template/])
+      expect(screen.queryByRole('button', { name })).toBeNull();
+    expect(screen.queryByLabelText('Clinic Logo')).toBeNull();
     expect(editor.writes).toEqual([]);
+
+    editor.load = {
+      data: { id: 'row-7', template: { accentColor: '#123456' } },
+      error: null,
+    };
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('button', { name: 'Save Changes' })).toBeEnabled();
+    expect(screen.getByLabelText('Primary accent colour')).toHaveValue('#123456');
+    expect(screen.getByLabelText('Clinic Logo')).toBeEnabled();
+    fireEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
+    await waitFor(() => expect(editor.writes).toHaveLength(1));
+    expect(editor.writes[0][0]).toBe('row-7');
   });
 
   it('inserts a first row without one, then updates that row', async () => {

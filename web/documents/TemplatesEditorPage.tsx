@@ -1,6 +1,8 @@
-import { useEffect, useState, type ChangeEvent } from 'react';
+import { useState, type ChangeEvent } from 'react';
+import { useRead } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
-import { Spinner } from '../foundation/ui/Spinner';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { ImageUploadField } from './ImageUploadField';
 import { LayoutChooser } from './LayoutChooser';
 import { PaperDocument } from './PaperDocument';
@@ -14,7 +16,12 @@ import {
 import type { DocumentKind, PrintTemplate } from './paperTypes';
 import { PRINT_STYLESHEET } from './printStylesheet';
 import { SAMPLE_CONSENT, SAMPLE_INVOICE, SAMPLE_PRESCRIPTION } from './sampleDocuments';
-import { loadTemplateSettings, uploadLogo, writeTemplateSettings } from './templatesEditorData';
+import {
+  loadTemplateSettings,
+  uploadLogo,
+  writeTemplateSettings,
+  type StoredTemplate,
+} from './templatesEditorData';
 import { DEFAULT_PRINT_TEMPLATE, isFailureMessage, logoProblem } from './templateSettings';
 import { VisibleFieldSwitch } from './VisibleFieldSwitch';
 
@@ -92,43 +99,54 @@ function SamplePaper({
 /** How the clinic's papers look: colour, logo, layouts, what prints, texts; with a live preview. */
 export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPageProps) {
   const { clinicId, loading: clinicLoading } = useCurrentClinic();
+  // The editor opens only on what is stored: a save from defaults after a failed read could
+  // overwrite the clinic's settings.
+  const stored = useRead(
+    () =>
+      clinicLoading
+        ? null
+        : loadTemplateSettings(clinicId).then(({ data, error }) =>
+            error ? { data: null, error } : { data: { row: data }, error: null },
+          ),
+    [clinicLoading, clinicId],
+  );
+  return (
+    <ReadView
+      read={stored}
+      what="the template settings"
+      loading={<SectionLoader className="text-gray-400" />}
+    >
+      {({ row }) => (
+        <TemplatesEditor
+          stored={row}
+          clinicId={clinicId}
+          onOpenClinicDetails={onOpenClinicDetails}
+        />
+      )}
+    </ReadView>
+  );
+}
+
+function TemplatesEditor({
+  stored,
+  clinicId,
+  onOpenClinicDetails,
+}: TemplatesEditorPageProps & { stored: StoredTemplate | null; clinicId: string | null }) {
   const [kind, setKind] = useState<DocumentKind>('Invoices');
-  const [template, setTemplate] = useState<PrintTemplate>(DEFAULT_PRINT_TEMPLATE);
-  const [rowId, setRowId] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
-  // Off after a failed load: writing then could overwrite stored settings with defaults.
-  const [loaded, setLoaded] = useState(false);
+  const [template, setTemplate] = useState<PrintTemplate>(() => ({
+    ...DEFAULT_PRINT_TEMPLATE,
+    ...stored?.template,
+  }));
+  const [rowId, setRowId] = useState<string | null>(stored?.id ?? null);
   const [uploading, setUploading] = useState(false);
   const [saving, setSaving] = useState(false);
   const [chooserOpen, setChooserOpen] = useState(false);
   const [message, setMessage] = useState('');
 
-  useEffect(() => {
-    if (clinicLoading) return;
-    let active = true;
-    void loadTemplateSettings(clinicId).then(({ data, error }) => {
-      if (!active) return;
-      if (error) {
-        setMessage(`Could not load template settings: ${error.message}`);
-      } else {
-        if (data) {
-          setRowId(data.id);
-          setTemplate({ ...DEFAULT_PRINT_TEMPLATE, ...data.template });
-        }
-        setLoaded(true);
-      }
-      setLoading(false);
-    });
-    return () => {
-      active = false;
-    };
-  }, [clinicLoading, clinicId]);
-
   const update = (changes: Partial<PrintTemplate>) =>
     setTemplate((current) => ({ ...current, ...changes }));
 
   const saveTemplate = async (toSave: PrintTemplate = template): Promise<boolean> => {
-    if (!loaded) return false;
     setSaving(true);
     setMessage('');
     const { data, error } = await writeTemplateSettings(rowId, toSave, clinicId);
@@ -150,7 +168,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
   const chooseLogo = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
     event.target.value = '';
-    if (!file || !loaded) return;
+    if (!file) return;
     const problem = logoProblem(file);
     if (problem) {
       setMessage(problem);
@@ -176,14 +194,6 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
     if (await saveTemplate(chosen)) setChooserOpen(false);
   };
 
-  if (loading) {
-    return (
-      <div className="flex justify-center py-16">
-        <Spinner className="h-6 w-6 text-gray-400" />
-      </div>
-    );
-  }
-
   const layouts = kind === 'Invoices' ? INVOICE_LAYOUTS : PRESCRIPTION_LAYOUTS;
   const currentLayout = layoutId(
     kind === 'Invoices' ? template.invoiceLayout : template.prescriptionLayout,
@@ -200,7 +210,7 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
           },
         ]
       : SWITCHES;
-  const writesOff = saving || !loaded;
+  const writesOff = saving;
 
   return (
     <div>
@@ -284,7 +294,6 @@ export function TemplatesEditorPage({ onOpenClinicDetails }: TemplatesEditorPage
             label="Clinic Logo"
             imageUrl={template.logoUrl}
             uploading={uploading}
-            disabled={!loaded}
             onChange={(event) => void chooseLogo(event)}
             onRemove={() => update({ logoUrl: null })}
           />

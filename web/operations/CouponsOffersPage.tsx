@@ -25,7 +25,7 @@ export function CouponsOffersPage() {
       </p>
       <Tabs<'discounts' | 'campaigns'> tabs={TABS} current={tab} onChange={setTab} />
       {tab === 'discounts' ? (
-        <DiscountsTab clinicId={clinicId} confirm={confirm} />
+        <DiscountsTab clinicId={clinicId} confirm={confirm} showToast={showToast} />
       ) : (
         <CampaignList
           clinicId={clinicId}

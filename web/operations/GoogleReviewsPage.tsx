@@ -1,9 +1,12 @@
 import { CheckCircle2 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import type { BackendResult } from '../foundation/backend/types';
+import { useRead } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { PageHeader } from '../foundation/ui/PageHeader';
-import { Spinner } from '../foundation/ui/Spinner';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { isReviewLink, REVIEW_LINK_REFUSED, reviewLinkSaveFailure } from './engagement/reviewLink';
 import { CARD, INPUT, PRIMARY_BUTTON, SECONDARY_BUTTON } from './OperationsUi';
@@ -13,42 +16,33 @@ interface SettingsLink {
   google_review_link: string | null;
 }
 
+/** The clinic's settings row (a clinic may have none yet) and the link stored on it. */
+async function readReviewLink(): Promise<
+  BackendResult<{ settingsId: string | null; link: string | null }>
+> {
+  const { data, error } = await backendClient
+    .from<SettingsLink>('clinic_settings')
+    .select('id, google_review_link')
+    .limit(1)
+    .maybeSingle();
+  if (error) return { data: null, error };
+  return {
+    data: { settingsId: data?.id ?? null, link: data?.google_review_link || null },
+    error: null,
+  };
+}
+
 /** Where the clinic keeps the link patients get when asked for a Google review. */
 export function GoogleReviewsPage() {
   const { clinicId } = useCurrentClinic();
   const { showToast } = useToast();
-  const [settingsId, setSettingsId] = useState<string | null>(null);
-  const [link, setLink] = useState<string | null>(null);
-  const [text, setText] = useState('');
-  const [editing, setEditing] = useState(false);
-  const [loading, setLoading] = useState(true);
   // Nothing is written until the settings row was read: a failed read must not pass for "no
   // row", or Connect would try to insert a second one.
-  const [readOk, setReadOk] = useState(false);
+  const settings = useRead(readReviewLink, []);
+  const { update } = settings;
+  const [text, setText] = useState('');
+  const [editing, setEditing] = useState(false);
   const [saving, setSaving] = useState(false);
-
-  useEffect(() => {
-    let active = true;
-    void backendClient
-      .from<SettingsLink>('clinic_settings')
-      .select('id, google_review_link')
-      .limit(1)
-      .maybeSingle()
-      .then(({ data, error }) => {
-        if (!active) return;
-        if (error) {
-          showToast(`Could not load the review link: ${error.message}`, 'error');
-        } else {
-          setSettingsId(data?.id ?? null);
-          setLink(data?.google_review_link || null);
-          setReadOk(true);
-        }
-        setLoading(false);
-      });
-    return () => {
-      active = false;
-    };
-  }, [showToast]);
 
   const save = async () => {
     const value = text.trim();
@@ -56,10 +50,8 @@ export function GoogleReviewsPage() {
       showToast(REVIEW_LINK_REFUSED, 'error');
       return;
     }
-    if (!readOk) {
-      showToast('Could not load the review link: reload the page and try again.', 'error');
-      return;
-    }
+    if (settings.status !== 'data') return;
+    const { settingsId } = settings.data;
     setSaving(true);
     let failure: { message: string; code?: string } | null;
     if (settingsId) {
@@ -74,20 +66,24 @@ export function GoogleReviewsPage() {
         .select('id')
         .single();
       failure = error;
-      if (!error && typeof data?.id === 'string') setSettingsId(data.id);
+      if (!error && typeof data?.id === 'string') {
+        const id = data.id;
+        update((shown) => ({ ...shown, settingsId: id }));
+      }
     }
     setSaving(false);
     if (failure) {
       showToast(reviewLinkSaveFailure(failure), 'error');
       return;
     }
-    setLink(value);
+    update((shown) => ({ ...shown, link: value }));
     setText('');
     setEditing(false);
     showToast('Google review link connected.');
   };
 
   const disconnect = async () => {
+    const settingsId = settings.status === 'data' ? settings.data.settingsId : null;
     if (!settingsId) return;
     const { error } = await backendClient
       .from('clinic_settings')
@@ -97,17 +93,9 @@ export function GoogleReviewsPage() {
       showToast(`Could not disconnect: ${error.message}`, 'error');
       return;
     }
-    setLink(null);
+    update((shown) => ({ ...shown, link: null }));
     showToast('Google review link disconnected.');
   };
-
-  if (loading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
-  }
 
   return (
     <div>
@@ -131,61 +119,74 @@ export function GoogleReviewsPage() {
             Once connected, patients get this link over WhatsApp whenever you use &quot;Ask for a
             Google review&quot; from their profile.
           </p>
-          {link && !editing ? (
-            <div className="mt-4 flex flex-wrap items-center gap-3 rounded-xl border border-green-200 bg-green-50 p-4 dark:border-green-900 dark:bg-green-950">
-              <CheckCircle2 aria-hidden="true" className="h-5 w-5 text-green-600" />
-              <div className="min-w-0 flex-1">
-                <p className="text-sm font-semibold text-green-800 dark:text-green-200">
-                  Connected
-                </p>
-                <p className="truncate text-sm text-green-700 dark:text-green-300">{link}</p>
-              </div>
-              <button
-                type="button"
-                onClick={() => {
-                  setText(link);
-                  setEditing(true);
-                }}
-                className={SECONDARY_BUTTON}
-              >
-                Edit
-              </button>
-              <button type="button" onClick={() => void disconnect()} className={SECONDARY_BUTTON}>
-                Disconnect
-              </button>
-            </div>
-          ) : (
-            <div className="mt-4 flex flex-wrap gap-2">
-              <input
-                aria-label="Google review link"
-                value={text}
-                onChange={(event) => setText(event.target.value)}
-                placeholder="https://g.page/r/your-clinic/review"
-                className={`${INPUT} min-w-0 flex-1`}
-              />
-              <button
-                type="button"
-                disabled={saving || !text.trim()}
-                onClick={() => void save()}
-                className={PRIMARY_BUTTON}
-              >
-                {saving && <Spinner />}
-                {editing ? 'Save' : 'Connect this link'}
-              </button>
-              {editing && (
-                <button
-                  type="button"
-                  onClick={() => {
-                    setEditing(false);
-                    setText('');
-                  }}
-                  className={SECONDARY_BUTTON}
-                >
-                  Cancel
-                </button>
-              )}
-            </div>
-          )}
+          <ReadView
+            read={settings}
+            what="the review link"
+            loading={<SectionLoader size="panel" />}
+            className="mt-4 p-4"
+          >
+            {({ link }) =>
+              link && !editing ? (
+                <div className="mt-4 flex flex-wrap items-center gap-3 rounded-xl border border-green-200 bg-green-50 p-4 dark:border-green-900 dark:bg-green-950">
+                  <CheckCircle2 aria-hidden="true" className="h-5 w-5 text-green-600" />
+                  <div className="min-w-0 flex-1">
+                    <p className="text-sm font-semibold text-green-800 dark:text-green-200">
+                      Connected
+                    </p>
+                    <p className="truncate text-sm text-green-700 dark:text-green-300">{link}</p>
+                  </div>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setText(link);
+                      setEditing(true);
+                    }}
+                    className={SECONDARY_BUTTON}
+                  >
+                    Edit
+                  </button>
+                  <button
+                    type="button"
+                    onClick={() => void disconnect()}
+                    className={SECONDARY_BUTTON}
+                  >
+                    Disconnect
+                  </button>
+                </div>
+              ) : (
+                <div className="mt-4 flex flex-wrap gap-2">
+                  <input
+                    aria-label="Google review link"
+                    value={text}
+                    onChange={(event) => setText(event.target.value)}
+                    placeholder="https://g.page/r/your-clinic/review"
+                    className={`${INPUT} min-w-0 flex-1`}
+                  />
+                  <button
+                    type="button"
+                    disabled={saving || !text.trim()}
+                    onClick={() => void save()}
+                    className={PRIMARY_BUTTON}
+                  >
+                    {saving && <Spinner />}
+                    {editing ? 'Save' : 'Connect this link'}
+                  </button>
+                  {editing && (
+                    <button
+                      type="button"
+                      onClick={() => {
+                        setEditing(false);
+                        setText('');
+                      }}
+                      className={SECONDARY_BUTTON}
+                    >
+                      Cancel
+                    </button>
+                  )}
+                </div>
+              )
+            }
+          </ReadView>
           <p className="mt-4 text-sm text-ink-muted">
             <strong>Sending itself needs one more step:</strong> a WhatsApp template for review
             requests has to be approved in your MSG91/WhatsApp Business account first, and mapped to

@@ -140,7 +140,3 @@ export function EmptyState({ title, line }: { title: string; line: string }) {
     </div>
   );
 }
-
-export function LoadingLine({ text = 'Loading...' }: { text?: string }) {
-  return <p className="px-4 py-6 text-sm text-ink-muted">{text}</p>;
-}

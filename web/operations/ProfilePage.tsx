@@ -1,9 +1,11 @@
 import { Camera, ExternalLink, Upload } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { readData, useRead } from '../foundation/backend/useRead';
 import { ROLE_MENU_LABELS } from '../foundation/layout/navigation';
 import { STAFF_PROFILE_UPDATED_EVENT } from '../foundation/layout/useStaffIdentity';
 import type { ProfilePageProps } from '../foundation/shell/pageProps';
+import { ReadView } from '../foundation/ui/ReadView';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { imageRefusal, passwordRefusal, staffImagePath } from './engagement/reviewLink';
@@ -35,8 +37,6 @@ const IMAGE_TARGETS: Record<
 /** The signed-in staff member's own name, phone, photo, signature and password. */
 export function ProfilePage({ onNavigate }: ProfilePageProps) {
   const { showToast } = useToast();
-  const [loading, setLoading] = useState(true);
-  const [staff, setStaff] = useState<StaffRow | null>(null);
   const [name, setName] = useState('');
   const [phone, setPhone] = useState('');
   const [saving, setSaving] = useState(false);
@@ -47,31 +47,22 @@ export function ProfilePage({ onNavigate }: ProfilePageProps) {
   const photoInput = useRef<HTMLInputElement>(null);
   const signatureInput = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    let active = true;
-    void (async () => {
-      const { data: session } = await backendClient.auth.getSession();
-      const user = session?.session?.user;
-      if (!user) {
-        if (active) setLoading(false);
-        return;
-      }
-      const { data, error } = await backendClient
-        .from<StaffRow>('staff')
-        .select('id, name, role, phone, email, photo_url, signature_url')
-        .eq('user_id', user.id)
-        .maybeSingle();
-      if (error) console.error('Could not read your staff record:', error.message);
-      if (!active) return;
-      setStaff(data);
-      setName(data?.name ?? '');
-      setPhone(data?.phone ?? '');
-      setLoading(false);
-    })();
-    return () => {
-      active = false;
-    };
+  const read = useRead(async () => {
+    const { data: session } = await backendClient.auth.getSession();
+    const user = session?.session?.user;
+    if (!user) return { data: { staff: null }, error: null };
+    const { data, error } = await backendClient
+      .from<StaffRow>('staff')
+      .select('id, name, role, phone, email, photo_url, signature_url')
+      .eq('user_id', user.id)
+      .maybeSingle();
+    if (error) return { data: null, error };
+    setName(data?.name ?? '');
+    setPhone(data?.phone ?? '');
+    return { data: { staff: data ?? null }, error: null };
   }, []);
+  const staff = readData(read)?.staff ?? null;
+  const setStaff = (next: StaffRow) => read.update(() => ({ staff: next }));
 
   const saveDetails = async (event: FormEvent) => {
     event.preventDefault();
@@ -170,10 +161,13 @@ export function ProfilePage({ onNavigate }: ProfilePageProps) {
     />
   );
 
-  if (loading) {
+  if (read.status !== 'data') {
     return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
+      <div>
+        <h1 className="text-2xl font-bold text-ink dark:text-white">Profile Settings</h1>
+        <ReadView read={read} what="your staff record" className="mt-4 p-4">
+          {() => null}
+        </ReadView>
       </div>
     );
   }

@@ -1,9 +1,12 @@
 import { Mail, MessageCircle, Phone, Star } from 'lucide-react';
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import type { BackendResult } from '../foundation/backend/types';
+import { useRead, type Read } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { Modal } from '../foundation/ui/Modal';
-import { Spinner } from '../foundation/ui/Spinner';
+import { ReadView } from '../foundation/ui/ReadView';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { formatInstantDay } from './displayDates';
 import { CARD, INPUT, Pill, PRIMARY_BUTTON, SECONDARY_BUTTON } from './OperationsUi';
@@ -39,13 +42,14 @@ interface ListedRow {
 
 const EMPTY_TICKET = { subject: '', category: 'General', priority: 'normal', description: '' };
 
-async function readLatest(table: 'support_tickets' | 'feature_requests'): Promise<ListedRow[]> {
-  const { data } = await backendClient
+function readLatest(
+  table: 'support_tickets' | 'feature_requests',
+): PromiseLike<BackendResult<ListedRow[]>> {
+  return backendClient
     .from<ListedRow>(table)
     .select('*')
     .order('created_at', { ascending: false })
     .limit(20);
-  return data ?? [];
 }
 
 export function SupportCenterPage() {
@@ -53,12 +57,8 @@ export function SupportCenterPage() {
   const { showToast } = useToast();
   const [section, setSection] = useState<Section>('manager');
   const [email, setEmail] = useState('');
-  const [tickets, setTickets] = useState<ListedRow[]>([]);
-  const [ticketsLoading, setTicketsLoading] = useState(false);
   const [ticket, setTicket] = useState(EMPTY_TICKET);
   const [submittingTicket, setSubmittingTicket] = useState(false);
-  const [requests, setRequests] = useState<ListedRow[]>([]);
-  const [requestsLoading, setRequestsLoading] = useState(false);
   const [requestOpen, setRequestOpen] = useState(false);
   const [request, setRequest] = useState({ title: '', description: '' });
   const [submittingRequest, setSubmittingRequest] = useState(false);
@@ -74,21 +74,15 @@ export function SupportCenterPage() {
       .then(({ data }) => setEmail(data?.session?.user.email ?? ''));
   }, []);
 
-  const loadTickets = useCallback(async () => {
-    setTicketsLoading(true);
-    setTickets(await readLatest('support_tickets'));
-    setTicketsLoading(false);
-  }, []);
-  const loadRequests = useCallback(async () => {
-    setRequestsLoading(true);
-    setRequests(await readLatest('feature_requests'));
-    setRequestsLoading(false);
-  }, []);
-
-  useEffect(() => {
-    if (section === 'tickets') void loadTickets();
-    if (section === 'requests') void loadRequests();
-  }, [section, loadTickets, loadRequests]);
+  // Each list is read afresh whenever its section opens.
+  const tickets = useRead(
+    () => (section === 'tickets' ? readLatest('support_tickets') : null),
+    [section],
+  );
+  const requests = useRead(
+    () => (section === 'requests' ? readLatest('feature_requests') : null),
+    [section],
+  );
 
   const submittedBy = email || null;
 
@@ -114,7 +108,7 @@ export function SupportCenterPage() {
     }
     showToast('Support ticket submitted.');
     setTicket(EMPTY_TICKET);
-    await loadTickets();
+    tickets.retry();
   };
 
   const submitRequest = async (event: FormEvent) => {
@@ -137,7 +131,7 @@ export function SupportCenterPage() {
     }
     showToast('Feature request submitted — thank you!');
     setRequestOpen(false);
-    await loadRequests();
+    requests.retry();
   };
 
   const submitRating = async () => {
@@ -326,8 +320,8 @@ export function SupportCenterPage() {
             <RecentList
               title="Recent tickets"
               line="Review your latest support requests."
-              loading={ticketsLoading}
-              rows={tickets}
+              read={tickets}
+              what="your tickets"
               emptyTitle="No tickets yet"
               emptyLine="Use the form above if you want our team to review an issue."
             />
@@ -365,8 +359,8 @@ export function SupportCenterPage() {
             </div>
             <RecentList
               title="Your requests"
-              loading={requestsLoading}
-              rows={requests}
+              read={requests}
+              what="your requests"
               emptyTitle="No requests yet"
               emptyLine="Suggest something above and we'll track it here."
             />
@@ -470,15 +464,15 @@ export function SupportCenterPage() {
 function RecentList({
   title,
   line,
-  loading,
-  rows,
+  read,
+  what,
   emptyTitle,
   emptyLine,
 }: {
   title: string;
   line?: string;
-  loading: boolean;
-  rows: ListedRow[];
+  read: Read<ListedRow[]>;
+  what: string;
   emptyTitle: string;
   emptyLine: string;
 }) {
@@ -486,33 +480,38 @@ function RecentList({
     <section className={`${CARD} p-5`}>
       <h2 className="font-semibold text-ink dark:text-white">{title}</h2>
       {line && <p className="text-sm text-ink-muted">{line}</p>}
-      {loading ? (
-        <div className="flex justify-center py-6">
-          <Spinner className="h-6 w-6 text-brand-600" />
-        </div>
-      ) : rows.length === 0 ? (
-        <div className="py-6 text-center">
-          <p className="font-semibold text-ink dark:text-white">{emptyTitle}</p>
-          <p className="mt-1 text-sm text-ink-muted">{emptyLine}</p>
-        </div>
-      ) : (
-        <ul className="mt-3 divide-y divide-gray-100 dark:divide-slate-800">
-          {rows.map((row) => (
-            <li key={row.id} className="flex items-center justify-between gap-3 py-3">
-              <div className="min-w-0">
-                <p className="truncate text-sm font-medium text-ink dark:text-white">
-                  {row.subject ?? row.title}
-                </p>
-                <p className="text-xs text-ink-muted">
-                  {row.category ? `${row.category} · ` : ''}
-                  {formatInstantDay(row.created_at)}
-                </p>
-              </div>
-              <Pill tone={supportStatusTone(row.status)}>{supportStatusLabel(row.status)}</Pill>
-            </li>
-          ))}
-        </ul>
-      )}
+      <ReadView
+        read={read}
+        what={what}
+        loading={<SectionLoader size="panel" />}
+        className="mt-3 p-4"
+      >
+        {(rows) =>
+          rows.length === 0 ? (
+            <div className="py-6 text-center">
+              <p className="font-semibold text-ink dark:text-white">{emptyTitle}</p>
+              <p className="mt-1 text-sm text-ink-muted">{emptyLine}</p>
+            </div>
+          ) : (
+            <ul className="mt-3 divide-y divide-gray-100 dark:divide-slate-800">
+              {rows.map((row) => (
+                <li key={row.id} className="flex items-center justify-between gap-3 py-3">
+                  <div className="min-w-0">
+                    <p className="truncate text-sm font-medium text-ink dark:text-white">
+                      {row.subject ?? row.title}
+                    </p>
+                    <p className="text-xs text-ink-muted">
+                      {row.category ? `${row.category} · ` : ''}
+                      {formatInstantDay(row.created_at)}
+                    </p>
+                  </div>
+                  <Pill tone={supportStatusTone(row.status)}>{supportStatusLabel(row.status)}</Pill>
+                </li>
+              ))}
+            </ul>
+          )
+        }
+      </ReadView>
     </section>
   );
 }

@@ -6,7 +6,7 @@ import { Modal } from '../foundation/ui/Modal';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { PatientAvatar } from '../foundation/ui/PatientAvatar';
 import { ReadFailed } from '../foundation/ui/ReadFailed';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { countCasePapers, readPatient, readPatientVisits } from './patientData';
 import { patientKey } from './PatientTable';
@@ -147,13 +147,7 @@ export function MyPatientsPage({
         />
       </div>
       {patients.loading ? (
-        <div
-          role="status"
-          aria-label="Loading"
-          className="flex justify-center py-16 text-brand-600"
-        >
-          <Spinner className="h-8 w-8" />
-        </div>
+        <SectionLoader />
       ) : shown.length === 0 ? (
         (failure ??
         (patients.complete && (
@@ -233,13 +227,7 @@ export function MyPatientsPage({
                   <p>Could not load the visits.</p>
                 </ReadFailed>
               ) : visits === null ? (
-                <div
-                  role="status"
-                  aria-label="Loading visits"
-                  className="flex justify-center py-6 text-brand-600"
-                >
-                  <Spinner className="h-6 w-6" />
-                </div>
+                <SectionLoader size="panel" label="Loading visits" />
               ) : cards.length === 0 ? (
                 <p className="py-4 text-sm text-ink-muted">No visits yet</p>
               ) : (

@@ -10,6 +10,7 @@ import { differsFromStart, type PatientListFilters } from './patientListFilters'
 import type { PatientRow } from './patientRecords';
 import { PatientTable, type PatientRowActions } from './PatientTable';
 import { TodayCalendar } from './TodayCalendar';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export type PatientTab = 'todays' | 'all';
 
@@ -133,7 +134,9 @@ export function PatientListView(props: PatientListViewProps) {
 
   const failure = props.failed && <ListFailure onRetry={props.onRetry} />;
   const rows: ReactNode = loading ? (
-    <p className="py-16 text-center text-sm text-ink-muted">Loading...</p>
+    <SectionLoader size="line" className="py-16 text-center text-sm text-ink-muted">
+      Loading...
+    </SectionLoader>
   ) : failure && shown.length === 0 ? (
     failure
   ) : shown.length === 0 && props.complete ? (

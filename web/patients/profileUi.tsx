@@ -1,7 +1,7 @@
 /** Small pieces the profile's tabs share. */
 import type { ReactNode } from 'react';
 import { ErrorBoundary } from '../foundation/ui/ErrorBoundary';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export function Card({
   title,
@@ -38,11 +38,7 @@ export function Card({
 }
 
 export function Loading() {
-  return (
-    <div role="status" aria-label="Loading" className="flex justify-center py-6 text-ink-muted">
-      <Spinner className="h-5 w-5" />
-    </div>
-  );
+  return <SectionLoader size="panel" className="text-ink-muted" />;
 }
 
 export function Chip({ children, tone = 'grey' }: { children: ReactNode; tone?: Tone }) {

@@ -34,6 +34,7 @@ import {
 } from './popoverModel';
 import type { StatusActions } from './statusActions';
 import { withDoctorTitle } from '../foundation/ui/doctorTitle';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export interface PopoverRights {
   canEdit: boolean;
@@ -232,7 +233,9 @@ export function AppointmentPopover(props: AppointmentPopoverProps) {
                   <p>Could not read this patient&apos;s history.</p>
                 </ReadFailed>
               ) : history === null ? (
-                <p className="mt-3 text-sm text-ink-muted">Loading patient history…</p>
+                <SectionLoader size="line" className="mt-3 text-sm text-ink-muted">
+                  Loading patient history…
+                </SectionLoader>
               ) : (
                 <HistoryBlock
                   appointment={appointment}

@@ -22,6 +22,7 @@ import { saveBooking, type SaveContext } from './saveBooking';
 import { toLocalDateKey, type OperatingHours } from './slotEngine';
 import { useBusyAppointments, type BusyTimes } from './useBusyAppointments';
 import { withDoctorTitle } from '../foundation/ui/doctorTitle';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -323,7 +324,11 @@ function TimeChoice({
   } else if (!values.date) {
     body = <p className="text-sm text-ink-muted">Pick a date above to see available times.</p>;
   } else if (booked === 'loading') {
-    body = <p className="text-sm text-ink-muted">Loading available times…</p>;
+    body = (
+      <SectionLoader size="line" className="text-sm text-ink-muted">
+        Loading available times…
+      </SectionLoader>
+    );
   } else if (booked === 'failed') {
     body = (
       <p role="alert" className="text-sm text-red-700">

@@ -9,6 +9,7 @@ import {
   type Appointment,
 } from './calendarModel';
 import { MiniMonth } from './MiniMonth';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export interface NarrowAgendaProps {
   date: Date;
@@ -39,7 +40,9 @@ export function NarrowAgenda(props: NarrowAgendaProps) {
         />
       </div>
       {props.loading ? (
-        <p className="text-center text-sm text-ink-muted">Loading…</p>
+        <SectionLoader size="line" className="text-center text-sm text-ink-muted">
+          Loading…
+        </SectionLoader>
       ) : props.failed ? (
         <p role="alert" className="text-center text-sm text-red-700">
           Could not load the appointments of this day.

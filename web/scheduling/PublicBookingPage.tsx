@@ -3,7 +3,7 @@ import { useId, useState, type CSSProperties, type FormEvent } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { sendNotification } from '../foundation/notifications/sendNotification';
 import type { PublicBookingPageProps } from '../foundation/shell/pageProps';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { BookingConfirmation } from './publicBooking/BookingConfirmation';
 import { BookingDatePicker } from './publicBooking/BookingDatePicker';
 import {
@@ -59,15 +59,7 @@ export function PublicBookingPage({ slug }: PublicBookingPageProps) {
   const errorIdBase = useId();
 
   if (booking.loading) {
-    return (
-      <div
-        role="status"
-        aria-label="Loading"
-        className="flex min-h-screen items-center justify-center"
-      >
-        <Spinner className="h-8 w-8 text-[#03174f]" />
-      </div>
-    );
+    return <SectionLoader size="window" className="text-[#03174f]" />;
   }
   if (!clinic) {
     return (

@@ -1,14 +1,14 @@
 import { backendClient } from '../foundation/backend/backendClient';
+import type { BackendResult } from '../foundation/backend/types';
 import { findMissingColumn, storedFileName, type DoctorRow } from './doctorForm';
 
-export async function loadDoctorList(clinicId: string): Promise<DoctorRow[]> {
-  const { data, error } = await backendClient
+/** The clinic's doctors, newest first. */
+export function loadDoctorList(clinicId: string): PromiseLike<BackendResult<DoctorRow[]>> {
+  return backendClient
     .from<DoctorRow>('doctors')
     .select('*')
     .eq('clinic_id', clinicId)
     .order('created_at', { ascending: false });
-  if (error) console.error('Could not load doctors:', error.message);
-  return data ?? [];
 }
 
 /**

@@ -357,6 +357,24 @@ describe('DoctorsPage', () => {
     );
   });
 
+  it('a failed read says so with Try again, not an empty staff of 0; Try again lists them', async () => {
+    let down = true;
+    serveTables((call) =>
+      down && call.name === 'doctors'
+        ? { status: 500, body: { message: 'database is locked' } }
+        : undefined,
+    );
+    const user = userEvent.setup({ delay: null });
+    renderDoctors();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not load the doctors');
+    expect(screen.queryByText('No doctors added yet')).toBeNull();
+    expect(screen.queryByText(/doctors on staff/)).toBeNull();
+    down = false;
+    await user.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByText('3 doctors on staff')).toBeInTheDocument();
+    expect(screen.getByText('Newest')).toBeInTheDocument();
+  });
+
   it('a failed delete says why and keeps the doctor', async () => {
     serveTables((call) =>
       call.method === 'DELETE'

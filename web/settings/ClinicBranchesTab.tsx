@@ -3,18 +3,14 @@ import { useState } from 'react';
 import { AddBranchDialog } from '../foundation/clinic/AddBranchDialog';
 import { useBranches } from '../foundation/clinic/useBranches';
 import { ReadFailed } from '../foundation/ui/ReadFailed';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader } from '../foundation/ui/Spinner';
 
 export function ClinicBranchesTab() {
   const { branches, isAdmin, loading, failed, switchBranch, createBranch, refresh } = useBranches();
   const [adding, setAdding] = useState(false);
 
   if (loading) {
-    return (
-      <div className="flex justify-center py-8">
-        <Spinner className="h-6 w-6" />
-      </div>
-    );
+    return <SectionLoader size="panel" />;
   }
   if (failed !== null)
     return (

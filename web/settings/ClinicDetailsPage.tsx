@@ -5,7 +5,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { FormField } from '../foundation/ui/FormField';
 import { PageHeader } from '../foundation/ui/PageHeader';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { ensureClinicSlug } from '../scheduling/ensureClinicSlug';
 import { ClinicBasicTab, type BasicForm } from './ClinicBasicTab';
@@ -320,9 +320,7 @@ export function ClinicDetailsPage({
         </div>
       )}
       {read.status === 'loading' ? (
-        <div className="flex justify-center py-16">
-          <Spinner className="h-8 w-8" />
-        </div>
+        <SectionLoader />
       ) : (
         <>
           {tab === 'basic' && (

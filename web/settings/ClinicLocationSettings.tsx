@@ -4,7 +4,7 @@ import { geocodeSearch, type PlaceResult } from '../foundation/attendance/geocod
 import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
-import { Spinner } from '../foundation/ui/Spinner';
+import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { ClinicMap } from './ClinicMap';
 import { CLOCK_IN_RADIUS_OPTIONS, GEOLOCATION_OPTIONS, type MapPoint } from './clinicMapSettings';
 import {
@@ -127,11 +127,7 @@ export function ClinicLocationSettings() {
   };
 
   if (read.status === 'loading') {
-    return (
-      <div className="flex justify-center py-16">
-        <Spinner className="h-8 w-8" />
-      </div>
-    );
+    return <SectionLoader />;
   }
   if (read.status === 'failed') {
     return (

@@ -37,6 +37,18 @@ export async function fetchClinicSettings(): Promise<BackendResult<ClinicSetting
   return { data, error: null };
 }
 
+/**
+ * The same row for a screen's read, which takes null data for a failure: a clinic with no row
+ * answers `{ row: null }`.
+ */
+export async function readCurrentClinicSettings<
+  Settings extends ClinicSettingsRow = ClinicSettingsRow,
+>(): Promise<BackendResult<{ row: Settings | null }>> {
+  const { data, error } = await fetchClinicSettings();
+  if (error) return { data: null, error };
+  return { data: { row: (data as Settings | null) ?? null }, error: null };
+}
+
 /** A clinic has a master password only with the flag set and a digest stored. */
 export function hasMasterPassword(row: ClinicSettingsRow | null | undefined): boolean {
   return Boolean(row && row.master_password_set === true && row.master_password_hash);

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect } from 'react';
+import { useRead } from '../backend/useRead';
 import { loadOtpWidget } from '../onboarding/otpWidget';
-import { fetchClinicSettings, type ClinicSettingsRow } from '../security/masterPassword';
-import { Spinner } from '../ui/Spinner';
+import { readCurrentClinicSettings } from '../security/masterPassword';
+import { ReadView } from '../ui/ReadView';
 import { EmailCard } from './EmailCard';
 import { MasterPasswordCard } from './MasterPasswordCard';
 import { PhoneCard } from './PhoneCard';
@@ -11,38 +12,16 @@ import { PhoneCard } from './PhoneCard';
  * the backend, which alone writes what a code confirms; the page re-reads the row after.
  */
 export function SecurityPage() {
-  const [row, setRow] = useState<ClinicSettingsRow | null>(null);
-  const [reading, setReading] = useState(true);
-  // Only the newest read may land.
-  const readNumber = useRef(0);
-
-  const read = useCallback(async () => {
-    readNumber.current += 1;
-    const mine = readNumber.current;
-    setReading(true);
-    const { data, error } = await fetchClinicSettings();
-    if (mine !== readNumber.current) return;
-    if (error) console.error('The clinic settings could not be read:', error.message);
-    setRow(error ? null : data);
-    setReading(false);
-  }, []);
+  // The cards draw what is set from the row, so they wait for it: a failed read is not "unset".
+  const settings = useRead(readCurrentClinicSettings, []);
+  const reload = settings.retry;
 
   useEffect(() => {
-    void read();
     loadOtpWidget().catch((failure: unknown) =>
       console.error('The verification widget is not available:', failure),
     );
-  }, [read]);
+  }, []);
 
-  const reload = () => void read();
-
-  if (reading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
-  }
   return (
     <div className="mx-auto flex max-w-3xl flex-col gap-5">
       <div>
@@ -52,9 +31,15 @@ export function SecurityPage() {
           actions, so keep them verified.
         </p>
       </div>
-      <PhoneCard row={row} onSaved={reload} />
-      <EmailCard row={row} onSaved={reload} />
-      <MasterPasswordCard row={row} onSaved={reload} />
+      <ReadView read={settings} what="the clinic settings">
+        {({ row }) => (
+          <>
+            <PhoneCard row={row} onSaved={reload} />
+            <EmailCard row={row} onSaved={reload} />
+            <MasterPasswordCard row={row} onSaved={reload} />
+          </>
+        )}
+      </ReadView>
     </div>
   );
 }

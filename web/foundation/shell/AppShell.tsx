@@ -8,7 +8,7 @@ import { AppLayout } from '../layout/AppLayout';
 import { landingPage, NAV_ITEMS } from '../layout/navigation';
 import { usePermissions } from '../permissions/usePermissions';
 import { ErrorBoundary } from '../ui/ErrorBoundary';
-import { FullPageLoader, Spinner } from '../ui/Spinner';
+import { SectionLoader } from '../ui/Spinner';
 import {
   isPageKey,
   parseAppPath,
@@ -171,7 +171,7 @@ export function AppShell() {
     [navigate],
   );
 
-  if (loading) return <FullPageLoader />;
+  if (loading) return <SectionLoader size="window" />;
   if (!user) return <LoginPage />;
   // No page or right applies to an account whose access is suspended.
   if (suspended) return <SuspendedNotice email={user.email} />;
@@ -254,7 +254,7 @@ export function AppShell() {
     // Said once for the whole page: every part of it needs what could not be read.
     content = <SessionUnreadNotice onRetry={retry} />;
   } else if (module !== null && permissionsLoading) {
-    content = <PageLoading />;
+    content = <SectionLoader />;
   } else if (module !== null && !can(module, 'read')) {
     content = <AccessNotice />;
   } else {
@@ -262,7 +262,7 @@ export function AppShell() {
     // fails to draw takes only itself down, and the next page chosen starts afresh.
     content = (
       <ErrorBoundary key={page} what="page">
-        <Suspense fallback={<PageLoading />}>{renderPage()}</Suspense>
+        <Suspense fallback={<SectionLoader />}>{renderPage()}</Suspense>
       </ErrorBoundary>
     );
   }
@@ -274,14 +274,6 @@ export function AppShell() {
       </AppLayout>
       {sessionEnded && <SessionEndedPrompt userId={user.id} email={user.email} />}
     </>
-  );
-}
-
-function PageLoading() {
-  return (
-    <div role="status" aria-label="Loading" className="flex justify-center py-20 text-brand-600">
-      <Spinner className="h-8 w-8" />
-    </div>
   );
 }
 

@@ -2,7 +2,7 @@ import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { AuthProvider } from '../auth/AuthProvider';
 import { ConfirmProvider } from '../ui/ConfirmProvider';
 import { ErrorBoundary } from '../ui/ErrorBoundary';
-import { FullPageLoader } from '../ui/Spinner';
+import { SectionLoader } from '../ui/Spinner';
 import { ToastProvider } from '../ui/ToastProvider';
 import { usePages } from './PagesContext';
 import type { AppPages } from './pageProps';
@@ -12,7 +12,7 @@ const AppShell = lazy(async () => ({ default: (await import('./AppShell')).AppSh
 const LoginPage = lazy(async () => ({ default: (await import('../auth/LoginPage')).LoginPage }));
 
 function Loading({ children }: { children: ReactNode }) {
-  return <Suspense fallback={<FullPageLoader />}>{children}</Suspense>;
+  return <Suspense fallback={<SectionLoader size="window" />}>{children}</Suspense>;
 }
 
 export type TopRoute =

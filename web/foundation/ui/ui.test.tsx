@@ -7,6 +7,7 @@ import { ConfirmProvider, useConfirm, type ConfirmOptions } from './ConfirmProvi
 import { FormField } from './FormField';
 import { Modal } from './Modal';
 import { avatarLook } from './PatientAvatar';
+import { SectionLoader, Spinner, type LoaderSize } from './Spinner';
 import { ToastProvider, useToast } from './ToastProvider';
 
 afterEach(() => {
@@ -59,6 +60,34 @@ describe('toasts', () => {
   it('refuses to work outside its provider', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(() => render(<Trigger />)).toThrow('useToast must be used within a ToastProvider');
+  });
+});
+
+describe('loaders', () => {
+  it.each<LoaderSize>(['window', 'page', 'panel', 'inline', 'line'])(
+    'content loading in a %s is announced as Loading',
+    (size) => {
+      render(<SectionLoader size={size} />);
+      expect(screen.getByRole('status', { name: 'Loading' })).toBeInTheDocument();
+    },
+  );
+
+  it('names what loads when told, and a button spinner stays silent', () => {
+    render(
+      <>
+        <SectionLoader size="panel" label="Loading visits" />
+        <SectionLoader size="line">Loading available times…</SectionLoader>
+        <button type="button">
+          <Spinner /> Save
+        </button>
+      </>,
+    );
+    expect(screen.getByRole('status', { name: 'Loading visits' })).toBeInTheDocument();
+    expect(screen.getByRole('status', { name: 'Loading' })).toHaveTextContent(
+      'Loading available times…',
+    );
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    expect(screen.getByRole('button', { name: 'Save' })).toBeInTheDocument();
   });
 });
 

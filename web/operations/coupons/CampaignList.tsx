@@ -1,12 +1,13 @@
 import { Plus, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
+import { useRead } from '../../foundation/backend/useRead';
 import type { Confirm } from '../../foundation/ui/ConfirmProvider';
 import { FormField } from '../../foundation/ui/FormField';
 import { Modal } from '../../foundation/ui/Modal';
 import { ModalForm } from '../../foundation/ui/ModalForm';
-import { ReadFailed } from '../../foundation/ui/ReadFailed';
-import { Spinner } from '../../foundation/ui/Spinner';
+import { ReadView } from '../../foundation/ui/ReadView';
+import { SectionLoader, Spinner } from '../../foundation/ui/Spinner';
 import type { ShowToast } from '../../foundation/ui/ToastProvider';
 import { formatInstantDay } from '../displayDates';
 import {
@@ -20,7 +21,7 @@ import {
 } from '../OperationsUi';
 import { campaignExpiryInstant } from './campaignExpiry';
 import { CampaignDetail } from './CampaignDetail';
-import { countCampaignCoupons, type CampaignRow } from './couponData';
+import { loadCampaigns, type CampaignRow } from './couponData';
 
 export function CampaignList({
   clinicId,
@@ -34,35 +35,10 @@ export function CampaignList({
   confirm: Confirm;
 }) {
   const ownerClinicId = rootClinicId ?? clinicId;
-  const [campaigns, setCampaigns] = useState<CampaignRow[]>([]);
-  const [counts, setCounts] = useState<Record<string, { total: number; used: number }>>({});
-  const [loading, setLoading] = useState(true);
-  const [failed, setFailed] = useState(false);
+  const read = useRead(loadCampaigns, []);
+  const load = read.retry;
   const [open, setOpen] = useState<CampaignRow | null>(null);
   const [creating, setCreating] = useState(false);
-
-  const load = useCallback(async () => {
-    setLoading(true);
-    const { data, error } = await backendClient
-      .from<CampaignRow>('offer_campaigns')
-      .select('*')
-      .order('created_at', { ascending: false });
-    setFailed(!!error);
-    if (error) {
-      // A failed read is said, never drawn as a clinic without campaigns.
-      console.error('Could not load the campaigns:', error.message);
-      setLoading(false);
-      return;
-    }
-    const rows = data ?? [];
-    setCounts(await countCampaignCoupons(rows.map((row) => row.id)));
-    setCampaigns(rows);
-    setLoading(false);
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
 
   if (open) {
     return (
@@ -71,7 +47,7 @@ export function CampaignList({
         ownerClinicId={ownerClinicId}
         onBack={() => {
           setOpen(null);
-          void load();
+          load();
         }}
         showToast={showToast}
         confirm={confirm}
@@ -80,18 +56,20 @@ export function CampaignList({
   }
 
   const toggle = async (campaign: CampaignRow) => {
-    await backendClient
+    const { error } = await backendClient
       .from('offer_campaigns')
       .update({ is_active: !campaign.is_active })
       .eq('id', campaign.id);
-    await load();
+    if (error) showToast(`Could not change the campaign: ${error.message}`, 'error');
+    load();
   };
 
   const remove = async (campaign: CampaignRow) => {
     const question = `Delete "${campaign.name}"? Its coupon codes will stop working.`;
     if (!(await confirm(question, { confirmLabel: 'Delete' }))) return;
-    await backendClient.from('offer_campaigns').delete().eq('id', campaign.id);
-    await load();
+    const { error } = await backendClient.from('offer_campaigns').delete().eq('id', campaign.id);
+    if (error) showToast(`Could not delete the campaign: ${error.message}`, 'error');
+    load();
   };
 
   return (
@@ -102,93 +80,97 @@ export function CampaignList({
           New campaign
         </button>
       </div>
-      {loading ? (
-        <div className="flex justify-center py-10">
-          <Spinner className="h-6 w-6 text-brand-600" />
-        </div>
-      ) : failed ? (
-        <ReadFailed onRetry={() => void load()}>
-          <p>Could not load the coupon campaigns.</p>
-        </ReadFailed>
-      ) : campaigns.length === 0 ? (
-        <div className="py-10 text-center text-sm text-ink-muted">
-          <p>
-            No coupon campaigns yet — e.g. a &quot;Privilege Card&quot; offer for your booking link.
-          </p>
-          <button
-            type="button"
-            onClick={() => setCreating(true)}
-            className="mt-2 font-semibold text-brand-700 hover:underline"
-          >
-            + New campaign
-          </button>
-        </div>
-      ) : (
-        <div className="overflow-x-auto">
-          <table className="w-full text-left text-sm">
-            <thead className={TABLE_HEAD}>
-              <tr>
-                {['Campaign', 'Coupons', 'Valid until', 'Status', 'Actions'].map((h) => (
-                  <th key={h} className="px-4 py-3 font-semibold">
-                    {h}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {campaigns.map((campaign) => {
-                const count = counts[campaign.id] ?? { total: 0, used: 0 };
-                return (
-                  <tr
-                    key={campaign.id}
-                    onClick={() => setOpen(campaign)}
-                    className="cursor-pointer border-b border-gray-50 last:border-0 hover:bg-gray-50 dark:border-slate-800 dark:hover:bg-slate-800"
-                  >
-                    <td className={CELL}>
-                      <p className="font-semibold text-ink dark:text-white">{campaign.name}</p>
-                      {campaign.description && (
-                        <p className="text-xs text-ink-muted">{campaign.description}</p>
-                      )}
-                    </td>
-                    <td className={CELL}>
-                      {count.total - count.used} available / {count.total} total
-                    </td>
-                    <td className={CELL}>
-                      {campaign.valid_until ? formatInstantDay(campaign.valid_until) : 'No expiry'}
-                    </td>
-                    <td className={CELL}>
-                      <button
-                        type="button"
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          void toggle(campaign);
-                        }}
-                      >
-                        <Pill tone={campaign.is_active ? 'green' : 'violet'}>
-                          {campaign.is_active ? 'Active' : 'Inactive'}
-                        </Pill>
-                      </button>
-                    </td>
-                    <td className={CELL}>
-                      <button
-                        type="button"
-                        aria-label="Delete campaign"
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          void remove(campaign);
-                        }}
-                        className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
-                      >
-                        <Trash2 aria-hidden="true" className="h-4 w-4" />
-                      </button>
-                    </td>
+      <ReadView
+        read={read}
+        what="the coupon campaigns"
+        loading={<SectionLoader size="panel" />}
+        className="m-4 p-4"
+      >
+        {({ campaigns, counts }) =>
+          campaigns.length === 0 ? (
+            <div className="py-10 text-center text-sm text-ink-muted">
+              <p>
+                No coupon campaigns yet — e.g. a &quot;Privilege Card&quot; offer for your booking
+                link.
+              </p>
+              <button
+                type="button"
+                onClick={() => setCreating(true)}
+                className="mt-2 font-semibold text-brand-700 hover:underline"
+              >
+                + New campaign
+              </button>
+            </div>
+          ) : (
+            <div className="overflow-x-auto">
+              <table className="w-full text-left text-sm">
+                <thead className={TABLE_HEAD}>
+                  <tr>
+                    {['Campaign', 'Coupons', 'Valid until', 'Status', 'Actions'].map((h) => (
+                      <th key={h} className="px-4 py-3 font-semibold">
+                        {h}
+                      </th>
+                    ))}
                   </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
-      )}
+                </thead>
+                <tbody>
+                  {campaigns.map((campaign) => {
+                    const count = counts[campaign.id] ?? { total: 0, used: 0 };
+                    return (
+                      <tr
+                        key={campaign.id}
+                        onClick={() => setOpen(campaign)}
+                        className="cursor-pointer border-b border-gray-50 last:border-0 hover:bg-gray-50 dark:border-slate-800 dark:hover:bg-slate-800"
+                      >
+                        <td className={CELL}>
+                          <p className="font-semibold text-ink dark:text-white">{campaign.name}</p>
+                          {campaign.description && (
+                            <p className="text-xs text-ink-muted">{campaign.description}</p>
+                          )}
+                        </td>
+                        <td className={CELL}>
+                          {count.total - count.used} available / {count.total} total
+                        </td>
+                        <td className={CELL}>
+                          {campaign.valid_until
+                            ? formatInstantDay(campaign.valid_until)
+                            : 'No expiry'}
+                        </td>
+                        <td className={CELL}>
+                          <button
+                            type="button"
+                            onClick={(event) => {
+                              event.stopPropagation();
+                              void toggle(campaign);
+                            }}
+                          >
+                            <Pill tone={campaign.is_active ? 'green' : 'violet'}>
+                              {campaign.is_active ? 'Active' : 'Inactive'}
+                            </Pill>
+                          </button>
+                        </td>
+                        <td className={CELL}>
+                          <button
+                            type="button"
+                            aria-label="Delete campaign"
+                            onClick={(event) => {
+                              event.stopPropagation();
+                              void remove(campaign);
+                            }}
+                            className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
+                          >
+                            <Trash2 aria-hidden="true" className="h-4 w-4" />
+                          </button>
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </div>
+          )
+        }
+      </ReadView>
       {creating && (
         <NewCampaignDialog
           ownerClinicId={ownerClinicId}
@@ -196,7 +178,7 @@ export function CampaignList({
           onClose={() => setCreating(false)}
           onCreated={() => {
             setCreating(false);
-            void load();
+            load();
           }}
         />
       )}

@@ -1,11 +1,13 @@
 import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
+import { useRead } from '../../foundation/backend/useRead';
 import { FormField } from '../../foundation/ui/FormField';
 import { Modal } from '../../foundation/ui/Modal';
 import { ModalForm } from '../../foundation/ui/ModalForm';
-import { ReadFailed } from '../../foundation/ui/ReadFailed';
-import { Spinner } from '../../foundation/ui/Spinner';
+import { ReadView } from '../../foundation/ui/ReadView';
+import { SectionLoader, Spinner } from '../../foundation/ui/Spinner';
+import type { ShowToast } from '../../foundation/ui/ToastProvider';
 import type { Confirm } from '../../foundation/ui/ConfirmProvider';
 import { CARD, CELL, Pill, PRIMARY_BUTTON, SECONDARY_BUTTON, TABLE_HEAD } from '../OperationsUi';
 import {
@@ -18,37 +20,37 @@ import {
   type OfferRow,
 } from './offerForm';
 
-export function DiscountsTab({ clinicId, confirm }: { clinicId: string | null; confirm: Confirm }) {
-  const [offers, setOffers] = useState<OfferRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [failed, setFailed] = useState(false);
+export function DiscountsTab({
+  clinicId,
+  confirm,
+  showToast,
+}: {
+  clinicId: string | null;
+  confirm: Confirm;
+  showToast: ShowToast;
+}) {
+  const offers = useRead(
+    () =>
+      backendClient.from<OfferRow>('offers').select('*').order('created_at', { ascending: false }),
+    [],
+  );
+  const load = offers.retry;
   const [form, setForm] = useState<{ fields: OfferForm; editingId: string | null } | null>(null);
 
-  const load = useCallback(async () => {
-    const { data, error } = await backendClient
-      .from<OfferRow>('offers')
-      .select('*')
-      .order('created_at', { ascending: false });
-    // A failed read is said, never drawn as a clinic without offers.
-    if (error) console.error('Could not load the offers:', error.message);
-    else setOffers(data ?? []);
-    setFailed(!!error);
-    setLoading(false);
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
-
   const toggle = async (offer: OfferRow) => {
-    await backendClient.from('offers').update({ active: !offer.active }).eq('id', offer.id);
-    await load();
+    const { error } = await backendClient
+      .from('offers')
+      .update({ active: !offer.active })
+      .eq('id', offer.id);
+    if (error) showToast(`Could not change the offer: ${error.message}`, 'error');
+    load();
   };
 
   const remove = async (offer: OfferRow) => {
     if (!(await confirm('Delete this offer?', { confirmLabel: 'Delete' }))) return;
-    await backendClient.from('offers').delete().eq('id', offer.id);
-    await load();
+    const { error } = await backendClient.from('offers').delete().eq('id', offer.id);
+    if (error) showToast(`Could not delete the offer: ${error.message}`, 'error');
+    load();
   };
 
   const openNew = () => setForm({ fields: EMPTY_OFFER_FORM, editingId: null });
@@ -61,82 +63,85 @@ export function DiscountsTab({ clinicId, confirm }: { clinicId: string | null; c
           New offer
         </button>
       </div>
-      {loading ? (
-        <div className="flex justify-center py-10">
-          <Spinner className="h-6 w-6 text-brand-600" />
-        </div>
-      ) : failed ? (
-        <ReadFailed onRetry={() => void load()}>
-          <p>Could not load the offers.</p>
-        </ReadFailed>
-      ) : offers.length === 0 ? (
-        <div className="py-10 text-center text-sm text-ink-muted">
-          <p>No offers yet. Create your first discount.</p>
-          <button
-            type="button"
-            onClick={openNew}
-            className="mt-2 font-semibold text-brand-700 hover:underline"
-          >
-            + New offer
-          </button>
-        </div>
-      ) : (
-        <div className="overflow-x-auto">
-          <table className="w-full text-left text-sm">
-            <thead className={TABLE_HEAD}>
-              <tr>
-                {['Offer', 'Discount', 'Valid', 'Code', 'Status', 'Actions'].map((h) => (
-                  <th key={h} className="px-4 py-3 font-semibold">
-                    {h}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {offers.map((offer) => (
-                <tr
-                  key={offer.id}
-                  className="border-b border-gray-50 last:border-0 dark:border-slate-800"
-                >
-                  <td className={`${CELL} font-semibold text-ink dark:text-white`}>{offer.name}</td>
-                  <td className={CELL}>{discountText(offer)}</td>
-                  <td className={CELL}>{validityText(offer)}</td>
-                  <td className={CELL}>{offer.code || '—'}</td>
-                  <td className={CELL}>
-                    <button type="button" onClick={() => void toggle(offer)}>
-                      <Pill tone={offer.active ? 'green' : 'violet'}>
-                        {offer.active ? 'Active' : 'Inactive'}
-                      </Pill>
-                    </button>
-                  </td>
-                  <td className={CELL}>
-                    <div className="flex gap-1">
-                      <button
-                        type="button"
-                        aria-label="Edit offer"
-                        onClick={() =>
-                          setForm({ fields: formFromOffer(offer), editingId: offer.id })
-                        }
-                        className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100"
-                      >
-                        <Pencil aria-hidden="true" className="h-4 w-4" />
-                      </button>
-                      <button
-                        type="button"
-                        aria-label="Delete offer"
-                        onClick={() => void remove(offer)}
-                        className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
-                      >
-                        <Trash2 aria-hidden="true" className="h-4 w-4" />
-                      </button>
-                    </div>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      )}
+      <ReadView
+        read={offers}
+        what="the offers"
+        loading={<SectionLoader size="panel" />}
+        className="m-4 p-4"
+      >
+        {(offers) =>
+          offers.length === 0 ? (
+            <div className="py-10 text-center text-sm text-ink-muted">
+              <p>No offers yet. Create your first discount.</p>
+              <button
+                type="button"
+                onClick={openNew}
+                className="mt-2 font-semibold text-brand-700 hover:underline"
+              >
+                + New offer
+              </button>
+            </div>
+          ) : (
+            <div className="overflow-x-auto">
+              <table className="w-full text-left text-sm">
+                <thead className={TABLE_HEAD}>
+                  <tr>
+                    {['Offer', 'Discount', 'Valid', 'Code', 'Status', 'Actions'].map((h) => (
+                      <th key={h} className="px-4 py-3 font-semibold">
+                        {h}
+                      </th>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {offers.map((offer) => (
+                    <tr
+                      key={offer.id}
+                      className="border-b border-gray-50 last:border-0 dark:border-slate-800"
+                    >
+                      <td className={`${CELL} font-semibold text-ink dark:text-white`}>
+                        {offer.name}
+                      </td>
+                      <td className={CELL}>{discountText(offer)}</td>
+                      <td className={CELL}>{validityText(offer)}</td>
+                      <td className={CELL}>{offer.code || '—'}</td>
+                      <td className={CELL}>
+                        <button type="button" onClick={() => void toggle(offer)}>
+                          <Pill tone={offer.active ? 'green' : 'violet'}>
+                            {offer.active ? 'Active' : 'Inactive'}
+                          </Pill>
+                        </button>
+                      </td>
+                      <td className={CELL}>
+                        <div className="flex gap-1">
+                          <button
+                            type="button"
+                            aria-label="Edit offer"
+                            onClick={() =>
+                              setForm({ fields: formFromOffer(offer), editingId: offer.id })
+                            }
+                            className="rounded-lg p-1.5 text-gray-500 hover:bg-gray-100"
+                          >
+                            <Pencil aria-hidden="true" className="h-4 w-4" />
+                          </button>
+                          <button
+                            type="button"
+                            aria-label="Delete offer"
+                            onClick={() => void remove(offer)}
+                            className="rounded-lg p-1.5 text-red-500 hover:bg-red-50"
+                          >
+                            <Trash2 aria-hidden="true" className="h-4 w-4" />
+                          </button>
+                        </div>
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+          )
+        }
+      </ReadView>
       {form && (
         <OfferDialog
           initial={form.fields}
@@ -145,7 +150,7 @@ export function DiscountsTab({ clinicId, confirm }: { clinicId: string | null; c
           onClose={() => setForm(null)}
           onSaved={() => {
             setForm(null);
-            void load();
+            load();
           }}
         />
       )}

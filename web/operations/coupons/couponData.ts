@@ -1,5 +1,5 @@
 import { backendClient } from '../../foundation/backend/backendClient';
-import type { BackendError } from '../../foundation/backend/types';
+import type { BackendError, BackendResult } from '../../foundation/backend/types';
 import {
   couponCount,
   cryptoRandomBytes,
@@ -78,13 +78,55 @@ export async function renameCouponPrefix(
   return { prefix, tried: steps.length, failed };
 }
 
-export async function countCampaignCoupons(
-  campaignIds: readonly string[],
-): Promise<Record<string, { total: number; used: number }>> {
-  if (campaignIds.length === 0) return {};
-  const { data } = await backendClient
+export interface CampaignCounts {
+  [campaignId: string]: { total: number; used: number };
+}
+
+/** The clinic's campaigns, newest first, with each one's coupons counted. */
+export async function loadCampaigns(): Promise<
+  BackendResult<{ campaigns: CampaignRow[]; counts: CampaignCounts }>
+> {
+  const listed = await backendClient
+    .from<CampaignRow>('offer_campaigns')
+    .select('*')
+    .order('created_at', { ascending: false });
+  if (listed.error) return { data: null, error: listed.error };
+  const campaigns = listed.data ?? [];
+  if (campaigns.length === 0) return { data: { campaigns, counts: {} }, error: null };
+  // A count that could not be read fails the list: it is never drawn as 0 coupons.
+  const counted = await backendClient
     .from<{ campaign_id: string | null; is_used: boolean | null }>('privilege_coupons')
     .select('campaign_id, is_used')
-    .in('campaign_id', campaignIds);
-  return tallyCoupons(data ?? []);
+    .in(
+      'campaign_id',
+      campaigns.map((campaign) => campaign.id),
+    );
+  if (counted.error) return { data: null, error: counted.error };
+  return { data: { campaigns, counts: tallyCoupons(counted.data ?? []) }, error: null };
+}
+
+export interface CampaignContents {
+  items: CampaignItem[];
+  coupons: CouponRow[];
+}
+
+/** One campaign's offers in order and its coupons, newest first. */
+export async function loadCampaignContents(
+  campaignId: string,
+): Promise<BackendResult<CampaignContents>> {
+  const [items, coupons] = await Promise.all([
+    backendClient
+      .from<CampaignItem>('offer_campaign_items')
+      .select('*')
+      .eq('campaign_id', campaignId)
+      .order('sort_order'),
+    backendClient
+      .from<CouponRow>('privilege_coupons')
+      .select('id, code, is_used, used_by_name, used_at')
+      .eq('campaign_id', campaignId)
+      .order('created_at', { ascending: false }),
+  ]);
+  const error = items.error ?? coupons.error;
+  if (error) return { data: null, error };
+  return { data: { items: items.data ?? [], coupons: coupons.data ?? [] }, error: null };
 }

@@ -18,7 +18,7 @@ describe('the offer and campaign dialogs', () => {
   it.each<[string, () => ReactElement, string, string, string]>([
     [
       'offer',
-      () => <DiscountsTab clinicId="c1" confirm={confirm} />,
+      () => <DiscountsTab clinicId="c1" confirm={confirm} showToast={() => undefined} />,
       'New offer',
       'e.g. Diwali 10% off',
       'Diwali 10% off',

@@ -1,4 +1,4 @@
-import { Spinner } from '../../foundation/ui/Spinner';
+import { SectionLoader } from '../../foundation/ui/Spinner';
 import type { FreeStarts } from './useFreeStarts';
 
 export interface BookingTimesProps {
@@ -12,11 +12,7 @@ export interface BookingTimesProps {
 export function BookingTimes({ hasDate, free, chosen, onChoose }: BookingTimesProps) {
   if (!hasDate) return <p className="text-sm text-gray-500">Pick a date to see available times.</p>;
   if (!free.ready) {
-    return (
-      <div className="flex justify-center py-3 text-gray-400">
-        <Spinner />
-      </div>
-    );
+    return <SectionLoader size="panel" label="Loading times" className="text-gray-400" />;
   }
   if (free.message) return <p className="text-sm text-gray-500">{free.message}</p>;
   return (

@@ -1,7 +1,7 @@
 import { ArrowRight, CheckCircle2, RefreshCw } from 'lucide-react';
 import { createPortal } from 'react-dom';
 import { CloseButton } from '../../foundation/ui/CloseButton';
-import { Spinner } from '../../foundation/ui/Spinner';
+import { SectionLoader } from '../../foundation/ui/Spinner';
 import { ReadFailed } from '../../foundation/ui/ReadFailed';
 import { itemsForDialog, type SetupItem } from './setupChecklist';
 
@@ -68,9 +68,7 @@ export function SetupChecklistDialog({
         </div>
         <div className="overflow-y-auto px-6 py-4">
           {loading ? (
-            <div className="flex justify-center py-8 text-gray-400">
-              <Spinner className="h-6 w-6" />
-            </div>
+            <SectionLoader size="panel" className="text-gray-400" />
           ) : failed ? (
             <ReadFailed onRetry={onRecheck}>
               <p>Could not check the set-up steps: {failed}</p>

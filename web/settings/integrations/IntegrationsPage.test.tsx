@@ -15,6 +15,35 @@ vi.mock('../../foundation/backend/backendClient', async () => {
 });
 
 describe('IntegrationsPage', () => {
+  it('says a failed settings read with Try again and offers no switch or request until read', async () => {
+    let down = true;
+    const queries: RecordedQuery[] = [];
+    state.table = (query) => {
+      queries.push(query);
+      if (down) return { data: null, error: { message: 'database is locked' } };
+      return {
+        data: [{ id: 's1', clinic_id: 'c1', whatsapp_send_from_own_number: true }],
+        error: null,
+      };
+    };
+    render(
+      <ToastProvider>
+        <IntegrationsPage />
+      </ToastProvider>,
+    );
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not load the clinic settings',
+    );
+    expect(screen.queryByRole('switch')).toBeNull();
+    expect(screen.queryByText("Connect your clinic's own WhatsApp number")).toBeNull();
+    down = false;
+    await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(
+      await screen.findByRole('switch', { name: 'Send WhatsApp manually from my own number' }),
+    ).toHaveAttribute('aria-checked', 'true');
+    expect(queries.filter((query) => query.action !== 'select')).toEqual([]);
+  });
+
   it('puts a refused switch back and says why', async () => {
     state.table = (query) =>
       query.action === 'update'

@@ -1,12 +1,14 @@
 import { CheckCircle2, Clock } from 'lucide-react';
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { backendClient } from '../../foundation/backend/backendClient';
+import { useRead } from '../../foundation/backend/useRead';
 import {
-  fetchClinicSettings,
+  readCurrentClinicSettings,
   type ClinicSettingsRow,
 } from '../../foundation/security/masterPassword';
 import { WhatsAppIcon } from '../../foundation/ui/BrandLogos';
 import { CloseButton } from '../../foundation/ui/CloseButton';
+import { ReadView } from '../../foundation/ui/ReadView';
 import { Spinner } from '../../foundation/ui/Spinner';
 import { useToast } from '../../foundation/ui/ToastProvider';
 import {
@@ -27,9 +29,8 @@ const CARD = 'rounded-2xl border bg-white p-5 shadow-sm dark:bg-slate-900';
 /** The clinic's request for its own WhatsApp number, and the hand-send switch. */
 export function IntegrationsPage() {
   const { showToast } = useToast();
-  const [loading, setLoading] = useState(true);
-  const [row, setRow] = useState<SettingsRow | null>(null);
-  const [sendOwn, setSendOwn] = useState(false);
+  const settings = useRead(readCurrentClinicSettings<SettingsRow>, []);
+  const { retry: read, update } = settings;
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<WhatsAppRequestForm>({
     number: '',
@@ -38,23 +39,23 @@ export function IntegrationsPage() {
   });
   const [submitting, setSubmitting] = useState(false);
 
-  const read = useCallback(async () => {
-    const { data, error } = await fetchClinicSettings();
-    if (error) console.error('Could not read the clinic settings:', error.message);
-    const found = (data as SettingsRow | null) ?? null;
-    setRow(found);
-    setSendOwn(found?.whatsapp_send_from_own_number === true);
-    setLoading(false);
-  }, []);
-
-  useEffect(() => {
-    void read();
-  }, [read]);
+  // Nothing below is drawn or written until the settings are read.
+  if (settings.status !== 'data') {
+    return (
+      <ReadView read={settings} what="the clinic settings" className="mx-auto max-w-3xl p-4">
+        {() => null}
+      </ReadView>
+    );
+  }
+  const { row } = settings.data;
+  const sendOwn = row?.whatsapp_send_from_own_number === true;
+  const setSendOwn = (value: boolean) =>
+    update(({ row }) => ({ row: row && { ...row, whatsapp_send_from_own_number: value } }));
 
   const flip = async () => {
+    if (!row) return;
     const next = !sendOwn;
     setSendOwn(next);
-    if (!row) return;
     const { error } = await backendClient
       .from('clinic_settings')
       .update({ whatsapp_send_from_own_number: next })
@@ -77,16 +78,8 @@ export function IntegrationsPage() {
     setSubmitting(false);
     if (error) return showToast(`Could not submit request: ${error.message}`, 'error');
     setFormOpen(false);
-    void read();
+    read();
   };
-
-  if (loading) {
-    return (
-      <div role="status" aria-label="Loading" className="flex justify-center py-16">
-        <Spinner className="h-8 w-8 text-brand-600" />
-      </div>
-    );
-  }
 
   const status = connectionStatus(row);
   return (

@@ -7,6 +7,7 @@ import {
   type LogEntry,
   type StatusFilter,
 } from './messageLog';
+import { SectionLoader } from '../../foundation/ui/Spinner';
 
 const TIME = new Intl.DateTimeFormat('en-IN', {
   day: '2-digit',
@@ -100,7 +101,13 @@ export function MessageLogsTab({
             {shown.length === 0 ? (
               <tr>
                 <td colSpan={7} className="py-10 text-center text-ink-muted">
-                  {entries === null ? 'Loading...' : 'No messages yet.'}
+                  {entries === null ? (
+                    <SectionLoader size="line" className="">
+                      Loading...
+                    </SectionLoader>
+                  ) : (
+                    'No messages yet.'
+                  )}
                 </td>
               </tr>
             ) : (

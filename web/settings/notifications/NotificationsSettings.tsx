@@ -20,6 +20,7 @@ import {
 import { enabledFromRows, notificationTestVariables, preferenceRows } from './notificationEvents';
 import { PreferencesTab } from './PreferencesTab';
 import { sendOutcome } from './sendOutcome';
+import { SectionLoader } from '../../foundation/ui/Spinner';
 
 type Tab = 'overview' | 'preferences' | 'logs';
 const NO_CLINIC = 'Still loading clinic info — please wait a moment and try again.';
@@ -205,7 +206,11 @@ export function NotificationsSettings() {
             read={month}
             what="this month's messages"
             className="mt-5 p-4"
-            loading={<p className="mt-5 text-sm text-ink-muted">Loading...</p>}
+            loading={
+              <SectionLoader size="line" className="mt-5 text-sm text-ink-muted">
+                Loading...
+              </SectionLoader>
+            }
           >
             {(figures) => (
               <dl className="mt-5 grid grid-cols-2 gap-4">

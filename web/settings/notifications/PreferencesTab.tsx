@@ -6,6 +6,7 @@ import {
   TAGS,
   type EventTag,
 } from './notificationEvents';
+import { SectionLoader } from '../../foundation/ui/Spinner';
 
 const CARD =
   'rounded-2xl border border-gray-200 bg-white shadow-sm dark:border-slate-800 dark:bg-slate-900';
@@ -101,7 +102,9 @@ export function PreferencesTab({
         }
       >
         {loading ? (
-          <p className="p-5 text-sm text-ink-muted">Loading your saved preferences...</p>
+          <SectionLoader size="line" className="p-5 text-sm text-ink-muted">
+            Loading your saved preferences...
+          </SectionLoader>
         ) : (
           <table className="w-full text-sm">
             <thead>

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { render, screen, within, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Answer, RecordedQuery } from '../../foundation/layout/fakeBackendClient';
@@ -87,6 +87,30 @@ describe('StaffDetailDialog', () => {
     await userEvent.selectOptions(screen.getByRole('combobox'), 'assistant');
     expect(screen.getByRole('button', { name: 'Save permissions' })).toBeDisabled();
     expect(state.queries.some((query) => query.action === 'upsert')).toBe(false);
+  });
+
+  it('reads the rights again on Try again after a failed read, and then offers to save', async () => {
+    let down = true;
+    state.answer = (query) =>
+      down
+        ? { data: null, error: { message: 'connection reset' } }
+        : query.action === 'select'
+          ? { data: [{ module: 'finance', can_read: true }], error: null }
+          : { data: [], error: null };
+    render(
+      <StaffDetailDialog
+        staff={member}
+        initialTab="permissions"
+        onClose={() => {}}
+        onUpdated={() => {}}
+      />,
+    );
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveTextContent('Permissions could not be loaded.');
+    down = false;
+    await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByLabelText('Finance read')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Save permissions' })).toBeEnabled();
   });
 
   it('saves the rights it read, all fifteen rows', async () => {

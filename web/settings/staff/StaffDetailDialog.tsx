@@ -10,8 +10,10 @@ import {
   type Role,
 } from '../../foundation/permissions/permissionTables';
 import { usePermissions } from '../../foundation/permissions/usePermissions';
+import { readData, useRead } from '../../foundation/backend/useRead';
 import { CloseButton } from '../../foundation/ui/CloseButton';
-import { Spinner } from '../../foundation/ui/Spinner';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
+import { SectionLoader, Spinner } from '../../foundation/ui/Spinner';
 import { callManageStaff } from './callManageStaff';
 import { PermissionTable, toggled } from './PermissionTable';
 import { initialOf, type StaffRow } from './staffRecords';
@@ -121,9 +123,7 @@ export function StaffDetailDialog({
   const [uploading, setUploading] = useState(false);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
-  const [rights, setRights] = useState<PermissionSet | null>(null);
   const [presetRole, setPresetRole] = useState<Role>('receptionist');
-  const [rightsLoading, setRightsLoading] = useState(false);
   const [rightsSaving, setRightsSaving] = useState(false);
   const [rightsError, setRightsError] = useState('');
   const picker = useRef<HTMLInputElement>(null);
@@ -136,22 +136,22 @@ export function StaffDetailDialog({
     setPresetRole(normalizeRole(staff.role));
   }, [staff, initialTab]);
 
-  useEffect(() => {
-    if (!staff || tab !== 'permissions' || staff.role === 'admin') return;
-    let active = true;
-    setRightsLoading(true);
-    setRightsError('');
-    setRights(null);
-    void loadStaffRights(staff).then((loaded) => {
-      if (!active) return;
-      setRights(loaded);
-      if (!loaded) setRightsError('Permissions could not be loaded.');
-      setRightsLoading(false);
-    });
-    return () => {
-      active = false;
-    };
-  }, [staff, tab]);
+  // Read afresh each time the tab opens; edits apply to what was read, and nothing else.
+  const rightsRead = useRead(
+    () =>
+      !staff || tab !== 'permissions' || staff.role === 'admin'
+        ? null
+        : loadStaffRights(staff).then((loaded) =>
+            loaded
+              ? { data: loaded, error: null }
+              : { data: null, error: { message: 'Permissions could not be loaded.' } },
+          ),
+    [staff, tab],
+  );
+  const rights = readData(rightsRead);
+  const rightsLoading = rightsRead.status === 'loading';
+  const setRights = (change: (current: PermissionSet) => PermissionSet) =>
+    rightsRead.update(change);
 
   if (!staff || !fields) return null;
   const owner = staff.role === 'admin';
@@ -429,7 +429,7 @@ export function StaffDetailDialog({
                     setPresetRole(role);
                     // Without a successful read there is nothing to fill: saving stays off.
                     if (!rights) return;
-                    setRights(copyPermissions(ROLE_PRESETS[role]));
+                    setRights(() => copyPermissions(ROLE_PRESETS[role]));
                     setRightsError('');
                   }}
                 >
@@ -444,16 +444,18 @@ export function StaffDetailDialog({
                   there.
                 </span>
               </label>
-              {rightsLoading ? (
-                <div role="status" aria-label="Loading" className="flex justify-center py-8">
-                  <Spinner className="h-6 w-6 text-brand-600" />
-                </div>
+              {rightsRead.status === 'failed' ? (
+                <ReadFailed onRetry={rightsRead.retry}>
+                  <p>{rightsRead.message}</p>
+                </ReadFailed>
+              ) : rightsLoading ? (
+                <SectionLoader size="panel" />
               ) : (
                 rights && (
                   <PermissionTable
                     permissions={rights}
                     onToggle={(module, action) => {
-                      setRights((r) => (r ? toggled(r, module, action) : r));
+                      setRights((r) => toggled(r, module, action));
                       setRightsError('');
                     }}
                   />
