@@ -14,7 +14,10 @@ import type { InvoiceItemRow, InvoiceItemType } from './billingRecords';
 import { formatRupees } from './formatRupees';
 import { button, input, numberOr, primary, Row } from './invoiceEditorUi';
 import { InvoiceLinesTable } from './InvoiceOverview';
-import type { CatalogueMedication, GstSettings } from './useInvoiceEditorData';
+import { readData, type Read } from '../foundation/backend/useRead';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
+import { ReadView } from '../foundation/ui/ReadView';
+import { NO_GST, type GstSettings, type InvoiceCatalogue } from './useInvoiceEditorData';
 
 const LINE_TYPES: InvoiceItemType[] = ['treatment', 'medication', 'custom'];
 const QUICK_TREATMENTS = ['Consultation', 'X-Ray', 'Tooth Extraction'];
@@ -115,13 +118,9 @@ interface InvoiceDraftViewProps {
   invoiceId: string;
   items: readonly InvoiceItemRow[];
   draft: DraftEditing;
-  gst: GstSettings;
-  onGstChange(gst: GstSettings): void;
-  catalogue: {
-    catalogLoading: boolean;
-    procedures: { name: string; price: unknown }[];
-    medications: CatalogueMedication[];
-  };
+  /** The clinic's GST rates, which the user may change for this draft. */
+  gst: Read<GstSettings>;
+  catalogue: Read<InvoiceCatalogue>;
   reload(id: string): Promise<void>;
 }
 
@@ -130,14 +129,18 @@ export function InvoiceDraftView({
   invoiceId,
   items,
   draft,
-  gst,
-  onGstChange: setGst,
-  catalogue: { catalogLoading, procedures, medications },
+  gst: gstRead,
+  catalogue,
   reload,
 }: InvoiceDraftViewProps) {
   const { showToast } = useToast();
   const { can } = usePermissions();
+  const gst = readData(gstRead) ?? NO_GST;
+  const setGst = (next: GstSettings) => gstRead.update(() => next);
   const draftTotals = draftTotalsFor(items, draft, gst);
+  const lists = readData(catalogue);
+  const procedures = lists?.procedures ?? [];
+  const medications = lists?.medications ?? [];
   // Escape puts away an open suggestion list or discount form before the editor itself.
   useEscapeToClose(() => draft.setSuggestionsOpen(false), draft.suggestionsOpen);
   useEscapeToClose(() => draft.setDiscountEditorOpen(false), draft.discountEditorOpen);
@@ -242,6 +245,11 @@ export function InvoiceDraftView({
 
   const lineForm = can('finance', 'write') && (
     <div className="space-y-3 rounded-xl border p-4 dark:border-slate-700">
+      {catalogue.status === 'failed' && (
+        <ReadFailed onRetry={catalogue.retry} className="p-3">
+          <p>Could not load the treatment and medication price lists: {catalogue.message}</p>
+        </ReadFailed>
+      )}
       <div className="flex items-center justify-between">
         <h4 className="font-semibold">{draft.editingLine ? 'Edit line' : 'Add line'}</h4>
         {draft.editingLine && (
@@ -333,8 +341,12 @@ export function InvoiceDraftView({
               aria-label={`Matching ${draft.lineType}s`}
               className="absolute z-10 mt-1 max-h-60 w-full overflow-y-auto rounded-lg border border-slate-200 bg-white text-sm shadow-lg dark:border-slate-700 dark:bg-slate-800"
             >
-              {catalogLoading ? (
+              {catalogue.status === 'loading' ? (
                 <li className="px-3 py-2 text-slate-500 dark:text-slate-400">Loading...</li>
+              ) : catalogue.status === 'failed' ? (
+                <li className="px-3 py-2 text-red-700 dark:text-red-300">
+                  The price lists could not be read.
+                </li>
               ) : suggestions.length === 0 ? (
                 <li className="px-3 py-2 text-slate-500 dark:text-slate-400">
                   {draft.lineType === 'treatment' ? 'No treatments found' : 'No medications found'}
@@ -485,7 +497,10 @@ export function InvoiceDraftView({
     <>
       {lineForm}
       <InvoiceLinesTable items={items} onEdit={editLine} onRemove={draft.setLineToRemove} />
-      {draftSummary}
+      {/* The totals hang on the GST rates: without them none is drawn. */}
+      <ReadView read={gstRead} what="the clinic's GST rates" className="ml-auto max-w-xs p-3">
+        {() => draftSummary}
+      </ReadView>
     </>
   );
 }

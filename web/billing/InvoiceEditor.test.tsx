@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../foundation/ui/ConfirmProvider';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
 import { InvoiceEditor } from './InvoiceEditor';
@@ -11,6 +11,9 @@ const failing = vi.hoisted(() => new Set<string>());
 const insertNumberedInvoice = vi.hoisted(() =>
   vi.fn(async () => ({ data: { id: 'inv-1' }, error: null })),
 );
+// The writes made, by table; and whether the invoice is still a draft.
+const updates = vi.hoisted(() => [] as string[]);
+const invoice = vi.hoisted(() => ({ status: 'pending' }));
 // An issued invoice of ₹1,000 with nothing paid yet.
 const ISSUED = {
   invoices: [
@@ -19,7 +22,9 @@ const ISSUED = {
       clinic_id: 'c1',
       patient_id: 'p1',
       invoice_number: 'INV-9',
-      status: 'pending',
+      get status() {
+        return invoice.status;
+      },
       total_amount: 1000,
       paid_amount: 0,
       discount: 0,
@@ -43,10 +48,12 @@ vi.mock('../foundation/backend/backendClient', async () => {
   const { createFakeBackend } = await import('../foundation/layout/fakeBackendClient');
   return {
     backendClient: createFakeBackend({
-      table: (query) =>
-        failing.has(query.table)
+      table: (query) => {
+        if (query.action !== 'select') updates.push(query.table);
+        return failing.has(query.table)
           ? { data: null, error: { message: 'connection lost' } }
-          : { data: ISSUED[query.table] ?? [], error: null },
+          : { data: ISSUED[query.table] ?? [], error: null };
+      },
     }).client,
   };
 });
@@ -155,5 +162,55 @@ describe('InvoiceEditor', () => {
     await user.click(within(editor).getByRole('button', { name: '+ Record payment' }));
     panel = screen.getByRole('dialog', { name: 'Record payment' });
     expect(within(panel).getByLabelText('Amount Received')).toHaveValue(123);
+  });
+
+  // A draft's totals hang on the clinic's GST rates and its new lines on the price lists.
+  describe('a draft whose reads fail', () => {
+    beforeEach(() => {
+      invoice.status = 'draft';
+      updates.length = 0;
+    });
+    afterEach(() => {
+      invoice.status = 'pending';
+      failing.clear();
+    });
+
+    it('says failed GST rates with Try again and issues nothing until they are read', async () => {
+      failing.add('clinic_settings');
+      const editor = await openIssued();
+      const alert = await within(editor).findByRole('alert');
+      expect(alert).toHaveTextContent("Could not load the clinic's GST rates: connection lost");
+      expect(within(editor).queryByText('Total amount')).toBeNull();
+      expect(within(editor).getByText('Draft total').parentElement).toHaveTextContent('—');
+      const generate = within(editor).getByRole('button', { name: 'Generate final invoice' });
+      await userEvent.click(generate);
+      expect(await screen.findByText(/GST rates could not be read/)).toBeInTheDocument();
+      expect(updates).toEqual([]);
+
+      failing.clear();
+      await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+      expect(await within(editor).findByText('Total amount')).toBeInTheDocument();
+      await userEvent.click(generate);
+      await waitFor(() => expect(updates).toEqual(['invoices']));
+    });
+
+    it.each(['procedures', 'medication_pricing'])(
+      'says failed price lists (%s) with Try again, never as no treatment found',
+      async (table) => {
+        failing.add(table);
+        const editor = await openIssued();
+        const alert = await within(editor).findByRole('alert');
+        expect(alert).toHaveTextContent('Could not load the treatment and medication price lists');
+        await userEvent.type(within(editor).getByLabelText('Description'), 'Clean');
+        const list = within(editor).getByRole('listbox');
+        expect(list).toHaveTextContent('The price lists could not be read.');
+        expect(list).not.toHaveTextContent(/No treatments found/);
+
+        failing.clear();
+        await userEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+        await waitFor(() => expect(within(editor).queryByRole('alert')).toBeNull());
+        expect(updates).toEqual([]);
+      },
+    );
   });
 });

@@ -8,6 +8,8 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import { useToast } from '../foundation/ui/ToastProvider';
+import { readData } from '../foundation/backend/useRead';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { ReadFailure } from './FinanceUi';
 import { formatRupees } from './formatRupees';
 import { issuedAmounts } from './invoiceAmounts';
@@ -28,6 +30,7 @@ import { InvoicePaymentsTab } from './InvoicePaymentsTab';
 import { numberReceipts } from './receiptNumbers';
 import { editorStatusLabel } from './statusLabels';
 import {
+  NO_GST,
   useClinicGst,
   useInvoiceCatalogue,
   useLoadedInvoice,
@@ -61,10 +64,11 @@ export function InvoiceEditor({
   const { can } = usePermissions();
   const { rootClinicId } = useCurrentClinic();
   const securityRow = useSecurityRow();
-  const [gst, setGst] = useClinicGst(open);
+  const gst = useClinicGst(open);
   const [currentId, setCurrentId] = useState<string | null>(null);
   const { loaded, loading, failed, reload, clear } = useLoadedInvoice();
-  const catalogue = useInvoiceCatalogue(open, currentId);
+  // Only a draft takes new lines from the price lists.
+  const catalogue = useInvoiceCatalogue(open && loaded?.invoice.status === 'draft', currentId);
   const draft = useDraftEditing();
   const discountForm = useDiscountForm();
   const paymentChoices = usePaymentChoices();
@@ -143,7 +147,9 @@ export function InvoiceEditor({
   const invoice = loaded?.invoice ?? null;
   const items = loaded?.items ?? [];
   const isDraft = invoice?.status === 'draft';
-  const draftTotals = draftTotalsFor(items, draft, gst);
+  const rates = readData(gst);
+  const draftTotals = draftTotalsFor(items, draft, rates ?? NO_GST);
+  const clinicName = rates?.clinicName ?? '';
   const draftDiscountType = draft.draftDiscountType;
   const amounts = loaded
     ? issuedAmounts(loaded.invoice, loaded.items, loaded.discounts, loaded.payments)
@@ -178,12 +184,25 @@ export function InvoiceEditor({
     await reload(currentId);
   };
 
+  /** A draft's figures hang on the clinic's GST rates: none is issued or printed without them. */
+  const ratesKnown = () => {
+    if (gst.status === 'data') return true;
+    showToast(
+      gst.status === 'failed'
+        ? `The clinic's GST rates could not be read, so the invoice cannot be totalled: ${gst.message}`
+        : "The clinic's GST rates are still loading.",
+      'error',
+    );
+    return false;
+  };
+
   const finalise = async () => {
     if (!currentId || !loaded) return;
     if (items.length === 0) {
       showToast('Add at least one line item first.', 'error');
       return;
     }
+    if (!ratesKnown()) return;
     const { error } = await updateWithSchemaRetry(backendClient, 'invoices', currentId, {
       status: 'pending',
       treatment_description: items.map((i) => i.description).join(', '),
@@ -204,6 +223,7 @@ export function InvoiceEditor({
 
   const print = async () => {
     if (!loaded || !amounts) return;
+    if (isDraft && !ratesKnown()) return;
     const row = isDraft
       ? {
           ...loaded.invoice,
@@ -244,7 +264,7 @@ export function InvoiceEditor({
       rootClinicId,
       'invoice_sent',
       digits,
-      { patient_name: name, clinic_name: gst.clinicName || 'us', date: invoiceDate() },
+      { patient_name: name, clinic_name: clinicName || 'us', date: invoiceDate() },
       `Hi ${name}, here is your invoice ${invoice.invoice_number} for ${formatRupees(amounts.due)}.${tail}`,
     );
     showToast(
@@ -311,13 +331,18 @@ export function InvoiceEditor({
 
   const invoiceTab = loaded && amounts && invoice && status && currentId && (
     <div className="space-y-5 p-5">
+      {!isDraft && gst.status === 'failed' && (
+        <ReadFailed onRetry={gst.retry} className="p-3">
+          <p>Could not load the clinic's name and GST settings: {gst.message}</p>
+        </ReadFailed>
+      )}
       <InvoiceOverview
         invoice={invoice}
         items={items}
         amounts={amounts}
         status={status}
         lastPayment={lastPayment}
-        draftTotal={isDraft ? draftTotals.grandTotal : null}
+        draftTotal={isDraft ? (rates ? draftTotals.grandTotal : 'unknown') : null}
         onRecordPayment={openPaymentPanel}
         onSendInvoice={sendInvoice}
       />
@@ -327,7 +352,6 @@ export function InvoiceEditor({
           items={items}
           draft={draft}
           gst={gst}
-          onGstChange={setGst}
           catalogue={catalogue}
           reload={reload}
         />
@@ -350,7 +374,7 @@ export function InvoiceEditor({
       amounts={amounts}
       status={status}
       receipts={receipts}
-      clinicName={gst.clinicName}
+      clinicName={clinicName}
       securityRow={securityRow}
       onPrint={print}
       onRemoved={afterPaymentChange}

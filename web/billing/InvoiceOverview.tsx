@@ -15,8 +15,11 @@ interface InvoiceOverviewProps {
   amounts: IssuedAmounts;
   status: ReturnType<typeof editorStatusLabel>;
   lastPayment: InvoicePaymentRow | null;
-  /** The draft's running total; null once the invoice is issued. */
-  draftTotal: number | null;
+  /**
+   * The draft's running total, 'unknown' while the GST rates it needs are not read; null once
+   * the invoice is issued.
+   */
+  draftTotal: number | 'unknown' | null;
   onRecordPayment(): void;
   onSendInvoice(): void;
 }
@@ -56,7 +59,11 @@ export function InvoiceOverview({
           note={paidOn ? lastPaymentDays(paidOn, clinicToday()) : 'Nothing collected'}
         />
         {isDraft ? (
-          <Card title="Draft total" value={formatRupees(draftTotal)} note="Raised today" />
+          <Card
+            title="Draft total"
+            value={draftTotal === 'unknown' ? '—' : formatRupees(draftTotal)}
+            note="Raised today"
+          />
         ) : (
           <Card
             title="Balance due"

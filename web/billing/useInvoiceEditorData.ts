@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import type { BackendResult } from '../foundation/backend/types';
+import { useRead, type Read } from '../foundation/backend/useRead';
 import { containsPattern } from '../foundation/backend/filterEncoding';
 import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
@@ -39,37 +41,37 @@ export function useSecurityRow(): ClinicSettingsRow | null {
   return securityRow;
 }
 
+/** No GST: what the figures of a clinic without a GST number are taken at. */
+export const NO_GST: GstSettings = { applies: false, cgst: '0', sgst: '0', clinicName: '' };
+
 /** The clinic's GST rates and name, read afresh at each opening; the rates stay editable. */
-export function useClinicGst(open: boolean) {
-  const [gst, setGst] = useState<GstSettings>({
-    applies: false,
-    cgst: '0',
-    sgst: '0',
-    clinicName: '',
-  });
-  useEffect(() => {
-    if (!open) return;
-    void backendClient
-      .from<{
-        gst_cgst_percent: number | null;
-        gst_sgst_percent: number | null;
-        gst_number: string | null;
-        clinic_name: string | null;
-      }>('clinic_settings')
-      .select('gst_cgst_percent, gst_sgst_percent, gst_number, clinic_name')
-      .limit(1)
-      .maybeSingle()
-      .then(({ data }) => {
-        const applies = Boolean(data?.gst_number?.trim());
-        setGst({
-          applies,
-          cgst: applies ? String(data?.gst_cgst_percent ?? 9) : '0',
-          sgst: applies ? String(data?.gst_sgst_percent ?? 9) : '0',
-          clinicName: data?.clinic_name ?? '',
-        });
-      });
-  }, [open]);
-  return [gst, setGst] as const;
+export function useClinicGst(open: boolean): Read<GstSettings> {
+  return useRead(() => (open ? readClinicGst() : null), [open]);
+}
+
+async function readClinicGst(): Promise<BackendResult<GstSettings>> {
+  const { data, error } = await backendClient
+    .from<{
+      gst_cgst_percent: number | null;
+      gst_sgst_percent: number | null;
+      gst_number: string | null;
+      clinic_name: string | null;
+    }>('clinic_settings')
+    .select('gst_cgst_percent, gst_sgst_percent, gst_number, clinic_name')
+    .limit(1)
+    .maybeSingle();
+  if (error) return { data: null, error };
+  // A clinic without a settings row has no GST number: its invoices carry no GST.
+  const applies = Boolean(data?.gst_number?.trim());
+  return {
+    data: {
+      applies,
+      cgst: applies ? String(data?.gst_cgst_percent ?? 9) : NO_GST.cgst,
+      sgst: applies ? String(data?.gst_sgst_percent ?? 9) : NO_GST.sgst,
+      clinicName: data?.clinic_name ?? '',
+    },
+    error: null,
+  };
 }
 
 /**
@@ -95,24 +97,30 @@ export function useLoadedInvoice() {
   return { loaded, loading, failed, reload, clear };
 }
 
-/** The treatments and medications a new line can be picked from. */
-export function useInvoiceCatalogue(open: boolean, invoiceId: string | null) {
-  const [catalogLoading, setCatalogLoading] = useState(false);
-  const [procedures, setProcedures] = useState<{ name: string; price: unknown }[]>([]);
-  const [medications, setMedications] = useState<CatalogueMedication[]>([]);
-  useEffect(() => {
-    if (!open || !invoiceId) return;
-    setCatalogLoading(true);
-    void Promise.all([
-      backendClient.from<{ name: string; price: unknown }>('procedures').select('*').order('name'),
-      backendClient.from<CatalogueMedication>('medication_pricing').select('*').order('name'),
-    ]).then(([p, m]) => {
-      setProcedures(p.data ?? []);
-      setMedications(m.data ?? []);
-      setCatalogLoading(false);
-    });
-  }, [open, invoiceId]);
-  return { catalogLoading, procedures, medications };
+export interface InvoiceCatalogue {
+  procedures: { name: string; price: unknown }[];
+  medications: CatalogueMedication[];
+}
+
+/** The treatments and medications a new line of a draft can be picked from. */
+export function useInvoiceCatalogue(
+  open: boolean,
+  invoiceId: string | null,
+): Read<InvoiceCatalogue> {
+  return useRead(() => (open && invoiceId ? readCatalogue() : null), [open, invoiceId]);
+}
+
+async function readCatalogue(): Promise<BackendResult<InvoiceCatalogue>> {
+  const [procedures, medications] = await Promise.all([
+    backendClient.from<{ name: string; price: unknown }>('procedures').select('*').order('name'),
+    backendClient.from<CatalogueMedication>('medication_pricing').select('*').order('name'),
+  ]);
+  const error = procedures.error ?? medications.error;
+  if (error) return { data: null, error };
+  return {
+    data: { procedures: procedures.data ?? [], medications: medications.data ?? [] },
+    error: null,
+  };
 }
 
 /** Patient search: the newest text wins, an older answer arriving late is dropped. */
