@@ -117,4 +117,22 @@ describe('PatientFilesPanel', () => {
     expect(screen.getByText('notes.txt (PLAIN)')).toBeTruthy();
     expect(handle.current?.isDirty()).toBe(true);
   });
+
+  it('says a failed read of the documents with Try again, not as none uploaded', async () => {
+    let failing = true;
+    fake.answer((call) =>
+      failing && call.action === 'select'
+        ? { data: null, error: { message: 'connection lost' } }
+        : { data: [row], error: null },
+    );
+    show();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain("Could not load this visit's documents: connection lost");
+    expect(screen.queryByText('No documents uploaded')).toBeNull();
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByText('opg.pdf')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(fake.calls.filter((call) => call.action !== 'select')).toEqual([]);
+  });
 });

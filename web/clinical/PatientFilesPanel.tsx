@@ -1,7 +1,6 @@
 import { FileText, Trash2, Upload, X } from 'lucide-react';
 import {
   useCallback,
-  useEffect,
   useImperativeHandle,
   useRef,
   useState,
@@ -10,8 +9,10 @@ import {
   type Ref,
 } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
+import { useRead } from '../foundation/backend/useRead';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { Modal } from '../foundation/ui/Modal';
+import { ReadView } from '../foundation/ui/ReadView';
 import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import {
@@ -52,8 +53,11 @@ export function PatientFilesPanel({
 }: PatientFilesPanelProps) {
   const { showToast } = useToast();
   const confirm = useConfirm();
-  const [documents, setDocuments] = useState<VisitDocument[]>([]);
-  const [loading, setLoading] = useState(true);
+  // A failed read is said with Try again, never drawn as a visit without documents.
+  const documents = useRead(
+    () => readVisitDocuments(backendClient, patient.id, casePaperId),
+    [patient.id, casePaperId],
+  );
   const [uploading, setUploading] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [category, setCategory] = useState<DocumentCategory>('X-Ray');
@@ -61,22 +65,6 @@ export function PatientFilesPanel({
   const [notes, setNotes] = useState('');
   const [dragging, setDragging] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
-  const readNumber = useRef(0);
-
-  const read = useCallback(async () => {
-    const number = ++readNumber.current;
-    setLoading(true);
-    const { data, error } = await readVisitDocuments(backendClient, patient.id, casePaperId);
-    if (number !== readNumber.current) return;
-    setLoading(false);
-    setDocuments(data ?? []);
-    if (error) showToast(`Could not load documents: ${error.message}`, 'error');
-  }, [patient.id, casePaperId, showToast]);
-
-  useEffect(() => {
-    void read();
-  }, [read]);
-
   const openUpload = useCallback(() => {
     setCategory('X-Ray');
     setFiles([]);
@@ -126,7 +114,7 @@ export function PatientFilesPanel({
     if (uploaded === 0) return;
     showToast(uploadedText(uploaded));
     setDialogOpen(false);
-    void read();
+    documents.retry();
   };
 
   const remove = async (row: VisitDocument) => {
@@ -136,7 +124,7 @@ export function PatientFilesPanel({
       showToast(`Could not delete document: ${error.message}`, 'error');
       return;
     }
-    void read();
+    documents.update((rows) => rows.filter((entry) => entry.id !== row.id));
   };
 
   return (
@@ -155,17 +143,19 @@ export function PatientFilesPanel({
         </div>
       )}
 
-      {loading ? (
-        <p className="py-4 text-sm text-ink-muted">Loading...</p>
-      ) : documents.length === 0 ? (
-        <p className="py-4 text-sm text-ink-muted">No documents uploaded</p>
-      ) : (
-        <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3">
-          {documents.map((row) => (
-            <DocumentCard key={row.id} row={row} onDelete={() => void remove(row)} />
-          ))}
-        </ul>
-      )}
+      <ReadView read={documents} what="this visit's documents">
+        {(rows) =>
+          rows.length === 0 ? (
+            <p className="py-4 text-sm text-ink-muted">No documents uploaded</p>
+          ) : (
+            <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3">
+              {rows.map((row) => (
+                <DocumentCard key={row.id} row={row} onDelete={() => void remove(row)} />
+              ))}
+            </ul>
+          )
+        }
+      </ReadView>
 
       <Modal
         open={dialogOpen}
