@@ -160,6 +160,35 @@ describe('the appointment link', () => {
     expect(writes('appointments')).toEqual([]);
   });
 
+  it('books nothing when the appointments cannot be read, says so, and links once read', async () => {
+    let failing = true;
+    answerTables({
+      appointments: () =>
+        failing ? { data: null, error: { message: 'connection lost' } } : ok([{ id: 'a3' }]),
+      prescriptions: () => ok([{ id: 'rx3' }]),
+    });
+    show();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('connection lost');
+    fireEvent.change(screen.getByRole('textbox', { name: 'Medicine 1' }), {
+      target: { value: 'Amoxicillin' },
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Save Prescription' }));
+    await screen.findByText(
+      'Could not save prescription: its appointment could not be had: connection lost',
+    );
+    expect(writes('appointments')).toEqual([]);
+    expect(writes('prescriptions')).toEqual([]);
+
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    fireEvent.click(screen.getByRole('button', { name: 'Save Prescription' }));
+    await waitFor(() => expect(writes('prescriptions')).toHaveLength(1));
+    expect(writes('prescriptions')[0].values).toMatchObject({ appointment_id: 'a3' });
+    expect(writes('appointments')).toEqual([]);
+  });
+
   it('refuses a backend without the visit column on prescriptions', async () => {
     answerTables({
       appointments: () => ok([{ id: 'a1' }]),

@@ -37,6 +37,7 @@ import {
   type StoredPrescription,
 } from './prescriptionRows';
 import { insertPrescription, linkAppointment, updatePrescription } from './prescriptionWrites';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { SidePanel } from './SidePanel';
 import { TabBar } from './TabBar';
 
@@ -96,6 +97,9 @@ export function PrescriptionDialog({
   const [mode, setMode] = useState<Mode>('edit');
   const [ready, setReady] = useState(false);
   const [appointmentId, setAppointmentId] = useState<string | null>(null);
+  // Why the appointment could not be had; pressing Try again asks afresh.
+  const [linkFailure, setLinkFailure] = useState<string | null>(null);
+  const [linkTurn, setLinkTurn] = useState(0);
   const [doctorId, setDoctorId] = useState('');
   const [signatureUrl, setSignatureUrl] = useState<string | null>(null);
   const [activeRow, setActiveRow] = useState<number | null>(null);
@@ -152,17 +156,25 @@ export function PrescriptionDialog({
         if (error) console.error('No doctors list:', error.message);
         if (active) setDoctors(data ?? []);
       });
-    if (!initialRowRef.current) {
-      void linkAppointment(backendClient, patient.id, clinicId).then((id) => {
-        if (!active) return;
-        setAppointmentId(id);
-        setReady(true);
-      });
-    }
     return () => {
       active = false;
     };
   }, [open, patient.id, initialId, clinicId]);
+
+  useEffect(() => {
+    if (!open || !clinicId || initialRowRef.current) return;
+    let active = true;
+    setLinkFailure(null);
+    void linkAppointment(backendClient, patient.id, clinicId).then(({ data, error }) => {
+      if (!active) return;
+      setAppointmentId(data);
+      setLinkFailure(error ? error.message : null);
+      setReady(!error);
+    });
+    return () => {
+      active = false;
+    };
+  }, [open, patient.id, initialId, clinicId, linkTurn]);
 
   useEffect(() => {
     if (!doctorId) {
@@ -274,7 +286,12 @@ export function PrescriptionDialog({
     }
     if (!ready) {
       setSaving(false);
-      showToast('Still preparing this prescription — try again in a moment.', 'error');
+      showToast(
+        linkFailure
+          ? `Could not save prescription: its appointment could not be had: ${linkFailure}`
+          : 'Still preparing this prescription — try again in a moment.',
+        'error',
+      );
       return;
     }
     if (!appointmentId) {
@@ -391,6 +408,11 @@ export function PrescriptionDialog({
       headerExtra={<TabBar<Mode> tabs={MODES} value={mode} onChange={setMode} look="pill" />}
       footer={footer}
     >
+      {linkFailure && (
+        <ReadFailed onRetry={() => setLinkTurn((turn) => turn + 1)} className="mb-4 p-3">
+          <p>Could not find or book the appointment this prescription belongs to: {linkFailure}</p>
+        </ReadFailed>
+      )}
       {mode === 'edit' ? (
         <div className="space-y-5">
           <section>
