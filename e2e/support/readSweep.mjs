@@ -96,7 +96,7 @@ const LOADING_MS = 15000;
 function loaders(page) {
   return page
     .getByRole('status', { name: 'Loading' })
-    .or(page.locator('[aria-busy="true"], .animate-spin').locator('visible=true'));
+    .or(page.locator('[aria-busy="true"], .animate-spin').filter({ visible: true }));
 }
 
 /**
