@@ -211,6 +211,32 @@ describe('the appointment link', () => {
   });
 });
 
+// A list the dialog offers that could not be read is said, not offered empty.
+describe('the lists offered', () => {
+  it.each([
+    ['medication_pricing', 'Could not load the medication list: connection lost'],
+    ['doctors', "Could not load the clinic's doctors: connection lost"],
+  ])('says a failed read of %s with Try again, then offers the list', async (table, said) => {
+    let failing = true;
+    answerTables({
+      appointments: () => ok([{ id: 'a1' }]),
+      [table]: () =>
+        failing
+          ? { data: null, error: { message: 'connection lost' } }
+          : ok([{ id: 'r1', name: 'Dr. Asha Rao' }]),
+    });
+    show();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain(said);
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    if (table === 'doctors')
+      expect(screen.getByRole('option', { name: 'Dr. Asha Rao' })).toBeTruthy();
+    expect(fake.calls.filter((call) => call.action !== 'select')).toEqual([]);
+  });
+});
+
 describe('catalogue picks', () => {
   it('fill the row and add the notes to the instructions once', async () => {
     answerTables({

@@ -37,9 +37,31 @@ import {
   type StoredPrescription,
 } from './prescriptionRows';
 import { insertPrescription, linkAppointment, updatePrescription } from './prescriptionWrites';
+import type { BackendResult } from '../foundation/backend/types';
+import { readData, useRead } from '../foundation/backend/useRead';
 import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { SidePanel } from './SidePanel';
 import { TabBar } from './TabBar';
+
+const NO_MEDICINES: CatalogueMedicine[] = [];
+const NO_DOCTORS: DoctorRow[] = [];
+
+async function readMedicines(): Promise<BackendResult<CatalogueMedicine[]>> {
+  const { data, error } = await backendClient
+    .from<CatalogueMedicine>('medication_pricing')
+    .select('id,name,category,dosage,duration,notes')
+    .order('name');
+  return error ? { data: null, error } : { data: data ?? [], error: null };
+}
+
+async function readDoctors(clinicId: string): Promise<BackendResult<DoctorRow[]>> {
+  const { data, error } = await backendClient
+    .from<DoctorRow>('doctors')
+    .select('*')
+    .eq('clinic_id', clinicId)
+    .order('name');
+  return error ? { data: null, error } : { data: data ?? [], error: null };
+}
 
 export interface PrescriptionDialogProps {
   open: boolean;
@@ -105,8 +127,6 @@ export function PrescriptionDialog({
   const [activeRow, setActiveRow] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);
   const [sending, setSending] = useState(false);
-  const [catalogue, setCatalogue] = useState<CatalogueMedicine[]>([]);
-  const [doctors, setDoctors] = useState<DoctorRow[]>([]);
   const [template, setTemplate] = useState<PrintTemplate>(EMPTY_PRINT_SETTINGS);
 
   const activeRef = useRef<number | null>(null);
@@ -128,14 +148,6 @@ export function PrescriptionDialog({
     setSignatureUrl(null);
     setDoctorId(opened?.doctor_id ?? '');
     setActiveRow(null);
-    void backendClient
-      .from<CatalogueMedicine>('medication_pricing')
-      .select('id,name,category,dosage,duration,notes')
-      .order('name')
-      .then(({ data, error }) => {
-        if (error) console.error('No medication catalogue:', error.message);
-        if (active) setCatalogue(data ?? []);
-      });
     void loadPrintSettings().then((settings) => {
       if (active) setTemplate(settings);
     });
@@ -144,22 +156,17 @@ export function PrescriptionDialog({
     };
   }, [open, patient.id, initialId]);
 
-  useEffect(() => {
-    if (!open || !clinicId) return;
-    let active = true;
-    void backendClient
-      .from<DoctorRow>('doctors')
-      .select('*')
-      .eq('clinic_id', clinicId)
-      .order('name')
-      .then(({ data, error }) => {
-        if (error) console.error('No doctors list:', error.message);
-        if (active) setDoctors(data ?? []);
-      });
-    return () => {
-      active = false;
-    };
-  }, [open, patient.id, initialId, clinicId]);
+  // Failed lists are said with Try again, never offered as a clinic without medicines or doctors.
+  const catalogueRead = useRead(
+    () => (open ? readMedicines() : null),
+    [open, patient.id, initialId],
+  );
+  const catalogue = readData(catalogueRead) ?? NO_MEDICINES;
+  const doctorsRead = useRead(
+    () => (open && clinicId ? readDoctors(clinicId) : null),
+    [open, patient.id, initialId, clinicId],
+  );
+  const doctors = readData(doctorsRead) ?? NO_DOCTORS;
 
   useEffect(() => {
     if (!open || !clinicId || initialRowRef.current) return;
@@ -420,6 +427,11 @@ export function PrescriptionDialog({
               <h3 className="text-sm font-semibold">Medications</h3>
               <span className="text-xs text-ink-muted dark:text-slate-400">{namedCount} added</span>
             </div>
+            {catalogueRead.status === 'failed' && (
+              <ReadFailed onRetry={catalogueRead.retry} className="mb-3 p-3">
+                <p>Could not load the medication list: {catalogueRead.message}</p>
+              </ReadFailed>
+            )}
             <ol className="space-y-3">
               {rows.map((row, index) => (
                 <li
@@ -532,6 +544,11 @@ export function PrescriptionDialog({
                 </option>
               ))}
             </select>
+            {doctorsRead.status === 'failed' && (
+              <ReadFailed onRetry={doctorsRead.retry} className="mt-2 p-3">
+                <p>Could not load the clinic's doctors: {doctorsRead.message}</p>
+              </ReadFailed>
+            )}
             <p className="mt-1 text-xs text-ink-muted dark:text-slate-400">
               The name and signature on this prescription switch to whoever you pick here.
             </p>
