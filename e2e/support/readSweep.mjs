@@ -229,7 +229,7 @@ async function retryUntilDrawn(page, retry, problems) {
       clicks < 5 &&
       (await retry
         .first()
-        .click({ timeout: 5000 })
+        .click({ timeout: LOADING_MS })
         .then(() => true)
         .catch(() => false));
     if (!pressed) {
@@ -237,8 +237,9 @@ async function retryUntilDrawn(page, retry, problems) {
       return;
     }
     await settled(page);
-    // The answer may still be on its way to the screen: give the notice a while to go.
-    const until = Date.now() + RETRY_LOOK_MS;
+    // The answer may still be on its way to the screen (a busy machine draws late): give the
+    // notice as long to go as a loader is given.
+    const until = Date.now() + LOADING_MS;
     while ((await retry.count()) >= offered && Date.now() < until) await pause(100);
   }
 }
