@@ -90,13 +90,15 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const LOADING_MS = 15000;
 
 /**
- * What stands for a part still being read: an announced loader, a region marked busy, or a
- * spinning ring drawn without either. Any of them keeps the screen from being judged.
+ * What stands for a part still being read: an announced loader, a region marked busy, a
+ * spinning ring or a "Loading..." line drawn without either. Any of them keeps the screen from
+ * being judged.
  */
 function loaders(page) {
   return page
     .getByRole('status', { name: 'Loading' })
-    .or(page.locator('[aria-busy="true"], .animate-spin').filter({ visible: true }));
+    .or(page.locator('[aria-busy="true"], .animate-spin').filter({ visible: true }))
+    .or(page.getByText(/^Loading(\.\.\.|…)?$/).filter({ visible: true }));
 }
 
 /**
@@ -497,7 +499,9 @@ async function probePart(context, server, part, failing, { screenRead = false } 
     if (empty === null) problems.push('no Try again is offered');
     else {
       failNow = false;
-      await retryUntilDrawn(page, retry, problems);
+      // The part stands over the screen: where both say the failure, the part's is pressed.
+      const inPart = topPart(page).getByRole('button', { name: 'Try again' });
+      await retryUntilDrawn(page, (await inPart.count()) > 0 ? inPart : retry, problems);
       for (const line of await emptyLines(page, true))
         if (!empty.has(line)) problems.push(`after Try again draws "${line}"`);
     }
