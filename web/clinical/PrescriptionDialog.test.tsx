@@ -160,6 +160,35 @@ describe('the appointment link', () => {
     expect(writes('appointments')).toEqual([]);
   });
 
+  it('books nothing when the appointments cannot be read, says so, and links once read', async () => {
+    let failing = true;
+    answerTables({
+      appointments: () =>
+        failing ? { data: null, error: { message: 'connection lost' } } : ok([{ id: 'a3' }]),
+      prescriptions: () => ok([{ id: 'rx3' }]),
+    });
+    show();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('connection lost');
+    fireEvent.change(screen.getByRole('textbox', { name: 'Medicine 1' }), {
+      target: { value: 'Amoxicillin' },
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Save Prescription' }));
+    await screen.findByText(
+      'Could not save prescription: its appointment could not be had: connection lost',
+    );
+    expect(writes('appointments')).toEqual([]);
+    expect(writes('prescriptions')).toEqual([]);
+
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    fireEvent.click(screen.getByRole('button', { name: 'Save Prescription' }));
+    await waitFor(() => expect(writes('prescriptions')).toHaveLength(1));
+    expect(writes('prescriptions')[0].values).toMatchObject({ appointment_id: 'a3' });
+    expect(writes('appointments')).toEqual([]);
+  });
+
   it('refuses a backend without the visit column on prescriptions', async () => {
     answerTables({
       appointments: () => ok([{ id: 'a1' }]),
@@ -179,6 +208,32 @@ describe('the appointment link', () => {
       'Could not save prescription: Your "prescriptions" table has no "case_paper_id" column.',
     );
     expect(writes('prescriptions')).toHaveLength(1);
+  });
+});
+
+// A list the dialog offers that could not be read is said, not offered empty.
+describe('the lists offered', () => {
+  it.each([
+    ['medication_pricing', 'Could not load the medication list: connection lost'],
+    ['doctors', "Could not load the clinic's doctors: connection lost"],
+  ])('says a failed read of %s with Try again, then offers the list', async (table, said) => {
+    let failing = true;
+    answerTables({
+      appointments: () => ok([{ id: 'a1' }]),
+      [table]: () =>
+        failing
+          ? { data: null, error: { message: 'connection lost' } }
+          : ok([{ id: 'r1', name: 'Dr. Asha Rao' }]),
+    });
+    show();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain(said);
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    if (table === 'doctors')
+      expect(screen.getByRole('option', { name: 'Dr. Asha Rao' })).toBeTruthy();
+    expect(fake.calls.filter((call) => call.action !== 'select')).toEqual([]);
   });
 });
 
@@ -291,7 +346,7 @@ describe('WhatsApp', () => {
     show({ initialRow: { ...stored, doctor_id: 'd1' } });
     fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
     const alert = await screen.findByRole('alert');
-    expect(alert).toHaveTextContent('Could not load the doctors');
+    expect(alert).toHaveTextContent("Could not load the clinic's doctors");
     fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
     fireEvent.click(screen.getByRole('button', { name: 'WhatsApp' }));
     await screen.findByText("The prescribing doctor's name and signature are not read yet.");

@@ -1,15 +1,13 @@
 import { Download, MessageCircle, Plus, Printer, Trash2 } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
-import { readData, useRead } from '../foundation/backend/useRead';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { whatsappChatUrl } from '../foundation/layout/links';
 import {
   notificationWasSent,
   sendNotification,
 } from '../foundation/notifications/sendNotification';
-import { ReadView } from '../foundation/ui/ReadView';
-import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
+import { Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { PaperDocument } from '../documents/PaperDocument';
 import type { PrintTemplate } from '../documents/paperTypes';
@@ -39,8 +37,31 @@ import {
   type StoredPrescription,
 } from './prescriptionRows';
 import { insertPrescription, linkAppointment, updatePrescription } from './prescriptionWrites';
+import type { BackendResult } from '../foundation/backend/types';
+import { readData, useRead } from '../foundation/backend/useRead';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { SidePanel } from './SidePanel';
 import { TabBar } from './TabBar';
+
+const NO_MEDICINES: CatalogueMedicine[] = [];
+const NO_DOCTORS: DoctorRow[] = [];
+
+async function readMedicines(): Promise<BackendResult<CatalogueMedicine[]>> {
+  const { data, error } = await backendClient
+    .from<CatalogueMedicine>('medication_pricing')
+    .select('id,name,category,dosage,duration,notes')
+    .order('name');
+  return error ? { data: null, error } : { data: data ?? [], error: null };
+}
+
+async function readDoctors(clinicId: string): Promise<BackendResult<DoctorRow[]>> {
+  const { data, error } = await backendClient
+    .from<DoctorRow>('doctors')
+    .select('*')
+    .eq('clinic_id', clinicId)
+    .order('name');
+  return error ? { data: null, error } : { data: data ?? [], error: null };
+}
 
 export interface PrescriptionDialogProps {
   open: boolean;
@@ -98,12 +119,14 @@ export function PrescriptionDialog({
   const [mode, setMode] = useState<Mode>('edit');
   const [ready, setReady] = useState(false);
   const [appointmentId, setAppointmentId] = useState<string | null>(null);
+  // Why the appointment could not be had; pressing Try again asks afresh.
+  const [linkFailure, setLinkFailure] = useState<string | null>(null);
+  const [linkTurn, setLinkTurn] = useState(0);
   const [doctorId, setDoctorId] = useState('');
   const [signatureUrl, setSignatureUrl] = useState<string | null>(null);
   const [activeRow, setActiveRow] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);
   const [sending, setSending] = useState(false);
-  const [catalogue, setCatalogue] = useState<CatalogueMedicine[]>([]);
   const [template, setTemplate] = useState<PrintTemplate>(EMPTY_PRINT_SETTINGS);
 
   const activeRef = useRef<number | null>(null);
@@ -125,14 +148,6 @@ export function PrescriptionDialog({
     setSignatureUrl(null);
     setDoctorId(opened?.doctor_id ?? '');
     setActiveRow(null);
-    void backendClient
-      .from<CatalogueMedicine>('medication_pricing')
-      .select('id,name,category,dosage,duration,notes')
-      .order('name')
-      .then(({ data, error }) => {
-        if (error) console.error('No medication catalogue:', error.message);
-        if (active) setCatalogue(data ?? []);
-      });
     void loadPrintSettings().then((settings) => {
       if (active) setTemplate(settings);
     });
@@ -141,41 +156,38 @@ export function PrescriptionDialog({
     };
   }, [open, patient.id, initialId]);
 
-  // The name and signature printed come from this list, so a paper waits for it.
-  const doctorsRead = useRead(
-    () =>
-      open && clinicId
-        ? backendClient
-            .from<DoctorRow>('doctors')
-            .select('*')
-            .eq('clinic_id', clinicId)
-            .order('name')
-        : null,
-    [open, clinicId],
+  // Failed lists are said with Try again, never offered as a clinic without medicines or doctors.
+  const catalogueRead = useRead(
+    () => (open ? readMedicines() : null),
+    [open, patient.id, initialId],
   );
-  const readDoctors = readData(doctorsRead);
-  const doctors = useMemo(() => readDoctors ?? [], [readDoctors]);
-  const doctorsUnread = Boolean(doctorId) && doctorsRead.status !== 'data';
+  const catalogue = readData(catalogueRead) ?? NO_MEDICINES;
+  const doctorsRead = useRead(
+    () => (open && clinicId ? readDoctors(clinicId) : null),
+    [open, patient.id, initialId, clinicId],
+  );
+  const doctors = readData(doctorsRead) ?? NO_DOCTORS;
+  // The name and signature printed come from this list, so a paper waits for it.
   const refuseUnreadDoctor = () => {
-    if (!doctorsUnread) return false;
+    if (!doctorId || doctorsRead.status === 'data') return false;
     showToast("The prescribing doctor's name and signature are not read yet.", 'error');
     return true;
   };
 
   useEffect(() => {
-    if (!open || !clinicId) return;
+    if (!open || !clinicId || initialRowRef.current) return;
     let active = true;
-    if (!initialRowRef.current) {
-      void linkAppointment(backendClient, patient.id, clinicId).then((id) => {
-        if (!active) return;
-        setAppointmentId(id);
-        setReady(true);
-      });
-    }
+    setLinkFailure(null);
+    void linkAppointment(backendClient, patient.id, clinicId).then(({ data, error }) => {
+      if (!active) return;
+      setAppointmentId(data);
+      setLinkFailure(error ? error.message : null);
+      setReady(!error);
+    });
     return () => {
       active = false;
     };
-  }, [open, patient.id, initialId, clinicId]);
+  }, [open, patient.id, initialId, clinicId, linkTurn]);
 
   useEffect(() => {
     if (!doctorId) {
@@ -287,7 +299,12 @@ export function PrescriptionDialog({
     }
     if (!ready) {
       setSaving(false);
-      showToast('Still preparing this prescription — try again in a moment.', 'error');
+      showToast(
+        linkFailure
+          ? `Could not save prescription: its appointment could not be had: ${linkFailure}`
+          : 'Still preparing this prescription — try again in a moment.',
+        'error',
+      );
       return;
     }
     if (!appointmentId) {
@@ -406,6 +423,11 @@ export function PrescriptionDialog({
       headerExtra={<TabBar<Mode> tabs={MODES} value={mode} onChange={setMode} look="pill" />}
       footer={footer}
     >
+      {linkFailure && (
+        <ReadFailed onRetry={() => setLinkTurn((turn) => turn + 1)} className="mb-4 p-3">
+          <p>Could not find or book the appointment this prescription belongs to: {linkFailure}</p>
+        </ReadFailed>
+      )}
       {mode === 'edit' ? (
         <div className="space-y-5">
           <section>
@@ -413,6 +435,11 @@ export function PrescriptionDialog({
               <h3 className="text-sm font-semibold">Medications</h3>
               <span className="text-xs text-ink-muted dark:text-slate-400">{namedCount} added</span>
             </div>
+            {catalogueRead.status === 'failed' && (
+              <ReadFailed onRetry={catalogueRead.retry} className="mb-3 p-3">
+                <p>Could not load the medication list: {catalogueRead.message}</p>
+              </ReadFailed>
+            )}
             <ol className="space-y-3">
               {rows.map((row, index) => (
                 <li
@@ -511,28 +538,25 @@ export function PrescriptionDialog({
             <label htmlFor="prescribing-doctor" className="mb-1 block text-sm font-semibold">
               Prescribing Doctor
             </label>
-            <ReadView
-              read={doctorsRead}
-              what="the doctors"
-              loading={<SectionLoader size="inline" />}
+            <select
+              id="prescribing-doctor"
+              value={doctorId}
+              onChange={(event) => setDoctorId(event.target.value)}
+              className={FIELD}
             >
-              {() => (
-                <select
-                  id="prescribing-doctor"
-                  value={doctorId}
-                  onChange={(event) => setDoctorId(event.target.value)}
-                  className={FIELD}
-                >
-                  <option value="">Clinic default signature</option>
-                  {doctors.map((doctor) => (
-                    <option key={doctor.id} value={doctor.id}>
-                      {doctor.name}
-                      {doctor.specialization ? ` — ${doctor.specialization}` : ''}
-                    </option>
-                  ))}
-                </select>
-              )}
-            </ReadView>
+              <option value="">Clinic default signature</option>
+              {doctors.map((doctor) => (
+                <option key={doctor.id} value={doctor.id}>
+                  {doctor.name}
+                  {doctor.specialization ? ` — ${doctor.specialization}` : ''}
+                </option>
+              ))}
+            </select>
+            {doctorsRead.status === 'failed' && (
+              <ReadFailed onRetry={doctorsRead.retry} className="mt-2 p-3">
+                <p>Could not load the clinic's doctors: {doctorsRead.message}</p>
+              </ReadFailed>
+            )}
             <p className="mt-1 text-xs text-ink-muted dark:text-slate-400">
               The name and signature on this prescription switch to whoever you pick here.
             </p>

@@ -41,15 +41,15 @@ export async function updatePrescription(
 
 /**
  * The appointment a new prescription belongs to: the patient's latest one (any status, any
- * branch), else a completed appointment booked for now in the clinic; null when neither
- * could be had.
+ * branch), else a completed appointment booked for now in the clinic. A failed read books
+ * nothing: the patient may well have an appointment, and a second one would be made for it.
  */
 export async function linkAppointment(
   client: Client,
   patientId: string,
   clinicId: string | null,
   now: Date = new Date(),
-): Promise<string | null> {
+): Promise<BackendResult<string>> {
   const latest = await client
     .from<{ id: string }>('appointments')
     .select('id')
@@ -57,7 +57,8 @@ export async function linkAppointment(
     .order('date', { ascending: false })
     .limit(1)
     .maybeSingle();
-  if (!latest.error && latest.data?.id) return latest.data.id;
+  if (latest.error) return { data: null, error: latest.error };
+  if (latest.data?.id) return { data: latest.data.id, error: null };
   const { date, time } = localDateAndTime(now);
   const inserted = await insertWithSchemaRetry<{ id: string }>(client, 'appointments', {
     patient_id: patientId,
@@ -66,6 +67,7 @@ export async function linkAppointment(
     time,
     status: 'completed',
   });
-  if (inserted.error) console.error('No appointment for the prescription:', inserted.error.message);
-  return inserted.data?.id ?? null;
+  if (inserted.error) return { data: null, error: inserted.error };
+  if (!inserted.data?.id) return { data: null, error: { message: 'No appointment was stored.' } };
+  return { data: inserted.data.id, error: null };
 }
