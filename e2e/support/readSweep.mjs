@@ -235,6 +235,8 @@ async function retryUntilDrawn(page, retry, problems) {
         .then(() => true)
         .catch(() => false));
     if (!pressed) {
+      // A notice that went between the count and the press went because its data came.
+      if ((await retry.count()) === 0) return;
       problems.push('Try again does not draw the data');
       return;
     }
