@@ -157,6 +157,24 @@ describe('InvoiceEditor', () => {
     }
   });
 
+  it("sends no bill naming the clinic while the clinic's row could not be read", async () => {
+    failing.add('clinic_settings');
+    const before = recorded.queries.length;
+    try {
+      const editor = await openIssued();
+      const alert = await within(editor).findByRole('alert');
+      expect(alert).toHaveTextContent("Could not load the clinic's name.");
+      await userEvent.click(within(editor).getByRole('button', { name: 'Send bill again' }));
+      expect(await screen.findByText("The clinic's name is not read yet.")).toBeInTheDocument();
+      // An issued invoice takes no new lines, so the price lists are not read for it.
+      expect(recorded.queries.slice(before).map((query) => query.table)).not.toContain(
+        'procedures',
+      );
+    } finally {
+      failing.clear();
+    }
+  });
+
   it("makes no draft while the patient's visits, which it links, could not be read", async () => {
     insertNumberedInvoice.mockClear();
     insertNumberedInvoice.mockResolvedValueOnce({

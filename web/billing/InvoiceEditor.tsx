@@ -72,7 +72,8 @@ export function InvoiceEditor({
   const setGst = (next: GstSettings) => gstRead.update(() => next);
   const [currentId, setCurrentId] = useState<string | null>(null);
   const { loaded, loading, failed, reload, clear } = useLoadedInvoice();
-  const catalogue = useInvoiceCatalogue(open, currentId);
+  // Only a draft takes new lines from the price lists.
+  const catalogue = useInvoiceCatalogue(open && loaded?.invoice.status === 'draft', currentId);
   const draft = useDraftEditing();
   const discountForm = useDiscountForm();
   const paymentChoices = usePaymentChoices();
@@ -247,6 +248,11 @@ export function InvoiceEditor({
       showToast('No phone number on file for this patient.', 'error');
       return;
     }
+    // The message names the clinic: it waits for the clinic's row rather than say "us".
+    if (gstRead.status !== 'data') {
+      showToast("The clinic's name is not read yet.", 'error');
+      return;
+    }
     const name = patient?.name || 'there';
     const tail =
       amounts.balance > 0
@@ -333,8 +339,17 @@ export function InvoiceEditor({
         onRecordPayment={openPaymentPanel}
         onSendInvoice={sendInvoice}
       />
-      {isDraft && gstRead.status === 'failed' && (
-        <ReadFailure what="the clinic's GST rates" onRetry={gstRead.retry} />
+      {gstRead.status === 'failed' && (
+        <ReadFailure
+          what={isDraft ? "the clinic's GST rates" : "the clinic's name"}
+          onRetry={gstRead.retry}
+        />
+      )}
+      {isDraft && catalogue.catalogFailed && (
+        <ReadFailure
+          what="the treatment and medication price lists"
+          onRetry={catalogue.retryCatalog}
+        />
       )}
       {isDraft ? (
         <InvoiceDraftView
