@@ -32,13 +32,6 @@ describe('DrillDownSheet', () => {
   it('draws a long list a few dozen rows at a time, and a short one whole', () => {
     // A screen that shows the rows the overscan tops up to forty.
     vi.stubGlobal('innerHeight', (40 - 1 - OVERSCAN) * SHEET_ROW_HEIGHT);
-    const props = {
-      kind: 'appointments' as const,
-      selection: { period: 'allTime' as const, bar: null },
-      onSelection: () => {},
-      onClose: () => {},
-      onOpenPage: null,
-    };
     const { rerender } = render(<DrillDownSheet {...props} view={view(250_000)} />);
     expect(screen.getAllByRole('listitem')).toHaveLength(40);
     rerender(<DrillDownSheet {...props} view={view(3)} />);
@@ -47,13 +40,6 @@ describe('DrillDownSheet', () => {
 
   it('asks for the next page once every row read is drawn, and tells a failed read', () => {
     const onMore = vi.fn();
-    const props = {
-      kind: 'appointments' as const,
-      selection: { period: 'allTime' as const, bar: null },
-      onSelection: () => {},
-      onClose: () => {},
-      onOpenPage: null,
-    };
     const { rerender } = render(
       <DrillDownSheet {...props} view={{ ...view(30), listed: 100 }} more onMore={onMore} />,
     );
