@@ -1,8 +1,10 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ToastProvider } from '../foundation/ui/ToastProvider';
+import { OVERSCAN } from '../foundation/ui/rowWindow';
 import { DashboardPage } from './DashboardPage';
+import { SCHEDULE_ROW_HEIGHT } from './dashboard/TodaySchedule';
 import { toLocalDateKey } from './slotEngine';
 
 interface Query {
@@ -163,6 +165,8 @@ function mount() {
 const reads = (table: string) =>
   fake.queries.filter((query) => query.table === table && query.method === 'select');
 
+afterEach(() => vi.unstubAllGlobals());
+
 beforeEach(() => {
   fake.queries = [];
   fake.procedures = [];
@@ -276,7 +280,7 @@ describe('DashboardPage loading', () => {
     },
   );
 
-  it("draws a busy day's schedule forty rows at a time and counts every one", async () => {
+  it("draws only the rows of a busy day's schedule in view and counts every one", async () => {
     const busy = Array.from({ length: 136 }, (_, i) => ({
       ...appointments[0],
       id: `a${i}`,
@@ -284,11 +288,17 @@ describe('DashboardPage loading', () => {
     }));
     fake.answer = (query) =>
       query.table === 'appointments' ? { data: busy, error: null } : { data: [], error: null };
+    // A screen that shows the rows the overscan tops up to forty.
+    vi.stubGlobal('innerHeight', (40 - 1 - OVERSCAN) * SCHEDULE_ROW_HEIGHT);
     mount();
     expect(await screen.findByText('136 appointments today')).toBeInTheDocument();
     const schedule = screen.getByRole('heading', { name: "Today's Schedule" }).closest('section')!;
-    expect(within(schedule).getAllByRole('listitem')).toHaveLength(40);
+    const drawn = within(schedule).getAllByRole('listitem');
+    expect(drawn).toHaveLength(40);
     expect(within(schedule).getByText('Patient 39')).toBeInTheDocument();
+    // Screen readers hear each row's place in the whole day.
+    expect(drawn[39]).toHaveAttribute('aria-posinset', '40');
+    expect(drawn[39]).toHaveAttribute('aria-setsize', '136');
   });
 
   it('a sheet that cannot be read says so and reads again on Try again', async () => {

@@ -1,9 +1,8 @@
-import { useEffect } from 'react';
 import { createPortal } from 'react-dom';
 import type { PageKey } from '../../foundation/shell/appPaths';
 import { CloseButton } from '../../foundation/ui/CloseButton';
 import { SectionLoader } from '../../foundation/ui/Spinner';
-import { useGrowingWindow } from '../../foundation/ui/useGrowingWindow';
+import { useRowWindow, type RowWindowView } from '../../foundation/ui/useRowWindow';
 import { SHEET_TITLES, type SheetKind, type SheetSelection } from './dashboardFigures';
 import { SHEET_PERIODS } from './dashboardPeriods';
 import type { SheetView } from './dashboardSheets';
@@ -21,6 +20,12 @@ export const SHEET_FOOTERS: Readonly<Record<SheetKind, SheetFooter>> = {
   revenue: { label: 'View in Finance', page: 'finance' },
   outstanding: { label: 'View in Finance', page: 'finance' },
 };
+
+/** A row's usual height; each drawn row's own is learnt. */
+export const SHEET_ROW_HEIGHT = 56;
+
+const NO_ROWS: SheetView['rows'] = [];
+const sheetRowKey = (row: SheetView['rows'][number]) => row.id;
 
 export interface DrillDownSheetProps {
   kind: SheetKind;
@@ -52,6 +57,13 @@ export function DrillDownSheet({
   onOpenPage,
 }: DrillDownSheetProps) {
   const footer = SHEET_FOOTERS[kind];
+  // "All time" may hold years of rows: only those in view are drawn, and the server's next
+  // page is read once the rows drawn reach the last one read.
+  const list = useRowWindow(view?.rows ?? NO_ROWS, sheetRowKey, {
+    rowHeight: SHEET_ROW_HEIGHT,
+    onEndReached: more ? onMore : undefined,
+    complete: !more,
+  });
   return createPortal(
     <div className="fixed inset-0 z-40 flex justify-end">
       <div
@@ -72,7 +84,7 @@ export function DrillDownSheet({
           </div>
           <CloseButton onClick={onClose} />
         </div>
-        <div className="flex-1 overflow-y-auto px-6 py-4">
+        <div ref={list.boxRef} className="flex-1 overflow-y-auto px-6 py-4">
           <div className="mb-4 flex flex-wrap gap-2">
             {SHEET_PERIODS.map((period) => {
               const highlighted = selection.bar === null && selection.period === period.key;
@@ -114,7 +126,7 @@ export function DrillDownSheet({
               {view.rows.length === 0 ? (
                 <p className="py-6 text-center text-sm text-gray-500">{view.empty}</p>
               ) : (
-                <SheetRows rows={view.rows} more={more} onMore={onMore} />
+                <SheetRows rows={view.rows} list={list} />
               )}
             </>
           )}
@@ -139,30 +151,20 @@ export function DrillDownSheet({
   );
 }
 
-/**
- * The sheet's list, a few dozen rows at a time as it scrolls: "All time" may hold years of
- * rows, so the server's next page is read once the window reaches the rows read so far.
- */
-function SheetRows({
-  rows,
-  more,
-  onMore,
-}: {
-  rows: SheetView['rows'];
-  more: boolean;
-  onMore(): void;
-}) {
-  const { count, sentinel } = useGrowingWindow(rows[0]?.id ?? null);
-  const drawn = Math.min(count, rows.length);
-  const reachedEnd = count >= rows.length;
-  useEffect(() => {
-    if (reachedEnd && more) onMore();
-  }, [reachedEnd, more, onMore]);
+/** The sheet's list: the rows in view, and the space kept for the others. */
+function SheetRows({ rows, list }: { rows: SheetView['rows']; list: RowWindowView }) {
   return (
-    <>
-      <ul className="divide-y divide-gray-100">
-        {rows.slice(0, drawn).map((row) => (
-          <li key={row.id} className="flex items-center gap-3 py-2.5">
+    <ul ref={list.listRef} className="divide-y divide-gray-100">
+      {list.parts.map((part) => {
+        if (part.kind === 'space')
+          return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
+        const row = rows[part.index];
+        return (
+          <li
+            key={row.id}
+            {...list.itemProps(part.index)}
+            className="flex items-center gap-3 py-2.5"
+          >
             {row.initial !== undefined && (
               <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-brand-50 text-sm font-semibold text-brand-700">
                 {row.initial}
@@ -176,9 +178,8 @@ function SheetRows({
               <span className="text-sm font-semibold text-gray-900">{row.amount}</span>
             )}
           </li>
-        ))}
-      </ul>
-      {drawn < rows.length && <div ref={sentinel} className="h-8" aria-hidden="true" />}
-    </>
+        );
+      })}
+    </ul>
   );
 }

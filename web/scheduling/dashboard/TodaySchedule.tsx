@@ -1,5 +1,5 @@
 import { CalendarPlus, CheckCircle2, MessageCircle, Phone, Stethoscope } from 'lucide-react';
-import { useGrowingWindow } from '../../foundation/ui/useGrowingWindow';
+import { useRowWindow } from '../../foundation/ui/useRowWindow';
 import type { Row } from './dashboardPeriods';
 import { embeddedPatientPhone } from './dashboardFigures';
 import { ReadFailed } from '../ReadFailed';
@@ -26,6 +26,11 @@ export interface TodayScheduleProps {
   onCheckIn(row: Row): void;
 }
 
+/** A row's usual height with its actions; each drawn row's own is learnt. */
+export const SCHEDULE_ROW_HEIGHT = 64;
+
+const rowKey = (row: Row, index: number) => (typeof row.id === 'string' ? row.id : `row-${index}`);
+
 const ACTION =
   'flex items-center gap-1 rounded-lg border border-gray-200 px-2.5 py-1.5 text-xs font-medium text-gray-700 hover:bg-gray-50';
 
@@ -43,10 +48,9 @@ export function TodaySchedule({
   onRemind,
   onCheckIn,
 }: TodayScheduleProps) {
-  // A busy day's rows are drawn forty at a time as the list scrolls, so the page opens and
-  // changes period without drawing every row and its actions.
-  const { count, sentinel } = useGrowingWindow(rows[0]?.id ?? null);
-  const drawn = rows.slice(0, count);
+  // Only the rows of a busy day in view are drawn, so the page opens and changes period
+  // without drawing every row and its actions.
+  const list = useRowWindow(rows, rowKey, { rowHeight: SCHEDULE_ROW_HEIGHT });
   return (
     <section className="rounded-2xl border border-gray-200 bg-white p-5">
       <div className="mb-4 flex items-start justify-between gap-3">
@@ -88,14 +92,18 @@ export function TodaySchedule({
           )}
         </div>
       ) : (
-        <ul className="divide-y divide-gray-100">
-          {drawn.map((row, index) => {
+        <ul ref={list.listRef} className="divide-y divide-gray-100">
+          {list.parts.map((part) => {
+            if (part.kind === 'space')
+              return <li key={part.key} aria-hidden="true" style={{ height: part.height }} />;
+            const row = rows[part.index];
             const patientId = typeof row.patient_id === 'string' ? row.patient_id : null;
             const phone = embeddedPatientPhone(row);
             const openProfile = patientId && onViewProfile ? () => onViewProfile(patientId) : null;
             return (
               <li
-                key={typeof row.id === 'string' ? row.id : index}
+                key={rowKey(row, part.index)}
+                {...list.itemProps(part.index)}
                 className="flex flex-wrap items-center gap-3 py-3"
               >
                 <button
@@ -157,9 +165,6 @@ export function TodaySchedule({
             );
           })}
         </ul>
-      )}
-      {!loading && !error && drawn.length < rows.length && (
-        <div ref={sentinel} className="h-8" aria-hidden="true" />
       )}
       {small && onBook && (
         <button
