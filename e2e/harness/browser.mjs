@@ -16,6 +16,14 @@ const WITHOUT_INSTALL_OFFER = `
   window.addEventListener('beforeinstallprompt', (event) => event.stopImmediatePropagation(), true);
 `;
 
+// The logo splash plays for a few seconds on a tab's first signed-in page; tests see it only
+// where they ask for it (`splash: true`), so no other test waits for it.
+const SPLASH_SEEN = `
+  try {
+    sessionStorage.setItem('splash_shown', '1');
+  } catch {}
+`;
+
 const SWITCHES = [
   '--no-sandbox',
   '--disable-gpu',
@@ -93,10 +101,16 @@ async function sharedBrowser(endpoint, contextOptions) {
  * A fresh browser context; `close()` closes it and lets go of its browser.
  * `timezoneId` sets the browser's zone (e.g. "America/New_York"), else the machine's; `args` are
  * Chromium's further switches, and `persistent` a profile on disk (Chromium offers to install
- * a web app only to such a profile): both need a Chromium of the caller's own.
+ * a web app only to such a profile): both need a Chromium of the caller's own. `splash` shows
+ * the logo splash as a user's first visit does.
  * @returns {Promise<{context: import('playwright-core').BrowserContext, newPage: () => Promise<import('playwright-core').Page>, close: () => Promise<void>}>}
  */
-export async function launchBrowser({ timezoneId, args = [], persistent = false } = {}) {
+export async function launchBrowser({
+  timezoneId,
+  args = [],
+  persistent = false,
+  splash = false,
+} = {}) {
   const contextOptions = timezoneId ? { timezoneId } : {};
   const shared = process.env[SHARED_BROWSER_VARIABLE];
   const { context, done } =
@@ -105,6 +119,7 @@ export async function launchBrowser({ timezoneId, args = [], persistent = false 
       : await ownBrowser(args, persistent, contextOptions);
   try {
     await context.addInitScript(WITHOUT_INSTALL_OFFER);
+    if (!splash) await context.addInitScript(SPLASH_SEEN);
   } catch (e) {
     await done();
     throw e;

@@ -9,14 +9,14 @@ import { createOwner } from '../tests/fixtures.mjs';
 /**
  * Registers the file's `before` and `after` hooks and answers an object whose `server`,
  * `browser` and `owner` are filled in by `before`. `owner` holds the options of
- * `createOwner`; `setUp` gets the filled object and seeds what the file's tests share. It runs
+ * `createOwner`, `browser` those of `launchBrowser`; `setUp` gets the filled object and seeds what the file's tests share. It runs
  * in the same hook because Node 20 starts a file's top-level `before` hooks side by side.
  */
-export function clinicSuite({ owner: ownerOptions, setUp } = {}) {
+export function clinicSuite({ owner: ownerOptions, browser: browserOptions, setUp } = {}) {
   const suite = { server: undefined, browser: undefined, owner: undefined };
   before(async () => {
     suite.server = await startServer();
-    suite.browser = await launchBrowser();
+    suite.browser = await launchBrowser(browserOptions);
     suite.owner = await createOwner(suite.server, ownerOptions);
     await setUp?.(suite);
   });
