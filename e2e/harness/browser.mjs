@@ -21,7 +21,9 @@ const WITHOUT_INSTALL_OFFER = `
 const SPLASH_SEEN = `
   try {
     sessionStorage.setItem('splash_shown', '1');
-  } catch {}
+  } catch {
+    // A page of no site (about:blank, a data: address) has no storage, and no splash either.
+  }
 `;
 
 const SWITCHES = [
