@@ -1,8 +1,9 @@
 // Runs the browser test files side by side. Each file starts its own server, on a fresh data
-// folder, and works in browser contexts of its own; the Chromium under those contexts is one
-// started here for the whole run, so no file waits for a browser to start. One file per core,
-// and two on a single core: a file spends much of its time waiting on the page, and every
-// wait is for what the page says, not for a time. The run ends with its slowest files.
+// folder, and works in browser contexts of its own; unless it needs a profile on disk or
+// Chromium switches of its own, the Chromium under them is one started here for the whole
+// run, so such a file does not wait for a browser to start. One file per core, and two on a
+// single core: a file spends much of its time waiting on the page, and every wait is for what
+// the page says, not for a time. The run ends with its slowest files.
 import { spawn } from 'node:child_process';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { availableParallelism, tmpdir } from 'node:os';
