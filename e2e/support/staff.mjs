@@ -1,7 +1,6 @@
 // Helpers of the staff, attendance, notification and integration browser tests.
-import { readFile } from 'node:fs/promises';
 
-import { launchBrowser } from '../harness/browser.mjs';
+import { downloadedText, launchBrowser } from '../harness/browser.mjs';
 import { api, skipSetupChecklist } from '../tests/fixtures.mjs';
 
 /** Opens a Control Center address on a signed-in page. */
@@ -39,6 +38,5 @@ export async function staffRowOf(server, owner, email) {
 /** Starts a download with `click` and answers the downloaded file's name and text. */
 export async function downloaded(page, click) {
   const [download] = await Promise.all([page.waitForEvent('download'), click()]);
-  const file = await download.path();
-  return { name: download.suggestedFilename(), text: await readFile(file, 'utf8') };
+  return { name: download.suggestedFilename(), text: await downloadedText(download) };
 }

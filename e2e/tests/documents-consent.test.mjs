@@ -2,10 +2,9 @@
 // to a patient; a signed-out phone-sized window signs it with the mouse; the clinic lists,
 // prints and exports the form as signed, whatever the template says later.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
+import { downloadedText, launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import {
   capturePrints,
@@ -183,7 +182,7 @@ describe('consent paperwork', () => {
     await staff.getByRole('button', { name: 'Export' }).click();
     const file = await download;
     assert.equal(file.suggestedFilename(), 'signed-forms.csv');
-    const csv = await readFile(await file.path(), 'utf8');
+    const csv = await downloadedText(file);
     const [header, first, ...rest] = csv.split('\n');
     assert.equal(header, '"Patient","Document","Signed at"');
     assert.match(first, /^"Kavya \(Iyer\), 100%","Tooth extraction","\d{4}-\d{2}-\d{2}T/);

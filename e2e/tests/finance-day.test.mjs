@@ -4,10 +4,9 @@
 // page, cards and drill-downs, and the dashboard's "Outstanding" agree with the sums of the
 // stored rows.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
+import { downloadedText, launchBrowser } from '../harness/browser.mjs';
 import { createBillingDesk } from '../support/finance.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import {
@@ -212,7 +211,7 @@ test("the finance page agrees with itself after the desk's day, in another zone"
         .getByRole('button', { name: 'Export CSV' })
         .click(),
     ]);
-    const csv = await readFile(await download.path(), 'utf8');
+    const csv = await downloadedText(download);
     assert.ok(csv.includes('"Gloves"'), 'the drawer spend is exported');
     assert.equal(csv.split('\n').length, 1 + ledger.length);
 

@@ -3,10 +3,9 @@
 // invoice printed, a payment removed behind the master password (its cash-book row with it),
 // and the finance page's collections, ledger and CSV agreeing with what was recorded.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
+import { downloadedText, launchBrowser } from '../harness/browser.mjs';
 import { createBillingDesk, keepPrints } from '../support/finance.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { whatsappMessages } from '../support/whatsapp.mjs';
@@ -154,7 +153,7 @@ test('a receptionist bills a visit, collects it in two parts and the finance pag
     download.suggestedFilename(),
     /^ledger_\d{4}-\d{2}-\d{2}_to_\d{4}-\d{2}-\d{2}\.csv$/,
   );
-  const csv = await readFile(await download.path(), 'utf8');
+  const csv = await downloadedText(download);
   const lines = csv.split('\n');
   assert.equal(lines[0], '"Date","Entity","Description","Category","Direction","Amount","Method"');
   assert.equal(lines.filter((line) => line.includes(`"Payment for INV-${year}-0001"`)).length, 1);

@@ -11,7 +11,8 @@ let browser;
 
 before(async () => {
   server = await startServer();
-  browser = await launchBrowser();
+  // Chromium judges a web app installable only on a profile kept on disk.
+  browser = await launchBrowser({ persistent: true });
 });
 
 after(async () => {

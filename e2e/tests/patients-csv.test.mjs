@@ -1,10 +1,9 @@
 // Patient CSV export and import against the real server: an export reads back unchanged,
 // formula-like names included, and a file's bad lines show as Skipped before anything is written.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser } from '../harness/browser.mjs';
+import { downloadedText, launchBrowser } from '../harness/browser.mjs';
 import { startServer } from '../harness/server.mjs';
 import { openPatients } from '../support/patients.mjs';
 import { api, createOwner, createPatient, signIn } from './fixtures.mjs';
@@ -52,7 +51,7 @@ test('an export of twelve patients re-imports as twelve more, names unchanged', 
   const download = await downloading;
   await page.getByText('Patients exported successfully.').waitFor();
   assert.match(download.suggestedFilename(), /^patients_export_\d{4}-\d{2}-\d{2}\.csv$/);
-  const text = await readFile(await download.path(), 'utf8');
+  const text = await downloadedText(download);
   const lines = text.split('\n');
   assert.equal(lines.length, 13);
   assert.equal(
@@ -63,7 +62,11 @@ test('an export of twelve patients re-imports as twelve more, names unchanged', 
   assert.ok(lines[12].startsWith('"100012","Export Person 1"'), lines[12]);
 
   const dialog = await openFileStep();
-  await dialog.getByLabel('CSV file').setInputFiles(await download.path());
+  await dialog.getByLabel('CSV file').setInputFiles({
+    name: download.suggestedFilename(),
+    mimeType: 'text/csv',
+    buffer: Buffer.from(text),
+  });
   await dialog.getByText('12 ready to import').waitFor();
   await dialog.getByRole('button', { name: 'Import 12 patients' }).click();
   await page.getByText('Imported 12 patients successfully.').waitFor();

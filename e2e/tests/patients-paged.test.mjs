@@ -1,9 +1,9 @@
 // The patients list of a clinic of a few hundred patients, read a page at a time from the real
 // server: scrolled to its end, searched, and exported whole.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
+import { downloadedText } from '../harness/browser.mjs';
 import { insertPatients, openPatients } from '../support/patients.mjs';
 import { clinicSuite } from '../support/suite.mjs';
 import { api, signIn } from './fixtures.mjs';
@@ -98,7 +98,7 @@ test('the export writes every patient, in pages, newest first', async () => {
   await page.getByRole('menuitem', { name: /Export to CSV/ }).click();
   const download = await downloading;
   await page.getByText('Patients exported successfully.').waitFor();
-  const lines = (await readFile(await download.path(), 'utf8')).split('\n');
+  const lines = (await downloadedText(download)).split('\n');
   assert.equal(lines.length, COUNT + 1);
   assert.equal(lines[1].split(',').slice(0, 2).join(','), `"10001","${ordered[0].name}"`);
   assert.equal(
