@@ -38,10 +38,8 @@ TEST_TMPDIR = $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && \
 test-cpp: server
 	$(call timed,CTest,cd $(BUILD) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 300 -j$(JOBS))
 
-# A worker per core: Vitest's own default leaves one core to its main process, which on two
-# cores halves the files run at once while that process mostly waits.
 test-web: bootstrap
-	$(call timed,Vitest,npm test -- --maxWorkers=$(JOBS))
+	$(call timed,Vitest,npm test)
 
 test-e2e: server
 	$(call timed,browser suite,npm run test:e2e)

@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { configDefaults, defineConfig, mergeConfig } from 'vitest/config';
 import viteConfig from './vite.config.ts';
 
@@ -31,6 +32,9 @@ export default mergeConfig(
   defineConfig({
     test: {
       restoreMocks: true,
+      // A worker per core: by default Vitest leaves one core to itself, which on two cores
+      // runs the files one at a time while its own process mostly waits.
+      maxWorkers: availableParallelism(),
       // Every wait is for a condition; these bounds only say when a test has failed, and leave
       // room for a machine whose cores are all busy with other work.
       testTimeout: 20_000,
