@@ -9,7 +9,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import { useToast } from '../foundation/ui/ToastProvider';
-import { ReadFailure } from './FinanceUi';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { formatRupees } from './formatRupees';
 import { issuedAmounts } from './invoiceAmounts';
 import { InvoiceCreationForm } from './InvoiceCreationForm';
@@ -334,7 +334,7 @@ export function InvoiceEditor({
         onSendInvoice={sendInvoice}
       />
       {isDraft && gstRead.status === 'failed' && (
-        <ReadFailure what="the clinic's GST rates" onRetry={gstRead.retry} />
+        <ReadFailed message="Could not load the clinic's GST rates." onRetry={gstRead.retry} />
       )}
       {isDraft ? (
         <InvoiceDraftView
@@ -420,7 +420,7 @@ export function InvoiceEditor({
   // A failed read says so above whatever copy was read before (none on opening).
   const failure = currentId && failed && (
     <div className="px-5 pt-5">
-      <ReadFailure what="this invoice" onRetry={() => void reload(currentId)} />
+      <ReadFailed message="Could not load this invoice." onRetry={() => void reload(currentId)} />
     </div>
   );
   let body;

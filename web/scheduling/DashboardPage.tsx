@@ -27,7 +27,7 @@ import type { DashboardPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { DrillDownSheet } from './dashboard/DrillDownSheet';
-import { ReadFailed } from './ReadFailed';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { cardFigures, type SheetKind, type SheetSelection } from './dashboard/dashboardFigures';
 import { formatLongDay, formatRupeesWhole, greetingFor } from './dashboard/dashboardFormat';
 import { DASHBOARD_PERIODS, type DashboardPeriod, type Row } from './dashboard/dashboardPeriods';
