@@ -10,6 +10,7 @@ import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { ReadFailed } from '../foundation/ui/ReadFailed';
+import { useClinicSettingsRead } from '../foundation/security/useClinicSettingsRead';
 import { formatRupees } from './formatRupees';
 import { issuedAmounts } from './invoiceAmounts';
 import { InvoiceCreationForm } from './InvoiceCreationForm';
@@ -32,7 +33,6 @@ import {
   useClinicGst,
   useInvoiceCatalogue,
   useLoadedInvoice,
-  useSecurityRow,
   type GstSettings,
   type InvoicePatient,
 } from './useInvoiceEditorData';
@@ -66,7 +66,7 @@ export function InvoiceEditor({
   const { showToast } = useToast();
   const { can } = usePermissions();
   const { rootClinicId } = useCurrentClinic();
-  const securityRow = useSecurityRow();
+  const security = useClinicSettingsRead();
   const gstRead = useClinicGst(open);
   const gst = readData(gstRead) ?? NO_GST;
   const setGst = (next: GstSettings) => gstRead.update(() => next);
@@ -366,7 +366,7 @@ export function InvoiceEditor({
       status={status}
       receipts={receipts}
       clinicName={gst.clinicName}
-      securityRow={securityRow}
+      security={security}
       onPrint={print}
       onRemoved={afterPaymentChange}
     />
@@ -477,7 +477,7 @@ export function InvoiceEditor({
         title="Delete this invoice?"
         description="This bill and any payments recorded against it are removed permanently. This cannot be undone."
         confirmLabel={deleting ? 'Deleting...' : 'Delete invoice'}
-        securityRow={securityRow}
+        security={security}
         onCancel={() => setDeleteOpen(false)}
         onConfirmed={deleteInvoice}
       />

@@ -2,7 +2,6 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
 import { readData, useRead, type Read } from '../foundation/backend/useRead';
-import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
 
 export interface InvoicePatient {
@@ -29,15 +28,6 @@ export interface PatientAppointment {
   id: string;
   date: string;
   time: string | null;
-}
-
-/** The clinic's security settings, which guard removals behind the master password. */
-export function useSecurityRow(): ClinicSettingsRow | null {
-  const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
-  useEffect(() => {
-    void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
-  }, []);
-  return securityRow;
 }
 
 /**
