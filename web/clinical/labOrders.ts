@@ -27,16 +27,17 @@ export interface LabOrderPatient {
 const DUE_AFTER_MS = 120 * 60 * 60 * 1000;
 const SEARCH_LIMIT = 5;
 
-/** Whether a search text is long enough to be looked up. */
-export function searchable(text: string): boolean {
-  return text.trim().length >= 2;
-}
+/** How many characters a search text needs, trimmed, before it is looked up. */
+export const SEARCH_MIN_LENGTH = 2;
 
-/** Up to five patients whose name or phone holds the text as typed, ignoring case. */
+/**
+ * Up to five patients whose name or phone holds the text as typed, ignoring case; a failed
+ * search is an error, never "no patients".
+ */
 export async function searchLabPatients(
   client: Pick<BackendClient, 'from'>,
   text: string,
-): Promise<LabOrderPatient[]> {
+): Promise<BackendResult<LabOrderPatient[]>> {
   const pattern = containsPattern(text);
   const { data, error } = await client
     .from<LabOrderPatient>('patients')
@@ -46,8 +47,8 @@ export async function searchLabPatients(
       { column: 'phone', operator: 'ilike', value: pattern },
     ])
     .limit(SEARCH_LIMIT);
-  if (error) console.error('Patient search failed:', error.message);
-  return data ?? [];
+  if (error) return { data: null, error };
+  return { data: data ?? [], error: null };
 }
 
 export function initialLabOrderValues(
