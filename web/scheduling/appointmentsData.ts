@@ -2,7 +2,7 @@
 
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
-import type { BackendError } from '../foundation/backend/types';
+import type { BackendError, BackendResult } from '../foundation/backend/types';
 import { UNASSIGNED_KEY, type Appointment, type DayRange, type Doctor } from './calendarModel';
 import type { PatientRecord } from './bookingModel';
 import type { InvoiceRow, MoneyRow, PatientRow } from './popoverModel';
@@ -238,8 +238,14 @@ export async function loadPatient(id: string): Promise<PatientRecord | null> {
   return data ?? null;
 }
 
-/** At most five patients of the root clinic whose name or phone contains the text. */
-export async function searchPatients(rootClinicId: string, text: string): Promise<PatientRecord[]> {
+/**
+ * At most five patients of the root clinic whose name or phone contains the text; a failed
+ * search is an error, never "no patients".
+ */
+export async function searchPatients(
+  rootClinicId: string,
+  text: string,
+): Promise<BackendResult<PatientRecord[]>> {
   const pattern = containsPattern(text);
   const { data, error } = await backendClient
     .from<PatientRecord>('patients')
@@ -250,8 +256,8 @@ export async function searchPatients(rootClinicId: string, text: string): Promis
       { column: 'phone', operator: 'ilike', value: pattern },
     ])
     .limit(5);
-  if (error) console.error('Could not search patients:', error.message);
-  return data ?? [];
+  if (error) return { data: null, error };
+  return { data: data ?? [], error: null };
 }
 
 export async function findPatientByPhone(
