@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { containsPattern } from '../foundation/backend/filterEncoding';
+import type { BackendResult } from '../foundation/backend/types';
 import { readData, useRead, type Read } from '../foundation/backend/useRead';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
 
@@ -120,34 +121,30 @@ export function useInvoiceCatalogue(open: boolean, invoiceId: string | null) {
   };
 }
 
-/** Patient search: the newest text wins, an older answer arriving late is dropped. */
-export function usePatientSearch(search: string, rootClinicId: string | null) {
-  const [results, setResults] = useState<InvoicePatient[]>([]);
-  const searchTurn = useRef(0);
-  useEffect(() => {
-    const turn = ++searchTurn.current;
-    if (!search.trim() || !rootClinicId) {
-      setResults([]);
-      return;
-    }
-    const timer = window.setTimeout(async () => {
-      const pattern = containsPattern(search);
-      const { data } = await backendClient
-        .from<InvoicePatient>('patients')
-        .select('*')
-        .eq('clinic_id', rootClinicId)
-        .or([
-          { column: 'name', operator: 'ilike', value: pattern },
-          { column: 'phone', operator: 'ilike', value: pattern },
-        ])
-        .limit(10);
-      if (turn !== searchTurn.current) return;
-      const seen = new Set<string>();
-      setResults((data ?? []).filter((row) => !seen.has(row.id) && Boolean(seen.add(row.id))));
-    }, 250);
-    return () => window.clearTimeout(timer);
-  }, [search, rootClinicId]);
-  return [results, setResults] as const;
+/**
+ * Up to ten patients of the root clinic whose name or phone holds the text, each once; a failed
+ * search is an error, never "no patients".
+ */
+export async function searchInvoicePatients(
+  rootClinicId: string,
+  text: string,
+): Promise<BackendResult<InvoicePatient[]>> {
+  const pattern = containsPattern(text);
+  const { data, error } = await backendClient
+    .from<InvoicePatient>('patients')
+    .select('*')
+    .eq('clinic_id', rootClinicId)
+    .or([
+      { column: 'name', operator: 'ilike', value: pattern },
+      { column: 'phone', operator: 'ilike', value: pattern },
+    ])
+    .limit(10);
+  if (error) return { data: null, error };
+  const seen = new Set<string>();
+  return {
+    data: (data ?? []).filter((row) => !seen.has(row.id) && Boolean(seen.add(row.id))),
+    error: null,
+  };
 }
 
 /**
