@@ -150,12 +150,12 @@ export async function createConsentLink(
 
 /**
  * At most 8 patients of the root clinic whose name or phone contains the text, any letter
- * case; the text is only ever a filter value.
+ * case; the text is only ever a filter value. A failed search is an error, never "no patients".
  */
 export async function searchConsentPatients(
   rootClinicId: string | null,
   text: string,
-): Promise<PatientMatch[]> {
+): Promise<BackendResult<PatientMatch[]>> {
   const pattern = containsPattern(text);
   let query = backendClient.from<PatientMatch>('patients').select('id, name, phone');
   if (rootClinicId) query = query.eq('clinic_id', rootClinicId);
@@ -165,8 +165,8 @@ export async function searchConsentPatients(
       { column: 'phone', operator: 'ilike', value: pattern },
     ])
     .limit(8);
-  if (error) console.error('Could not search patients:', error.message);
-  return data ?? [];
+  if (error) return { data: null, error };
+  return { data: data ?? [], error: null };
 }
 
 /** What a print of a link needs beyond the list: the bodies as signed or as now, the signature. */
