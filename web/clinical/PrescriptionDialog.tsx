@@ -8,6 +8,7 @@ import {
   notificationWasSent,
   sendNotification,
 } from '../foundation/notifications/sendNotification';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { ReadView } from '../foundation/ui/ReadView';
 import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -103,7 +104,6 @@ export function PrescriptionDialog({
   const [activeRow, setActiveRow] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);
   const [sending, setSending] = useState(false);
-  const [catalogue, setCatalogue] = useState<CatalogueMedicine[]>([]);
   const [template, setTemplate] = useState<PrintTemplate>(EMPTY_PRINT_SETTINGS);
 
   const activeRef = useRef<number | null>(null);
@@ -125,14 +125,6 @@ export function PrescriptionDialog({
     setSignatureUrl(null);
     setDoctorId(opened?.doctor_id ?? '');
     setActiveRow(null);
-    void backendClient
-      .from<CatalogueMedicine>('medication_pricing')
-      .select('id,name,category,dosage,duration,notes')
-      .order('name')
-      .then(({ data, error }) => {
-        if (error) console.error('No medication catalogue:', error.message);
-        if (active) setCatalogue(data ?? []);
-      });
     void loadPrintSettings().then((settings) => {
       if (active) setTemplate(settings);
     });
@@ -224,14 +216,26 @@ export function PrescriptionDialog({
       signatureUrl,
     ],
   );
-  const doses = useMemo(() => doseChoices(catalogue), [catalogue]);
-  const durations = useMemo(() => durationChoices(catalogue), [catalogue]);
+  // Suggestions and choices come from the catalogue only once it is read; a failed read is said.
+  const catalogue = useRead(
+    () =>
+      open
+        ? backendClient
+            .from<CatalogueMedicine>('medication_pricing')
+            .select('id,name,category,dosage,duration,notes')
+            .order('name')
+        : null,
+    [open],
+  );
+  const medicines = useMemo(() => readData(catalogue) ?? [], [catalogue]);
+  const doses = useMemo(() => doseChoices(medicines), [medicines]);
+  const durations = useMemo(() => durationChoices(medicines), [medicines]);
 
   if (!open) return null;
 
   const namedCount = namedRows(rows).length;
   const suggestions =
-    activeRow === null ? [] : medicineSuggestions(catalogue, rows[activeRow]?.medicine ?? '');
+    activeRow === null ? [] : medicineSuggestions(medicines, rows[activeRow]?.medicine ?? '');
 
   const makeActive = (index: number | null) => {
     activeRef.current = index;
@@ -413,6 +417,13 @@ export function PrescriptionDialog({
               <h3 className="text-sm font-semibold">Medications</h3>
               <span className="text-xs text-ink-muted dark:text-slate-400">{namedCount} added</span>
             </div>
+            {catalogue.status === 'failed' && (
+              <ReadFailed
+                className="mb-3"
+                message={`Could not load the medicine list for suggestions: ${catalogue.message}`}
+                onRetry={catalogue.retry}
+              />
+            )}
             <ol className="space-y-3">
               {rows.map((row, index) => (
                 <li
