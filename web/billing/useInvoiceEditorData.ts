@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
 import type { BackendResult } from '../foundation/backend/types';
 import { readData, useRead, type Read } from '../foundation/backend/useRead';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
@@ -125,26 +125,15 @@ export function useInvoiceCatalogue(open: boolean, invoiceId: string | null) {
  * Up to ten patients of the root clinic whose name or phone holds the text, each once; a failed
  * search is an error, never "no patients".
  */
-export async function searchInvoicePatients(
+export function searchInvoicePatients(
   rootClinicId: string,
   text: string,
 ): Promise<BackendResult<InvoicePatient[]>> {
-  const pattern = containsPattern(text);
-  const { data, error } = await backendClient
-    .from<InvoicePatient>('patients')
-    .select('*')
-    .eq('clinic_id', rootClinicId)
-    .or([
-      { column: 'name', operator: 'ilike', value: pattern },
-      { column: 'phone', operator: 'ilike', value: pattern },
-    ])
-    .limit(10);
-  if (error) return { data: null, error };
-  const seen = new Set<string>();
-  return {
-    data: (data ?? []).filter((row) => !seen.has(row.id) && Boolean(seen.add(row.id))),
-    error: null,
-  };
+  return searchPatientsByNameOrPhone<InvoicePatient>(backendClient, text, {
+    columns: '*',
+    rootClinicId,
+    limit: 10,
+  });
 }
 
 /**

@@ -1,6 +1,6 @@
 /** A new lab order: its form values, their checks, and the order and expense it stores. */
 import type { BackendClient } from '../foundation/backend/createBackendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
 import { insertWithSchemaRetry } from '../foundation/backend/schemaTolerantWrite';
 import type { BackendError, BackendResult } from '../foundation/backend/types';
 import { todayUtcKey } from '../foundation/layout/links';
@@ -34,21 +34,15 @@ export const SEARCH_MIN_LENGTH = 2;
  * Up to five patients whose name or phone holds the text as typed, ignoring case; a failed
  * search is an error, never "no patients".
  */
-export async function searchLabPatients(
+export function searchLabPatients(
   client: Pick<BackendClient, 'from'>,
   text: string,
 ): Promise<BackendResult<LabOrderPatient[]>> {
-  const pattern = containsPattern(text);
-  const { data, error } = await client
-    .from<LabOrderPatient>('patients')
-    .select('id,name,phone')
-    .or([
-      { column: 'name', operator: 'ilike', value: pattern },
-      { column: 'phone', operator: 'ilike', value: pattern },
-    ])
-    .limit(SEARCH_LIMIT);
-  if (error) return { data: null, error };
-  return { data: data ?? [], error: null };
+  return searchPatientsByNameOrPhone<LabOrderPatient>(client, text, {
+    columns: 'id,name,phone',
+    rootClinicId: null,
+    limit: SEARCH_LIMIT,
+  });
 }
 
 export function initialLabOrderValues(

@@ -1,7 +1,7 @@
 // Reads and writes of the appointments page, through the one backend client.
 
 import { backendClient } from '../foundation/backend/backendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
 import type { BackendError, BackendResult } from '../foundation/backend/types';
 import { UNASSIGNED_KEY, type Appointment, type DayRange, type Doctor } from './calendarModel';
 import type { PatientRecord } from './bookingModel';
@@ -242,22 +242,15 @@ export async function loadPatient(id: string): Promise<PatientRecord | null> {
  * At most five patients of the root clinic whose name or phone contains the text; a failed
  * search is an error, never "no patients".
  */
-export async function searchPatients(
+export function searchPatients(
   rootClinicId: string,
   text: string,
 ): Promise<BackendResult<PatientRecord[]>> {
-  const pattern = containsPattern(text);
-  const { data, error } = await backendClient
-    .from<PatientRecord>('patients')
-    .select('id, name, phone, age, gender')
-    .eq('clinic_id', rootClinicId)
-    .or([
-      { column: 'name', operator: 'ilike', value: pattern },
-      { column: 'phone', operator: 'ilike', value: pattern },
-    ])
-    .limit(5);
-  if (error) return { data: null, error };
-  return { data: data ?? [], error: null };
+  return searchPatientsByNameOrPhone<PatientRecord>(backendClient, text, {
+    columns: 'id, name, phone, age, gender',
+    rootClinicId,
+    limit: 5,
+  });
 }
 
 export async function findPatientByPhone(

@@ -90,19 +90,15 @@ const dataRead = (row: ClinicSettingsRow | null): ClinicSettingsRead => ({
   update: vi.fn(),
 });
 
-function renderDialog(
-  security: ClinicSettingsRow | null | ClinicSettingsRead,
-  onConfirmed = vi.fn(),
-) {
+function renderDialog(security: ClinicSettingsRead, onConfirmed = vi.fn()) {
   const onCancel = vi.fn();
-  const read = security && 'status' in security ? security : dataRead(security);
   render(
     <GuardedDeleteDialog
       open
       title="Delete this patient?"
       description="Everything on file goes."
       confirmLabel="Delete patient"
-      security={read}
+      security={security}
       onCancel={onCancel}
       onConfirmed={onConfirmed}
     />,
@@ -113,7 +109,7 @@ function renderDialog(
 describe('GuardedDeleteDialog', () => {
   it('asks for six digits before anything is checked', async () => {
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     expect(screen.getByRole('button', { name: 'Delete patient' })).toBeDisabled();
     await user.type(field(), '12345{Enter}');
     expect(screen.getByText('Enter the 6-digit master password.')).toBeVisible();
@@ -123,7 +119,7 @@ describe('GuardedDeleteDialog', () => {
 
   it('refuses a wrong password and keeps what was typed', async () => {
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     await user.type(field(), '111111');
     await user.click(screen.getByRole('button', { name: 'Delete patient' }));
     expect(await screen.findByText('Incorrect master password.')).toBeVisible();
@@ -136,7 +132,7 @@ describe('GuardedDeleteDialog', () => {
 
   it('runs the delete once the backend accepts the password, and empties the field', async () => {
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     await user.type(field(), `${MASTER}{Enter}`);
     await waitFor(() => expect(onConfirmed).toHaveBeenCalledTimes(1));
     expect(field()).toHaveValue('');
@@ -147,7 +143,7 @@ describe('GuardedDeleteDialog', () => {
       rpc: () => ({ data: null, error: { message: 'down' } }),
     });
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     await user.type(field(), `${MASTER}{Enter}`);
     expect(await screen.findByText('Incorrect master password.')).toBeVisible();
     expect(onConfirmed).not.toHaveBeenCalled();
@@ -158,7 +154,7 @@ describe('GuardedDeleteDialog', () => {
     ['a flag without a digest', { ...guardedRow, master_password_hash: '' }],
   ])('with %s offers only the way to set one up', async (_case, row) => {
     const user = userEvent.setup({ delay: null });
-    const { onCancel } = renderDialog(row);
+    const { onCancel } = renderDialog(dataRead(row));
     expect(screen.getByText(/No master password is set up yet\./)).toBeVisible();
     expect(screen.getByRole('link', { name: 'Set it up in Control Center' })).toHaveAttribute(
       'href',
