@@ -28,9 +28,8 @@ const { SendConsentSheet } = await import('./SendConsentSheet');
 
 const TEMPLATE = { id: 't1', name: 'Tooth extraction', content: '<p>x</p>', is_active: true };
 
-async function linkFor(phone: string | null) {
-  calls.patients = [{ id: 'p1', name: 'Meera', phone }];
-  const onClose = vi.fn();
+/** The sheet open with "Mee" typed into its patient search. */
+function searchMee(onClose: () => void = () => {}) {
   render(
     <ToastProvider>
       <SendConsentSheet
@@ -46,6 +45,12 @@ async function linkFor(phone: string | null) {
   fireEvent.change(screen.getByPlaceholderText('Search patient by name or phone...'), {
     target: { value: 'Mee' },
   });
+}
+
+async function linkFor(phone: string | null) {
+  calls.patients = [{ id: 'p1', name: 'Meera', phone }];
+  const onClose = vi.fn();
+  searchMee(onClose);
   fireEvent.click(await screen.findByRole('button', { name: /Meera/ }));
   await screen.findByText('Link Ready');
   return { onClose };
@@ -61,21 +66,7 @@ describe('choosing the patient', () => {
   it('says a failed search with Try again, never as no patients, then lists the answer', async () => {
     calls.patients = [{ id: 'p1', name: 'Meera', phone: '9123456780' }];
     calls.searchError = { message: 'database is locked' };
-    render(
-      <ToastProvider>
-        <SendConsentSheet
-          template={TEMPLATE}
-          clinicId="c1"
-          rootClinicId="root"
-          clinicName=""
-          onClose={() => {}}
-          onLinkCreated={() => {}}
-        />
-      </ToastProvider>,
-    );
-    fireEvent.change(screen.getByPlaceholderText('Search patient by name or phone...'), {
-      target: { value: 'Mee' },
-    });
+    searchMee();
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Could not search patients: database is locked',
     );
