@@ -1,3 +1,4 @@
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { Eye, MessageCircle, Pencil } from 'lucide-react';
 import type { DrillDownKind } from './financeDrillDown';
 import { formatInstantDateTime, formatRelativeDays } from './financeDates';
@@ -7,7 +8,6 @@ import {
   figureOrDash,
   FinanceList,
   own,
-  ReadFailure,
   TabToolbar,
   type InvoiceListProps,
 } from './FinanceUi';
@@ -37,7 +37,7 @@ export function AllPaymentsTab({
 }) {
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the invoices" onRetry={retry} />}
+      {error && <ReadFailed message="Could not load the invoices." onRetry={retry} />}
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
         <FigureCard
           title="Collected"

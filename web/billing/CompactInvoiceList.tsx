@@ -1,10 +1,10 @@
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { Plus, SlidersHorizontal } from 'lucide-react';
 import { formatInstantDate } from './financeDates';
 import {
   FigureCard,
   figureOrDash,
   ListNote,
-  ReadFailure,
   useListWindow,
   plainButton,
   primaryButton,
@@ -70,7 +70,7 @@ export function CompactInvoiceList({
           tone="out"
         />
       </div>
-      {error && <ReadFailure what="the invoices" onRetry={retry} />}
+      {error && <ReadFailed message="Could not load the invoices." onRetry={retry} />}
       {error && invoices.length === 0 ? null : loading ? (
         <SectionLoader size="line" className="">
           <ListNote title="Loading..." />

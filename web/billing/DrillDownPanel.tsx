@@ -4,7 +4,8 @@ import { CloseButton } from '../foundation/ui/CloseButton';
 import type { PettyCashEntryRow } from './billingRecords';
 import { FINANCE_PERIODS, type FinancePeriod } from './financeDates';
 import type { DrillDownItem, DrillDownKind } from './financeDrillDown';
-import { moneyOut, ReadFailure, useListWindow } from './FinanceUi';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
+import { moneyOut, useListWindow } from './FinanceUi';
 import { formatRupeesWhole } from './formatRupees';
 import { useDrillDown } from './useDrillDown';
 import { SectionLoader } from '../foundation/ui/Spinner';
@@ -110,7 +111,10 @@ export function DrillDownPanel({
           </h3>
           {error && (
             <div className="mt-3">
-              <ReadFailure what="this breakdown" onRetry={retry ?? onDrawerRetry} />
+              <ReadFailed
+                message="Could not load this breakdown."
+                onRetry={retry ?? onDrawerRetry}
+              />
             </div>
           )}
           {view.items.length === 0 ? (

@@ -1,3 +1,4 @@
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { Download, Plus, Search } from 'lucide-react';
 import { useCallback, useEffect, useRef, type ReactNode } from 'react';
 import type { LedgerDirection } from './billingRecords';
@@ -317,7 +318,10 @@ export function FinanceList<R>({
   /** What the list holds and how to read it again, when this list and not its tab says the failure. */
   failure?: { what: string; onRetry(): void };
 }) {
-  const said = error && failure ? <ReadFailure {...failure} /> : null;
+  const said =
+    error && failure ? (
+      <ReadFailed message={`Could not load ${failure.what}.`} onRetry={failure.onRetry} />
+    ) : null;
   if (error && table.rows.length === 0) return said;
   if (loading)
     return (
@@ -331,25 +335,6 @@ export function FinanceList<R>({
       <FinanceTable {...table} />
       {said}
     </>
-  );
-}
-
-/** A read that failed, said as such, with Try again: nothing in its place reads as empty or ₹0. */
-export function ReadFailure({ what, onRetry }: { what: string; onRetry(): void }) {
-  return (
-    <div
-      role="alert"
-      className="flex flex-wrap items-center justify-between gap-2 rounded-lg bg-red-50 px-3 py-2 text-sm text-red-800"
-    >
-      <span>Could not load {what}.</span>
-      <button
-        type="button"
-        className="rounded font-semibold underline underline-offset-2 hover:no-underline"
-        onClick={onRetry}
-      >
-        Try again
-      </button>
-    </div>
   );
 }
 

@@ -1,5 +1,7 @@
 import { useState } from 'react';
 import { readData } from '../foundation/backend/useRead';
+import { useSearch } from '../foundation/backend/useSearch';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { ReadView } from '../foundation/ui/ReadView';
@@ -7,7 +9,7 @@ import { SectionLoader } from '../foundation/ui/Spinner';
 import { button, input, primary } from './invoiceEditorUi';
 import {
   usePatientAppointments,
-  usePatientSearch,
+  searchInvoicePatients,
   type InvoicePatient,
 } from './useInvoiceEditorData';
 
@@ -28,7 +30,13 @@ export function InvoiceCreationForm({
   const { can } = usePermissions();
   const { rootClinicId } = useCurrentClinic();
   const [search, setSearch] = useState('');
-  const [results, setResults] = usePatientSearch(search, rootClinicId);
+  // The newest text wins: an older answer arriving late is dropped.
+  const results = useSearch(
+    search,
+    (text) => (rootClinicId ? searchInvoicePatients(rootClinicId, text) : null),
+    [rootClinicId],
+    { minLength: 1, delayMs: 250 },
+  );
   const { appointments, linkedAppointment, setLinkedAppointment } = usePatientAppointments(chosen);
   const visits = readData(appointments) ?? [];
 
@@ -54,14 +62,21 @@ export function InvoiceCreationForm({
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
+          {results.status === 'failed' && (
+            <ReadFailed
+              className="mt-2"
+              message={`Could not search patients: ${results.message}`}
+              onRetry={results.retry}
+            />
+          )}
           <ul className="mt-2 divide-y rounded-lg border dark:divide-slate-700 dark:border-slate-700">
-            {results.map((row) => (
+            {(results.status === 'data' ? results.data : []).map((row) => (
               <li key={row.id}>
                 <button
                   className="w-full px-3 py-2 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800"
                   onClick={() => {
                     onChoose(row);
-                    setResults([]);
+                    results.clear();
                   }}
                 >
                   {row.name} <span className="text-slate-500 dark:text-slate-400">{row.phone}</span>

@@ -209,6 +209,34 @@ describe('InvoiceEditor', () => {
     }
   });
 
+  it('says a failed patient search with Try again, never as no patients, then offers the patient', async () => {
+    failing.add('patients');
+    ISSUED.patients = [{ id: 'p3', name: 'Meera Iyer', phone: '97' }];
+    try {
+      const user = userEvent.setup({ delay: null });
+      render(
+        <ToastProvider>
+          <ConfirmProvider>
+            <InvoiceEditor open onClose={() => undefined} />
+          </ConfirmProvider>
+        </ToastProvider>,
+      );
+      await user.type(await screen.findByPlaceholderText('Search by name or phone...'), 'Me');
+      const alert = (await screen.findByText('Could not search patients: connection lost')).closest(
+        '[role="alert"]',
+      ) as HTMLElement;
+      expect(screen.queryByRole('button', { name: /Meera Iyer/ })).toBeNull();
+      failing.clear();
+      await user.click(within(alert).getByRole('button', { name: 'Try again' }));
+      await user.click(await screen.findByRole('button', { name: /Meera Iyer/ }));
+      expect(screen.queryByText(/Could not search patients/)).toBeNull();
+      expect(screen.getByRole('button', { name: 'Change' })).toBeInTheDocument();
+    } finally {
+      failing.clear();
+      delete ISSUED.patients;
+    }
+  });
+
   it('says a price list that could not be read in the suggestions, not "No treatments found"', async () => {
     recorded.draft = true;
     failing.add('procedures');

@@ -9,7 +9,8 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
 import { useToast } from '../foundation/ui/ToastProvider';
-import { ReadFailure } from './FinanceUi';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
+import { useClinicSettingsRead } from '../foundation/security/useClinicSettingsRead';
 import { formatRupees } from './formatRupees';
 import { issuedAmounts } from './invoiceAmounts';
 import { InvoiceCreationForm } from './InvoiceCreationForm';
@@ -32,7 +33,6 @@ import {
   useClinicGst,
   useInvoiceCatalogue,
   useLoadedInvoice,
-  useSecurityRow,
   type GstSettings,
   type InvoicePatient,
 } from './useInvoiceEditorData';
@@ -66,7 +66,7 @@ export function InvoiceEditor({
   const { showToast } = useToast();
   const { can } = usePermissions();
   const { rootClinicId } = useCurrentClinic();
-  const securityRow = useSecurityRow();
+  const security = useClinicSettingsRead();
   const gstRead = useClinicGst(open);
   const gst = readData(gstRead) ?? NO_GST;
   const setGst = (next: GstSettings) => gstRead.update(() => next);
@@ -340,14 +340,16 @@ export function InvoiceEditor({
         onSendInvoice={sendInvoice}
       />
       {gstRead.status === 'failed' && (
-        <ReadFailure
-          what={isDraft ? "the clinic's GST rates" : "the clinic's name"}
+        <ReadFailed
+          message={
+            isDraft ? "Could not load the clinic's GST rates." : "Could not load the clinic's name."
+          }
           onRetry={gstRead.retry}
         />
       )}
       {isDraft && catalogue.catalogFailed && (
-        <ReadFailure
-          what="the treatment and medication price lists"
+        <ReadFailed
+          message="Could not load the treatment and medication price lists."
           onRetry={catalogue.retryCatalog}
         />
       )}
@@ -381,7 +383,7 @@ export function InvoiceEditor({
       status={status}
       receipts={receipts}
       clinicName={gst.clinicName}
-      securityRow={securityRow}
+      security={security}
       onPrint={print}
       onRemoved={afterPaymentChange}
     />
@@ -435,7 +437,7 @@ export function InvoiceEditor({
   // A failed read says so above whatever copy was read before (none on opening).
   const failure = currentId && failed && (
     <div className="px-5 pt-5">
-      <ReadFailure what="this invoice" onRetry={() => void reload(currentId)} />
+      <ReadFailed message="Could not load this invoice." onRetry={() => void reload(currentId)} />
     </div>
   );
   let body;
@@ -492,7 +494,7 @@ export function InvoiceEditor({
         title="Delete this invoice?"
         description="This bill and any payments recorded against it are removed permanently. This cannot be undone."
         confirmLabel={deleting ? 'Deleting...' : 'Delete invoice'}
-        securityRow={securityRow}
+        security={security}
         onCancel={() => setDeleteOpen(false)}
         onConfirmed={deleteInvoice}
       />

@@ -3,7 +3,7 @@ import { backendClient } from '../foundation/backend/backendClient';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
-import type { ClinicSettingsRow } from '../foundation/security/masterPassword';
+import type { ClinicSettingsRead } from '../foundation/security/useClinicSettingsRead';
 import { useToast } from '../foundation/ui/ToastProvider';
 import type { InvoicePaymentRow, InvoiceRow } from './billingRecords';
 import { formatPaymentReceived } from './financeDates';
@@ -21,7 +21,7 @@ interface InvoicePaymentsTabProps {
   status: ReturnType<typeof editorStatusLabel>;
   receipts: readonly NumberedReceipt<InvoicePaymentRow>[];
   clinicName: string;
-  securityRow: ClinicSettingsRow | null;
+  security: ClinicSettingsRead;
   onPrint(): void;
   /** Called once a payment is gone, to show the invoice afresh. */
   onRemoved(): Promise<void>;
@@ -34,7 +34,7 @@ export function InvoicePaymentsTab({
   status,
   receipts,
   clinicName,
-  securityRow,
+  security,
   onPrint: print,
   onRemoved,
 }: InvoicePaymentsTabProps) {
@@ -187,7 +187,7 @@ export function InvoicePaymentsTab({
       <GuardedDeleteDialog
         open={paymentToRemove !== null}
         title="Remove this payment record? This cannot be undone."
-        securityRow={securityRow}
+        security={security}
         onCancel={() => setPaymentToRemove(null)}
         onConfirmed={removePayment}
       />

@@ -1,3 +1,4 @@
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import type { LedgerEntryRow } from './billingRecords';
 import { formatTimeOfDay } from './financeDates';
 import type { DrillDownKind } from './financeDrillDown';
@@ -10,7 +11,6 @@ import {
   FinanceList,
   linkButton,
   own,
-  ReadFailure,
   SignedAmount,
   TabToolbar,
   TwoLines,
@@ -57,7 +57,7 @@ export function LedgerTab({
   const surplus = (totals?.net ?? 0) >= 0;
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the cash book" onRetry={retry} />}
+      {error && <ReadFailed message="Could not load the cash book." onRetry={retry} />}
       <div className="grid gap-3 sm:grid-cols-3">
         <FigureCard
           title="Money out"

@@ -13,6 +13,7 @@
  *   and what depends on it (a spend also writes its cash-book row).
  * - `onDrillDown`: opens the page's breakdown of a drawer card.
  */
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { ChevronDown } from 'lucide-react';
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { usePressOutside } from '../foundation/layout/usePressOutside';
@@ -38,7 +39,6 @@ import {
   primaryButton,
   SearchField,
   SignedAmount,
-  ReadFailure,
   TwoLines,
 } from './FinanceUi';
 import { PettyCashDialog } from './PettyCashDialog';
@@ -109,7 +109,7 @@ export function PettyCashTab({
 
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the drawer" onRetry={onRetry} />}
+      {error && <ReadFailed message="Could not load the drawer." onRetry={onRetry} />}
       <div className="grid gap-3 sm:grid-cols-3">
         <FigureCard
           title="In the drawer"

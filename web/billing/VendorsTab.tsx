@@ -13,6 +13,7 @@
  * - `onChanged`: called after a vendor or a transaction is saved or a vendor removed, so the
  *   page reloads.
  */
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useMemo, useState } from 'react';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { VendorRow } from './billingRecords';
@@ -21,7 +22,6 @@ import {
   dangerLink,
   FigureCard,
   FinanceList,
-  ReadFailure,
   linkButton,
   plainButton,
   primaryButton,
@@ -82,7 +82,7 @@ export function VendorsTab({
 
   return (
     <div className="flex flex-col gap-4">
-      {error && <ReadFailure what="the vendors" onRetry={onRetry} />}
+      {error && <ReadFailed message="Could not load the vendors." onRetry={onRetry} />}
       <div className="grid gap-3 sm:grid-cols-2">
         <FigureCard
           title="Vendors"

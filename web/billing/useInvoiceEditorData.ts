@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
+import type { BackendResult } from '../foundation/backend/types';
 import { readData, useRead, type Read } from '../foundation/backend/useRead';
-import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
 import { loadInvoice, type LoadedInvoice } from './invoiceEditorData';
 
 export interface InvoicePatient {
@@ -29,15 +29,6 @@ export interface PatientAppointment {
   id: string;
   date: string;
   time: string | null;
-}
-
-/** The clinic's security settings, which guard removals behind the master password. */
-export function useSecurityRow(): ClinicSettingsRow | null {
-  const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
-  useEffect(() => {
-    void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
-  }, []);
-  return securityRow;
 }
 
 /**
@@ -130,34 +121,19 @@ export function useInvoiceCatalogue(open: boolean, invoiceId: string | null) {
   };
 }
 
-/** Patient search: the newest text wins, an older answer arriving late is dropped. */
-export function usePatientSearch(search: string, rootClinicId: string | null) {
-  const [results, setResults] = useState<InvoicePatient[]>([]);
-  const searchTurn = useRef(0);
-  useEffect(() => {
-    const turn = ++searchTurn.current;
-    if (!search.trim() || !rootClinicId) {
-      setResults([]);
-      return;
-    }
-    const timer = window.setTimeout(async () => {
-      const pattern = containsPattern(search);
-      const { data } = await backendClient
-        .from<InvoicePatient>('patients')
-        .select('*')
-        .eq('clinic_id', rootClinicId)
-        .or([
-          { column: 'name', operator: 'ilike', value: pattern },
-          { column: 'phone', operator: 'ilike', value: pattern },
-        ])
-        .limit(10);
-      if (turn !== searchTurn.current) return;
-      const seen = new Set<string>();
-      setResults((data ?? []).filter((row) => !seen.has(row.id) && Boolean(seen.add(row.id))));
-    }, 250);
-    return () => window.clearTimeout(timer);
-  }, [search, rootClinicId]);
-  return [results, setResults] as const;
+/**
+ * Up to ten patients of the root clinic whose name or phone holds the text, each once; a failed
+ * search is an error, never "no patients".
+ */
+export function searchInvoicePatients(
+  rootClinicId: string,
+  text: string,
+): Promise<BackendResult<InvoicePatient[]>> {
+  return searchPatientsByNameOrPhone<InvoicePatient>(backendClient, text, {
+    columns: '*',
+    rootClinicId,
+    limit: 10,
+  });
 }
 
 /**

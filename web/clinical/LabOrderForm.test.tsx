@@ -109,6 +109,31 @@ describe('LabOrderForm', () => {
     expect(screen.getByRole('button', { name: 'Change' })).toBeTruthy();
   });
 
+  it('says a failed patient search with Try again, never as no patients, then lists the answer', async () => {
+    let down = true;
+    fake.answer((call) =>
+      call.table !== 'patients'
+        ? { data: [], error: null }
+        : down
+          ? { data: null, error: { message: 'database is locked' } }
+          : { data: [{ id: 'p2', name: 'Meera Iyer', phone: '9000000002' }], error: null },
+    );
+    show(null);
+    fireEvent.change(screen.getByPlaceholderText('Search patient by name or phone...'), {
+      target: { value: 'Meera' },
+    });
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not search patients: database is locked',
+    );
+    expect(screen.queryByRole('listitem')).toBeNull();
+    down = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    fireEvent.click(await screen.findByText('Meera Iyer'));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Change' })).toBeTruthy();
+    expect(inserts()).toEqual([]);
+  });
+
   it.each([
     ['the patient it opened for', null, 'cp1'],
     ['another patient chosen after Change', { id: 'p2', name: 'Meera Iyer' }, null],

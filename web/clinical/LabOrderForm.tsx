@@ -1,6 +1,8 @@
-import { useRef, useState, type FormEvent, type InputHTMLAttributes, type ReactNode } from 'react';
+import { useState, type FormEvent, type InputHTMLAttributes, type ReactNode } from 'react';
 import { backendClient } from '../foundation/backend/backendClient';
 import { useRead } from '../foundation/backend/useRead';
+import { useSearch } from '../foundation/backend/useSearch';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { ReadView } from '../foundation/ui/ReadView';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { SectionLoader, Spinner } from '../foundation/ui/Spinner';
@@ -11,7 +13,7 @@ import {
   initialLabOrderValues,
   labOrderProblem,
   searchLabPatients,
-  searchable,
+  SEARCH_MIN_LENGTH,
   type LabOrderFormValues,
   type LabOrderPatient,
 } from './labOrders';
@@ -77,9 +79,7 @@ export function LabOrderForm({
     initialLabOrderValues(defaultTeethNos),
   );
   const [search, setSearch] = useState('');
-  const [found, setFound] = useState<LabOrderPatient[]>([]);
   const [saving, setSaving] = useState(false);
-  const latestSearch = useRef('');
 
   const partners = useRead(
     () =>
@@ -90,17 +90,11 @@ export function LabOrderForm({
     [],
   );
 
-  const searchPatients = async (text: string) => {
-    setSearch(text);
-    latestSearch.current = text;
-    if (!searchable(text)) {
-      setFound([]);
-      return;
-    }
-    const patients = await searchLabPatients(backendClient, text);
-    // An answer for text that has since changed would list the wrong patients.
-    if (latestSearch.current === text) setFound(patients);
-  };
+  // Only the answer to the current text lands: an older one would list the wrong patients.
+  const found = useSearch(search, (text) => searchLabPatients(backendClient, text), [], {
+    minLength: SEARCH_MIN_LENGTH,
+    delayMs: 0,
+  });
 
   const set = <K extends keyof LabOrderFormValues>(field: K, value: LabOrderFormValues[K]) =>
     setValues((current) => ({ ...current, [field]: value }));
@@ -156,7 +150,6 @@ export function LabOrderForm({
               onClick={() => {
                 setPatient(null);
                 setSearch('');
-                setFound([]);
               }}
               className="text-sm font-medium text-brand-700 hover:underline dark:text-brand-300"
             >
@@ -169,19 +162,26 @@ export function LabOrderForm({
               type="search"
               aria-label="Patient"
               value={search}
-              onChange={(event) => void searchPatients(event.target.value)}
+              onChange={(event) => setSearch(event.target.value)}
               placeholder="Search patient by name or phone..."
               className={FIELD}
             />
-            {found.length > 0 && (
+            {found.status === 'failed' && (
+              <ReadFailed
+                className="mt-1"
+                message={`Could not search patients: ${found.message}`}
+                onRetry={found.retry}
+              />
+            )}
+            {found.status === 'data' && found.data.length > 0 && (
               <ul className="absolute inset-x-0 top-full z-10 mt-1 overflow-hidden rounded-lg border border-gray-200 bg-white shadow-lg dark:border-slate-700 dark:bg-slate-900">
-                {found.map((row) => (
+                {found.data.map((row) => (
                   <li key={row.id}>
                     <button
                       type="button"
                       onClick={() => {
                         setPatient(row);
-                        setFound([]);
+                        found.clear();
                       }}
                       className="flex w-full justify-between px-3 py-2 text-left text-sm hover:bg-brand-50 dark:hover:bg-slate-800"
                     >

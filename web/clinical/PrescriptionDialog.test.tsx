@@ -273,6 +273,31 @@ describe('catalogue picks', () => {
     );
     expect(screen.getByText('1 added')).toBeTruthy();
   });
+
+  it('says a catalogue that could not be read with Try again, then suggests from it', async () => {
+    let down = true;
+    answerTables({
+      appointments: () => ok([{ id: 'a1' }]),
+      medication_pricing: () =>
+        down
+          ? { data: null, error: { message: 'database is locked' } }
+          : ok([{ id: 'm1', name: 'Amoxicillin 500', dosage: '', duration: '', notes: null }]),
+    });
+    show();
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not load the medication list: database is locked',
+    );
+    fireEvent.change(screen.getByRole('textbox', { name: 'Medicine 1' }), {
+      target: { value: 'amox' },
+    });
+    expect(screen.queryByRole('option', { name: /Amoxicillin 500/ })).toBeNull();
+    down = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    fireEvent.focus(screen.getByRole('textbox', { name: 'Medicine 1' }));
+    expect(await screen.findByRole('option', { name: /Amoxicillin 500/ })).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(writes('prescriptions')).toEqual([]);
+  });
 });
 
 describe('saving a stored prescription', () => {

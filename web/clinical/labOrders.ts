@@ -1,6 +1,6 @@
 /** A new lab order: its form values, their checks, and the order and expense it stores. */
 import type { BackendClient } from '../foundation/backend/createBackendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
 import { insertWithSchemaRetry } from '../foundation/backend/schemaTolerantWrite';
 import type { BackendError, BackendResult } from '../foundation/backend/types';
 import { todayUtcKey } from '../foundation/layout/links';
@@ -27,27 +27,22 @@ export interface LabOrderPatient {
 const DUE_AFTER_MS = 120 * 60 * 60 * 1000;
 const SEARCH_LIMIT = 5;
 
-/** Whether a search text is long enough to be looked up. */
-export function searchable(text: string): boolean {
-  return text.trim().length >= 2;
-}
+/** How many characters a search text needs, trimmed, before it is looked up. */
+export const SEARCH_MIN_LENGTH = 2;
 
-/** Up to five patients whose name or phone holds the text as typed, ignoring case. */
-export async function searchLabPatients(
+/**
+ * Up to five patients whose name or phone holds the text as typed, ignoring case; a failed
+ * search is an error, never "no patients".
+ */
+export function searchLabPatients(
   client: Pick<BackendClient, 'from'>,
   text: string,
-): Promise<LabOrderPatient[]> {
-  const pattern = containsPattern(text);
-  const { data, error } = await client
-    .from<LabOrderPatient>('patients')
-    .select('id,name,phone')
-    .or([
-      { column: 'name', operator: 'ilike', value: pattern },
-      { column: 'phone', operator: 'ilike', value: pattern },
-    ])
-    .limit(SEARCH_LIMIT);
-  if (error) console.error('Patient search failed:', error.message);
-  return data ?? [];
+): Promise<BackendResult<LabOrderPatient[]>> {
+  return searchPatientsByNameOrPhone<LabOrderPatient>(client, text, {
+    columns: 'id,name,phone',
+    rootClinicId: null,
+    limit: SEARCH_LIMIT,
+  });
 }
 
 export function initialLabOrderValues(

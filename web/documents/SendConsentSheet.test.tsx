@@ -6,11 +6,15 @@ const calls = vi.hoisted(() => ({
   notify: [] as unknown[][],
   answer: { data: null as unknown, error: null as { message: string } | null },
   patients: [] as { id: string; name: string; phone: string | null }[],
+  searchError: null as { message: string } | null,
 }));
 
 vi.mock('./paperworkData', () => ({
   createConsentLink: async () => ({ data: 'f'.repeat(32), error: null }),
-  searchConsentPatients: async () => calls.patients,
+  searchConsentPatients: async () =>
+    calls.searchError
+      ? { data: null, error: calls.searchError }
+      : { data: calls.patients, error: null },
 }));
 vi.mock('../foundation/notifications/sendNotification', async (original) => ({
   ...(await original<typeof import('../foundation/notifications/sendNotification')>()),
@@ -24,9 +28,8 @@ const { SendConsentSheet } = await import('./SendConsentSheet');
 
 const TEMPLATE = { id: 't1', name: 'Tooth extraction', content: '<p>x</p>', is_active: true };
 
-async function linkFor(phone: string | null) {
-  calls.patients = [{ id: 'p1', name: 'Meera', phone }];
-  const onClose = vi.fn();
+/** The sheet open with "Mee" typed into its patient search. */
+function searchMee(onClose: () => void = () => {}) {
   render(
     <ToastProvider>
       <SendConsentSheet
@@ -42,14 +45,37 @@ async function linkFor(phone: string | null) {
   fireEvent.change(screen.getByPlaceholderText('Search patient by name or phone...'), {
     target: { value: 'Mee' },
   });
+}
+
+async function linkFor(phone: string | null) {
+  calls.patients = [{ id: 'p1', name: 'Meera', phone }];
+  const onClose = vi.fn();
+  searchMee(onClose);
   fireEvent.click(await screen.findByRole('button', { name: /Meera/ }));
   await screen.findByText('Link Ready');
   return { onClose };
 }
 
 beforeEach(() => {
+  calls.searchError = null;
   calls.notify = [];
   calls.answer = { data: { success: true }, error: null };
+});
+
+describe('choosing the patient', () => {
+  it('says a failed search with Try again, never as no patients, then lists the answer', async () => {
+    calls.patients = [{ id: 'p1', name: 'Meera', phone: '9123456780' }];
+    calls.searchError = { message: 'database is locked' };
+    searchMee();
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not search patients: database is locked',
+    );
+    expect(screen.queryByRole('button', { name: /Meera/ })).toBeNull();
+    calls.searchError = null;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('button', { name: /Meera/ })).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
 });
 
 describe('dispatching a consent link', () => {

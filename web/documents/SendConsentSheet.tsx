@@ -1,5 +1,7 @@
 import { Check, Copy } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
+import { useSearch } from '../foundation/backend/useSearch';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { whatsappChatUrl } from '../foundation/layout/links';
 import {
   notificationWasSent,
@@ -39,36 +41,26 @@ export function SendConsentSheet({
 }: SendConsentSheetProps) {
   const { showToast } = useToast();
   const [search, setSearch] = useState('');
-  const [results, setResults] = useState<PatientMatch[]>([]);
   const [patient, setPatient] = useState<PatientMatch | null>(null);
   const [link, setLink] = useState('');
   const [busy, setBusy] = useState(false);
   const [copied, setCopied] = useState(false);
   const [notice, setNotice] = useState('');
-  const searchSeq = useRef(0);
 
   useEffect(() => {
     setSearch('');
-    setResults([]);
     setPatient(null);
     setLink('');
     setNotice('');
   }, [template]);
 
-  useEffect(() => {
-    const text = search.trim();
-    const seq = ++searchSeq.current;
-    if (!text) {
-      setResults([]);
-      return;
-    }
-    const timer = setTimeout(() => {
-      void searchConsentPatients(rootClinicId, text).then((found) => {
-        if (seq === searchSeq.current) setResults(found);
-      });
-    }, SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [search, rootClinicId]);
+  // Only the answer to the latest text lands; a failed search is said, never listed as none.
+  const results = useSearch(
+    search,
+    (text) => searchConsentPatients(rootClinicId, text),
+    [rootClinicId],
+    { minLength: 1, delayMs: SEARCH_DELAY_MS },
+  );
 
   if (!template) return null;
 
@@ -159,9 +151,15 @@ export function SendConsentSheet({
               aria-label="Search patient by name or phone..."
               className="block w-full rounded-lg border border-gray-300 px-3 py-2 text-sm dark:bg-slate-800"
             />
-            {results.length > 0 ? (
+            {results.status === 'failed' && (
+              <ReadFailed
+                message={`Could not search patients: ${results.message}`}
+                onRetry={results.retry}
+              />
+            )}
+            {results.status === 'data' && results.data.length > 0 ? (
               <ul className="divide-y divide-gray-100 rounded-lg border border-gray-200">
-                {results.map((match) => (
+                {results.data.map((match) => (
                   <li key={match.id}>
                     <button
                       type="button"

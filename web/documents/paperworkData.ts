@@ -1,5 +1,5 @@
 import { backendClient } from '../foundation/backend/backendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
 import {
   findMissingColumn,
   insertWithSchemaRetry,
@@ -150,23 +150,17 @@ export async function createConsentLink(
 
 /**
  * At most 8 patients of the root clinic whose name or phone contains the text, any letter
- * case; the text is only ever a filter value.
+ * case; the text is only ever a filter value. A failed search is an error, never "no patients".
  */
-export async function searchConsentPatients(
+export function searchConsentPatients(
   rootClinicId: string | null,
   text: string,
-): Promise<PatientMatch[]> {
-  const pattern = containsPattern(text);
-  let query = backendClient.from<PatientMatch>('patients').select('id, name, phone');
-  if (rootClinicId) query = query.eq('clinic_id', rootClinicId);
-  const { data, error } = await query
-    .or([
-      { column: 'name', operator: 'ilike', value: pattern },
-      { column: 'phone', operator: 'ilike', value: pattern },
-    ])
-    .limit(8);
-  if (error) console.error('Could not search patients:', error.message);
-  return data ?? [];
+): Promise<BackendResult<PatientMatch[]>> {
+  return searchPatientsByNameOrPhone<PatientMatch>(backendClient, text, {
+    columns: 'id, name, phone',
+    rootClinicId,
+    limit: 8,
+  });
 }
 
 /** What a print of a link needs beyond the list: the bodies as signed or as now, the signature. */

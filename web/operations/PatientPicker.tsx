@@ -1,7 +1,8 @@
 import { useId, useState } from 'react';
 import { INPUT } from './OperationsUi';
-import type { PatientMatch } from './patientSearch';
-import { usePatientSearch } from './usePatientSearch';
+import { useSearch } from '../foundation/backend/useSearch';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
+import { searchPatients, type PatientMatch } from './patientSearch';
 
 /** A patient chosen by searching name or phone, or the chosen one with "Change". */
 export function PatientPicker({
@@ -21,7 +22,14 @@ export function PatientPicker({
 }) {
   const id = useId();
   const [text, setText] = useState('');
-  const [results, clearResults] = usePatientSearch(text, rootClinicId, search);
+  const { minLength, limit, delayMs } = search;
+  // Only the answer to the latest text lands; a failed search is said, never listed as none.
+  const results = useSearch(
+    text,
+    (trimmed) => searchPatients(trimmed, rootClinicId, limit),
+    [rootClinicId, limit],
+    { minLength, delayMs },
+  );
 
   return (
     <div className="flex flex-col gap-1.5">
@@ -51,16 +59,22 @@ export function PatientPicker({
             onChange={(event) => setText(event.target.value)}
             className={INPUT}
           />
-          {results.length > 0 && (
+          {results.status === 'failed' && (
+            <ReadFailed
+              message={`Could not search patients: ${results.message}`}
+              onRetry={results.retry}
+            />
+          )}
+          {results.status === 'data' && results.data.length > 0 && (
             <ul className="max-h-48 overflow-y-auto rounded-lg border border-gray-200 dark:border-slate-700">
-              {results.map((match) => (
+              {results.data.map((match) => (
                 <li key={match.id}>
                   <button
                     type="button"
                     onClick={() => {
                       onChange(match);
                       setText('');
-                      clearResults();
+                      results.clear();
                     }}
                     className="flex w-full justify-between px-3 py-2 text-left text-sm hover:bg-gray-50 dark:hover:bg-slate-800"
                   >

@@ -7,7 +7,7 @@ import { whatsappChatUrl } from '../foundation/layout/links';
 import { sendNotification } from '../foundation/notifications/sendNotification';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
-import type { ClinicSettingsRow } from '../foundation/security/masterPassword';
+import type { ClinicSettingsRead } from '../foundation/security/useClinicSettingsRead';
 import type { Navigate } from '../foundation/shell/pageProps';
 import { useConfirm } from '../foundation/ui/ConfirmProvider';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -103,7 +103,7 @@ export interface PatientFileProps {
   loading: ProfileLoading;
   failed: ProfileFailed;
   reload(list?: keyof ProfileLists): void;
-  securityRow: ClinicSettingsRow | null;
+  security: ClinicSettingsRead;
   clinicId: string | null;
   clinicValues: ClinicValues;
   choices: FileChoices;
@@ -706,7 +706,7 @@ export function PatientFile(props: PatientFileProps) {
           </>
         }
         confirmLabel={casePaperDeletion.deleting ? 'Deleting...' : 'Delete case paper'}
-        securityRow={props.securityRow}
+        security={props.security}
         onCancel={() => casePaperDeletion.setPending(null)}
         onConfirmed={casePaperDeletion.confirm}
       />
@@ -720,7 +720,7 @@ export function PatientFile(props: PatientFileProps) {
           </>
         }
         confirmLabel={invoiceDeletion.deleting ? 'Deleting...' : 'Delete invoice'}
-        securityRow={props.securityRow}
+        security={props.security}
         onCancel={() => invoiceDeletion.setPending(null)}
         onConfirmed={invoiceDeletion.confirm}
       />

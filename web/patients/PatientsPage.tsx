@@ -3,7 +3,7 @@ import { CasePaperWorkspace } from '../clinical/CasePaperWorkspace';
 import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import { GuardedDeleteDialog } from '../foundation/security/GuardedDeleteDialog';
-import { fetchClinicSettings, type ClinicSettingsRow } from '../foundation/security/masterPassword';
+import { useClinicSettingsRead } from '../foundation/security/useClinicSettingsRead';
 import type { PatientsPageProps } from '../foundation/shell/pageProps';
 import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useToast } from '../foundation/ui/ToastProvider';
@@ -86,7 +86,7 @@ export function PatientsPage({
   const [justCreated, setJustCreated] = useState<PatientRow | null>(null);
   const [profile, setProfile] = useState<ProfileState | null>(null);
   const [openCasePaper, setOpenCasePaper] = useState<OpenCasePaper | null>(null);
-  const [securityRow, setSecurityRow] = useState<ClinicSettingsRow | null>(null);
+  const security = useClinicSettingsRead();
   const profileRequest = useRef(0);
   const profileShown = useRef<string | null>(null);
   const profileLists = useProfileLists();
@@ -140,10 +140,6 @@ export function PatientsPage({
 
   const findPatient = (id: string) =>
     listed.find((p) => p.id === id) ?? (lone?.patient.id === id ? lone.patient : undefined);
-
-  useEffect(() => {
-    void fetchClinicSettings().then(({ data }) => setSecurityRow(data));
-  }, []);
 
   useEffect(() => {
     if (clinicId) void readClinicValues(clinicId).then(setClinicValues);
@@ -268,7 +264,7 @@ export function PatientsPage({
           </>
         }
         confirmLabel={patientDeletion.deleting ? 'Deleting...' : 'Delete patient'}
-        securityRow={securityRow}
+        security={security}
         onCancel={() => patientDeletion.setPending(null)}
         onConfirmed={patientDeletion.confirm}
       />
@@ -342,7 +338,7 @@ export function PatientsPage({
           loading={listsLoading}
           failed={listsFailed}
           reload={(only) => void profileLists.reload(patient.id, only)}
-          securityRow={securityRow}
+          security={security}
           clinicId={clinicId}
           clinicValues={clinicValues}
           choices={fileChoices}

@@ -32,6 +32,7 @@ vi.mock('../foundation/permissions/usePermissions', () => ({
 }));
 vi.mock('../foundation/security/masterPassword', () => ({
   fetchClinicSettings: async () => ({ data: null, error: null }),
+  readCurrentClinicSettings: async () => ({ data: { row: null }, error: null }),
   hasMasterPassword: () => false,
   verifyMasterPassword: async () => false,
 }));

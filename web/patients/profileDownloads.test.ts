@@ -5,6 +5,7 @@ import type { PatientRow } from './patientRecords';
 const backend = vi.hoisted(() => ({
   rows: {} as Record<string, unknown[]>,
   queries: [] as RecordedQuery[],
+  failing: null as string | null,
 }));
 
 vi.mock('../foundation/backend/backendClient', async () => {
@@ -12,6 +13,8 @@ vi.mock('../foundation/backend/backendClient', async () => {
   const fake = createFakeBackend({
     table: (query) => {
       backend.queries.push(query);
+      if (query.table === backend.failing)
+        return { data: null, error: { message: 'connection lost' } };
       const id = query.filters.find(([, column]) => column === 'id')?.[2];
       const rows = backend.rows[query.table] ?? [];
       return {
@@ -28,6 +31,7 @@ const { downloadInvoice, downloadPrescription } = await import('./profileDownloa
 const patient = { id: 'abcdef0123', name: 'Asha', phone: '9123456780', age: 34 } as PatientRow;
 
 beforeEach(() => {
+  backend.failing = null;
   backend.queries = [];
   backend.rows = {
     invoices: [
@@ -81,6 +85,20 @@ describe('downloading an invoice', () => {
       ),
     ).toBe('Could not open the invoice for download.');
   });
+});
+
+describe('downloading an invoice whose parts could not be read', () => {
+  it.each(['invoices', 'invoice_items', 'appointments', 'doctors'])(
+    'says a failed %s read and prints nothing from it',
+    async (table) => {
+      backend.failing = table;
+      const print = vi.fn(async () => true);
+      expect(await downloadInvoice(patient, 'booked', print)).toBe(
+        'Could not load this invoice: connection lost',
+      );
+      expect(print).not.toHaveBeenCalled();
+    },
+  );
 });
 
 describe('downloading a prescription', () => {

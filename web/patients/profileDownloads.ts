@@ -22,6 +22,7 @@ export async function downloadInvoice(
 ): Promise<string | null> {
   const found = await readInvoiceForPrint(invoiceId);
   if (!found) return 'Could not load this invoice.';
+  if ('failed' in found) return `Could not load this invoice: ${found.failed}`;
   const printed = await print(
     found.invoice as Parameters<typeof printInvoice>[0],
     patient,

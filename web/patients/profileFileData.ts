@@ -65,16 +65,20 @@ export async function readInvoiceForPrint(invoiceId: string) {
       .eq('invoice_id', invoiceId)
       .order('created_at', { ascending: true }),
   ]);
+  // A paper printed from a part that failed would show no lines or no doctor as if it had none.
+  const failed = invoiceAnswer.error ?? itemsAnswer.error;
+  if (failed) return { failed: failed.message };
   const invoice = invoiceAnswer.data;
   if (!invoice) return null;
   let appointment: (Record<string, unknown> & { date?: string | null }) | null = null;
   let doctor: (Record<string, unknown> & { id?: string }) | null = null;
   if (typeof invoice.appointment_id === 'string') {
-    const { data } = await backendClient
+    const { data, error } = await backendClient
       .from<Record<string, unknown>>('appointments')
       .select('*')
       .eq('id', invoice.appointment_id)
       .maybeSingle();
+    if (error) return { failed: error.message };
     appointment = data;
     if (data && typeof data.doctor_id === 'string') {
       const answer = await backendClient
@@ -82,6 +86,7 @@ export async function readInvoiceForPrint(invoiceId: string) {
         .select('*')
         .eq('id', data.doctor_id)
         .maybeSingle();
+      if (answer.error) return { failed: answer.error.message };
       doctor = answer.data;
     }
   }

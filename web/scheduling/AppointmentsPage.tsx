@@ -4,7 +4,7 @@ import { useCurrentClinic } from '../foundation/clinic/useCurrentClinic';
 import { usePermissions } from '../foundation/permissions/usePermissions';
 import type { AppointmentsPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
-import { ReadFailed } from './ReadFailed';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { AppointmentPopover } from './AppointmentPopover';
 import { loadPatient } from './appointmentsData';
@@ -302,11 +302,9 @@ export function AppointmentsPage({
             </div>
           </div>
           {data.failed ? (
-            <ReadFailed
-              className="flex-col justify-center py-16 text-center"
-              message="Could not load the appointments of these days."
-              onRetry={() => void reload()}
-            />
+            <ReadFailed className="px-4 py-16" onRetry={() => void reload()}>
+              <p>Could not load the appointments of these days.</p>
+            </ReadFailed>
           ) : view === 'month' ? (
             <MonthView
               date={date}

@@ -1,5 +1,7 @@
 import { CalendarDays } from 'lucide-react';
-import { useEffect, useId, useMemo, useRef, useState, type FormEvent } from 'react';
+import { useId, useMemo, useState, type FormEvent } from 'react';
+import { useSearch } from '../foundation/backend/useSearch';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { FormField } from '../foundation/ui/FormField';
 import { Modal } from '../foundation/ui/Modal';
 import { ModalForm } from '../foundation/ui/ModalForm';
@@ -44,7 +46,6 @@ const GENDERS = [
 export function BookingForm({ initial, hours, context, onClose, onSaved }: BookingFormProps) {
   const [form, setForm] = useState(initial);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [suggestions, setSuggestions] = useState<PatientRecord[]>([]);
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const { values, editing, patientId, timeMode, duration } = form;
@@ -68,18 +69,22 @@ export function BookingForm({ initial, hours, context, onClose, onSaved }: Booki
     [hours, values.date, values.doctor_id, duration, busyList],
   );
 
-  useSuggestions(
-    !editing && !patientId ? context.rootClinicId : null,
-    values.name.trim(),
-    setSuggestions,
+  // Patient suggestions 250 ms after the last change, for a new booking not yet tied to one.
+  const searchRoot = !editing && !patientId ? context.rootClinicId : null;
+  const suggestions = useSearch(
+    values.name,
+    (text) => (searchRoot ? searchPatients(searchRoot, text) : null),
+    [searchRoot],
+    { minLength: 2, delayMs: SEARCH_DELAY_MS },
   );
+  const suggested = suggestions.status === 'data' ? suggestions.data : [];
 
   // Escape puts away the suggestions or the date picker before the dialog, keeping the form.
-  useEscapeToClose(() => setSuggestions([]), suggestions.length > 0);
+  useEscapeToClose(suggestions.clear, suggested.length > 0 || suggestions.status === 'failed');
   useEscapeToClose(() => setPickerOpen(false), pickerOpen);
 
   const choose = (patient: PatientRecord) => {
-    setSuggestions([]);
+    suggestions.clear();
     set(
       {
         name: patient.name ?? '',
@@ -140,9 +145,15 @@ export function BookingForm({ initial, hours, context, onClose, onSaved }: Booki
               </button>
             </p>
           )}
-          {!editing && !patientId && suggestions.length > 0 && (
+          {!editing && !patientId && suggestions.status === 'failed' && (
+            <ReadFailed
+              message={`Could not search patients: ${suggestions.message}`}
+              onRetry={suggestions.retry}
+            />
+          )}
+          {!editing && !patientId && suggested.length > 0 && (
             <ul className="flex flex-col rounded-lg border border-gray-200">
-              {suggestions.map((p) => (
+              {suggested.map((p) => (
                 <li key={p.id}>
                   <button
                     type="button"
@@ -371,26 +382,4 @@ function TimeChoice({
       {body}
     </div>
   );
-}
-
-/** Patient suggestions 250 ms after the last change; a newer change discards older answers. */
-function useSuggestions(
-  rootClinicId: string | null,
-  text: string,
-  setSuggestions: (list: PatientRecord[]) => void,
-) {
-  const latest = useRef(0);
-  useEffect(() => {
-    const ticket = ++latest.current;
-    if (!rootClinicId || text.length < 2) {
-      setSuggestions([]);
-      return;
-    }
-    const timer = setTimeout(() => {
-      void searchPatients(rootClinicId, text).then((found) => {
-        if (ticket === latest.current) setSuggestions(found);
-      });
-    }, SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [rootClinicId, text, setSuggestions]);
 }

@@ -20,6 +20,7 @@ const fake = vi.hoisted(() => ({
   answer: (_query: Query): Answer | Promise<Answer> => ({ data: [], error: null }),
   channels: [] as { topic: string; spec: unknown; callback: () => void; removed: boolean }[],
   settings: null as Record<string, unknown> | null,
+  settingsError: null as { message: string } | null,
   /** Until it settles, the gate's row and the signed-in account are not answered. */
   held: null as Promise<void> | null,
   setupMounts: 0,
@@ -104,7 +105,9 @@ vi.mock('../foundation/security/masterPassword', () => ({
   MASTER_PASSWORD_SESSION_KEY: 'master_password_verified',
   fetchClinicSettings: async () => {
     await fake.held;
-    return { data: fake.settings, error: null };
+    return fake.settingsError
+      ? { data: null, error: fake.settingsError }
+      : { data: fake.settings, error: null };
   },
   hasMasterPassword: (row: Record<string, unknown> | null) =>
     Boolean(row && row.master_password_set === true && row.master_password_hash),
@@ -175,6 +178,7 @@ beforeEach(() => {
   fake.role = 'admin';
   fake.readable = null;
   fake.settings = { ...withPassword };
+  fake.settingsError = null;
   fake.held = null;
   fake.setupMounts = 0;
   fake.answer = (query) => {
@@ -433,6 +437,33 @@ describe('DashboardPage master-password gate', () => {
     // Read once, whenever the row came.
     expect(cardReads()).toHaveLength(1);
     expect(reads('appointments')).toHaveLength(1);
+  });
+
+  it('keeps the figures shut while the row cannot be read, says so, and locks once it is read', async () => {
+    fake.settingsError = { message: 'database is locked' };
+    const user = userEvent.setup({ delay: null });
+    mount();
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveTextContent(
+      "Could not check the clinic's master password: database is locked",
+    );
+    // A failed read is not taken for a clinic without a master password.
+    expect(fake.procedures.filter((call) => call.name === 'dashboard_cards')).toHaveLength(0);
+    expect(reads('appointments')).toHaveLength(0);
+    expect(screen.queryByText('Total Patients')).not.toBeInTheDocument();
+    expect(sessionStorage.getItem('master_password_verified')).toBeNull();
+    fake.settingsError = null;
+    await user.click(within(alert).getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('button', { name: 'Unlock' })).toBeInTheDocument();
+    expect(reads('appointments')).toHaveLength(0);
+  });
+
+  it('draws the figures of a tab that passed the lock before, whether the row is read or not', async () => {
+    sessionStorage.setItem('master_password_verified', '1');
+    fake.settingsError = { message: 'database is locked' };
+    mount();
+    expect(await screen.findByText('Asha Rao')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Unlock' })).not.toBeInTheDocument();
   });
 
   it('offers the set-up on every visit of a clinic without one, and never locks', async () => {

@@ -27,7 +27,7 @@ import type { DashboardPageProps } from '../foundation/shell/pageProps';
 import { PageHeader } from '../foundation/ui/PageHeader';
 import { useToast } from '../foundation/ui/ToastProvider';
 import { DrillDownSheet } from './dashboard/DrillDownSheet';
-import { ReadFailed } from './ReadFailed';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import { cardFigures, type SheetKind, type SheetSelection } from './dashboard/dashboardFigures';
 import { formatLongDay, formatRupeesWhole, greetingFor } from './dashboard/dashboardFormat';
 import { DASHBOARD_PERIODS, type DashboardPeriod, type Row } from './dashboard/dashboardPeriods';
@@ -184,7 +184,13 @@ export function DashboardPage({
 
   // Behind the lock the figures are neither read nor drawn, not even dimmed.
   const body = !gate.unlocked ? (
-    !gate.loaded && <SectionLoader />
+    gate.failed !== null ? (
+      <ReadFailed className="mx-auto mt-16 max-w-md p-6" onRetry={gate.retry}>
+        <p>Could not check the clinic&apos;s master password: {gate.failed}</p>
+      </ReadFailed>
+    ) : (
+      !gate.loaded && <SectionLoader />
+    )
   ) : small ? (
     <>
       <PageHeader title={greeting} subtitle="Here's what's happening today." />

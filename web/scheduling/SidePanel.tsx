@@ -1,4 +1,4 @@
-import { ReadFailed } from './ReadFailed';
+import { ReadFailed } from '../foundation/ui/ReadFailed';
 import {
   doctorColor,
   UNASSIGNED_COLOR,

@@ -1,8 +1,8 @@
 // Reads and writes of the appointments page, through the one backend client.
 
 import { backendClient } from '../foundation/backend/backendClient';
-import { containsPattern } from '../foundation/backend/filterEncoding';
-import type { BackendError } from '../foundation/backend/types';
+import { searchPatientsByNameOrPhone } from '../foundation/backend/patientSearch';
+import type { BackendError, BackendResult } from '../foundation/backend/types';
 import { UNASSIGNED_KEY, type Appointment, type DayRange, type Doctor } from './calendarModel';
 import type { PatientRecord } from './bookingModel';
 import type { InvoiceRow, MoneyRow, PatientRow } from './popoverModel';
@@ -238,20 +238,19 @@ export async function loadPatient(id: string): Promise<PatientRecord | null> {
   return data ?? null;
 }
 
-/** At most five patients of the root clinic whose name or phone contains the text. */
-export async function searchPatients(rootClinicId: string, text: string): Promise<PatientRecord[]> {
-  const pattern = containsPattern(text);
-  const { data, error } = await backendClient
-    .from<PatientRecord>('patients')
-    .select('id, name, phone, age, gender')
-    .eq('clinic_id', rootClinicId)
-    .or([
-      { column: 'name', operator: 'ilike', value: pattern },
-      { column: 'phone', operator: 'ilike', value: pattern },
-    ])
-    .limit(5);
-  if (error) console.error('Could not search patients:', error.message);
-  return data ?? [];
+/**
+ * At most five patients of the root clinic whose name or phone contains the text; a failed
+ * search is an error, never "no patients".
+ */
+export function searchPatients(
+  rootClinicId: string,
+  text: string,
+): Promise<BackendResult<PatientRecord[]>> {
+  return searchPatientsByNameOrPhone<PatientRecord>(backendClient, text, {
+    columns: 'id, name, phone, age, gender',
+    rootClinicId,
+    limit: 5,
+  });
 }
 
 export async function findPatientByPhone(

@@ -81,6 +81,17 @@ beforeEach(() => {
   serveTables();
 });
 
+/** The calendar with a new booking's form open and `name` typed as the patient's name. */
+async function typeNewPatientName(name: string) {
+  const user = userEvent.setup({ delay: null });
+  renderAppointmentsPage();
+  await screen.findAllByText('Meera');
+  await user.click(screen.getByRole('button', { name: 'New' }));
+  const form = await screen.findByRole('dialog', { name: 'New Appointment' });
+  await user.type(within(form).getByLabelText('Patient Name'), name);
+  return { user, form };
+}
+
 describe('AppointmentsPage', () => {
   it('reads its rows and settings and listens to changes by clinic', async () => {
     const channel = vi.spyOn(fake.client, 'channel');
@@ -264,12 +275,7 @@ describe('AppointmentsPage', () => {
   });
 
   it('Escape puts away the suggestions, then the date picker, before the booking form', async () => {
-    const user = userEvent.setup({ delay: null });
-    renderAppointmentsPage();
-    await screen.findAllByText('Meera');
-    await user.click(screen.getByRole('button', { name: 'New' }));
-    const form = await screen.findByRole('dialog', { name: 'New Appointment' });
-    await user.type(within(form).getByLabelText('Patient Name'), 'Mee');
+    const { user, form } = await typeNewPatientName('Mee');
     expect(await within(form).findByRole('button', { name: /9876543210/ })).toBeInTheDocument();
     await user.keyboard('{Escape}');
     expect(within(form).queryByRole('button', { name: /9876543210/ })).toBeNull();
@@ -285,6 +291,26 @@ describe('AppointmentsPage', () => {
 
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('dialog', { name: 'New Appointment' })).toBeNull();
+  });
+
+  it('says a failed patient search in the booking form with Try again, never as no suggestions', async () => {
+    let down = true;
+    serveTables((call) =>
+      down && call.name === 'patients' && call.params.has('or')
+        ? { status: 500, body: { message: 'database is locked' } }
+        : undefined,
+    );
+    const { user, form } = await typeNewPatientName('Mee');
+    expect(await within(form).findByRole('alert')).toHaveTextContent(
+      'Could not search patients: database is locked',
+    );
+    expect(within(form).queryByRole('button', { name: /9876543210/ })).toBeNull();
+    down = false;
+    await user.click(within(form).getByRole('button', { name: 'Try again' }));
+    await user.click(await within(form).findByRole('button', { name: /9876543210/ }));
+    expect(within(form).getByLabelText('WhatsApp Number')).toHaveValue('9876543210');
+    expect(within(form).queryByText(/Could not search patients/)).toBeNull();
+    expect(fake.writes('patients')).toEqual([]);
   });
 
   it('the booking form offers free starts and hides taken ones', async () => {

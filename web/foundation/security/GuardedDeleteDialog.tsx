@@ -2,7 +2,10 @@ import { Lock } from 'lucide-react';
 import { useId, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { MasterPasswordField } from './MasterPasswordField';
-import { hasMasterPassword, verifyMasterPassword, type ClinicSettingsRow } from './masterPassword';
+import { hasMasterPassword, verifyMasterPassword } from './masterPassword';
+import type { ClinicSettingsRead } from './useClinicSettingsRead';
+import { ReadFailed } from '../ui/ReadFailed';
+import { SectionLoader } from '../ui/Spinner';
 import { useEscapeToClose } from '../ui/useEscapeToClose';
 
 export interface GuardedDeleteDialogProps {
@@ -10,8 +13,11 @@ export interface GuardedDeleteDialogProps {
   title: ReactNode;
   description?: ReactNode;
   confirmLabel?: string;
-  /** The clinic's settings row, which says whether a master password is set. */
-  securityRow: ClinicSettingsRow | null | undefined;
+  /**
+   * The read of the clinic's settings row, which says whether a master password is set. Until
+   * it has come back the dialog offers nothing but Cancel (and Try again when it failed).
+   */
+  security: ClinicSettingsRead;
   onCancel(): void;
   /** Runs the delete once the backend has accepted the master password. */
   onConfirmed(): void | Promise<void>;
@@ -30,7 +36,7 @@ export function GuardedDeleteDialog({
   title,
   description,
   confirmLabel = 'Confirm',
-  securityRow,
+  security,
   onCancel,
   onConfirmed,
 }: GuardedDeleteDialogProps) {
@@ -47,7 +53,8 @@ export function GuardedDeleteDialog({
   useEscapeToClose(cancel, open);
 
   if (!open) return null;
-  const guarded = hasMasterPassword(securityRow);
+  const securityRow = security.status === 'data' ? security.data.row : null;
+  const guarded = security.status === 'data' && hasMasterPassword(securityRow);
 
   const submit = async () => {
     if (checking || confirming) return;
@@ -89,7 +96,13 @@ export function GuardedDeleteDialog({
           </h2>
           {description && <div className="mt-1 text-sm text-ink-muted">{description}</div>}
         </div>
-        {guarded ? (
+        {security.status === 'loading' ? (
+          <SectionLoader size="panel" label="Loading the master password setting" />
+        ) : security.status === 'failed' ? (
+          <ReadFailed onRetry={security.retry}>
+            <p>Could not check the clinic&apos;s master password: {security.message}</p>
+          </ReadFailed>
+        ) : guarded ? (
           <>
             <MasterPasswordField
               value={digits}

@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeBackend } from '../layout/fakeBackendClient';
 import { GuardedDeleteDialog } from './GuardedDeleteDialog';
 import { MasterPasswordLockScreen } from './MasterPasswordLockScreen';
+import { useClinicSettingsRead, type ClinicSettingsRead } from './useClinicSettingsRead';
 import {
   fetchClinicSettings,
   hasMasterPassword,
@@ -82,7 +83,14 @@ describe('fetchClinicSettings', () => {
   });
 });
 
-function renderDialog(securityRow: ClinicSettingsRow | null, onConfirmed = vi.fn()) {
+const dataRead = (row: ClinicSettingsRow | null): ClinicSettingsRead => ({
+  status: 'data',
+  data: { row },
+  retry: vi.fn(),
+  update: vi.fn(),
+});
+
+function renderDialog(security: ClinicSettingsRead, onConfirmed = vi.fn()) {
   const onCancel = vi.fn();
   render(
     <GuardedDeleteDialog
@@ -90,7 +98,7 @@ function renderDialog(securityRow: ClinicSettingsRow | null, onConfirmed = vi.fn
       title="Delete this patient?"
       description="Everything on file goes."
       confirmLabel="Delete patient"
-      securityRow={securityRow}
+      security={security}
       onCancel={onCancel}
       onConfirmed={onConfirmed}
     />,
@@ -101,7 +109,7 @@ function renderDialog(securityRow: ClinicSettingsRow | null, onConfirmed = vi.fn
 describe('GuardedDeleteDialog', () => {
   it('asks for six digits before anything is checked', async () => {
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     expect(screen.getByRole('button', { name: 'Delete patient' })).toBeDisabled();
     await user.type(field(), '12345{Enter}');
     expect(screen.getByText('Enter the 6-digit master password.')).toBeVisible();
@@ -111,7 +119,7 @@ describe('GuardedDeleteDialog', () => {
 
   it('refuses a wrong password and keeps what was typed', async () => {
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     await user.type(field(), '111111');
     await user.click(screen.getByRole('button', { name: 'Delete patient' }));
     expect(await screen.findByText('Incorrect master password.')).toBeVisible();
@@ -124,7 +132,7 @@ describe('GuardedDeleteDialog', () => {
 
   it('runs the delete once the backend accepts the password, and empties the field', async () => {
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     await user.type(field(), `${MASTER}{Enter}`);
     await waitFor(() => expect(onConfirmed).toHaveBeenCalledTimes(1));
     expect(field()).toHaveValue('');
@@ -135,7 +143,7 @@ describe('GuardedDeleteDialog', () => {
       rpc: () => ({ data: null, error: { message: 'down' } }),
     });
     const user = userEvent.setup({ delay: null });
-    const { field, onConfirmed } = renderDialog(guardedRow);
+    const { field, onConfirmed } = renderDialog(dataRead(guardedRow));
     await user.type(field(), `${MASTER}{Enter}`);
     expect(await screen.findByText('Incorrect master password.')).toBeVisible();
     expect(onConfirmed).not.toHaveBeenCalled();
@@ -146,7 +154,7 @@ describe('GuardedDeleteDialog', () => {
     ['a flag without a digest', { ...guardedRow, master_password_hash: '' }],
   ])('with %s offers only the way to set one up', async (_case, row) => {
     const user = userEvent.setup({ delay: null });
-    const { onCancel } = renderDialog(row);
+    const { onCancel } = renderDialog(dataRead(row));
     expect(screen.getByText(/No master password is set up yet\./)).toBeVisible();
     expect(screen.getByRole('link', { name: 'Set it up in Control Center' })).toHaveAttribute(
       'href',
@@ -156,6 +164,65 @@ describe('GuardedDeleteDialog', () => {
     expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(['Cancel']);
     await user.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(onCancel).toHaveBeenCalled();
+  });
+});
+
+describe('GuardedDeleteDialog before the settings row is read', () => {
+  it.each([
+    [
+      'still loading',
+      { status: 'loading' } as const,
+      () => screen.getByRole('status', { name: 'Loading the master password setting' }),
+    ],
+    [
+      'failed',
+      { status: 'failed', message: 'down' } as const,
+      () => screen.getByText(/Could not check the clinic's master password: down/),
+    ],
+  ])('while %s says so and offers nothing but Cancel', (_case, state, said) => {
+    const read = { ...state, retry: vi.fn(), update: vi.fn() } as ClinicSettingsRead;
+    const { onConfirmed } = renderDialog(read);
+    expect(said()).toBeVisible();
+    // Not drawn as a clinic without a master password, nor as one that may be deleted from.
+    expect(screen.queryByText(/No master password is set up yet/)).toBeNull();
+    expect(screen.queryByRole('link', { name: 'Set it up in Control Center' })).toBeNull();
+    expect(screen.queryByLabelText('Master password')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Delete patient' })).toBeNull();
+    expect(onConfirmed).not.toHaveBeenCalled();
+  });
+
+  it('reads the row again on Try again, then asks for the password', async () => {
+    let fail = true;
+    backend.current = createFakeBackend({
+      table: () =>
+        fail ? { data: null, error: { message: 'down' } } : { data: [guardedRow], error: null },
+      rpc: (name, args) =>
+        name === 'verify_master_password'
+          ? { data: args.p_password === MASTER, error: null }
+          : { data: null, error: { message: 'unknown' } },
+    });
+    const onConfirmed = vi.fn();
+    function Screen() {
+      const security = useClinicSettingsRead();
+      return (
+        <GuardedDeleteDialog
+          open
+          title="Delete this patient?"
+          confirmLabel="Delete patient"
+          security={security}
+          onCancel={() => {}}
+          onConfirmed={onConfirmed}
+        />
+      );
+    }
+    const user = userEvent.setup({ delay: null });
+    render(<Screen />);
+    expect(await screen.findByRole('alert')).toHaveTextContent(/Could not check .*: down/);
+    expect(screen.queryByText(/No master password is set up yet/)).toBeNull();
+    fail = false;
+    await user.click(screen.getByRole('button', { name: 'Try again' }));
+    await user.type(await screen.findByLabelText('Master password'), `${MASTER}{Enter}`);
+    await waitFor(() => expect(onConfirmed).toHaveBeenCalledTimes(1));
   });
 });
 

@@ -7,6 +7,7 @@ import { ConfirmProvider, useConfirm, type ConfirmOptions } from './ConfirmProvi
 import { FormField } from './FormField';
 import { Modal } from './Modal';
 import { avatarLook } from './PatientAvatar';
+import { ReadFailed } from './ReadFailed';
 import { SectionLoader, Spinner, type LoaderSize } from './Spinner';
 import { ToastProvider, useToast } from './ToastProvider';
 
@@ -88,6 +89,21 @@ describe('loaders', () => {
     );
     expect(screen.getAllByRole('status')).toHaveLength(2);
     expect(screen.getByRole('button', { name: 'Save' })).toBeInTheDocument();
+  });
+});
+
+describe('the failed-read notice', () => {
+  it.each([
+    ['a one-line message', { message: 'Could not load the vendors.' }],
+    ['words of its own', { children: <p>Could not load the vendors.</p> }],
+  ])('with %s is an alert that says it and reads again on Try again', async (_form, said) => {
+    const user = userEvent.setup({ delay: null });
+    const onRetry = vi.fn();
+    render(<ReadFailed onRetry={onRetry} {...said} />);
+    const alert = screen.getByRole('alert');
+    expect(alert).toHaveTextContent('Could not load the vendors.');
+    await user.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(onRetry).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -7,7 +7,7 @@ import { SHEET_TITLES, type SheetKind, type SheetSelection } from './dashboardFi
 import { SHEET_PERIODS } from './dashboardPeriods';
 import type { SheetView } from './dashboardSheets';
 import { MonthBarChart } from './MonthBarChart';
-import { ReadFailed } from '../ReadFailed';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
 
 export interface SheetFooter {
   label: string;

@@ -2,7 +2,7 @@ import { CalendarPlus, CheckCircle2, MessageCircle, Phone, Stethoscope } from 'l
 import { useRowWindow } from '../../foundation/ui/useRowWindow';
 import type { Row } from './dashboardPeriods';
 import { embeddedPatientPhone } from './dashboardFigures';
-import { ReadFailed } from '../ReadFailed';
+import { ReadFailed } from '../../foundation/ui/ReadFailed';
 import {
   scheduleReason,
   schedulePatientName,

@@ -20,6 +20,8 @@ export function useMasterPasswordGate() {
   const [loaded, setLoaded] = useState(false);
   const [lockOpen, setLockOpen] = useState(false);
   const [setupOpen, setSetupOpen] = useState(false);
+  const [failed, setFailed] = useState<string | null>(null);
+  const [turn, setTurn] = useState(0);
   // A tab that passed the gate meets no lock again this browser session, whatever the row
   // says: its figures need not wait for the row to be read.
   const [passedBefore] = useState(
@@ -28,10 +30,17 @@ export function useMasterPasswordGate() {
 
   useEffect(() => {
     let active = true;
+    setFailed(null);
     void fetchClinicSettings().then(({ data, error }) => {
       if (!active) return;
-      // A row that cannot be read counts as no row: no lock and no set-up offer.
-      const settings = error ? null : data;
+      if (error) {
+        // A tab that passed before meets no lock whatever the row says; any other waits for
+        // the row, as a failed read is no proof that the clinic has no master password.
+        if (passedBefore) setLoaded(true);
+        else setFailed(error.message);
+        return;
+      }
+      const settings = data;
       setRow(settings);
       setLoaded(true);
       if (hasMasterPassword(settings)) {
@@ -47,7 +56,10 @@ export function useMasterPasswordGate() {
     return () => {
       active = false;
     };
-  }, []);
+  }, [turn, passedBefore]);
+
+  /** Reads the row again after a failed read. */
+  const retry = () => setTurn((current) => current + 1);
 
   const unlock = () => {
     markVerified();
@@ -79,5 +91,17 @@ export function useMasterPasswordGate() {
    */
   const mayRead = (loaded || passedBefore) && !lockOpen;
 
-  return { row, loaded, lockOpen, unlocked, mayRead, setupOpen, unlock, closeSetup, passwordSet };
+  return {
+    row,
+    loaded,
+    failed,
+    retry,
+    lockOpen,
+    unlocked,
+    mayRead,
+    setupOpen,
+    unlock,
+    closeSetup,
+    passwordSet,
+  };
 }
