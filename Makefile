@@ -47,12 +47,14 @@ test-e2e: server
 # The query-string parser, the body-to-row path, the report CSV writer and every procedure's
 # and function's arguments under libFuzzer, 15 s each, when clang's fuzzer runtime is present.
 # A fixed seed: a slower machine runs a prefix of the inputs tried here, so CI repeats what passed.
+# The targets run side by side, one a core, each for its own 15 s.
 FUZZ_TARGETS = fuzz_query_parser fuzz_body_rows fuzz_report_csv fuzz_procedure_args
 FUZZ_RUN = dir=$$(mktemp -d) && cd $$dir && \
-	for t in $(FUZZ_TARGETS); do \
-	  $(CURDIR)/$(BUILD)/bin/$$t -seed=1 -max_total_time=15 -max_len=1024 >$$t.log 2>&1; \
-	  rc=$$?; echo "$$t:"; tail -3 $$t.log; [ $$rc -eq 0 ] || exit $$rc; \
-	done
+	printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I{} sh -c \
+	  '$(CURDIR)/$(BUILD)/bin/{} -seed=1 -max_total_time=15 -max_len=1024 >{}.log 2>&1; echo $$? >{}.rc'; \
+	rc=0; for t in $(FUZZ_TARGETS); do \
+	  echo "$$t:"; tail -3 $$t.log; [ "$$(cat $$t.rc)" = 0 ] || rc=1; \
+	done; exit $$rc
 test-fuzz: server
 	@if [ -x $(BUILD)/bin/fuzz_query_parser ]; then \
 	  $(MAKE) --no-print-directory fuzz-build fuzz-run; \

@@ -2,13 +2,20 @@
 // checked with axe-core in the light and the dark theme, on a laptop and a phone screen.
 // With A11Y_SHOTS set to a folder, every state is also saved there as a PNG at three widths,
 // for a person to look at; nothing is judged from the pictures.
+//
+// Each state is opened once, in a browser that keeps the dark theme, and checked as drawn;
+// where the app drew it dark, it is checked again with the class "dark" taken off the root
+// element, which is all the light theme differs by (the app applies a theme as that one class),
+// once the colours' transitions have run. A page the app does not theme (one reached without
+// signing in) is drawn the same in both, so one check covers both.
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 
 import { axeViolations, describeViolations } from './webperf.mjs';
 import { submitSignIn } from '../tests/fixtures.mjs';
 
-export const THEMES = ['light', 'dark'];
+// The order a themed state is checked in: as opened, then with the class taken off.
+const THEMES = ['dark', 'light'];
 const CHECK_SIZES = [
   { width: 1366, height: 768 },
   { width: 390, height: 844 },
@@ -55,19 +62,34 @@ const slug = (text) =>
     .replace(/^-|-$/g, '');
 
 /**
- * Opens each state on the page and checks it, at each size of the walk; answers one text
- * listing every violation (and every state that did not open), empty when all pass.
+ * Draws the page in the light or the dark theme and waits for the colours' transitions to
+ * end: axe must judge the colours a person sees, not ones on their way.
+ */
+async function drawTheme(page, dark) {
+  await page.evaluate(async (on) => {
+    document.documentElement.classList.toggle('dark', on);
+    // Reading the animations brings the styles up to date, so the transitions have started.
+    const transitions = document.getAnimations().filter((a) => a instanceof CSSTransition);
+    await Promise.all(transitions.map((t) => t.finished.catch(() => undefined)));
+  }, dark);
+}
+
+/**
+ * Opens each state on the page (which keeps the dark theme) and checks it in both themes, at
+ * each size of the walk; answers one text listing every violation (and every state that did
+ * not open), empty when all pass.
  * A state is {name, open(page), sizes?(size)}: `open` starts from any address and leaves the
  * state drawn; `sizes`, when given, picks the screen sizes the state exists at.
  */
-export async function walkStates(page, group, theme, states) {
+export async function walkStates(page, group, states) {
   const problems = [];
   for (const size of shotsDir ? SHOT_SIZES : CHECK_SIZES) {
     await page.setViewportSize(size);
     for (const state of states) {
       if (state.sizes && !state.sizes(size)) continue;
-      const where = `${group} › ${state.name} (${theme}, ${size.width}×${size.height})`;
-      const shot = async (tail) => {
+      const where = (themes) =>
+        `${group} › ${state.name} (${themes}, ${size.width}×${size.height})`;
+      const shot = async (theme, tail) => {
         if (!shotsDir) return;
         await mkdir(shotsDir, { recursive: true });
         const file = `${slug(group)}--${slug(state.name)}--${theme}-${size.width}${tail}.png`;
@@ -76,13 +98,20 @@ export async function walkStates(page, group, theme, states) {
       try {
         await state.open(page);
       } catch (failure) {
-        problems.push(`${where} did not open: ${failure.message.split('\n')[0]}`);
-        await shot('-failed');
+        problems.push(`${where('dark')} did not open: ${failure.message.split('\n')[0]}`);
+        await shot('dark', '-failed');
         continue;
       }
-      await shot('');
-      const violations = await axeViolations(page);
-      if (violations.length) problems.push(`${where}:\n${describeViolations(violations)}`);
+      const themed = await page.evaluate(() => document.documentElement.classList.contains('dark'));
+      const themes = themed ? THEMES : ['light and dark'];
+      for (const theme of themes) {
+        if (themed) await drawTheme(page, theme === 'dark');
+        await shot(themed ? theme : 'light', '');
+        const violations = await axeViolations(page);
+        if (violations.length) problems.push(`${where(theme)}:\n${describeViolations(violations)}`);
+      }
+      // The next state may open from this one without a reload: it starts as the app drew it.
+      if (themed) await drawTheme(page, true);
     }
   }
   return problems.join('\n\n');
@@ -116,15 +145,12 @@ export function at(server, address, ready, then) {
 }
 
 /**
- * Walks the states in both themes on fresh pages (signed in as `email` when given) and
+ * Walks the states in both themes on a fresh page (signed in as `email` when given) and
  * answers every problem found, as one text.
  */
 export async function walkInBothThemes({ server, browser, email }, group, states) {
-  const problems = [];
-  for (const theme of THEMES) {
-    const page = await themedPage(server, browser, theme, email);
-    problems.push(await walkStates(page, group, theme, states));
-    await page.close();
-  }
-  return problems.filter(Boolean).join('\n\n');
+  const page = await themedPage(server, browser, 'dark', email);
+  const problems = await walkStates(page, group, states);
+  await page.close();
+  return problems;
 }

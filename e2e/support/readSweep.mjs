@@ -266,6 +266,8 @@ async function probe(context, server, screen, failing) {
   const retry = page.getByRole('button', { name: 'Try again' });
   try {
     let said = null;
+    // The state the page stands in.
+    let shown = null;
     for (const state of screen.states) {
       if (state.tab === null) await open(page, server, state.address, null);
       else {
@@ -275,18 +277,23 @@ async function probe(context, server, screen, failing) {
         await tab.click();
         await settled(page);
       }
+      shown = state;
       const where = state.tab ?? 'on opening';
       if (said === null && (await retry.count()) > 0) said = state;
       for (const line of await emptyLines(page))
         if (!state.empty.has(line)) problems.push(`draws "${line}" (${where})`);
     }
-    if (said === null) said = await stateOfferingRetry(page, server, screen.states, retry);
+    if (said === null) {
+      said = await stateOfferingRetry(page, server, screen.states, retry);
+      shown = said;
+    }
     const known = new Set(screen.states.flatMap((state) => [...state.writes]));
     for (const write of writes) if (!known.has(write)) problems.push(`writes ${write}`);
     if (said === null) problems.push('no Try again is offered');
     else {
-      // Opened again where the failure was said, then read again with the read answered.
-      await open(page, server, said.address, said.tab);
+      // Back where the failure was said (opened again unless the page still stands there),
+      // then read again with the read answered.
+      if (shown !== said) await open(page, server, said.address, said.tab);
       failNow = false;
       await retryUntilDrawn(page, retry, problems);
       for (const line of await emptyLines(page))

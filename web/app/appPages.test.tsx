@@ -76,5 +76,34 @@ describe('page code', () => {
       act(() => idle.forEach((work) => work()));
       expect(links()).toEqual(['/assets/finance.js']);
     });
+
+    it('fetches only the code the worker’s cache does not hold, and all of it when it cannot look', async () => {
+      vi.stubGlobal('requestIdleCallback', (work: () => void) => work());
+      const list = document.createElement('script');
+      list.id = 'page-code';
+      list.type = 'application/json';
+      list.textContent = JSON.stringify({
+        LabPage: ['/assets/lab.js', '/assets/held.js'],
+        InventoryPage: ['/assets/stock.js'],
+      });
+      document.head.appendChild(list);
+      const warn = vi.spyOn(console, 'warn').mockImplementation(noop);
+      vi.stubGlobal('caches', {
+        match: (address: string) =>
+          address === '/assets/stock.js'
+            ? Promise.reject(new Error('storage gone'))
+            : Promise.resolve(address === '/assets/held.js' ? new Response('') : undefined),
+      });
+
+      prefetchPages(['lab', 'inventory']);
+      await vi.waitFor(() =>
+        expect(
+          [...document.head.querySelectorAll('link[rel="prefetch"]')]
+            .map((link) => link.getAttribute('href'))
+            .sort(),
+        ).toEqual(['/assets/lab.js', '/assets/stock.js']),
+      );
+      expect(warn).toHaveBeenCalledOnce();
+    });
   });
 });

@@ -142,27 +142,52 @@ function whenIdle(work: () => void): void {
 }
 
 /**
+ * Whether the worker's cache already holds a copy of `address`. A file the client built is
+ * named by its content, so a held copy is this build's file. A cache that cannot be looked in
+ * holds nothing.
+ */
+async function cached(address: string): Promise<boolean> {
+  try {
+    return (await caches.match(address)) !== undefined;
+  } catch (cause) {
+    console.warn('The page code cache could not be looked in:', cause);
+    return false;
+  }
+}
+
+function addPrefetchLink(address: string): void {
+  const link = document.createElement('link');
+  link.rel = 'prefetch';
+  link.as = 'script';
+  link.crossOrigin = '';
+  link.href = address;
+  document.head.appendChild(link);
+}
+
+/**
  * Lets the browser fetch, when it has nothing better to do, the code of the pages that may
  * be opened next, so that choosing one from the navigation waits only for its data. The
  * links are added once the browser is idle: added as the page draws, they held back the
- * sending of the page's own reads on a slow processor.
+ * sending of the page's own reads on a slow processor. Code the worker's cache already holds
+ * is not fetched again: each fetch would have the worker store its copy once more, on every
+ * load of the client.
  */
 export function prefetchPages(pages: readonly PageKey[]): void {
   whenIdle(() => {
     const built = builtPageCode();
-    for (const page of pages) {
-      for (const name of SHELL_PAGES[page]) {
-        for (const address of built[name] ?? []) {
-          if (prefetched.has(address)) continue;
-          prefetched.add(address);
-          const link = document.createElement('link');
-          link.rel = 'prefetch';
-          link.as = 'script';
-          link.crossOrigin = '';
-          link.href = address;
-          document.head.appendChild(link);
-        }
-      }
+    const addresses = pages
+      .flatMap((page) => SHELL_PAGES[page].flatMap((name) => built[name] ?? []))
+      .filter((address) => !prefetched.has(address));
+    for (const address of addresses) prefetched.add(address);
+    // A plain-HTTP address other than this machine has no caches.
+    if (typeof caches === 'undefined') {
+      addresses.forEach(addPrefetchLink);
+      return;
+    }
+    for (const address of addresses) {
+      void cached(address).then((held) => {
+        if (!held) addPrefetchLink(address);
+      });
     }
   });
 }
