@@ -11,13 +11,6 @@ bool is_builtin(std::string_view group) {
          std::end(builtin_groups);
 }
 
-Expected<std::string> string_arg(const nlohmann::json& args, const char* name) {
-  if (!args.is_object() || !args.contains(name) || !args[name].is_string()) {
-    return Error{std::string("argument \"") + name + "\" must be a string"};
-  }
-  return args[name].get<std::string>();
-}
-
 Expected<std::uint64_t> number_arg(const nlohmann::json& args, const char* name) {
   if (!args.is_object() || !args.contains(name) || !args[name].is_number_unsigned()) {
     return Error{std::string("argument \"") + name + "\" must be a whole number"};

@@ -8,18 +8,18 @@ namespace veltrano::framework {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string environment_or(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value && *value == '/' ? std::string(value) : fallback;
-}
-
 Expected<std::string> string_arg(const nlohmann::json& args, const char* name) {
   if (!args.is_object() || !args.contains(name) || !args[name].is_string()) {
     return Error{std::string("argument \"") + name + "\" must be a string"};
   }
   return args[name].get<std::string>();
+}
+
+namespace {
+
+std::string environment_or(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value == '/' ? std::string(value) : fallback;
 }
 
 Expected<std::vector<std::string>> paths_arg(const nlohmann::json& args) {

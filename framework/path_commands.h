@@ -26,4 +26,7 @@ KnownDirectories known_directories(std::string identifier);
 Expected<nlohmann::json> path_command(std::string_view command, const nlohmann::json& args,
                                       const KnownDirectories& directories);
 
+// The command argument `name` as a string, or an error naming it.
+Expected<std::string> string_arg(const nlohmann::json& args, const char* name);
+
 }  // namespace veltrano::framework

@@ -15,11 +15,6 @@ bool is_salary_column(const catalog::table& t, const catalog::column& c) {
   return false;
 }
 
-std::string column_ref(std::string_view alias, std::string_view column) {
-  std::string ref = alias.empty() ? "" : std::string(alias) + ".";
-  return ref + "\"" + std::string(column) + "\"";
-}
-
 // CASE WHEN the row is the caller's own or filed under a clinic where they may read staff
 // THEN the stored value END.
 predicate salary_projection(const catalog::column& c, const scope& s, std::string_view alias) {

@@ -7,10 +7,6 @@
 
 namespace veltrano::rules {
 
-namespace {
-
-using catalog::rule_kind;
-
 std::string column_ref(std::string_view alias, std::string_view column) {
   std::string out;
   if (!alias.empty()) {
@@ -22,6 +18,10 @@ std::string column_ref(std::string_view alias, std::string_view column) {
   out += '"';
   return out;
 }
+
+namespace {
+
+using catalog::rule_kind;
 
 // `ref IN (?, ...)`, or false for an empty list.
 void append_in(predicate& p, const std::string& ref, const std::vector<std::string>& ids) {

@@ -70,4 +70,7 @@ bool column_filterable(const catalog::table& t, const catalog::column& c);
 // The most rows one insert request may carry for `t`.
 std::size_t insert_row_limit(const catalog::table& t);
 
+// `alias."column"`, or `"column"` without an alias: a column of the catalog in built SQL.
+std::string column_ref(std::string_view alias, std::string_view column);
+
 }  // namespace veltrano::rules
