@@ -323,6 +323,19 @@ async function inParallel(items, parallel, work) {
 }
 
 /**
+ * Runs `probe` over the probes, `parallel` at a time; answers all their problems, and
+ * `onProblem` hears each probe's as they are found.
+ */
+async function runProbes(probes, parallel, onProblem, probe) {
+  const found = await inParallel(probes, parallel, async (item) => {
+    const problems = await probe(item);
+    onProblem?.(problems);
+    return problems;
+  });
+  return found.flat();
+}
+
+/**
  * Sweeps the addresses in the context (signed in), `parallel` pages at a time; each address's
  * tabs are found on it and swept too. Answers every problem found, one line each; `onProblem`
  * hears each probe's problems as they are found.
@@ -362,16 +375,10 @@ export async function sweepFailedReads(
       .filter((read) => index === 0 || !everywhere.has(read))
       .map((read) => [screen, read]),
   );
-  const found = await inParallel(probes, parallel, async ([screen, read]) => {
-    const problems = await probe(context, server, screen, read);
-    onProblem?.(problems);
-    return problems;
-  });
-  return {
-    states: states.length,
-    probes: probes.length,
-    problems: [...unlearned, ...found.flat()],
-  };
+  const found = await runProbes(probes, parallel, onProblem, ([screen, read]) =>
+    probe(context, server, screen, read),
+  );
+  return { states: states.length, probes: probes.length, problems: [...unlearned, ...found] };
 }
 
 /**
@@ -546,14 +553,8 @@ export async function sweepOpenedParts(context, server, parts, { parallel = 4, o
     ...part.reads.map((read) => [part, read, false]),
     ...(part.screenReads ?? []).map((read) => [part, read, true]),
   ]);
-  const found = await inParallel(probes, parallel, async ([part, read, screenRead]) => {
-    const problems = await probePart(context, server, part, read, { screenRead });
-    onProblem?.(problems);
-    return problems;
-  });
-  return {
-    parts: learned.length,
-    probes: probes.length,
-    problems: [...refused, ...found.flat()],
-  };
+  const found = await runProbes(probes, parallel, onProblem, ([part, read, screenRead]) =>
+    probePart(context, server, part, read, { screenRead }),
+  );
+  return { parts: learned.length, probes: probes.length, problems: [...refused, ...found] };
 }
